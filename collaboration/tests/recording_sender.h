@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,10 +43,30 @@ struct Bytes {
     data.push_back(0);
     return *this;
   }
-  // A whole packet of this type around the body built so far.
-  std::vector<unsigned char> Packet(int32_t type) const {
+  Bytes& Raw(std::string_view bytes) {
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+  // A member record: room name and user name zero-padded to 260 bytes and units, value,
+  // payload length and item selector.
+  Bytes& Record(std::string_view room, std::u16string_view user, int32_t value, int32_t length,
+                const int32_t (&selector)[4]) {
+    const size_t start = data.size();
+    Raw(room);
+    data.resize(start + 260, 0);
+    for (char16_t c : user) {
+      data.push_back(static_cast<unsigned char>(c & 0xFF));
+      data.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    data.resize(start + 780, 0);
+    Int(value).Int(length);
+    for (int32_t v : selector) Int(v);
+    return *this;
+  }
+  // A whole packet of this type (and header argument) around the body built so far.
+  std::vector<unsigned char> Packet(int32_t type, int32_t argument = 0) const {
     Bytes whole;
-    whole.Int(type).Int(0).Int(static_cast<int32_t>(data.size()));
+    whole.Int(type).Int(argument).Int(static_cast<int32_t>(data.size()));
     whole.data.insert(whole.data.end(), data.begin(), data.end());
     return whole.data;
   }
