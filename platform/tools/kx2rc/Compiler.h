@@ -22,6 +22,10 @@ class Compiler {
   // Every file the output depends on (the source and the files it names).
   const std::vector<std::string>& Inputs() const { return inputs_; }
 
+  // Parsed dialog controls and menu items (Templates.cpp).
+  struct Control;
+  struct MenuNode;
+
  private:
   void Statement(Lexer& lx);
   void Language(Lexer& lx, uint16_t* out);
@@ -36,6 +40,17 @@ class Compiler {
   void Add(Lexer& lx, const kx2::rsrc::ResId& type, const kx2::rsrc::ResId& name, uint16_t language,
            std::vector<uint8_t> data, int line);
 
+  std::vector<uint8_t> Dialog(Lexer& lx, bool extended, uint16_t* language);
+  Control DialogControl(Lexer& lx, bool extended);
+  std::vector<uint8_t> Menu(Lexer& lx, bool extended, uint16_t* language);
+  std::vector<MenuNode> MenuItems(Lexer& lx, bool extended, int depth);
+  uint32_t MenuOptions(Lexer& lx);
+  uint32_t StyleExpr(Lexer& lx, uint32_t base);
+  std::u16string Text(Lexer& lx, const char* what);
+  void SkipOptions(Lexer& lx, uint16_t* language);
+  void Comma(Lexer& lx, const char* what);
+  bool OptionalComma(Lexer& lx);
+
   uint16_t language_;
   std::string folder_;  // of the source file, for the files it names
   std::map<std::string, uint32_t> defines_;
@@ -44,6 +59,10 @@ class Compiler {
   kx2::rsrc::ContainerWriter writer_;
   std::vector<std::string> inputs_;
 };
+
+// Words that may follow a resource type and mean nothing here.
+bool IsMemoryOption(const std::string& upper);
+std::u16string Widen(const std::string& ascii);
 
 // The LANGID of a three-letter language code ("ENU" -> 0x0409), or 0 when unknown.
 uint16_t LanguageFromCode(const std::string& code);
