@@ -19,8 +19,11 @@ IMPLEMENT_DYNCREATE(CKtkSkinObjectButton, CKtkSkinObjectFrame)
 
 namespace {
 
-// The unchecked states of the check box and radio button parts; each check level adds 4.
-constexpr int kUncheckedNormal = 1, kUncheckedHot = 2, kUncheckedPressed = 3, kUncheckedDisabled = 4;
+// The radio button's states have the check box's numbers, and each check level (checked,
+// then mixed) moves to the next group of four.
+constexpr int kCheckLevel = CBS_CHECKEDNORMAL - CBS_UNCHECKEDNORMAL;
+static_assert(RBS_CHECKEDNORMAL - RBS_UNCHECKEDNORMAL == kCheckLevel &&
+              CBS_MIXEDNORMAL - CBS_CHECKEDNORMAL == kCheckLevel);
 
 constexpr int kOwnerDrawn = 11;
 constexpr int kSplit = 12, kDefaultSplit = 13;
@@ -321,13 +324,13 @@ void CKtkSkinObjectButton::DrawContent(HDC dc, const RECT& client) {
     }
   } else if (IsCheckBox(type) || IsRadio(type)) {
     part = IsCheckBox(type) ? BP_CHECKBOX : BP_RADIOBUTTON;
-    state = (enabled && pushed) ? kUncheckedPressed
-            : !enabled          ? kUncheckedDisabled
-            : hot               ? kUncheckedHot
-                                : kUncheckedNormal;
-    if (checked) state += 4;
+    state = (enabled && pushed) ? CBS_UNCHECKEDPRESSED
+            : !enabled          ? CBS_UNCHECKEDDISABLED
+            : hot               ? CBS_UNCHECKEDHOT
+                                : CBS_UNCHECKEDNORMAL;
+    if (checked) state += kCheckLevel;
     // Only three-state boxes show the third state; others draw it as checked.
-    if (checked == 2 && (type == 5 || type == 6)) state += 4;
+    if (checked == 2 && (type == 5 || type == 6)) state += kCheckLevel;
     background(part, state,
                LayoutRect(dc, part == BP_CHECKBOX ? KTK_BUTTON_LAYOUT_CHECK_GLYPH : KTK_BUTTON_LAYOUT_RADIO_GLYPH));
   } else if (type == kGroup) {

@@ -23,10 +23,9 @@ constexpr UINT kGetDroppedState = 0x0157;  // CB_GETDROPPEDSTATE
 constexpr DWORD kTypeMask = 0x3, kDropDown = 0x2, kDropDownList = 0x3;
 constexpr UINT kSetStyle = 0x00F4;  // BM_SETSTYLE
 
-// The "COMBOBOX" part of the whole box, its states and the background types of TMT_BGTYPE.
+// The "COMBOBOX" part of the whole box and its states.
 constexpr int kBox = 0;
 constexpr int kNormal = 1, kHot = 2, kPressed = 3, kDisabled = 4;
-constexpr int kImageFile = 0, kBorderFill = 1;
 constexpr COLORREF kNoColour = 0xFFFFFFFF;
 
 POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
@@ -144,8 +143,8 @@ void CKtkSkinObjectComboBox::DrawDropDown(HDC target, const RECT& client) {
   RECT c = client;
   CKtkSkinManagerClass* skin = GetSkinClass();
   if (skin) {
-    const int bgType = skin->GetEnum(kBox, state, TMT_BGTYPE, kImageFile);
-    if (bgType == kImageFile) {
+    const int bgType = skin->GetEnum(kBox, state, TMT_BGTYPE, BT_IMAGEFILE);
+    if (bgType == BT_IMAGEFILE) {
       RECT inner{c.left + 3, c.top + 3, c.right - 3, c.bottom - 3};
       if (left)
         inner.left += scroll;
@@ -154,7 +153,7 @@ void CKtkSkinObjectComboBox::DrawDropDown(HDC target, const RECT& client) {
       ::ExcludeClipRect(dc, inner.left, inner.top, inner.right, inner.bottom);
       skin->DrawThemeBackground(dc, kBox, state, c);
       ::SelectClipRgn(dc, nullptr);
-    } else if (bgType == kBorderFill) {
+    } else if (bgType == BT_BORDERFILL) {
       FrameInColour(dc, c, skin->GetColor(kBox, state, TMT_BORDERCOLOR, kNoColour));
       c = RECT{c.left + 1, c.top + 1, c.right - 1, c.bottom - 1};
       RECT field = c;
@@ -177,7 +176,7 @@ void CKtkSkinObjectComboBox::DrawSimple(HDC dc, const RECT& client) {
   HBRUSH brush = GetClientBrush(dc);
   CKtkSkinManagerSchema* schema = GetSchema();
   CKtkSkinManagerClass* edit = schema ? KtkSchemaClass(*schema, u"EDIT") : nullptr;
-  if (edit && edit->GetEnum(0, 0, TMT_BGTYPE, kImageFile) == kBorderFill) {
+  if (edit && edit->GetEnum(0, 0, TMT_BGTYPE, BT_IMAGEFILE) == BT_BORDERFILL) {
     FrameInColour(dc, c, edit->GetColor(0, 0, TMT_BORDERCOLOR, kNoColour));
     c = RECT{c.left + 1, c.top + 1, c.right - 1, c.bottom - 1};
     FrameWith(dc, c, brush, 1);

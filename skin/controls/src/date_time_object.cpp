@@ -19,12 +19,9 @@ IMPLEMENT_DYNCREATE(CKtkSkinObjectMonthCal, CKtkSkinObjectFrame)
 
 namespace {
 
-// The "COMBOBOX" part of the whole box and its states, the states of the "BUTTON" check box
-// and the background types of TMT_BGTYPE.
+// The "COMBOBOX" part of the whole box and its states.
 constexpr int kBox = 0;
 constexpr int kNormal = 1, kHot = 2, kDisabled = 4;
-constexpr int kUnchecked = 1, kUncheckedDisabled = 4, kChecked = 5, kCheckedDisabled = 8;
-constexpr int kImageFile = 0, kBorderFill = 1;
 constexpr int kFrameSize = 1;
 constexpr COLORREF kNoColour = 0xFFFFFFFF;
 constexpr LPARAM kAltDownKey = 0x20000001;  // one press with the Alt key held
@@ -108,12 +105,12 @@ void CKtkSkinObjectDateTime::DrawComboBox(HDC target) {
   const int scroll = ScrollWidth(this);
   const bool modern = IsModernBorder() != FALSE;
   CKtkSkinManagerClass* skin = GetSkinClass();
-  const int bgType = skin ? skin->GetEnum(kBox, state, TMT_BGTYPE, kImageFile) : -1;
+  const int bgType = skin ? skin->GetEnum(kBox, state, TMT_BGTYPE, BT_IMAGEFILE) : -1;
   if (modern) {
-    if (bgType == kImageFile) {
+    if (bgType == BT_IMAGEFILE) {
       ::ExcludeClipRect(dc, c.left + 2, c.top + 2, c.right - 2, c.bottom - 2);
       skin->DrawThemeBackground(dc, kBox, state, c);
-    } else if (bgType == kBorderFill) {
+    } else if (bgType == BT_BORDERFILL) {
       FrameInColour(dc, c, skin->GetColor(kBox, state, TMT_BORDERCOLOR, kNoColour));
       const RECT inside{c.left + 1, c.top + 1, c.right - 1, c.bottom - 1};
       if (inside.right > inside.left && inside.bottom > inside.top) ::FrameRect(dc, &inside, back);
@@ -135,8 +132,8 @@ void CKtkSkinObjectDateTime::DrawComboBox(HDC target) {
       const int left = (square.left + square.right - size.cx) / 2, top = (square.top + square.bottom - size.cy) / 2;
       SYSTEMTIME date{};
       const bool none = ::SendMessageW(m_hWnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date)) == GDT_NONE;
-      const int checkState =
-          none ? (enabled ? kUnchecked : kUncheckedDisabled) : (enabled ? kChecked : kCheckedDisabled);
+      const int checkState = none ? (enabled ? CBS_UNCHECKEDNORMAL : CBS_UNCHECKEDDISABLED)
+                                  : (enabled ? CBS_CHECKEDNORMAL : CBS_CHECKEDDISABLED);
       button->DrawThemeBackground(dc, BP_CHECKBOX, checkState, RECT{left, top, left + size.cx, top + size.cy});
     }
   }
@@ -152,7 +149,7 @@ void CKtkSkinObjectDateTime::DrawFrame(HDC dc) {
   CKtkSkinManagerClass* skin = GetSkinClass();
   const int state = PickerState();
   if (m_nPaintSuppression > 0 || !(::GetWindowLongW(m_hWnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) || !skin ||
-      skin->GetEnum(kBox, state, TMT_BGTYPE, kImageFile) != kImageFile) {
+      skin->GetEnum(kBox, state, TMT_BGTYPE, BT_IMAGEFILE) != BT_IMAGEFILE) {
     CKtkSkinObjectComboBox::DrawFrame(dc);
     return;
   }

@@ -26,11 +26,6 @@ constexpr COLORREF kDefaultColors[KTK_METRIC_COLORS] = {
     RGB(192, 192, 192),
 };
 
-constexpr int kCaptionBarHeight = 1205, kSmallCaptionBarHeight = 1207;
-constexpr int kScrollbarWidth = 1202, kScrollbarHeight = 1203;
-constexpr int kCaptionFont = 801, kSmallCaptionFont = 802, kMenuFont = 803;
-constexpr int kFirstColor = 1601;
-
 void Replace(HFONT& font, const LOGFONTW& logfont) {
   if (font) DeleteObject(font);
   font = CreateFontIndirectW(&logfont);
@@ -117,22 +112,22 @@ void CKtkSkinManagerMetrics::RefreshMetrics() {
   if (m_pSchema->GetApplyOptions() & KTK_APPLY_METRICS) {
     int value = 0;
     m_cyCaption = m_cyCaption2 =
-        (m_pSchema->GetIntValue(sys, 0, 0, kCaptionBarHeight, &value) == S_OK ? value : m_cyCaption) + 1;
+        (m_pSchema->GetIntValue(sys, 0, 0, TMT_CAPTIONBARHEIGHT, &value) == S_OK ? value : m_cyCaption) + 1;
     m_cySmallCaption = m_cySmallCaption2 =
-        (m_pSchema->GetIntValue(sys, 0, 0, kSmallCaptionBarHeight, &value) == S_OK ? value : m_cySmallCaption) + 1;
-    if (m_pSchema->GetIntValue(sys, 0, 0, kScrollbarWidth, &value) == S_OK && value > 0)
+        (m_pSchema->GetIntValue(sys, 0, 0, TMT_SMCAPTIONBARHEIGHT, &value) == S_OK ? value : m_cySmallCaption) + 1;
+    if (m_pSchema->GetIntValue(sys, 0, 0, TMT_SCROLLBARWIDTH, &value) == S_OK && value > 0)
       m_cxVScroll = m_cxVScroll2 = m_cxHScroll = value;
-    if (m_pSchema->GetIntValue(sys, 0, 0, kScrollbarHeight, &value) == S_OK && value > 0)
+    if (m_pSchema->GetIntValue(sys, 0, 0, TMT_SCROLLBARHEIGHT, &value) == S_OK && value > 0)
       m_cyVScroll = m_cyHScroll = value;
     LOGFONTW font{};
-    if (m_pSchema->GetFontValue(sys, 0, 0, kCaptionFont, &font) == S_OK) Replace(m_captionFont, font);
-    if (m_pSchema->GetFontValue(sys, 0, 0, kSmallCaptionFont, &font) == S_OK) Replace(m_smallCaptionFont, font);
-    if (m_pSchema->GetFontValue(sys, 0, 0, kMenuFont, &font) == S_OK) Replace(m_menuFont, font);
+    if (m_pSchema->GetFontValue(sys, 0, 0, TMT_CAPTIONFONT, &font) == S_OK) Replace(m_captionFont, font);
+    if (m_pSchema->GetFontValue(sys, 0, 0, TMT_SMALLCAPTIONFONT, &font) == S_OK) Replace(m_smallCaptionFont, font);
+    if (m_pSchema->GetFontValue(sys, 0, 0, TMT_MENUFONT, &font) == S_OK) Replace(m_menuFont, font);
   }
 
   for (int i = 0; i < KTK_METRIC_COLORS; ++i) {
     COLORREF color = 0;
-    if (m_pSchema->GetColorValue(sys, 0, 0, kFirstColor + i, &color) != S_OK) {
+    if (m_pSchema->GetColorValue(sys, 0, 0, TMT_SCROLLBAR + i, &color) != S_OK) {
       color = kDefaultColors[i];
       m_pSchema->ApplyColorFilters(color);
     }

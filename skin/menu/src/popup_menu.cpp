@@ -2,6 +2,7 @@
 #include <win/menu.h>
 #include <win/user.h>
 #include <win/userres.h>
+#include <win/uxtheme.h>
 
 #include <kx2/Module.h>
 
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr LPCWSTR kPopupClass = u"KtkSkinManagerMenu";
-constexpr int kBorderSize = 2403;
 
 // The schema the owner is drawn with: its skin object's, else the current one.
 CKtkSkinManagerSchema* SchemaOf(HWND owner) {
@@ -98,7 +98,7 @@ CKtkSkinManagerClass* CKtkSkinPopupMenu::GetSkinClass() {
 
 BOOL CKtkSkinPopupMenu::IsThemed() {
   CKtkSkinManagerClass* menuClass = GetSkinClass();
-  if (!menuClass || menuClass->GetInt(KTK_MENU_POPUPBACKGROUND, 0, kBorderSize, 0) == 0) return FALSE;
+  if (!menuClass || menuClass->GetInt(KTK_MENU_POPUPBACKGROUND, 0, TMT_BORDERSIZE, 0) == 0) return FALSE;
   const int count = GetItemCount();
   for (int i = 0; i < count; ++i)
     if (m_items[static_cast<size_t>(i)]->IsOwnerDrawn()) return FALSE;

@@ -5,19 +5,13 @@
 #include <vector>
 
 #include <win/nls.h>
+#include <win/uxtheme.h>
 
 #include "ornatex/schema/skin_class.h"
 #include "ornatex/schema/skin_image.h"
 
 namespace {
 
-enum : int {
-  kTransparent = 2201,
-  kImageCount = 2401,
-  kImageFile = 3001,
-  kSizingMargins = 3601,
-  kTransparentColor = 3809
-};
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr COLORREF kNoColor = 0xFFFFFFFFu;
 
@@ -32,17 +26,17 @@ struct EdgePixels {
 
 bool Render(CKtkSkinManagerClass& windowClass, int part, int width, int height, bool sizeFromImageWidth,
             bool sizeFromFrameHeight, EdgePixels* out, RECT* margins) {
-  CKtkSkinImage* image = windowClass.GetImage(windowClass.GetString(part, 0, kImageFile));
+  CKtkSkinImage* image = windowClass.GetImage(windowClass.GetString(part, 0, TMT_IMAGEFILE));
   if (!image) return false;
   const SIZE extent = image->GetExtent();
-  const int count = std::max(windowClass.GetInt(part, 0, kImageCount, 1), 1);
+  const int count = std::max(windowClass.GetInt(part, 0, TMT_IMAGECOUNT, 1), 1);
   const int frameHeight = extent.cy / count;  // frames stacked vertically
   if (extent.cx <= 0 || frameHeight <= 0) return false;
   if (sizeFromImageWidth) width = extent.cx;
   if (sizeFromFrameHeight) height = frameHeight;
   if (width <= 0 || height <= 0) return false;
 
-  RECT m = windowClass.GetRect(part, 0, kSizingMargins, RECT{0, 0, 0, 0});
+  RECT m = windowClass.GetRect(part, 0, TMT_SIZINGMARGINS, RECT{0, 0, 0, 0});
   // Margins stay within the bitmap: a second margin larger than what the first leaves is
   // cut to fit.
   m.left = std::clamp<LONG>(m.left, 0, width);
@@ -51,8 +45,8 @@ bool Render(CKtkSkinManagerClass& windowClass, int part, int width, int height, 
   m.bottom = std::clamp<LONG>(m.bottom, 0, height - m.top);
   *margins = m;
 
-  const COLORREF key = !image->m_bAlpha && windowClass.GetBool(part, 0, kTransparent, FALSE)
-                           ? windowClass.GetColor(part, 0, kTransparentColor, kMagenta)
+  const COLORREF key = !image->m_bAlpha && windowClass.GetBool(part, 0, TMT_TRANSPARENT, FALSE)
+                           ? windowClass.GetColor(part, 0, TMT_TRANSPARENTCOLOR, kMagenta)
                            : kMagenta;
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);

@@ -12,6 +12,7 @@
 #include <win/user_system.h>
 #include <win/user_window.h>
 #include <win/userres.h>
+#include <win/uxtheme.h>
 
 #include "ornatex/core/caption_button.h"
 #include "ornatex/draw/buffer_dc.h"
@@ -36,16 +37,6 @@ enum : int {
   kPartSmallFrameRight = 11,
   kPartSmallFrameBottom = 12,
   kPartCloseButton = 18,
-};
-enum : int {
-  kImageCount = 2401,
-  kImageFile = 3001,
-  kImageFile1 = 3002,
-  kBorderColor = 3801,
-  kBgType = 4001,
-  kImageLayout = 4011,
-  kGlyphType = 4012,
-  kImageSelectType = 4013,
 };
 constexpr COLORREF kNoColor = 0xFFFFFFFFu;
 constexpr UINT kTitleFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
@@ -78,8 +69,8 @@ RECT WindowBox(HWND window) {
 
 void CKtkSkinManagerSchema::DrawClientEdge(HDC dc, RECT& rect, CKtkSkinFrameData* frame) {
   CKtkSkinManagerClass* own = frame ? frame->FrameSkinClass() : nullptr;
-  if (own && own->GetEnum(0, 0, kBgType, 0) == 1) {
-    const COLORREF border = own->GetColor(0, 0, kBorderColor, kNoColor);
+  if (own && own->GetEnum(0, 0, TMT_BGTYPE, 0) == 1) {
+    const COLORREF border = own->GetColor(0, 0, TMT_BORDERCOLOR, kNoColor);
     if (border != kNoColor) FrameOnePixel(dc, rect, border);
     Shrink(rect, 1);
     FrameOnePixel(dc, rect, frame->GetClientBrush(dc));
@@ -119,17 +110,17 @@ void CKtkSkinManagerSchema::DrawPlainFrame(HDC dc, RECT& rect, CKtkSkinFrameData
 
 SIZE CKtkSkinManagerSchema::GetCaptionButtonSize(CKtkSkinManagerClass* windowClass, int height) {
   const SIZE square{height, height};
-  if (!windowClass || windowClass->GetEnum(kPartCloseButton, 1, kBgType, 0) != 0) return square;
-  const int select = windowClass->GetEnum(kPartCloseButton, 1, kImageSelectType, 0);
-  const int glyph = windowClass->GetEnum(kPartCloseButton, 1, kGlyphType, 0);
-  std::u16string file = select == 0 || glyph != 0 ? windowClass->GetString(kPartCloseButton, 1, kImageFile)
-                                                  : windowClass->GetString(kPartCloseButton, 1, kImageFile1);
-  if (file.empty()) file = windowClass->GetString(kPartCloseButton, 1, kImageFile);
+  if (!windowClass || windowClass->GetEnum(kPartCloseButton, 1, TMT_BGTYPE, 0) != 0) return square;
+  const int select = windowClass->GetEnum(kPartCloseButton, 1, TMT_IMAGESELECTTYPE, 0);
+  const int glyph = windowClass->GetEnum(kPartCloseButton, 1, TMT_GLYPHTYPE, 0);
+  std::u16string file = select == 0 || glyph != 0 ? windowClass->GetString(kPartCloseButton, 1, TMT_IMAGEFILE)
+                                                  : windowClass->GetString(kPartCloseButton, 1, TMT_IMAGEFILE1);
+  if (file.empty()) file = windowClass->GetString(kPartCloseButton, 1, TMT_IMAGEFILE);
   CKtkSkinImage* image = windowClass->GetImage(file);
   if (!image) return square;
-  const int count = std::max(windowClass->GetInt(kPartCloseButton, 1, kImageCount, 1), 1);
+  const int count = std::max(windowClass->GetInt(kPartCloseButton, 1, TMT_IMAGECOUNT, 1), 1);
   const SIZE extent = image->GetExtent();
-  const bool horizontal = windowClass->GetEnum(kPartCloseButton, 1, kImageLayout, 1) == 1;
+  const bool horizontal = windowClass->GetEnum(kPartCloseButton, 1, TMT_IMAGELAYOUT, 1) == 1;
   const int w = horizontal ? extent.cx / count : extent.cx;
   const int fh = horizontal ? extent.cy : extent.cy / count;
   // A strip with more images than pixels has frames of no size: no proportions to keep.

@@ -1,5 +1,6 @@
 // Painting a whole scroll bar from the skin's "SCROLLBAR" parts.
 #include <win/user_window.h>
+#include <win/uxtheme.h>
 
 #include "ornatex/controls/scroll_bar_info.h"
 #include "ornatex/schema/frame_data.h"
@@ -19,7 +20,6 @@ enum : int {
   kPartGripperHorz = 8,
   kPartGripperVert = 9,
 };
-constexpr int kImageCount = 2401;
 
 struct PieceStates {
   bool enabled;
@@ -46,7 +46,7 @@ void CKtkSkinManagerSchema::DrawScrollBar(HDC dc, CKtkSkinFrameData* frame, Scro
   if (bar->nKind == KTK_SB_CTL && !IsWindowEnabled(frame->FrameWindow())) states.enabled = false;
   CKtkSkinManagerClass* scrollClass = KtkSchemaClass(*this, u"SCROLLBAR");
   if (!scrollClass) return;
-  const bool hover = scrollClass->GetInt(kPartArrow, 0, kImageCount, 16) == 20;
+  const bool hover = scrollClass->GetInt(kPartArrow, 0, TMT_IMAGECOUNT, 16) == 20;
 
   int thumb = bar->nThumbEnd - bar->nThumbStart;
   int offset = bar->nThumbStart - bar->nFirstArrowEnd;

@@ -4,44 +4,13 @@
 
 #include <win/gdi_text.h>
 #include <win/nls.h>
+#include <win/uxtheme.h>
 
 #include "ornatex/schema/resource_file.h"
 #include "ornatex/schema/skin_image.h"
 
 namespace {
 
-// The identifiers drawing reads (the visual-style schema's numbers).
-enum : int {
-  kTransparent = 2201,
-  kBorderOnly = 2203,
-  kGlyphTransparent = 2206,
-  kMirrorImage = 2209,
-  kImageCount = 2401,
-  kBorderSize = 2403,
-  kTrueSizeStretchMark = 2419,
-  kImageFile = 3001,
-  kImageFile1 = 3002,
-  kImageFile5 = 3006,
-  kGlyphImageFile = 3008,
-  kSizingMargins = 3601,
-  kContentMargins = 3602,
-  kBorderColor = 3801,
-  kFillColor = 3802,
-  kTransparentColor = 3809,
-  kUniformSizing = 2210,
-  kCaptionMargins = 3603,
-  kTextColor = 3803,
-  kTextShadowOffset = 3402,
-  kTextShadowColor = 3818,
-  kContentAlignment = 4006,
-  kTextShadowType = 4010,
-  kBgType = 4001,
-  kSizingType = 4004,
-  kVAlign = 4007,
-  kImageLayout = 4011,
-  kGlyphType = 4012,
-  kImageSelectType = 4013,
-};
 constexpr COLORREF kNoColor = 0xFFFFFFFFu;
 
 KTK_MARGINS MarginsOf(const RECT& r) {
@@ -147,8 +116,8 @@ SIZE CKtkSkinManagerClass::FrameSize(CKtkSkinImage* image, int count, bool horiz
 
 BOOL CKtkSkinManagerClass::DrawBorderFill(HDC dc, int part, int state, const RECT& rect) {
   RECT r = rect;
-  const int b = GetInt(part, state, kBorderSize, 1);
-  const COLORREF border = GetColor(part, state, kBorderColor, kNoColor);
+  const int b = GetInt(part, state, TMT_BORDERSIZE, 1);
+  const COLORREF border = GetColor(part, state, TMT_BORDERCOLOR, kNoColor);
   if (b > 0 && border != kNoColor) {
     Fill(dc, RECT{r.left, r.top, r.right, r.top + b}, border);
     Fill(dc, RECT{r.left, r.bottom - b, r.right, r.bottom}, border);
@@ -156,47 +125,47 @@ BOOL CKtkSkinManagerClass::DrawBorderFill(HDC dc, int part, int state, const REC
     Fill(dc, RECT{r.right - b, r.top + b, r.right, r.bottom - b}, border);
     r = RECT{r.left + b, r.top + b, r.right - b, r.bottom - b};
   }
-  const COLORREF fill = GetColor(part, state, kFillColor, kNoColor);
-  if (fill != kNoColor && !GetBool(part, state, kBorderOnly, FALSE)) Fill(dc, r, fill);
+  const COLORREF fill = GetColor(part, state, TMT_FILLCOLOR, kNoColor);
+  if (fill != kNoColor && !GetBool(part, state, TMT_BORDERONLY, FALSE)) Fill(dc, r, fill);
   return 1;
 }
 
 BOOL CKtkSkinManagerClass::DrawThemeBackground(HDC dc, int part, int state, const RECT& rect) {
-  const int bgType = GetEnum(part, state, kBgType, 0);
-  if (bgType == 1) return DrawBorderFill(dc, part, state, rect);
-  if (bgType != 0) return 1;
-  const int selectType = GetEnum(part, state, kImageSelectType, 0);
-  const int glyphType = GetEnum(part, state, kGlyphType, 0);
-  std::u16string file =
-      selectType == 0 || glyphType != 0 ? GetString(part, state, kImageFile) : GetString(part, state, kImageFile1);
-  if (file.empty()) file = GetString(part, state, kImageFile);
+  const int bgType = GetEnum(part, state, TMT_BGTYPE, BT_IMAGEFILE);
+  if (bgType == BT_BORDERFILL) return DrawBorderFill(dc, part, state, rect);
+  if (bgType != BT_IMAGEFILE) return 1;
+  const int selectType = GetEnum(part, state, TMT_IMAGESELECTTYPE, 0);
+  const int glyphType = GetEnum(part, state, TMT_GLYPHTYPE, 0);
+  std::u16string file = selectType == 0 || glyphType != 0 ? GetString(part, state, TMT_IMAGEFILE)
+                                                          : GetString(part, state, TMT_IMAGEFILE1);
+  if (file.empty()) file = GetString(part, state, TMT_IMAGEFILE);
   CKtkSkinImage* image = GetImage(file);
   if (!image) return 0;
-  const int count = std::max(GetInt(part, state, kImageCount, 1), 1);
-  const bool horizontal = GetEnum(part, state, kImageLayout, 1) == 1;
+  const int count = std::max(GetInt(part, state, TMT_IMAGECOUNT, 1), 1);
+  const bool horizontal = GetEnum(part, state, TMT_IMAGELAYOUT, 1) == 1;
   const SIZE frame = FrameSize(image, count, horizontal);
-  const COLORREF transparent = !image->m_bAlpha && GetBool(part, state, kTransparent, FALSE)
-                                   ? GetColor(part, state, kTransparentColor, RGB(255, 0, 255))
+  const COLORREF transparent = !image->m_bAlpha && GetBool(part, state, TMT_TRANSPARENT, FALSE)
+                                   ? GetColor(part, state, TMT_TRANSPARENTCOLOR, RGB(255, 0, 255))
                                    : kNoColor;
-  const int sizingType = GetEnum(part, state, kSizingType, 1);
-  KTK_MARGINS margins = MarginsOf(GetRect(part, state, kSizingMargins, RECT{0, 0, 0, 0}));
+  const int sizingType = GetEnum(part, state, TMT_SIZINGTYPE, 1);
+  KTK_MARGINS margins = MarginsOf(GetRect(part, state, TMT_SIZINGMARGINS, RECT{0, 0, 0, 0}));
   RECT destination = rect;
   if (sizingType == 0) {
     int w = frame.cx, h = frame.cy;
-    if (GetInt(part, state, kTrueSizeStretchMark, 0) > 0) {
+    if (GetInt(part, state, TMT_TRUESIZESTRETCHMARK, 0) > 0) {
       w = std::min<int>(w, rect.right - rect.left);
       h = std::min<int>(h, rect.bottom - rect.top);
     }
     const int left = std::max<int>((rect.left + rect.right - w) / 2, rect.left);
     int top = std::max<int>((rect.top + rect.bottom - h) / 2, rect.top);
-    if (GetEnum(part, state, kVAlign, 0) == 2) top = rect.bottom - h;
+    if (GetEnum(part, state, TMT_VALIGN, 0) == 2) top = rect.bottom - h;
     destination = RECT{left, top, left + w, top + h};
     margins = KTK_MARGINS{0, 0, 0, 0};
   }
   const RECT source = FrameOf(frame, state, count, horizontal);
   const bool frameEdge = m_classCode == KTK_CLASS_WINDOW && part >= 7 && part <= 12;
-  const BOOL borderOnly = frameEdge ? FALSE : GetBool(part, state, kBorderOnly, FALSE);
-  image->m_bMirrorAllowed = GetBool(part, state, kMirrorImage, TRUE);
+  const BOOL borderOnly = frameEdge ? FALSE : GetBool(part, state, TMT_BORDERONLY, FALSE);
+  image->m_bMirrorAllowed = GetBool(part, state, TMT_MIRRORIMAGE, TRUE);
   image->PrepareSolidBlocks(count, horizontal ? TRUE : FALSE, margins);
   image->DrawImage(dc, destination, source, margins, transparent, sizingType, borderOnly);
   if (glyphType == 1) DrawGlyph(dc, part, state, rect);
@@ -204,32 +173,33 @@ BOOL CKtkSkinManagerClass::DrawThemeBackground(HDC dc, int part, int state, cons
 }
 
 std::u16string CKtkSkinManagerClass::SizeChosenGlyphFile(int part, int state, const RECT& content) {
-  const int count = std::max(GetInt(part, state, kImageCount, 1), 1);
-  const bool horizontal = GetEnum(part, state, kImageLayout, 1) == 1;
-  for (int id = kImageFile5; id >= kImageFile1; --id) {
+  const int count = std::max(GetInt(part, state, TMT_IMAGECOUNT, 1), 1);
+  const bool horizontal = GetEnum(part, state, TMT_IMAGELAYOUT, 1) == 1;
+  for (int id = TMT_IMAGEFILE5; id >= TMT_IMAGEFILE1; --id) {
     const std::u16string file = GetString(part, state, id);
     if (file.empty()) continue;
     CKtkSkinImage* image = GetImage(file);
     const SIZE size = image ? FrameSize(image, count, horizontal) : SIZE{0, 0};
     if (size.cx == 0 && size.cy == 0) return u"";
-    if ((size.cx <= content.right - content.left && size.cy <= content.bottom - content.top) || id == kImageFile1)
+    if ((size.cx <= content.right - content.left && size.cy <= content.bottom - content.top) || id == TMT_IMAGEFILE1)
       return file;
   }
   return u"";
 }
 
 BOOL CKtkSkinManagerClass::DrawGlyph(HDC dc, int part, int state, const RECT& rect) {
-  const RECT m = GetRect(part, state, kContentMargins, RECT{0, 0, 0, 0});
+  const RECT m = GetRect(part, state, TMT_CONTENTMARGINS, RECT{0, 0, 0, 0});
   const RECT content{rect.left + m.left, rect.top + m.top, rect.right - m.right, rect.bottom - m.bottom};
-  const std::u16string file = GetEnum(part, state, kImageSelectType, 0) == 1 ? SizeChosenGlyphFile(part, state, content)
-                                                                             : GetString(part, state, kGlyphImageFile);
+  const std::u16string file = GetEnum(part, state, TMT_IMAGESELECTTYPE, 0) == 1
+                                  ? SizeChosenGlyphFile(part, state, content)
+                                  : GetString(part, state, TMT_GLYPHIMAGEFILE);
   CKtkSkinImage* image = GetImage(file);
   if (!image) return 0;
-  const int count = std::max(GetInt(part, state, kImageCount, 1), 1);
-  const bool horizontal = GetEnum(part, state, kImageLayout, 1) == 1;
+  const int count = std::max(GetInt(part, state, TMT_IMAGECOUNT, 1), 1);
+  const bool horizontal = GetEnum(part, state, TMT_IMAGELAYOUT, 1) == 1;
   const SIZE frame = FrameSize(image, count, horizontal);
-  const COLORREF transparent = !image->m_bAlpha && GetBool(part, state, kGlyphTransparent, FALSE)
-                                   ? GetColor(part, state, kTransparentColor, RGB(255, 0, 255))
+  const COLORREF transparent = !image->m_bAlpha && GetBool(part, state, TMT_GLYPHTRANSPARENT, FALSE)
+                                   ? GetColor(part, state, TMT_TRANSPARENTCOLOR, RGB(255, 0, 255))
                                    : kNoColor;
   const int left = (content.left + content.right - frame.cx) / 2;
   const int top = std::max<int>((content.top + content.bottom - frame.cy) / 2, content.top);
@@ -239,22 +209,23 @@ BOOL CKtkSkinManagerClass::DrawGlyph(HDC dc, int part, int state, const RECT& re
 }
 
 BOOL CKtkSkinManagerClass::GetPartSize(int part, int state, const RECT* rect, int kind, SIZE* size) {
-  if (GetEnum(part, state, kBgType, 0) != 0) return FALSE;
-  std::u16string file = GetEnum(part, state, kImageSelectType, 0) != 0 && GetEnum(part, state, kGlyphType, 0) == 0
-                            ? GetString(part, state, kImageFile1)
-                            : GetString(part, state, kImageFile);
-  if (file.empty()) file = GetString(part, state, kImageFile);
+  if (GetEnum(part, state, TMT_BGTYPE, 0) != 0) return FALSE;
+  std::u16string file = GetEnum(part, state, TMT_IMAGESELECTTYPE, 0) != 0 && GetEnum(part, state, TMT_GLYPHTYPE, 0) == 0
+                            ? GetString(part, state, TMT_IMAGEFILE1)
+                            : GetString(part, state, TMT_IMAGEFILE);
+  if (file.empty()) file = GetString(part, state, TMT_IMAGEFILE);
   CKtkSkinImage* image = GetImage(file);
   if (!image) return FALSE;
-  const int count = std::max(GetInt(part, state, kImageCount, 1), 1);
-  const SIZE frame = FrameSize(image, count, GetEnum(part, state, kImageLayout, 1) == 1);
+  const int count = std::max(GetInt(part, state, TMT_IMAGECOUNT, 1), 1);
+  const SIZE frame = FrameSize(image, count, GetEnum(part, state, TMT_IMAGELAYOUT, 1) == 1);
   if (!size) return TRUE;
   if (kind == 1) {
     *size = frame;
   } else if (kind == 2) {
-    if (GetEnum(part, state, kSizingType, 1) != 0) {
+    if (GetEnum(part, state, TMT_SIZINGTYPE, 1) != 0) {
       *size = rect ? SIZE{rect->right - rect->left, rect->bottom - rect->top} : SIZE{0, 0};
-      if (GetBool(part, state, kUniformSizing, FALSE) && frame.cy > 0) size->cx = MulDiv(size->cy, frame.cx, frame.cy);
+      if (GetBool(part, state, TMT_UNIFORMSIZING, FALSE) && frame.cy > 0)
+        size->cx = MulDiv(size->cy, frame.cx, frame.cy);
     } else {
       *size = frame;
     }
@@ -265,13 +236,13 @@ BOOL CKtkSkinManagerClass::GetPartSize(int part, int state, const RECT* rect, in
 BOOL CKtkSkinManagerClass::DrawText(HDC dc, int part, int state, const std::u16string& text, UINT format,
                                     const RECT& rect) {
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const RECT margins = GetRect(part, state, kCaptionMargins, RECT{0, 0, 0, 0});
+  const RECT margins = GetRect(part, state, TMT_CAPTIONMARGINS, RECT{0, 0, 0, 0});
   RECT r{rect.left + margins.left, rect.top, rect.right - margins.right, rect.bottom};
-  if (GetEnum(part, state, kContentAlignment, 0) == 1) format |= DT_CENTER;
-  const COLORREF color = GetColor(part, state, kTextColor, GetTextColor(dc));
-  const POINT offset = GetPosition(part, state, kTextShadowOffset, POINT{0, 0});
-  if (GetEnum(part, state, kTextShadowType, 0) == 1 && (offset.x != 0 || offset.y != 0)) {
-    SetTextColor(dc, GetColor(part, state, kTextShadowColor, RGB(0, 0, 0)));
+  if (GetEnum(part, state, TMT_CONTENTALIGNMENT, 0) == 1) format |= DT_CENTER;
+  const COLORREF color = GetColor(part, state, TMT_TEXTCOLOR, GetTextColor(dc));
+  const POINT offset = GetPosition(part, state, TMT_TEXTSHADOWOFFSET, POINT{0, 0});
+  if (GetEnum(part, state, TMT_TEXTSHADOWTYPE, 0) == 1 && (offset.x != 0 || offset.y != 0)) {
+    SetTextColor(dc, GetColor(part, state, TMT_TEXTSHADOWCOLOR, RGB(0, 0, 0)));
     RECT shadow{r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &shadow, format);
   }
