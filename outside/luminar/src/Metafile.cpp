@@ -68,6 +68,32 @@ struct Player {
     }
     cairo_new_path(cr);
   }
+  // A line from the current position, which then moves to its end.
+  void LineTo(double toX, double toY) {
+    cairo_move_to(cr, x, y);
+    x = toX, y = toY;
+    cairo_line_to(cr, x, y);
+    Paint(false);
+  }
+  // A rectangle, or the ellipse inscribed in it, filled and outlined.
+  void Box(bool ellipse, double l, double t, double r, double b) {
+    if (!ellipse) {
+      cairo_rectangle(cr, l, t, r - l, b - t);
+    } else if (r != l && b != t) {
+      cairo_save(cr);
+      cairo_translate(cr, (l + r) / 2, (t + b) / 2);
+      cairo_scale(cr, (r - l) / 2, (b - t) / 2);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+      cairo_restore(cr);
+    }
+    Paint(true);
+  }
+  // The next point of a polyline or polygon; a polygon is closed and filled at its end.
+  void PolyPoint(bool first, double px, double py) { first ? cairo_move_to(cr, px, py) : cairo_line_to(cr, px, py); }
+  void EndPoly(bool closed) {
+    if (closed) cairo_close_path(cr);
+    Paint(closed);
+  }
   void Select(uint32_t index) {
     if (index & 0x80000000u) {  // stock objects
       const uint32_t stock = index & 0x7FFFFFFF;
@@ -119,7 +145,6 @@ bool PlayEmf(const uint8_t* d, size_t n, Player& p) {
     if (size < 8 || size % 4 || size > n - at) return false;
     const uint8_t* r = d + at + 8;
     const size_t len = size - 8;
-    cairo_t* cr = p.cr;
     switch (type) {
       case kEmrEof:
         return true;
@@ -139,28 +164,11 @@ bool PlayEmf(const uint8_t* d, size_t n, Player& p) {
         if (len >= 8) p.x = S32(r), p.y = S32(r + 4);
         break;
       case kEmrLineTo:
-        if (len >= 8) {
-          cairo_move_to(cr, p.x, p.y);
-          p.x = S32(r), p.y = S32(r + 4);
-          cairo_line_to(cr, p.x, p.y);
-          p.Paint(false);
-        }
+        if (len >= 8) p.LineTo(S32(r), S32(r + 4));
         break;
       case kEmrRectangle:
       case kEmrEllipse:
-        if (len >= 16) {
-          const double l = S32(r), t = S32(r + 4), rr = S32(r + 8), b = S32(r + 12);
-          if (type == kEmrRectangle) {
-            cairo_rectangle(cr, l, t, rr - l, b - t);
-          } else if (rr != l && b != t) {
-            cairo_save(cr);
-            cairo_translate(cr, (l + rr) / 2, (t + b) / 2);
-            cairo_scale(cr, (rr - l) / 2, (b - t) / 2);
-            cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-            cairo_restore(cr);
-          }
-          p.Paint(true);
-        }
+        if (len >= 16) p.Box(type == kEmrEllipse, S32(r), S32(r + 4), S32(r + 8), S32(r + 12));
         break;
       case kEmrPolygon:
       case kEmrPolyline:
@@ -174,11 +182,9 @@ bool PlayEmf(const uint8_t* d, size_t n, Player& p) {
           for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* q = r + 20 + i * each;
             const double px = small ? S16(q) : S32(q), py = small ? S16(q + 2) : S32(q + 4);
-            i ? cairo_line_to(cr, px, py) : cairo_move_to(cr, px, py);
+            p.PolyPoint(i == 0, px, py);
           }
-          const bool closed = type == kEmrPolygon || type == kEmrPolygon16;
-          if (closed) cairo_close_path(cr);
-          p.Paint(closed);
+          p.EndPoly(type == kEmrPolygon || type == kEmrPolygon16);
         }
         break;
       case kEmrStretchDiBits:
@@ -207,7 +213,6 @@ bool PlayWmf(const uint8_t* d, size_t n, Player& p) {
     if (size < 6 || size > n - at) return false;
     const uint8_t* r = d + at + 6;
     const size_t len = size_t(size) - 6;
-    cairo_t* cr = p.cr;
     switch (func) {
       case kMetaEof:
         return true;
@@ -228,28 +233,12 @@ bool PlayWmf(const uint8_t* d, size_t n, Player& p) {
         if (len >= 4) p.y = S16(r), p.x = S16(r + 2);
         break;
       case kMetaLineTo:
-        if (len >= 4) {
-          cairo_move_to(cr, p.x, p.y);
-          p.y = S16(r), p.x = S16(r + 2);
-          cairo_line_to(cr, p.x, p.y);
-          p.Paint(false);
-        }
+        if (len >= 4) p.LineTo(S16(r + 2), S16(r));  // the record holds y, then x
         break;
       case kMetaRectangle:
       case kMetaEllipse:
-        if (len >= 8) {  // bottom, right, top, left
-          const double b = S16(r), rr = S16(r + 2), t = S16(r + 4), l = S16(r + 6);
-          if (func == kMetaRectangle) {
-            cairo_rectangle(cr, l, t, rr - l, b - t);
-          } else if (rr != l && b != t) {
-            cairo_save(cr);
-            cairo_translate(cr, (l + rr) / 2, (t + b) / 2);
-            cairo_scale(cr, (rr - l) / 2, (b - t) / 2);
-            cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-            cairo_restore(cr);
-          }
-          p.Paint(true);
-        }
+        if (len >= 8)
+          p.Box(func == kMetaEllipse, S16(r + 6), S16(r + 4), S16(r + 2), S16(r));  // held as bottom, right, top, left
         break;
       case kMetaPolygon:
       case kMetaPolyline:
@@ -258,10 +247,9 @@ bool PlayWmf(const uint8_t* d, size_t n, Player& p) {
           if (count > (len - 2) / 4) return false;
           for (uint16_t i = 0; i < count; ++i) {
             const double px = S16(r + 2 + i * 4), py = S16(r + 4 + i * 4);
-            i ? cairo_line_to(cr, px, py) : cairo_move_to(cr, px, py);
+            p.PolyPoint(i == 0, px, py);
           }
-          if (func == kMetaPolygon) cairo_close_path(cr);
-          p.Paint(func == kMetaPolygon);
+          p.EndPoly(func == kMetaPolygon);
         }
         break;
       case kMetaStretchDib:

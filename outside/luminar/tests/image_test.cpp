@@ -1,4 +1,5 @@
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <vector>
 
@@ -322,4 +323,105 @@ TEST(LuminarImage, BitmapFromIconKeepsItsTransparency) {
   DestroyIcon(icon);
   ImageHolder none;
   EXPECT_FALSE(NativeBitmapCreateFromHICON(none.h, nullptr));
+}
+
+namespace {
+
+// Little-endian writers for the hand-made metafiles below.
+void Put16(std::vector<uint8_t>& o, uint32_t v) { o.push_back(uint8_t(v)), o.push_back(uint8_t(v >> 8)); }
+void Put32(std::vector<uint8_t>& o, uint32_t v) { Put16(o, v & 0xFFFF), Put16(o, v >> 16); }
+void Put32s(std::vector<uint8_t>& o, std::initializer_list<int32_t> values) {
+  for (int32_t v : values) Put32(o, uint32_t(v));
+}
+void Put16s(std::vector<uint8_t>& o, std::initializer_list<int> values) {
+  for (int v : values) Put16(o, uint32_t(v) & 0xFFFF);
+}
+
+constexpr DWORD kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;  // as COLORREF
+
+// A 40x48 enhanced metafile: a red square, a blue ellipse, a thick black line and a green
+// triangle, each with its own pen and brush records.
+std::vector<uint8_t> ShapesEmf() {
+  std::vector<uint8_t> d;
+  Put32s(d, {1, 88, 0, 0, 39, 47, 0, 0, 0, 0, 0x464D4520, 0x10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  auto record = [&](uint32_t type, std::initializer_list<int32_t> values) {
+    Put32(d, type), Put32(d, uint32_t(8 + 4 * values.size())), Put32s(d, values);
+  };
+  record(37, {int32_t(0x80000008)});     // the stock null pen
+  record(39, {1, 0, int32_t(kRed), 0});  // brush 1: solid red
+  record(37, {1});
+  record(43, {2, 2, 12, 12});             // rectangle
+  record(39, {2, 0, int32_t(kBlue), 0});  // brush 2: solid blue
+  record(37, {2});
+  record(42, {20, 2, 38, 20});  // ellipse
+  record(38, {3, 0, 3, 0, 0});  // pen 3: solid black, 3 wide
+  record(37, {3});
+  record(27, {2, 30});   // move to
+  record(54, {38, 30});  // line to
+  record(37, {int32_t(0x80000008)});
+  record(39, {4, 0, int32_t(kGreen), 0});  // brush 4: solid green
+  record(37, {4});
+  Put32(d, 86), Put32(d, 8 + 20 + 12), Put32s(d, {0, 0, 0, 0, 3});  // polygon of 16-bit points
+  Put16s(d, {4, 36, 36, 36, 4, 46});
+  record(14, {0, 0, 20});  // end
+  return d;
+}
+
+// The same picture as a standard metafile sized by its window extent.
+std::vector<uint8_t> ShapesWmf() {
+  std::vector<uint8_t> d;
+  Put16s(d, {1, 9, 0x300, 0, 0, 4, 0, 0, 0});
+  auto record = [&](uint16_t function, std::initializer_list<int> values) {
+    Put32(d, uint32_t(3 + values.size())), Put16(d, function), Put16s(d, values);
+  };
+  record(0x020B, {0, 0});           // window origin y, x
+  record(0x020C, {48, 40});         // window extent height, width
+  record(0x02FA, {5, 0, 0, 0, 0});  // pen 0: null
+  record(0x012D, {0});
+  record(0x02FC, {0, int(kRed & 0xFFFF), int(kRed >> 16), 0});  // brush 1: solid red
+  record(0x012D, {1});
+  record(0x041B, {12, 12, 2, 2});                                 // rectangle: bottom, right, top, left
+  record(0x02FC, {0, int(kBlue & 0xFFFF), int(kBlue >> 16), 0});  // brush 2: solid blue
+  record(0x012D, {2});
+  record(0x0418, {20, 38, 2, 20});  // ellipse
+  record(0x02FA, {0, 3, 0, 0, 0});  // pen 3: solid black, 3 wide
+  record(0x012D, {3});
+  record(0x0214, {30, 2});   // move to y, x
+  record(0x0213, {30, 38});  // line to y, x
+  record(0x012D, {0});
+  record(0x02FC, {0, int(kGreen & 0xFFFF), int(kGreen >> 16), 0});  // brush 4: solid green
+  record(0x012D, {4});
+  record(0x0324, {3, 4, 36, 36, 36, 4, 46});  // polygon
+  record(0, {});                              // end
+  return d;
+}
+
+}  // namespace
+
+TEST(LuminarImage, HandMadeMetafilesDrawTheirShapes) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {{"shapes.emf", ShapesEmf()}, {"shapes.wmf", ShapesWmf()}};
+  for (const Case& c : cases) {
+    const std::string path = folder.File(c.name);
+    WriteBytes(path, c.bytes);
+    ImageHolder image;
+    ASSERT_TRUE(NativeImageLoadFromFile(image.h, WinPath(path).c_str(), 0)) << c.name;
+    ASSERT_EQ(NativeImageGetWidth(image.h), 40u) << c.name;
+    ASSERT_EQ(NativeImageGetHeight(image.h), 48u) << c.name;
+    const std::vector<uint32_t> px = Composite(image.h, 0xFFFFFFFF);
+    ASSERT_EQ(px.size(), 40u * 48u) << c.name;
+    auto at = [&](int x, int y) { return px[size_t(y * 40 + x)]; };
+    EXPECT_EQ(at(7, 7), 0xFF0000u) << c.name << ": inside the square";
+    EXPECT_EQ(at(14, 7), 0xFFFFFFu) << c.name << ": right of the square";
+    EXPECT_EQ(at(29, 11), 0x0000FFu) << c.name << ": the ellipse's centre";
+    EXPECT_EQ(at(21, 3), 0xFFFFFFu) << c.name << ": the ellipse's corner stays clear";
+    EXPECT_EQ(at(20, 30), 0x000000u) << c.name << ": on the line";
+    EXPECT_EQ(at(20, 33), 0xFFFFFFu) << c.name << ": below the line";
+    EXPECT_EQ(at(10, 40), 0x00FF00u) << c.name << ": inside the triangle";
+    EXPECT_EQ(at(30, 44), 0xFFFFFFu) << c.name << ": beside the triangle";
+  }
 }
