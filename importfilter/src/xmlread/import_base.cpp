@@ -1,10 +1,12 @@
 #include <foliant/import_base.h>
 
 #include <basalt/string_util.h>
+#include <foliant/common/xml_walk.h>
 
 namespace {
 
 using Basalt::Util::StringUtil;
+using foliant::AsElement;
 
 bool IsEmpty(LPCWSTR text) { return !text || !*text; }
 
@@ -16,8 +18,17 @@ int TruthOf(LPCWSTR text) {
   return -1;
 }
 
-IKX2XMLElement* AsElement(IKX2XMLNode* node) {
-  return node && node->GetNodeType() == KX2XML_ELEMENT ? dynamic_cast<IKX2XMLElement*>(node) : nullptr;
+// The first element named `name` from `node` on through its following siblings. The
+// reference `node` came with is passed along: the element found keeps it, every node
+// passed over is released.
+IKX2XMLElement* FirstElementNamed(IKX2XMLNode* node, LPCWSTR name) {
+  while (node) {
+    if (IKX2XMLElement* e = AsElement(node); e && foliant::TagIs(e, name)) return e;
+    IKX2XMLNode* next = node->GetNextSibling();
+    node->Release();
+    node = next;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -131,32 +142,12 @@ bool ImportBase::GetChildAttributeBool(IKX2XMLElement* element, LPCWSTR child, L
 
 IKX2XMLElement* ImportBase::FindChildElementByName(IKX2XMLElement* element, LPCWSTR name) {
   if (!element || !name) return nullptr;
-  IKX2XMLNode* node = element->GetFirstChild();
-  while (node) {
-    if (IKX2XMLElement* e = AsElement(node)) {
-      LPCWSTR tag = e->GetTagName();
-      if (tag && std::u16string_view(tag) == name) return e;
-    }
-    IKX2XMLNode* next = node->GetNextSibling();
-    node->Release();
-    node = next;
-  }
-  return nullptr;
+  return FirstElementNamed(element->GetFirstChild(), name);
 }
 
 IKX2XMLElement* ImportBase::FindNextSiblingElementByName(IKX2XMLNode* start, LPCWSTR name) {
   if (!start || !name) return nullptr;
-  IKX2XMLNode* node = start->GetNextSibling();
-  while (node) {
-    if (IKX2XMLElement* e = AsElement(node)) {
-      LPCWSTR tag = e->GetTagName();
-      if (tag && std::u16string_view(tag) == name) return e;
-    }
-    IKX2XMLNode* next = node->GetNextSibling();
-    node->Release();
-    node = next;
-  }
-  return nullptr;
+  return FirstElementNamed(start->GetNextSibling(), name);
 }
 
 IKX2XMLElement* ImportBase::FindElementByPath(IKX2XMLElement* element, std::initializer_list<LPCWSTR> names,
