@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "kx2/ErrorBoundary.h"
 #include "win/commctrl.h"
@@ -18,6 +20,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   return kx2::Guard(LRESULT{0}, [&]() -> LRESULT {
     if (message == WM_NCCREATE) {
       const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      if (!cs) return FALSE;  // nothing to build the state from: the window is not made
       auto state = std::make_unique<State>(hwnd, *cs);
       SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state.release()));
       return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -58,6 +61,24 @@ LRESULT PaintMessage(HWND hwnd, WPARAM wParam, Paint&& paint) {
   EndPaint(hwnd, &ps);
   return 0;
 }
+
+// The answer to WM_PAINT and WM_PRINTCLIENT (painted through the callback, as
+// PaintMessage does) and to WM_ERASEBKGND (1: the painting covers all the control shows,
+// so an erase before it would only flicker); nothing for any other message.
+template <class Paint>
+std::optional<LRESULT> PaintingAnswer(HWND hwnd, UINT message, WPARAM wParam, Paint&& paint) {
+  switch (message) {
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      return PaintMessage(hwnd, wParam, std::forward<Paint>(paint));
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return std::nullopt;
+  }
+}
+
+inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 
 inline LRESULT Notify(HWND control, UINT code, NMHDR* header) {
   header->hwndFrom = control;

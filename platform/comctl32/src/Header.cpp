@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Control.h"
+#include "MeasureDc.h"
 #include "Registration.h"
 #include "Text.h"
 
@@ -31,12 +32,8 @@ class Header {
   Header(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd), margin_(3 * GetSystemMetrics(SM_CXEDGE)) {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;
       case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wParam);
         if (LOWORD(lParam)) Redraw();
@@ -124,7 +121,7 @@ class Header {
   }
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)); }
+  DWORD Style() const { return StyleOf(hwnd_); }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(items_.size()); }
   bool FilterBar() const {
     if (!(Style() & HDS_FILTERBAR)) return false;
@@ -134,15 +131,7 @@ class Header {
   }
   void Redraw() { InvalidateRect(hwnd_, nullptr, FALSE); }
 
-  int TextHeight() const {
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, FontOr(font_));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
-    return tm.tmHeight;
-  }
+  int TextHeight() const { return MeasureDc(hwnd_, font_).LineHeight(); }
 
   RECT ItemRect(int index) const {
     RECT client;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Control.h"
+#include "MeasureDc.h"
 #include "Registration.h"
 #include "Text.h"
 
@@ -26,6 +27,7 @@ class ListView {
   ListView(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd) {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
       case WM_CREATE:
         header_ =
@@ -36,11 +38,6 @@ class ListView {
       case WM_STYLECHANGED:
         Relayout();
         return 0;
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;
       case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wParam);
         if (header_) SendMessageW(header_, WM_SETFONT, wParam, lParam);
@@ -198,7 +195,7 @@ class ListView {
   }
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)); }
+  DWORD Style() const { return StyleOf(hwnd_); }
   DWORD Mode() const { return Style() & LVS_TYPEMASK; }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(items_.size()); }
   static COLORREF Resolve(COLORREF c, int system) {
@@ -225,15 +222,10 @@ class ListView {
 
   int RowHeight() {
     if (rowHeight_ > 0) return rowHeight_;
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, FontOr(font_));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    const int text = MeasureDc(hwnd_, font_).LineHeight();
     int cx = 0, cy = 0;
     if (small_) ImageList_GetIconSize(small_, &cx, &cy);
-    rowHeight_ = std::max(static_cast<int>(tm.tmHeight), cy) + 2;
+    rowHeight_ = std::max(text, cy) + 2;
     return rowHeight_;
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Control.h"
+#include "MeasureDc.h"
 #include "Dates.h"
 #include "Registration.h"
 #include "Text.h"
@@ -33,12 +34,8 @@ class MonthCal {
   }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;
       case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wParam);
         return 0;
@@ -116,19 +113,10 @@ class MonthCal {
   };
 
   Metrics Measure() const {
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, FontOr(font_));
-    SIZE digits{0, 0};
-    GetTextExtentPoint32W(dc, u"30", 2, &digits);
+    const MeasureDc measure(hwnd_, font_);
+    const SIZE digits = measure.Extent(u"30");
     int widest = digits.cx;
-    for (int d = 0; d < 7; ++d) {
-      const std::u16string name = DayName(d);
-      SIZE s{0, 0};
-      if (!name.empty()) GetTextExtentPoint32W(dc, name.data(), static_cast<int>(name.size()), &s);
-      widest = std::max(widest, static_cast<int>(s.cx));
-    }
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    for (int d = 0; d < 7; ++d) widest = std::max(widest, static_cast<int>(measure.Extent(DayName(d)).cx));
     const int height = std::max(static_cast<int>(digits.cy), 8) + 4;
     return Metrics{SIZE{widest + 6, height}, height + 6};
   }

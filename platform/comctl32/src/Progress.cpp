@@ -19,12 +19,8 @@ class Progress {
   Progress(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd) {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;  // painting fills every pixel
       case WM_TIMER:
         if (wParam == kMarqueeTimer) {
           marquee_ += ChunkWidth() + kChunkGap;
@@ -84,7 +80,7 @@ class Progress {
   }
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)); }
+  DWORD Style() const { return StyleOf(hwnd_); }
   bool Vertical() const { return (Style() & PBS_VERTICAL) != 0; }
 
   RECT Inner() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Control.h"
+#include "MeasureDc.h"
 #include "Registration.h"
 #include "Text.h"
 
@@ -31,16 +32,12 @@ class StatusBar {
   StatusBar(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd), parts_(1) {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
       case WM_CREATE:
         height_ = ComputeHeight();
         Align();
         return 0;
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;
       case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wParam);
         height_ = ComputeHeight();
@@ -159,7 +156,7 @@ class StatusBar {
   }
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)); }
+  DWORD Style() const { return StyleOf(hwnd_); }
   bool HasGrip() const { return (Style() & SBARS_SIZEGRIP) != 0; }
 
   Part* Find(int index) {
@@ -168,13 +165,8 @@ class StatusBar {
   }
 
   int ComputeHeight() const {
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, FontOr(font_));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
-    return std::max(minHeight_, static_cast<int>(tm.tmHeight) + 2 * GetSystemMetrics(SM_CYBORDER)) + 2 * kBorderY;
+    const int text = MeasureDc(hwnd_, font_).LineHeight();
+    return std::max(minHeight_, text + 2 * GetSystemMetrics(SM_CYBORDER)) + 2 * kBorderY;
   }
 
   void Align() {

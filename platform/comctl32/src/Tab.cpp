@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Control.h"
+#include "MeasureDc.h"
 #include "Registration.h"
 #include "Text.h"
 
@@ -182,7 +183,7 @@ class Tab {
   }
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)); }
+  DWORD Style() const { return StyleOf(hwnd_); }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(items_.size()); }
   bool VerticalStrip() const { return (Style() & TCS_VERTICAL) != 0; }
   // The strip's side: 0 top, 2 bottom, 0x80 left, 0x82 right.
@@ -190,15 +191,9 @@ class Tab {
   void Redraw() { InvalidateRect(hwnd_, nullptr, FALSE); }
 
   SIZE TextExtent(const std::u16string& text) const {
-    SIZE size{0, 0};
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, FontOr(font_));
-    if (!text.empty()) GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    if (size.cy == 0) size.cy = tm.tmHeight;
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    const MeasureDc measure(hwnd_, font_);
+    SIZE size = measure.Extent(text);
+    if (size.cy == 0) size.cy = measure.LineHeight();
     return size;
   }
 

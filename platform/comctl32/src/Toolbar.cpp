@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Control.h"
+#include "MeasureDc.h"
 #include "Registration.h"
 #include "Text.h"
 
@@ -29,6 +30,7 @@ class Toolbar {
   Toolbar(HWND hwnd, const CREATESTRUCTW& cs) : hwnd_(hwnd), owner_(cs.hwndParent) {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
       case WM_CREATE:
         // A toolbar with TBSTYLE_TOOLTIPS owns a tooltip window of its own.
@@ -41,11 +43,6 @@ class Toolbar {
         if (ownsTooltips_ && IsWindow(tooltips_)) DestroyWindow(tooltips_);
         tooltips_ = nullptr;
         break;
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;
       case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wParam);
         return 0;
@@ -226,7 +223,7 @@ class Toolbar {
   }
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)); }
+  DWORD Style() const { return StyleOf(hwnd_); }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(buttons_.size()); }
   bool List() const { return (Style() & TBSTYLE_LIST) != 0; }
   void Redraw() {
@@ -353,14 +350,8 @@ class Toolbar {
   }
 
   SIZE TextSize(const std::u16string& text) const {
-    SIZE size{0, 0};
-    if (text.empty() || maxTextRows_ == 0) return size;
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, FontOr(font_));
-    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
-    return size;
+    if (maxTextRows_ == 0) return SIZE{0, 0};
+    return MeasureDc(hwnd_, font_).Extent(text);
   }
 
   bool ShowsText(const Button& b) const {

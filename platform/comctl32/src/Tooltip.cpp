@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Control.h"
+#include "MeasureDc.h"
 #include "Registration.h"
 #include "Text.h"
 
@@ -31,12 +32,8 @@ class Tooltip {
   Tooltip(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd) {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;
       case WM_NCHITTEST:
         return HTTRANSPARENT;
       case WM_SETFONT:
@@ -231,11 +228,7 @@ class Tooltip {
     header.code = TTN_SHOW;
     SendMessageW(tools_[static_cast<size_t>(shown_)].hwnd, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
     SIZE size{0, 0};
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, FontOr(font_));
-    GetTextExtentPoint32W(dc, shownText_.data(), static_cast<int>(shownText_.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    GetTextExtentPoint32W(MeasureDc(hwnd_, font_).Dc(), shownText_.data(), static_cast<int>(shownText_.size()), &size);
     const int width = size.cx + 8, height = size.cy + 4;
     SetWindowPos(hwnd_, nullptr, cursor_.x, cursor_.y + 20, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);

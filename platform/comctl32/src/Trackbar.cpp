@@ -16,12 +16,8 @@ class Trackbar {
   Trackbar(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd) {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;
       case WM_GETDLGCODE:
         return 0x0001;  // DLGC_WANTARROWS: the arrows move the thumb
       case WM_SETFOCUS:
@@ -163,7 +159,7 @@ class Trackbar {
     int channelRight;
   };
 
-  DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)); }
+  DWORD Style() const { return StyleOf(hwnd_); }
   bool Vertical() const { return (Style() & TBS_VERT) != 0; }
   void Redraw() { InvalidateRect(hwnd_, nullptr, FALSE); }
   int Clamp(int v) const { return std::clamp(v, min_, std::max(min_, max_)); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Control.h"
+#include "MeasureDc.h"
 #include "Registration.h"
 #include "Text.h"
 
@@ -35,12 +36,8 @@ class TreeView {
   TreeView(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd) {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;
       case WM_SIZE:
         Relayout();
         return 0;
@@ -149,7 +146,7 @@ class TreeView {
   }
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)); }
+  DWORD Style() const { return StyleOf(hwnd_); }
 
   // -1 and CLR_DEFAULT are the system's colour.
   static COLORREF Resolve(COLORREF c, int system) {
@@ -202,15 +199,10 @@ class TreeView {
 
   int RowHeight() {
     if (rowHeight_ > 0) return rowHeight_;
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, FontOr(font_));
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    const int text = MeasureDc(hwnd_, font_).LineHeight();
     int cx = 0, cy = 0;
     if (images_) ImageList_GetIconSize(images_, &cx, &cy);
-    rowHeight_ = std::max(static_cast<int>(tm.tmHeight) + 2, cy);
+    rowHeight_ = std::max(text + 2, cy);
     return rowHeight_;
   }
 
@@ -237,12 +229,7 @@ class TreeView {
       ImageList_GetIconSize(images_, &cx, &cy);
       left += cx + 3;
     }
-    SIZE size{0, 0};
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, FontOr(font_));
-    if (!n->text.empty()) GetTextExtentPoint32W(dc, n->text.data(), static_cast<int>(n->text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
+    const SIZE size = MeasureDc(hwnd_, font_).Extent(n->text);
     return RECT{left, y, left + size.cx + 4, y + RowHeight()};
   }
 

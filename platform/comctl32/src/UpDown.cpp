@@ -24,15 +24,11 @@ class UpDown {
   UpDown(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd), accel_{{0, 1}, {2, 5}, {5, 20}} {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
       case WM_CREATE:
         if (Style() & UDS_AUTOBUDDY) SetBuddy(GetWindow(hwnd_, GW_HWNDPREV));
         return 0;
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;
       case WM_ENABLE:
         InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
@@ -128,7 +124,7 @@ class UpDown {
   }
 
  private:
-  DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)); }
+  DWORD Style() const { return StyleOf(hwnd_); }
   bool Horizontal() const { return (Style() & UDS_HORZ) != 0; }
   int Low() const { return std::min(lower_, upper_); }
   int High() const { return std::max(lower_, upper_); }

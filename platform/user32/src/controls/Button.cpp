@@ -37,12 +37,9 @@ class Button {
   Button(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd) {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { PaintButton(hwnd_, dc, look_); }))
+      return *painted;
     switch (message) {
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { PaintButton(hwnd_, dc, look_); });
-      case WM_ERASEBKGND:
-        return 1;  // painting covers what the button shows
       case WM_GETDLGCODE:
         return DialogCode();
       case WM_NCHITTEST:

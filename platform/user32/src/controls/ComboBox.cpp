@@ -124,6 +124,7 @@ LRESULT ComboBox::Create(const CREATESTRUCTW& cs) {
 }
 
 LRESULT ComboBox::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
   switch (message) {
     case WM_CREATE:
       return Create(*reinterpret_cast<const CREATESTRUCTW*>(lParam));
@@ -135,11 +136,6 @@ LRESULT ComboBox::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(list);
       }
       return 0;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-    case WM_ERASEBKGND:
-      return 1;  // painting fills the field with the parent's brush
     case WM_WINDOWPOSCHANGING:
       if (kind_ != Kind::Simple && !sizing_) {
         // The height asked for is the dropped list's; the box stays as high as its field.
@@ -470,9 +466,9 @@ void ComboBox::SetFont(HFONT font, bool redraw) {
 
 namespace {
 
-void RegisterComboClass() { kx2::user32::textctl::RegisterControl<kx2::user32::ComboBox>(WC_COMBOBOXW, CS_DBLCLKS); }
+void RegisterComboClass() { kx2::user32::RegisterControl<kx2::user32::ComboBox>(WC_COMBOBOXW, CS_DBLCLKS); }
 
-const kx2::user32::textctl::RegisterAtLoad registered{&RegisterComboClass};
+const kx2::user32::RegisterAtLoad registered{&RegisterComboClass};
 
 }  // namespace
 

@@ -19,7 +19,6 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
 class ComboBox {
  public:
   ComboBox(HWND hwnd, const CREATESTRUCTW& cs);
-  void Destroyed() {}
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   // The edit field's subclass hands these on.
@@ -43,7 +42,7 @@ class ComboBox {
   void SetFont(HFONT font, bool redraw);
   int MeasureField() const;
   int ListHeightFrom(int asked, int field) const;
-  DWORD Style() const { return textctl::StyleOf(hwnd_); }
+  DWORD Style() const { return StyleOf(hwnd_); }
   bool OwnerDrawn() const { return (Style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
   bool HasStrings() const { return !OwnerDrawn() || (Style() & CBS_HASSTRINGS); }
   // WM_COMMAND to the parent; false when the box did not live through it.

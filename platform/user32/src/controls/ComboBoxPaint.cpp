@@ -95,9 +95,7 @@ void ComboBox::PaintItem(HDC dc, const RECT& r, bool enabled, COLORREF text) {
     DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
   if (lit && !(SendMessageW(hwnd_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkColor(dc, RGB(255, 255, 255));
-    DrawFocusRect(dc, &r);
+    DrawItemFocusRect(dc, r);
   }
 }
 

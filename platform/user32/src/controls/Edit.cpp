@@ -49,14 +49,10 @@ class Edit {
   }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
       case WM_CREATE:
         return Create(reinterpret_cast<const CREATESTRUCTW*>(lParam));
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;  // painting fills the background with the parent's brush
       case WM_SIZE:
         Relayout();
         ClampScroll();

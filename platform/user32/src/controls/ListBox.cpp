@@ -58,6 +58,7 @@ LRESULT ListBox::Create() {
 }
 
 LRESULT ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
   switch (message) {
     case WM_CREATE:
       return Create();
@@ -65,11 +66,6 @@ LRESULT ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       redraw_ = false;
       Reset();  // the owner hears of every item leaving
       return 0;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-    case WM_ERASEBKGND:
-      return 1;  // painting fills the background with the parent's brush
     case WM_SIZE:
       IntegralHeight();
       SetTop(top_);
@@ -521,11 +517,11 @@ using kx2::user32::ListBox;
 namespace {
 
 void RegisterListClasses() {
-  kx2::user32::textctl::RegisterControl<ListBox>(WC_LISTBOXW, CS_DBLCLKS);
-  kx2::user32::textctl::RegisterControl<ListBox>(u"ComboLBox", CS_DBLCLKS);
+  kx2::user32::RegisterControl<ListBox>(WC_LISTBOXW, CS_DBLCLKS);
+  kx2::user32::RegisterControl<ListBox>(u"ComboLBox", CS_DBLCLKS);
 }
 
-const kx2::user32::textctl::RegisterAtLoad registered{&RegisterListClasses};
+const kx2::user32::RegisterAtLoad registered{&RegisterListClasses};
 
 }  // namespace
 

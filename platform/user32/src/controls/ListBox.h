@@ -17,7 +17,6 @@ namespace kx2::user32 {
 class ListBox {
  public:
   ListBox(HWND hwnd, const CREATESTRUCTW& cs);
-  void Destroyed() {}
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
@@ -26,7 +25,7 @@ class ListBox {
   // ---- ListBox.cpp: identity, owner, items and the LB_ messages ----------------------------
   LRESULT ListMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Create();
-  DWORD Style() const { return textctl::StyleOf(hwnd_); }
+  DWORD Style() const { return StyleOf(hwnd_); }
   Mode SelectionMode() const;
   bool OwnerDrawn() const { return (Style() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
   bool Variable() const { return (Style() & LBS_OWNERDRAWVARIABLE) != 0 && !MultiColumn(); }

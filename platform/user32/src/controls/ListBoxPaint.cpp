@@ -40,9 +40,7 @@ void ListBox::PaintItem(HDC dc, int index, const RECT& r, bool focusItem, bool e
   if (Style() & LBS_USETABSTOPS) format |= DT_EXPANDTABS;
   DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &t, format);
   if (focusItem) {
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkColor(dc, RGB(255, 255, 255));
-    DrawFocusRect(dc, &r);
+    DrawItemFocusRect(dc, r);
   }
 }
 
@@ -63,9 +61,7 @@ void ListBox::Paint(HDC dc) {
       if (OwnerDrawn()) {
         DrawOwnerItem(dc, -1, first, ODA_FOCUS, ODS_FOCUS | disabled);
       } else {
-        SetTextColor(dc, RGB(0, 0, 0));
-        SetBkColor(dc, RGB(255, 255, 255));
-        DrawFocusRect(dc, &first);
+        DrawItemFocusRect(dc, first);
       }
     }
     SetBkMode(dc, oldMode);

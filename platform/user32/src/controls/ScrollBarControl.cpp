@@ -19,15 +19,11 @@ class ScrollBarControl : public ScrollTrackSite {
   ScrollBarControl(HWND hwnd, const CREATESTRUCTW&) : hwnd_(hwnd) {}
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
     switch (message) {
       case WM_CREATE:
         Align(*reinterpret_cast<const CREATESTRUCTW*>(lParam));
         return 0;
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { Paint(dc); });
-      case WM_ERASEBKGND:
-        return 1;  // painting covers the whole bar
       case WM_GETDLGCODE:
         return IsSizeBox(StyleOf(hwnd_)) ? 0 : DLGC_WANTARROWS;
       case WM_ENABLE:

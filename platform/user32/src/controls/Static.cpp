@@ -55,15 +55,13 @@ class Static {
   Static& operator=(const Static&) = delete;
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto painted =
+            PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { hollow_ = PaintStatic(hwnd_, dc, look_); }))
+      return *painted;
     switch (message) {
       case WM_CREATE:
         Created();
         return 0;
-      case WM_PAINT:
-      case WM_PRINTCLIENT:
-        return PaintMessage(hwnd_, wParam, [&](HDC dc) { hollow_ = PaintStatic(hwnd_, dc, look_); });
-      case WM_ERASEBKGND:
-        return 1;  // painting fills what it covers
       case WM_GETDLGCODE:
         return DLGC_STATIC;
       case WM_NCHITTEST:

@@ -1,0 +1,44 @@
+// Measuring a control's text outside painting: the window's DC with the control's font
+// selected for as long as the measuring takes.
+#pragma once
+
+#include <string>
+
+#include "Text.h"
+#include "win/commctrl.h"
+
+namespace comctl {
+
+class MeasureDc {
+ public:
+  MeasureDc(HWND hwnd, HFONT font) : hwnd_(hwnd), dc_(GetDC(hwnd)), old_(SelectObject(dc_, FontOr(font))) {}
+  ~MeasureDc() {
+    SelectObject(dc_, old_);
+    ReleaseDC(hwnd_, dc_);
+  }
+  MeasureDc(const MeasureDc&) = delete;
+  MeasureDc& operator=(const MeasureDc&) = delete;
+
+  HDC Dc() const { return dc_; }
+
+  // The text's extent; an empty text is not measured and stays 0 by 0.
+  SIZE Extent(const std::u16string& text) const {
+    SIZE size{0, 0};
+    if (!text.empty()) GetTextExtentPoint32W(dc_, text.data(), static_cast<int>(text.size()), &size);
+    return size;
+  }
+
+  // The font's cell height (tmHeight).
+  int LineHeight() const {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc_, &tm);
+    return tm.tmHeight;
+  }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+}  // namespace comctl

@@ -1,0 +1,99 @@
+// How a standard control lives as a window: its state object kept in the window's first
+// extra slot from WM_NCCREATE to WM_NCDESTROY, its class registered as a global class when
+// the library loads, and painting into the DC given in wParam of WM_PAINT and
+// WM_PRINTCLIENT.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "kx2/ErrorBoundary.h"
+#include "win/user.h"
+#include "win/userres.h"
+
+namespace kx2::user32 {
+
+// A control's procedure over its State: State(HWND, const CREATESTRUCTW&) and
+// LRESULT State::Handle(UINT, WPARAM, LPARAM). A State with void Destroyed() hears of
+// WM_NCDESTROY first, while its window still answers (an edit gives up the caret there).
+template <class State>
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return kx2::Guard(LRESULT{0}, [&]() -> LRESULT {
+    if (message == WM_NCCREATE) {
+      const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      if (!cs) return FALSE;
+      auto state = std::make_unique<State>(hwnd, *cs);
+      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state.release()));
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    auto* state = reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, 0));
+    if (!state) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+      if constexpr (requires { state->Destroyed(); }) state->Destroyed();
+      SetWindowLongPtrW(hwnd, 0, 0);
+      delete state;
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return state->Handle(message, wParam, lParam);
+  });
+}
+
+template <class State>
+void RegisterControl(LPCWSTR name, UINT style, LPCWSTR cursor = IDC_ARROW) {
+  WNDCLASSW wc{};
+  wc.style = style | CS_GLOBALCLASS;
+  wc.lpfnWndProc = &ControlProc<State>;
+  wc.cbWndExtra = sizeof(void*);
+  wc.hCursor = LoadCursorW(nullptr, cursor);
+  wc.lpszClassName = name;
+  RegisterClassW(&wc);  // a second registration fails harmlessly
+}
+
+// Registers a control class when the library loads: one static object per class.
+struct RegisterAtLoad {
+  explicit RegisterAtLoad(void (*registerClass)()) {
+    kx2::Guard([&] { registerClass(); });
+  }
+};
+
+// Paints through the callback into the DC in wParam when there is one, else between
+// BeginPaint and EndPaint.
+template <class Paint>
+LRESULT PaintMessage(HWND hwnd, WPARAM wParam, Paint&& paint) {
+  if (wParam) {
+    paint(reinterpret_cast<HDC>(wParam));
+    return 0;
+  }
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc) paint(dc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// The answer to WM_PAINT and WM_PRINTCLIENT (painted through the callback, as
+// PaintMessage does) and to WM_ERASEBKGND (1: the painting covers all the control shows,
+// so an erase before it would only flicker); nothing for any other message.
+template <class Paint>
+std::optional<LRESULT> PaintingAnswer(HWND hwnd, UINT message, WPARAM wParam, Paint&& paint) {
+  switch (message) {
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      return PaintMessage(hwnd, wParam, std::forward<Paint>(paint));
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return std::nullopt;
+  }
+}
+
+inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+
+inline RECT ClientRect(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return r;
+}
+
+}  // namespace kx2::user32
