@@ -10,11 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fennic/Report.h>
 #include <fennic/Sha256.h>
@@ -98,39 +102,88 @@ void ReportWholeWork(benchmark::State& state) {
   }
 }
 
+// The machine facts the bare call sends: the same texts the report gathers.
+struct Facts {
+  std::string system = fennic::SystemText(), locale = fennic::LocaleText();
+  std::string identity = fennic::Sha256::HexDigest(fennic::NetworkAddressText());
+};
+
+// One bare generated GetAllInformation call with the report's request; true on success.
+bool BareCall(const Setup& s, const Facts& facts) {
+  struct soap soap;
+  soap_init1(&soap, SOAP_C_UTFSTRING | SOAP_XML_STRICT);
+  _ns1__GetAllInformation request;
+  _ns1__GetAllInformationResponse response;
+  ns1__UserOSInfo os;
+  os.version = facts.system;
+  os.language = facts.locale;
+  os.macAddress = facts.identity;
+  request.userOSInfo = &os;
+  ns1__ArrayOfProjectInfoEx projects;
+  ns1__ProjectInfoEx project;
+  project.name = "Taloria";
+  project.version = "1.6.0.0";
+  project.language = "en-US";
+  project.type = "1";
+  project.useCount = 3;
+  projects.ProjectInfoEx.push_back(&project);
+  request.projectInfo = &projects;
+  int rc = soap_call___ns3__GetAllInformation(&soap, s.endpoint.c_str(), "http://update.kx2.test/GetAllInformation",
+                                              &request, &response);
+  soap_destroy(&soap);
+  soap_end(&soap);
+  soap_done(&soap);
+  return rc == SOAP_OK;
+}
+
 void BareGeneratedCall(benchmark::State& state) {
   Setup& s = TheSetup();
-  const std::string system = fennic::SystemText(), locale = fennic::LocaleText();
-  const std::string identity = fennic::Sha256::HexDigest(fennic::NetworkAddressText());
-  for (auto _ : state) {
-    struct soap soap;
-    soap_init1(&soap, SOAP_C_UTFSTRING | SOAP_XML_STRICT);
-    _ns1__GetAllInformation request;
-    _ns1__GetAllInformationResponse response;
-    ns1__UserOSInfo os;
-    os.version = system;
-    os.language = locale;
-    os.macAddress = identity;
-    request.userOSInfo = &os;
-    ns1__ArrayOfProjectInfoEx projects;
-    ns1__ProjectInfoEx project;
-    project.name = "Taloria";
-    project.version = "1.6.0.0";
-    project.language = "en-US";
-    project.type = "1";
-    project.useCount = 3;
-    projects.ProjectInfoEx.push_back(&project);
-    request.projectInfo = &projects;
-    int rc = soap_call___ns3__GetAllInformation(&soap, s.endpoint.c_str(), "http://update.kx2.test/GetAllInformation",
-                                                &request, &response);
-    soap_destroy(&soap);
-    soap_end(&soap);
-    soap_done(&soap);
-    if (rc != SOAP_OK) {
+  const Facts facts;
+  for (auto _ : state)
+    if (!BareCall(s, facts)) {
       state.SkipWithError("the call failed");
       break;
     }
+}
+
+// The whole work and the bare call taken in turn, each timed on its own: both then meet
+// the server and the machine in the same state. Run apart, the bare call's loop keeps the
+// server's thread and every cache warm from one call to the next, while the whole work's
+// loop rests between reports to reset the count; and a neighbour's load on a shared host
+// falls on both alike instead of on whichever happened to run at the time. The counters
+// give the mean and the median of each, in microseconds, and their ratios.
+void WholeWorkBesideBareCall(benchmark::State& state) {
+  Setup& s = TheSetup();
+  const fennic::ReportArguments args = s.Args();
+  const Facts facts;
+  std::vector<double> whole, bare;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    s.SetCount(3);
+    const Clock::time_point start = Clock::now();
+    const bool reported = fennic::ReportOnce(args);
+    const Clock::time_point reportedAt = Clock::now();
+    const bool called = BareCall(s, facts);
+    const Clock::time_point calledAt = Clock::now();
+    if (!reported || !called) {
+      state.SkipWithError("a call failed");
+      break;
+    }
+    whole.push_back(std::chrono::duration<double, std::micro>(reportedAt - start).count());
+    bare.push_back(std::chrono::duration<double, std::micro>(calledAt - reportedAt).count());
   }
+  if (whole.empty()) return;
+  auto mean = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); };
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["whole_mean"] = mean(whole);
+  state.counters["bare_mean"] = mean(bare);
+  state.counters["ratio_of_means"] = mean(whole) / mean(bare);
+  state.counters["whole_median"] = median(whole);
+  state.counters["bare_median"] = median(bare);
+  state.counters["ratio_of_medians"] = median(whole) / median(bare);
 }
 
 // The parts of the whole work, to show where its time goes.
@@ -148,10 +201,9 @@ void PartSystemAndLocale(benchmark::State& state) {
 // The report's own call (its headers, time-outs and namespaces) beside the bare one.
 void PartSoapCall(benchmark::State& state) {
   Setup& s = TheSetup();
-  const std::string system = fennic::SystemText(), locale = fennic::LocaleText();
-  const std::string identity = fennic::Sha256::HexDigest(fennic::NetworkAddressText());
+  const Facts facts;
   for (auto _ : state)
-    if (!fennic::SendReport(s.Args(), 3, system, locale, identity)) {
+    if (!fennic::SendReport(s.Args(), 3, facts.system, facts.locale, facts.identity)) {
       state.SkipWithError("the call failed");
       break;
     }
@@ -168,6 +220,7 @@ BENCHMARK(PartSystemAndLocale)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PartRecordReport)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PartSoapCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareGeneratedCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WholeWorkBesideBareCall)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
