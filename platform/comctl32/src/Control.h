@@ -1,84 +1,20 @@
-// What every control procedure shares: its state object kept in the window's first extra
-// slot from WM_NCCREATE to WM_NCDESTROY, painting into a DC given in wParam (WM_PAINT and
-// WM_PRINTCLIENT) or through BeginPaint, and notifying the parent.
+// What every common control's procedure shares: the standard controls' window scaffolding,
+// notifying the parent and the classic edges.
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <utility>
-
-#include "kx2/ErrorBoundary.h"
+#include "kx2/ControlScaffold.h"
 #include "win/commctrl.h"
 #include "win/userres.h"
 
 namespace comctl {
 
-// Registers a global class whose windows hold one State each; State(HWND, const
-// CREATESTRUCTW&) and LRESULT State::Handle(UINT, WPARAM, LPARAM).
-template <class State>
-LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return kx2::Guard(LRESULT{0}, [&]() -> LRESULT {
-    if (message == WM_NCCREATE) {
-      const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      if (!cs) return FALSE;  // nothing to build the state from: the window is not made
-      auto state = std::make_unique<State>(hwnd, *cs);
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state.release()));
-      return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    auto* state = reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, 0));
-    if (!state) return DefWindowProcW(hwnd, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-      SetWindowLongPtrW(hwnd, 0, 0);
-      delete state;
-      return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return state->Handle(message, wParam, lParam);
-  });
-}
-
-template <class State>
-void RegisterControl(LPCWSTR name, UINT style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW) {
-  WNDCLASSW wc{};
-  wc.style = style | CS_GLOBALCLASS;
-  wc.lpfnWndProc = &ControlProc<State>;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = name;
-  RegisterClassW(&wc);
-}
-
-// Paints through the callback into the DC in wParam when there is one, else between
-// BeginPaint and EndPaint.
-template <class Paint>
-LRESULT PaintMessage(HWND hwnd, WPARAM wParam, Paint&& paint) {
-  if (wParam) {
-    paint(reinterpret_cast<HDC>(wParam));
-    return 0;
-  }
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (dc) paint(dc);
-  EndPaint(hwnd, &ps);
-  return 0;
-}
-
-// The answer to WM_PAINT and WM_PRINTCLIENT (painted through the callback, as
-// PaintMessage does) and to WM_ERASEBKGND (1: the painting covers all the control shows,
-// so an erase before it would only flicker); nothing for any other message.
-template <class Paint>
-std::optional<LRESULT> PaintingAnswer(HWND hwnd, UINT message, WPARAM wParam, Paint&& paint) {
-  switch (message) {
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintMessage(hwnd, wParam, std::forward<Paint>(paint));
-    case WM_ERASEBKGND:
-      return 1;
-    default:
-      return std::nullopt;
-  }
-}
-
-inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+// The window scaffolding the standard controls use: the state object per window, the
+// global class, painting into the DC in wParam, the window's style.
+using kx2::user32::ControlProc;
+using kx2::user32::PaintingAnswer;
+using kx2::user32::PaintMessage;
+using kx2::user32::RegisterControl;
+using kx2::user32::StyleOf;
 
 inline LRESULT Notify(HWND control, UINT code, NMHDR* header) {
   header->hwndFrom = control;

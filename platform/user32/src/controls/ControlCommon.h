@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ControlScaffold.h"
+#include "kx2/ControlScaffold.h"
 #include "win/gdi.h"
 #include "win/user.h"
 #include "win/user_controls.h"

@@ -1,7 +1,7 @@
-// How a standard control lives as a window: its state object kept in the window's first
-// extra slot from WM_NCCREATE to WM_NCDESTROY, its class registered as a global class when
-// the library loads, and painting into the DC given in wParam of WM_PAINT and
-// WM_PRINTCLIENT.
+// How a system control lives as a window, for the standard controls here and the common
+// controls built over them: its state object kept in the window's first extra slot from
+// WM_NCCREATE to WM_NCDESTROY, its class registered as a global class when the library
+// loads, and painting into the DC given in wParam of WM_PAINT and WM_PRINTCLIENT.
 #pragma once
 
 #include <memory>
@@ -40,7 +40,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 template <class State>
-void RegisterControl(LPCWSTR name, UINT style, LPCWSTR cursor = IDC_ARROW) {
+void RegisterControl(LPCWSTR name, UINT style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LPCWSTR cursor = IDC_ARROW) {
   WNDCLASSW wc{};
   wc.style = style | CS_GLOBALCLASS;
   wc.lpfnWndProc = &ControlProc<State>;
