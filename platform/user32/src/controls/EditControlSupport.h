@@ -1,6 +1,6 @@
 // What the edit, list box and combo box procedures share beyond every standard control's
-// helpers (ControlCommon.h): solid fills, items' focus rectangles, a DC for measuring in the control's font, texts
-// copied out within the caller's size, the keyboard's state.
+// helpers (ControlCommon.h): solid fills, items' focus rectangles, a DC for measuring in
+// the control's font, texts copied out within the caller's size, the keyboard's state.
 #pragma once
 
 #include <algorithm>
