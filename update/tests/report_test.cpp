@@ -333,8 +333,8 @@ TEST_F(ReportTest, FailuresAndZeroCountsLeaveBothValues) {
   service_.answer = Service::Answer::Fault;
   EXPECT_EQ(Run(), "failed");
   EXPECT_EQ(Calls(), 1u);
-  // The report opens its connection only once it knows it will call: the runs above
-  // connected nowhere (a connection, taken in order, would have come before this call's).
+  // The report connects only to call: the runs above connected nowhere (a connection,
+  // taken in order, would have come before this call's).
   EXPECT_EQ(accepted_.load(), 1);
   EXPECT_EQ(Run("http://127.0.0.1:1/UpdateService.asmx"), "failed");  // refused
   EXPECT_EQ(fennic::ReadRunCount(Args()), 4u);
