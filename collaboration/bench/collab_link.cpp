@@ -25,7 +25,7 @@
 #include <tendril/rooms_testing.h>
 #include <tendril/tendril_interfaces.h>
 #include <vantorel/collab_host.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 
 namespace {
 

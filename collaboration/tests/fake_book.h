@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <vantorel/collab_interfaces.h>
-#include <vantorel/exports.h>
+#include <hostapi/collab_interfaces.h>
+#include <hostapi/exports.h>
 
 template <class Interface>
 class Uncounted : public Interface {

@@ -17,7 +17,7 @@
 #include <tendril/packet.h>
 #include <tendril/rooms_testing.h>
 #include <tendril/tendril_interfaces.h>
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 #include <vantorel/collab_host.h>
 
 #include "fake_book.h"

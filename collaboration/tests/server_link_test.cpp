@@ -21,7 +21,7 @@
 #include <tendril/tendril_interfaces.h>
 #include <vantorel/collab_book.h>
 #include <vantorel/collab_host.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 
 #include "recording_sender.h"
 #include "ui_events.h"

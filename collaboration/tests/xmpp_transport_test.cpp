@@ -26,7 +26,7 @@
 #include <tendril/tendril_interfaces.h>
 #include <vantorel/collab_book.h>
 #include <vantorel/collab_host.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
 #include <win/user_message.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/object_census.h>
 #include <vantorel/testing/leak_check.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include <kx2/PathMap.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/testing/leak_check.h>
 

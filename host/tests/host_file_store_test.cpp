@@ -9,7 +9,7 @@
 
 #include <kx2/PathMap.h>
 #include <kx2test/TempFiles.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/testing/leak_check.h>
 
 namespace {

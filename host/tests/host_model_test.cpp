@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/testing/leak_check.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include <kx2/PathMap.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/testing/leak_check.h>
 
 #include "core/bstr.h"

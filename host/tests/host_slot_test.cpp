@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include <vantorel/app_interfaces.h>
-#include <vantorel/collab_interfaces.h>
+#include <hostapi/app_interfaces.h>
+#include <hostapi/collab_interfaces.h>
 
 namespace {
 

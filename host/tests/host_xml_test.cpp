@@ -11,7 +11,7 @@
 
 #include <kx2/PathMap.h>
 #include <kx2/Utf.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/testing/leak_check.h>
 
 namespace {

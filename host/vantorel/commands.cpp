@@ -10,7 +10,7 @@
 #include <kx2/PathMap.h>
 #include <kx2/ProcessHeap.h>
 #include <kx2/Utf.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
 

@@ -35,7 +35,7 @@
 #include <foliant/mindmanager/mindmanager_import.h>
 #include <foliant/xmind/xmind_import.h>
 #include <kx2/PathMap.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
 

@@ -8,7 +8,7 @@
 #include <kx2/Ref.h>
 #include <foliant/common/rich_text_writer.h>
 #include <foliant/html/html_parser.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
 

@@ -7,7 +7,7 @@
 #include <foliant/html/html_repair.h>
 #include <kx2/Ref.h>
 #include <kx2/Utf.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

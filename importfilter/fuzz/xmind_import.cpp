@@ -16,7 +16,7 @@
 #include <foliant/xmind/xmind_import.h>
 #include <foliant/zip/tq_xml_storage.h>
 #include <kx2/PathMap.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <foliant/property_values.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/testing/leak_check.h>
 #include <win/ole.h>
 

@@ -5,7 +5,7 @@
 
 #include <foliant/common/xml_walk.h>
 #include <foliant/import_base.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/testing/leak_check.h>
 
 namespace {

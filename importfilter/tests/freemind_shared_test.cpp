@@ -13,7 +13,7 @@
 #include <kx2/Ref.h>
 #include <foliant/common/hyperlink_description.h>
 #include <foliant/common/topic_text.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/testing/leak_check.h>
 

@@ -6,7 +6,7 @@
 #include <kx2/Ref.h>
 #include <foliant/html/html_parser.h>
 #include <kx2/Utf.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/testing/leak_check.h>
 
 namespace {

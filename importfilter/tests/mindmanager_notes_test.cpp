@@ -7,7 +7,7 @@
 
 #include <kx2/Ref.h>
 #include <foliant/mindmanager/mindmanager_notes.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 
 #include "mindmanager/mm_values.h"
 

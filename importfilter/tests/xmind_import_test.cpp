@@ -3,7 +3,7 @@
 // the temporary files.
 #include <kx2/MessageBoxSink.h>
 #include <win/user.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 
 #include "xmind_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <foliant/time_value.h>
 #include <foliant/common/marker_guid.h>
 #include <kx2/Ref.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/testing/leak_check.h>
 
 #include "xmind/xmind_values.h"

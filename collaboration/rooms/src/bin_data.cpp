@@ -5,7 +5,7 @@
 
 #include <kx2/Ref.h>
 #include <tendril/http_transfers.h>
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 #include "sync_managers.h"
 #include "tendril_object.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include <kx2/Ref.h>
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 #include <basalt/shell_util.h>
 #include <win/crt.h>
 

@@ -1,7 +1,7 @@
 // The host application, bound by its export ordinal as the host's other modules bind it.
 #include <mutex>
 
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <win/module.h>
 
 #include "tendril_object.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 
 #include "plastrum/format/PresentEngine.h"
 #include "plastrum/present/canvas/PresentCanvas.h"

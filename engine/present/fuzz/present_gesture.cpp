@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <kx2/InputState.h>
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 #include <win/user_input.h>
 
 #include "fuzz_input.h"

@@ -7,7 +7,7 @@
 
 #include <kx2/Clock.h>
 #include <kx2/InputState.h>
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 #include <win/user_input.h>
 
 #include <plastrum/present/gesture/Handler.h>

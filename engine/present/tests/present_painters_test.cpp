@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 
 #include <kx2/GdiCairo.h>
 #include <luminar/LuminarTesting.h>

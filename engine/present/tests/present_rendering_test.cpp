@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 
 #include <kx2/GdiCairo.h>
 #include <plastrum/present/painting/ImageEffects.h>

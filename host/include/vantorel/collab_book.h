@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <vantorel/collab_interfaces.h>
+#include <hostapi/collab_interfaces.h>
 #include <vantorel/host_export.h>
 
 namespace vantorel {

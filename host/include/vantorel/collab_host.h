@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include <vantorel/collab_interfaces.h>
+#include <hostapi/collab_interfaces.h>
 #include <vantorel/host_export.h>
 
 namespace vantorel {

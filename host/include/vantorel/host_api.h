@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 #include <vantorel/host_export.h>
 #include <vantorel/report_value.h>
 

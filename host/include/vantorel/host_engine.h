@@ -1,10 +1,10 @@
-// The host's engine as the file dialog sees it (IVtlEngine, vantorel/engine_folders.h), and
+// The host's engine as the file dialog sees it (IVtlEngine, hostapi/engine_folders.h), and
 // the host's own resources, for the command-line host and tests.
 #pragma once
 
 #include <string>
 
-#include <vantorel/engine_folders.h>
+#include <hostapi/engine_folders.h>
 #include <vantorel/host_export.h>
 
 namespace vantorel {

@@ -11,7 +11,7 @@
 #include <foliant/freemind/freemind_import.h>
 #include <kx2/PathMap.h>
 #include <kx2test/FuzzInputFile.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
 #include <vantorel/render_scene.h>

@@ -28,7 +28,7 @@
 #include <plastrum/present/shell/present_exports.h>
 #include <plastrum/present/text/Calligraphy.h>
 #include <plastrum/present/text/Typography.h>
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 #include <win/gdi.h>
 #include <win/gdi_text.h>
 

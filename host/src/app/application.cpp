@@ -5,7 +5,7 @@
 #include <new>
 
 #include <kx2/Module.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 
 #include "core/guid_source.h"

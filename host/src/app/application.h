@@ -1,7 +1,7 @@
 // The host's application object and its services.
 #pragma once
 
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 #include "app/file_store.h"
 #include "model/document.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 #include "core/census.h"
 

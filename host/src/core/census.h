@@ -6,7 +6,7 @@
 #include <utility>
 
 #include <kx2/Ref.h>
-#include <vantorel/host_unknown.h>
+#include <hostapi/host_unknown.h>
 #include <vantorel/object_census.h>
 
 namespace vantorel::detail {

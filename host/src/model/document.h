@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include <vantorel/model_interfaces.h>
+#include <hostapi/model_interfaces.h>
 
 #include "core/census.h"
 #include "model/model_object.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <vantorel/model_interfaces.h>
+#include <hostapi/model_interfaces.h>
 
 #include "core/census.h"
 #include "model/property_bag.h"

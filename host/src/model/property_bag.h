@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include <vantorel/property_value.h>
+#include <hostapi/property_value.h>
 
 namespace vantorel::detail {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <vantorel/host_export.h>
-#include <vantorel/property_value.h>
+#include <hostapi/property_value.h>
 
 namespace vantorel::detail {
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include <vantorel/host_unknown.h>
+#include <hostapi/host_unknown.h>
 
 namespace vantorel::detail {
 

@@ -1,7 +1,7 @@
 // The host's XML document object model over libxml2.
 #pragma once
 
-#include <vantorel/xml_interfaces.h>
+#include <hostapi/xml_interfaces.h>
 
 namespace vantorel::detail {
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include <vantorel/xml_interfaces.h>
+#include <hostapi/xml_interfaces.h>
 
 #include "core/census.h"
 

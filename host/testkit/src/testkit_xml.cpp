@@ -5,7 +5,7 @@
 #include <set>
 
 #include <kx2/Utf.h>
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 
 #include "core/census.h"
 

@@ -4,7 +4,7 @@
 
 #include <foliant/filter_info.h>
 #include <foliant/kx2_app.h>
-#include <vantorel/model_interfaces.h>
+#include <hostapi/model_interfaces.h>
 
 // One filter of the plug-in. Every item puts itself at the front of the process-wide list
 // when it is constructed; nothing takes it out.

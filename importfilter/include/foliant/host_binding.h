@@ -2,7 +2,7 @@
 // 6 VtlCreateObject) in the host module VantorelApp, once, on first use.
 #pragma once
 
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 // The host's application object (never released), or null when no host is loaded.
 IVtlApplication* FoliantHostApplication();

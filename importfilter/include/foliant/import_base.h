@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <vantorel/xml_interfaces.h>
+#include <hostapi/xml_interfaces.h>
 
 class ImportBase {
  public:

@@ -6,8 +6,8 @@
 // record after the set call, whatever its result, so the host copies what it keeps.
 #pragma once
 
-#include <vantorel/model_interfaces.h>
-#include <vantorel/property_value.h>
+#include <hostapi/model_interfaces.h>
+#include <hostapi/property_value.h>
 
 // Empty payload of a type.
 BOOL InitPropertyValue(PropertyValue* value, WORD type);

@@ -5,7 +5,7 @@
 #include <basalt/base_api.h>
 #include <basalt/error.h>
 #include "common/import_session.h"
-#include <vantorel/xml_interfaces.h>
+#include <hostapi/xml_interfaces.h>
 #include <win/user.h>
 
 namespace foliant {

@@ -12,7 +12,7 @@
 
 #include <foliant/common/face_resolution.h>
 #include <kx2/Ref.h>
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 namespace foliant {
 

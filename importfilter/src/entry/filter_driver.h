@@ -3,7 +3,7 @@
 #pragma once
 
 #include <foliant/filter_info.h>
-#include <vantorel/model_interfaces.h>
+#include <hostapi/model_interfaces.h>
 
 namespace foliant {
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <win/module.h>
 #include <kx2/Module.h>
 

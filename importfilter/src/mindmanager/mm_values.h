@@ -11,7 +11,7 @@
 #include <foliant/import_base.h>
 #include <foliant/common/color_text.h>
 #include <foliant/common/xml_walk.h>
-#include <vantorel/xml_interfaces.h>
+#include <hostapi/xml_interfaces.h>
 
 namespace foliant::mindmanager {
 

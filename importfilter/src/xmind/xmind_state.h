@@ -16,7 +16,7 @@
 #include <foliant/common/package_files.h>
 #include <kx2/Ref.h>
 #include <foliant/zip/tq_xml_storage.h>
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 #include "common/import_session.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include <kx2/Ref.h>
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 namespace foliant::xmind {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <vantorel/collab_interfaces.h>
+#include <hostapi/collab_interfaces.h>
 #include <win/types.h>
 
 #include <tendril/export.h>

@@ -4,7 +4,7 @@
 
 #include <win/user_input.h>
 
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 
 #include <plastrum/present/drawing/HitTest.h>
 #include <plastrum/present/gesture/Tracer.h>

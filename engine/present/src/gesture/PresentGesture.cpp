@@ -5,7 +5,7 @@
 
 #include <win/user_input.h>
 #include <win/user_message.h>
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 
 #include <plastrum/present/canvas/PresentCanvas.h>
 #include <plastrum/present/designer/Designer.h>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 
 #include <sketchery/Sketchery.h>
 

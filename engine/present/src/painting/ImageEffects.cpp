@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 
 #include <plastrum/present/painting/ImageFiles.h>
 #include <plastrum/present/painting/PaintColors.h>

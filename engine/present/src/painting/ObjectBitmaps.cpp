@@ -3,7 +3,7 @@
 #include <memory>
 
 #include <kx2/ImageCodec.h>
-#include <vantorel/present_host.h>
+#include <hostapi/present_host.h>
 
 #include <plastrum/present/drawing/Diagram.h>
 #include <plastrum/present/drawing/NodePainter.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <vantorel/engine_folders.h>
+#include <hostapi/engine_folders.h>
 #include <win/afx.h>
 #include <win/types.h>
 

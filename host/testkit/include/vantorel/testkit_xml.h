@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include <vantorel/xml_interfaces.h>
+#include <hostapi/xml_interfaces.h>
 
 namespace vantorel::testkit {
 

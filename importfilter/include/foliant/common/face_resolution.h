@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 namespace foliant {
 

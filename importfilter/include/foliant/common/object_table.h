@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include <kx2/Ref.h>
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 namespace foliant {
 

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include <kx2/Ref.h>
-#include <vantorel/model_interfaces.h>
+#include <hostapi/model_interfaces.h>
 
 namespace foliant {
 

@@ -11,7 +11,7 @@
 #include <foliant/common/face_resolution.h>
 #include <kx2/Ref.h>
 #include <foliant/html/html_parser.h>
-#include <vantorel/model_interfaces.h>
+#include <hostapi/model_interfaces.h>
 
 namespace foliant {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include <vantorel/model_interfaces.h>
+#include <hostapi/model_interfaces.h>
 
 namespace foliant {
 

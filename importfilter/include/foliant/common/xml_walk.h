@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include <vantorel/xml_interfaces.h>
+#include <hostapi/xml_interfaces.h>
 
 namespace foliant {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include <vantorel/xml_interfaces.h>
+#include <hostapi/xml_interfaces.h>
 
 namespace HTML {
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 namespace foliant::mindmanager {
 class MindManagerReader;

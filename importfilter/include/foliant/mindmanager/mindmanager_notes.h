@@ -11,7 +11,7 @@
 #include <string>
 
 #include <foliant/html/html_parser.h>
-#include <vantorel/xml_interfaces.h>
+#include <hostapi/xml_interfaces.h>
 
 namespace foliant::mindmanager {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include <foliant/import_base.h>
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 namespace foliant {
 class StoredFile;

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include <kx2/Ref.h>
-#include <vantorel/xml_interfaces.h>
+#include <hostapi/xml_interfaces.h>
 #include <plastrum/Export.h>
 
 namespace Present {

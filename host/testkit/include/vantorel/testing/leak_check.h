@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <vantorel/exports.h>
+#include <hostapi/exports.h>
 #include <vantorel/object_census.h>
 
 namespace vantorel::testing {

@@ -1,6 +1,6 @@
 // The designer's pointer-input router (IPresentGesture) and its motions (IPresentMotion).
 //
-// A motion joins a host sink (vantorel/present_host.h) to a gesture handler. The host
+// A motion joins a host sink (hostapi/present_host.h) to a gesture handler. The host
 // picks the current and the default motion and feeds the router a canvas's window
 // messages; the router checks that the canvas belongs to the motion, tells double clicks
 // apart itself, and calls sink, handler and sink again in a fixed order.

@@ -4,8 +4,8 @@
 // releases what they return.
 #pragma once
 
-#include <vantorel/host_unknown.h>
-#include <vantorel/property_value.h>
+#include <hostapi/host_unknown.h>
+#include <hostapi/property_value.h>
 
 class IVtlApplication;
 

@@ -8,7 +8,7 @@
 
 #include <win/types.h>
 
-#include <vantorel/host_unknown.h>
+#include <hostapi/host_unknown.h>
 
 // Where the canvas owner writes a file path: a buffer of `capacity` UTF-16 units, the path
 // ended by 0.

@@ -6,7 +6,7 @@
 // Operations that take a name compare it exactly, code unit by code unit.
 #pragma once
 
-#include <vantorel/host_unknown.h>
+#include <hostapi/host_unknown.h>
 
 class IKX2XMLNode;
 class IKX2XMLElement;

@@ -1,7 +1,7 @@
 // The two exports of libVantorelApp that the modules bind by ordinal.
 #pragma once
 
-#include <vantorel/app_interfaces.h>
+#include <hostapi/app_interfaces.h>
 
 // Export ordinals of the host module.
 enum : WORD {

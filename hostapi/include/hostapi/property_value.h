@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include <vantorel/host_unknown.h>
+#include <hostapi/host_unknown.h>
 
 struct PropertyValue {
   WORD type;       // kind of the value; 0 = empty

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vantorel/host_unknown.h"
+#include "hostapi/host_unknown.h"
 
 // A state of the host's user interface, as the host numbers them.
 enum StateID : int32_t { kStateDefault = 38 };

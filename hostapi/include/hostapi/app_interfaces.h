@@ -2,9 +2,9 @@
 // list, the XML factory and the resource cache (images and font defaults).
 #pragma once
 
-#include <vantorel/host_unknown.h>
-#include <vantorel/xml_interfaces.h>
-#include <vantorel/model_interfaces.h>
+#include <hostapi/host_unknown.h>
+#include <hostapi/xml_interfaces.h>
+#include <hostapi/model_interfaces.h>
 
 // Keeps copies of files the modules hand over (pictures, attachments, marker images): the
 // bytes are copied at once, since the modules delete their temporary files right after.

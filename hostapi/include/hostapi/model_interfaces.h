@@ -5,8 +5,8 @@
 // Results: BOOL operations answer non-zero on success; pointer results are null on failure.
 #pragma once
 
-#include <vantorel/host_unknown.h>
-#include <vantorel/property_value.h>
+#include <hostapi/host_unknown.h>
+#include <hostapi/property_value.h>
 
 class IVtlObject;
 class IVtlModel;
