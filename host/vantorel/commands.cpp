@@ -42,9 +42,14 @@ std::string ErrorRecordText() {
   if (buf.code == 0) return {};
   std::u16string text;
   for (size_t i = 0; i < Basalt::Error::kErrorTextUnits && buf.text[i]; ++i) text += buf.text[i];
-  if (buf.kind == Basalt::Error::kErrorKindText && !text.empty()) return PrintableUtf8(text);
+  const bool hasText = buf.kind == Basalt::Error::kErrorKindText && !text.empty();
+  // A free message is its text, whole (a description holds at most 259 units of it).
+  if (buf.code == Basalt::Error::kErrorMessage && hasText) return PrintableUtf8(text);
   Basalt::Error::tagKx2ErrorDetail detail{};
   if (Basalt::Error::BaseError::_GetErrorDetail(&detail) && detail.description[0]) return Field(detail.description);
+  // A code no module describes, left with a message beside it. (A file error's text is a
+  // detail code and a name, which its description already gave.)
+  if (hasText && buf.code != Basalt::Error::kErrorFile) return PrintableUtf8(text);
   return "error " + Hex(buf.code);
 }
 
@@ -133,15 +138,19 @@ int ImportIntoDocument(const ImportRequest& request, ImportPlugin& plugin, std::
   else
     names = {u"FREEMIND", u"MINDMANAGER", u"XMIND"};
   std::u16string chosen;
+  // A filter that claims the file by its name but cannot read it says why; that cause,
+  // not "no filter", is what the user needs.
+  std::string refusal;
   for (const auto& name : names) {
     Basalt::Error::BaseError::_ClearError();
     if (plugin.discoveryFilter(path->c_str(), name.c_str())) {
       chosen = name;
       break;
     }
+    if (refusal.empty()) refusal = ErrorRecordText();
   }
   if (chosen.empty()) {
-    std::string text = ErrorRecordText();
+    const std::string& text = refusal;
     std::cerr << "vantorel: " << request.file << ": "
               << (text.empty()
                       ? (request.filterName.empty() ? "no filter reads this file"

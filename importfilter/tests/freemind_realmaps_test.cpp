@@ -16,8 +16,14 @@ using namespace freemind_test;
 
 const std::filesystem::path kMaps = std::filesystem::path(KX2_SHARED_DIR) / "testdata" / "maps" / "mm";
 
-// Files no filter reads: their root is no FreeMind "map" with a version.
-bool Refused(const std::string& name) { return name.find("-invalid") != std::string::npos; }
+// Files the FreeMind filter refuses at its probe, saying why: their root is no FreeMind
+// "map" with a version.
+const char* ProbeRefusal(const std::string& name) {
+  if (name == "wisemapping-anonymity_on_the_edge-invalid.mm") return "the file's <map> has no version: not a FreeMind map";
+  if (name == "wisemapping-bug2-invalid.mm") return "the root element of the file is <node>, not <map>: not a FreeMind map";
+  return nullptr;
+}
+bool Refused(const std::string& name) { return ProbeRefusal(name) != nullptr; }
 
 // A FreeMind map whose import is refused with its reason: raw CP1251 bytes without a
 // declaration.
@@ -94,8 +100,9 @@ TEST_P(RealFreeMindMaps, ImportThroughVantorel) {
   int status = -1;
   const std::string out =
       RunCommand("'" KX2_BIN_DIR "/vantorel' import '" + (kMaps / GetParam()).string() + "' 2>&1 >/dev/null", &status);
-  if (Refused(GetParam())) {
-    EXPECT_NE(out.find("no filter reads this file"), std::string::npos) << out;
+  if (const char* refusal = ProbeRefusal(GetParam())) {
+    EXPECT_NE(out.find(refusal), std::string::npos) << out;
+    EXPECT_EQ(out.find("no filter reads this file"), std::string::npos) << out;
     EXPECT_EQ(WEXITSTATUS(status), 1);
   } else if (const char* reason = RefusalReason(GetParam())) {
     EXPECT_NE(out.find(reason), std::string::npos) << out;

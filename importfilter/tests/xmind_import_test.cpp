@@ -102,12 +102,12 @@ TEST_F(XMindDriver, FailuresAreZeroWithTheirCause) {
     bool noXmlFactory;
     uint32_t error;
   } cases[] = {
-      {"empty.xmind", {{"content.xml", ""}}, false, 0},
-      // The parser's reason is the error record's message.
+      // The parser's reason, or what the package lacks, is the error record's message.
+      {"empty.xmind", {{"content.xml", ""}}, false, 1},
       {"broken.xmind", {{"content.xml", "<xmap-content><sheet>"}}, false, 1},
       {"noroot.xmind", {{"content.xml", "<?xml version=\"1.0\"?>"}}, false, 1},
       {"nofactory.xmind", {{"content.xml", xmindtest::Content(Sheet("s1", "A"))}}, true, 16},
-      {"nosheet.xmind", {{"content.xml", xmindtest::Content("<notes/>")}}, false, 16},
+      {"nosheet.xmind", {{"content.xml", xmindtest::Content("<notes/>")}}, false, 1},
   };
   for (const auto& c : cases) {
     NoXmlApplication noXml;

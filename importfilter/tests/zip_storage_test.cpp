@@ -158,6 +158,7 @@ TEST(ZipStorage, ArchivesThatDoNotOpen) {
     std::vector<uint8_t> bytes;
     int opens;
     size_t entries;
+    const char* why;  // what the refusal says
   };
   std::vector<uint8_t> empty = {0x50, 0x4b, 0x05, 0x06};
   empty.resize(22, 0);
@@ -165,17 +166,18 @@ TEST(ZipStorage, ArchivesThatDoNotOpen) {
   commented[20] = 3;
   for (char c : std::string("abc")) commented.push_back(static_cast<uint8_t>(c));
   const Case cases[] = {
-      {"empty.zip", empty, 1, 0},
-      {"comment.zip", commented, 1, 0},
-      {"short.zip", std::vector<uint8_t>(empty.begin(), empty.begin() + 21), 0, 0},
-      {"noise.zip", std::vector<uint8_t>(5000, 0x37), 0, 0},
-      {"nothing.zip", {}, 0, 0},
+      {"empty.zip", empty, 1, 0, ""},
+      {"comment.zip", commented, 1, 0, ""},
+      {"short.zip", std::vector<uint8_t>(empty.begin(), empty.begin() + 21), 0, 0, "the file is an empty zip package"},
+      {"noise.zip", std::vector<uint8_t>(5000, 0x37), 0, 0, "the file is text, not a map"},
+      {"nothing.zip", {}, 0, 0, "the file is empty, not a map"},
   };
   for (const Case& c : cases) {
     WriteFile(dir / c.name, c.bytes);
     TqXMLStorage storage;
     EXPECT_EQ(storage.Open(WinPath(dir / c.name).c_str()), c.opens) << c.name;
     EXPECT_EQ(storage.Items().size(), c.entries) << c.name;
+    EXPECT_EQ(kx2::Utf16ToUtf8(storage.FailureText()).find(c.why), 0u) << c.name;
   }
 }
 
@@ -201,6 +203,9 @@ dmg = bytearray(raw); dmg[40] ^= 0x55; dmg[41] ^= 0x55; open(os.path.join(d, "de
 make("stored.zip", [("s.txt", data)], zipfile.ZIP_STORED)
 st = bytearray(open(os.path.join(d, "stored.zip"), "rb").read()); st[50] ^= 1
 open(os.path.join(d, "stored-bad.zip"), "wb").write(st)
+# A local header that is not where the directory says, and data that runs past the file.
+moved = bytearray(raw); struct.pack_into("<I", moved, cd + 42, 7); open(os.path.join(d, "moved.zip"), "wb").write(moved)
+cut = bytearray(raw); struct.pack_into("<I", cut, cd + 20, 10**8); open(os.path.join(d, "cut.zip"), "wb").write(cut)
 # A 300-byte name does not fit the directory's name field.
 make("longname.zip", [("n" * 300, b"x")])
 )PY");
@@ -217,21 +222,31 @@ make("longname.zip", [("n" * 300, b"x")])
   const struct {
     const char* file;
     const char16_t* entry;
-  } refused[] = {{"crc.zip", u"a.txt"},
-                 {"bomb.zip", u"a.txt"},
-                 {"deflate.zip", u"a.txt"},
-                 {"stored-bad.zip", u"s.txt"},
-                 {"enc.zip", u"s.txt"}};
+    const char* why;  // what the refusal says
+  } refused[] = {{"crc.zip", u"a.txt", "the package's entry a.txt is damaged (checksum mismatch)"},
+                 {"bomb.zip", u"a.txt", "the package's entry a.txt is damaged (it inflates past its declared size)"},
+                 {"deflate.zip", u"a.txt", "the package's entry a.txt is damaged (its compressed data is corrupt at byte"},
+                 {"stored-bad.zip", u"s.txt", "the package's entry s.txt is damaged (checksum mismatch)"},
+                 {"enc.zip", u"s.txt", "the package's entry s.txt is encrypted, which is not supported"},
+                 {"moved.zip", u"a.txt", "the package's entry a.txt is damaged (no valid local header at byte 7)"},
+                 {"cut.zip", u"a.txt", "the package's entry a.txt is cut short (the file ends at byte"}};
   for (const auto& r : refused) {
     TqXMLStorage s;
     ASSERT_EQ(s.Open(WinPath(dir / r.file).c_str()), 1) << r.file;
     EXPECT_EQ(s.ReadEntry(r.entry, buffer.data(), 8192), TqXMLStorage::kReadFailed) << r.file;
+    EXPECT_EQ(kx2::Utf16ToUtf8(s.FailureText()).find(r.why), 0u) << kx2::Utf16ToUtf8(s.FailureText());
     EXPECT_EQ(s.ExtractEntry(r.entry, WinPath(dir / "x.out").c_str()), 0) << r.file;
+    EXPECT_EQ(kx2::Utf16ToUtf8(s.FailureText()).find(r.why), 0u) << kx2::Utf16ToUtf8(s.FailureText());
+    // A name the package does not hold is no failure of the package.
+    EXPECT_EQ(s.ReadEntry(u"absent.txt", buffer.data(), 8192), TqXMLStorage::kReadFailed);
+    EXPECT_EQ(s.FailureText(), u"");
   }
   TqXMLStorage zip64;
   EXPECT_EQ(zip64.Open(WinPath(dir / "z64.zip").c_str()), 0);
+  EXPECT_EQ(zip64.FailureText(), u"the package is a Zip64 archive, which is not supported");
   TqXMLStorage longName;
   EXPECT_EQ(longName.Open(WinPath(dir / "longname.zip").c_str()), 0);
+  EXPECT_EQ(kx2::Utf16ToUtf8(longName.FailureText()).find("the package's zip directory is damaged (record 1 at byte"), 0u);
 
   // Streamed input makes zip write a data descriptor after the data; the directory's
   // sizes rule, so it reads normally.

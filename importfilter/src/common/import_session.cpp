@@ -34,7 +34,13 @@ std::u16string FolderOf(std::u16string_view path) {
 
 bool HasExtension(LPCWSTR path, std::u16string_view extension) {
   if (!path) return false;
-  const std::u16string_view p(path);
+  std::u16string_view p(path);
+  // Windows drops a name's trailing spaces and dots ("map.mm." is "map.mm"); the file layer
+  // keeps those of a Linux name as private-use stand-ins (U+F000 plus the character) so
+  // that the name still reaches the file. Neither kind belongs to the extension.
+  constexpr char16_t kStandIn = 0xF000;
+  while (!p.empty() && (p.back() == u' ' || p.back() == u'.' || p.back() == kStandIn + u' ' || p.back() == kStandIn + u'.'))
+    p.remove_suffix(1);
   const size_t name = p.find_last_of(u"\\/:");
   const std::u16string_view file = name == std::u16string_view::npos ? p : p.substr(name + 1);
   const size_t dot = file.rfind(u'.');

@@ -51,7 +51,8 @@ IVtlDocument* LastDocument(IVtlDocumentManager* documents, bool receptiveOnly);
 std::u16string FolderOf(std::u16string_view path);
 
 // True when the file name of `path` (after its last "\", "/" or ":") ends in `extension`
-// (".mm"), from its last dot and compared without regard to ASCII case.
+// (".mm"), from its last dot and compared without regard to ASCII case; trailing spaces
+// and dots of the name (and the file layer's stand-ins for them) are no part of it.
 bool HasExtension(LPCWSTR path, std::u16string_view extension);
 
 // A hyperlink read with a topic and resolved once every topic exists.

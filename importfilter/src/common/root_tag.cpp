@@ -110,13 +110,18 @@ std::optional<RootTag> ReadRootTag(std::string_view head) {
   }
 }
 
-std::optional<RootTag> ReadRootTagOfFile(LPCWSTR path) {
+std::optional<std::string> ReadFileHead(LPCWSTR path) {
   if (!path) return std::nullopt;
   std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path, u"rb"), &fclose);
   if (!file) return std::nullopt;
   std::string head(kHeadBytes, '\0');
   head.resize(fread(head.data(), 1, head.size(), file.get()));
-  return ReadRootTag(head);
+  return head;
+}
+
+std::optional<RootTag> ReadRootTagOfFile(LPCWSTR path) {
+  const std::optional<std::string> head = ReadFileHead(path);
+  return head ? ReadRootTag(*head) : std::nullopt;
 }
 
 }  // namespace foliant

@@ -1,5 +1,6 @@
 // The FreeMind importer's driver: preparing, probing, and importing a map into the last
 // open document that may receive it.
+#include <foliant/common/file_kind.h>
 #include <foliant/common/import_failure.h>
 #include <foliant/common/root_tag.h>
 #include <foliant/import_limits.h>
@@ -50,6 +51,21 @@ const TqResourceMapper* SharedFreeMindMapper() {
   return shared;
 }
 
+constexpr const char16_t* kNotFreeMind = u"a FreeMind map";
+
+// Why a file named ".mm" is no FreeMind map, from its first bytes and its root tag.
+std::u16string NotFreeMindText(const std::optional<std::string>& head, const std::optional<foliant::RootTag>& root,
+                               int64_t size) {
+  if (!head) return u"the file cannot be read";
+  if (root && root->name != "map")
+    return foliant::WrongRootText(u"the file", std::u16string(root->name.begin(), root->name.end()), u"map",
+                                  kNotFreeMind);
+  if (root) return u"the file's <map> has no version: not a FreeMind map";
+  if (foliant::FileKindOf(*head, size) == u"XML text")
+    return u"the file holds no complete XML start tag in its first 64 KB: not a FreeMind map";
+  return foliant::NotAMapText(*head, size);
+}
+
 }  // namespace
 
 int FreemindReader::Init() {
@@ -82,13 +98,24 @@ void FreemindReader::Cleanup() {
 int FreemindReader::Probe(LPCWSTR path) {
   if (!path) return 0;
   if (!foliant::HasExtension(path, u".mm")) return 0;
+  // The file is the filter's by its name: what keeps it from reading it is said.
   struct _stat64i32 status {};
-  if (_wstat64i32(path, &status) != 0) return 0;
+  if (_wstat64i32(path, &status) != 0) {
+    foliant::RecordRefusal(u"the file cannot be read");
+    return 0;
+  }
+  if (status.st_mode & _S_IFDIR) {
+    foliant::RecordRefusal(u"the file is a folder, not a map");
+    return 0;
+  }
   if (status.st_size == 0 && (status.st_mode & _S_IFREG)) return 1;
 
   // Only the root element's start tag is read: a large map is parsed once, by the import.
-  const std::optional<foliant::RootTag> root = foliant::ReadRootTagOfFile(path);
-  return root && root->name == "map" && root->HasAttribute("version") ? 1 : 0;
+  const std::optional<std::string> head = foliant::ReadFileHead(path);
+  const std::optional<foliant::RootTag> root = head ? foliant::ReadRootTag(*head) : std::nullopt;
+  if (root && root->name == "map" && root->HasAttribute("version")) return 1;
+  foliant::RecordRefusal(NotFreeMindText(head, root, status.st_size));
+  return 0;
 }
 
 void FreemindReader::ClearWalkState() {
@@ -139,6 +166,9 @@ int FreemindReader::Import(IVtlDocumentManager* documents, LPCWSTR path) {
         context.SetCurrentElement(root_);
         result = WalkMap(context);
         faces_ = nullptr;
+      } else if (root_) {
+        LPCWSTR tag = root_->GetTagName();
+        foliant::RecordRefusal(foliant::WrongRootText(u"the file", tag ? tag : u"", u"map", kNotFreeMind));
       }
     }
   } catch (const std::bad_alloc&) {
@@ -153,7 +183,10 @@ int FreemindReader::WalkMap(ImportBase& context) {
   tooDeep_ = false;
   int handle = 0;
   IKX2XMLElement* first = context.FindElementByPath(root_, {u"node"}, &handle);
-  if (!first) return 0;
+  if (!first) {
+    foliant::RecordRefusal(u"the map has no <node>: nothing to import");
+    return 0;
+  }
   const bool built = BuildNode(context, first, 0, NodeParameters{}, 1);
   context.ReleasePath(handle);
   if (tooDeep_) foliant::ReportImportFailure(foliant::TooDeepText(foliant::kMaxTopicDepth));

@@ -11,6 +11,7 @@
 #include <foliant/property_values.h>
 #include <kx2/ImageCodec.h>
 #include <foliant/common/color_text.h>
+#include <foliant/common/import_failure.h>
 #include <foliant/common/rich_text_writer.h>
 #include <foliant/common/topic_text.h>
 #include <foliant/common/xml_walk.h>
@@ -26,10 +27,14 @@ namespace {
 
 // Parses a "richcontent": FreeMind nests its XHTML as "html", "body"; the parser is given
 // the element that holds "body".
-bool ParseRichContent(IKX2XMLElement* rich, HTML::HTMLParser& parser) {
+// The parser fails only on nesting past its limit, which the refusal names; `what` is the
+// rich text's part of the node ("a note").
+bool ParseRichContent(IKX2XMLElement* rich, HTML::HTMLParser& parser, std::u16string_view what) {
   kx2::Ref<IKX2XMLElement> html(foliant::FindChildNoCase(rich, u"html"));
   parser.SetElement(html ? html.get() : rich);
-  return parser.Parse() != 0;
+  if (parser.Parse() != 0) return true;
+  foliant::RecordRefusal(foliant::NestedHtmlText(what, HTML::HTMLParser::kMaxDepth));
+  return false;
 }
 
 // FreeMind 0.8 writes a rich title as HTML into "TEXT": the markup made well-formed and
@@ -90,7 +95,7 @@ bool FreemindReader::ImportText(const NodeChildren& children, IVtlObject* topic)
   HTML::HTMLParser parser;
   bool rich = false;
   auto readRich = [&](IKX2XMLElement* content) {
-    if (!ParseRichContent(content, parser)) return false;
+    if (!ParseRichContent(content, parser, u"a node's text")) return false;
     rich = true;
     return !(parser.GetTextFlags() & HTML::kRunColor) ||
            style.SetPropertyValue(kPropTextColor, kPropWide, parser.GetTextColor()[0], parser.GetTextColor()[1]);
@@ -154,7 +159,7 @@ bool FreemindReader::ImportNotes(const NodeChildren& children, IVtlObject* topic
   IKX2XMLElement* content = children.richNote.get();
   if (!content) return true;
   HTML::HTMLParser parser;
-  if (!ParseRichContent(content, parser)) return false;
+  if (!ParseRichContent(content, parser, u"a note")) return false;
   const auto& paragraphs = parser.GetParagraphs();
   if (HasText(paragraphs)) {
     PropertyHolder notes(FoliantCreateObject(vantorel::kClassNotes));

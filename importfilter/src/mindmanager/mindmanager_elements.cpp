@@ -1,5 +1,6 @@
 // The content elements of a topic: its text, icons, text labels, task, image, comments,
 // attachments and notes.
+#include <foliant/common/import_failure.h>
 #include "mindmanager/mindmanager_reader.h"
 
 #include <memory>
@@ -342,7 +343,10 @@ bool MindManagerReader::ReadNotes(IKX2XMLElement* notesGroup, IVtlObject* topic)
   PropertyHolder notes(FoliantCreateObject(vantorel::kClassNotes));
   if (!notes) return false;
   NotesText content;
-  if (!content.Read(notesGroup)) return false;
+  if (!content.Read(notesGroup)) {
+    if (content.TooDeep()) foliant::RecordRefusal(foliant::NestedHtmlText(u"a note", NotesText::kMaxDepth));
+    return false;
+  }
   // The line feed that ends the last paragraph starts no paragraph of its own.
   std::u16string_view text = content.Text();
   while (!text.empty() && text.back() == u'\n') text.remove_suffix(1);

@@ -27,12 +27,19 @@ namespace {
 
 constexpr const char16_t* kDocumentEntry = u"Document.xml";
 constexpr const char16_t* kEncryptedEntry = u"Document.xml.zencr";
+constexpr const char16_t* kNotMindManager = u"a MindManager map";
 constexpr const char16_t* kSchemaEntries[] = {
     u"xsd\\MindManagerApplication.xsd",
     u"xsd\\MindManagerCore.xsd",
     u"xsd\\MindManagerDelta.xsd",
     u"xsd\\MindManagerPrimitive.xsd",
 };
+
+// The root element's name as written, for a refusal.
+std::u16string RootName(IKX2XMLElement* root) {
+  LPCWSTR name = root ? root->GetTagName() : nullptr;
+  return name ? std::u16string(name) : std::u16string();
+}
 
 }  // namespace
 
@@ -62,17 +69,21 @@ int MindManagerReader::Probe(LPCWSTR path) {
   if (!path) return 0;
   // Only the extension is asked for: a folder longer than the split buffers is no reason
   // to refuse a map, as the other formats' probes do not.
-  WCHAR extension[_MAX_EXT];
-  if (_wsplitpath_s(path, nullptr, 0, nullptr, 0, nullptr, 0, extension, _MAX_EXT) != 0) return 0;
-  _wcslwr(extension);
-  if (std::u16string_view(extension) != u".mmap") return 0;
+  // (A name's trailing dots and spaces are no part of its extension, as on Windows.)
+  if (!foliant::HasExtension(path, u".mmap")) return 0;
 
+  // The file is the filter's by its name: what keeps it from reading it is said.
   TqXMLStorage package;
-  if (!package.Open(path)) return 0;
+  if (!package.Open(path)) {
+    foliant::RecordRefusal(package.FailureText());
+    return 0;
+  }
   int result = package.HasEntry(kDocumentEntry) || package.HasEntry(kEncryptedEntry) ? 1 : 0;
+  if (!result) foliant::RecordRefusal(foliant::MissingEntryText(kDocumentEntry, kNotMindManager));
   for (const char16_t* schema : kSchemaEntries) {
     if (!result) break;
     result = package.HasEntry(schema) ? 1 : 0;
+    if (!result) foliant::RecordRefusal(foliant::MissingEntryText(schema, kNotMindManager));
   }
   package.Close();
   return result;
@@ -113,12 +124,18 @@ void MindManagerReader::RefuseEncrypted() {
   const std::u16string caption = foliant::LoadText(22026);
   const std::u16string text = foliant::LoadText(22027);
   Basalt::Util::BaseAPI::_MessageBox(AfxGetMainWnd(), text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
+  foliant::RecordRefusal(text);
 }
 
 // The map document is read into memory and handed to the host's parser as bytes.
 bool MindManagerReader::LoadDocument() {
   const uint32_t size = package_.GetEntrySize(kDocumentEntry);
-  if (size == 0 || size > foliant::kMaxXmlEntryBytes) return false;
+  if (size == 0 || size > foliant::kMaxXmlEntryBytes) {
+    foliant::RecordRefusal(foliant::EntrySizeText(kDocumentEntry, package_.HasEntry(kDocumentEntry),
+                                                  package_.DeclaredSize(kDocumentEntry), foliant::kMaxXmlEntryBytes,
+                                                  kNotMindManager));
+    return false;
+  }
   IVtlApplication* app = FoliantHostApplication();
   if (!app) return false;
   kx2::Ref<IKX2XMLFactory> factory(app->GetXMLFactory());
@@ -128,7 +145,11 @@ bool MindManagerReader::LoadDocument() {
   // touch its pages once more.
   std::unique_ptr<BYTE[]> bytes(new BYTE[static_cast<size_t>(size) + 2]);
   const int32_t read = package_.ReadEntry(kDocumentEntry, bytes.get(), size + 2);
-  if (read <= 0) return false;
+  if (read <= 0) {
+    const std::u16string why = package_.FailureText();
+    foliant::RecordRefusal(why.empty() ? foliant::EmptyEntryText(kDocumentEntry) : why);
+    return false;
+  }
   document_ = parser->Parse(bytes.get(), static_cast<ULONG>(read));
   root_ = document_ ? document_->GetDocumentElement() : nullptr;
   if (!document_) foliant::ReportImportFailure(foliant::ParseFailureText(parser->GetErrorText(), kMaxTopicDepth));
@@ -145,12 +166,16 @@ int MindManagerReader::Import(IVtlDocumentManager* documents, LPCWSTR path) {
   int result = 0;
   try {
     Close();
-    packageOpen_ = OpenModel(target_->GetModel()) && package_.Open(path);
+    const bool modelOpen = OpenModel(target_->GetModel());
+    packageOpen_ = modelOpen && package_.Open(path);
+    if (modelOpen && !packageOpen_) foliant::RecordRefusal(package_.FailureText());
     if (packageOpen_) {
       if (!package_.HasEntry(kDocumentEntry) && package_.HasEntry(kEncryptedEntry)) {
         // The encrypted map itself is never read.
         RefuseEncrypted();
-      } else if (LoadDocument() && foliant::TagIs(root_, u"ap:Map")) {
+      } else if (LoadDocument() && !foliant::TagIs(root_, u"ap:Map")) {
+        foliant::RecordRefusal(foliant::WrongRootText(kDocumentEntry, RootName(root_), u"ap:Map", kNotMindManager));
+      } else if (root_) {
         foliant::FaceResolver faces(FoliantHostApplication());
         faces_ = &faces;
         {

@@ -35,6 +35,8 @@ constexpr uint32_t kErrorMessage = 1;
 constexpr uint32_t kErrorOutOfMemory = 2;
 constexpr uint32_t kErrorXmlParse = 16;
 
+constexpr const char16_t* kNotXMind8 = u"an XMind 8 map";
+
 // The parser reads a whole entry from one buffer, at least this large.
 constexpr uint32_t kMinXmlBuffer = 65536;
 
@@ -86,8 +88,14 @@ int XMindImport::Init() {
 
 int XMindImport::Probe(LPCWSTR path) {
   if (!foliant::HasExtension(path, u".xmind")) return 0;
+  // The file is the filter's by its name: what keeps it from reading it is said.
   int result = 0;
-  if (state_->package.Open(path)) result = state_->package.HasEntry(u"content.xml") ? 1 : 0;
+  if (!state_->package.Open(path))
+    foliant::RecordRefusal(state_->package.FailureText());
+  else if (state_->package.HasEntry(u"content.xml"))
+    result = 1;
+  else
+    foliant::RecordRefusal(foliant::MissingEntryText(u"content.xml", kNotXMind8));
   state_->package.Close();
   return result;
 }
@@ -122,9 +130,10 @@ const foliant::StoredFile* XMindImport::StoreEntry(LPCWSTR entryName) {
 
 int XMindImport::LoadXMLEntry(LPCWSTR entryName) {
   const uint32_t size = state_->package.GetEntrySize(entryName);
-  if (size == 0) return 0;
-  if (size > foliant::kMaxXmlEntryBytes) {
-    BaseError::_SetError(kErrorOutOfMemory);
+  if (size == 0 || size > foliant::kMaxXmlEntryBytes) {
+    foliant::RecordRefusal(foliant::EntrySizeText(entryName, state_->package.HasEntry(entryName),
+                                                  state_->package.DeclaredSize(entryName), foliant::kMaxXmlEntryBytes,
+                                                  kNotXMind8));
     return 0;
   }
   kx2::Ref<IKX2XMLFactory> factory(state_->application ? state_->application->GetXMLFactory() : nullptr);
@@ -155,7 +164,11 @@ int XMindImport::LoadXMLEntry(LPCWSTR entryName) {
   }
   const int32_t read = state_->package.ReadEntry(entryName, buffer, capacity);
   if (read == TqXMLStorage::kReadFailed) {
-    BaseError::_SetError(kErrorXmlParse);
+    const std::u16string why = state_->package.FailureText();
+    if (why.empty())
+      BaseError::_SetError(kErrorXmlParse);
+    else
+      foliant::RecordRefusal(why);
     return 0;
   }
   kx2::Ref<IKX2XMLDocument> document(parser->Parse(buffer, static_cast<ULONG>(read)));
@@ -182,7 +195,10 @@ int XMindImport::Import(IVtlDocumentManager* documents, LPCWSTR path) {
       const std::u16string templatePath = std::u16string(folder) + u".etqt";
       IVtlDocument* target = foliant::LastDocument(documents, true);
 
-      if (!state_->package.Open(path)) return 0;
+      if (!state_->package.Open(path)) {
+        foliant::RecordRefusal(state_->package.FailureText());
+        return 0;
+      }
       // XMind 2020 and later keep the map in "content.json"; their "content.xml" only says
       // that a newer XMind is needed, which is no map to import.
       if (state_->package.HasEntry(u"content.json")) {
@@ -209,10 +225,11 @@ int XMindImport::Import(IVtlDocumentManager* documents, LPCWSTR path) {
       state_->parseError.clear();
       int read = LoadXMLEntry(u"content.xml");
       if (!read && !state_->parseError.empty()) foliant::ReportImportFailure(state_->parseError);
-      int sheetsRead = 0;
+      int sheetsRead = 0, sheetsSeen = 0;
       if (read) {
         foliant::ForEachChildElement(state_->root.get(), [&](IKX2XMLElement* sheet) {
           if (!foliant::xmind::TagIs(sheet, u"sheet")) return true;
+          ++sheetsSeen;
           if (!target) {
             if (!documents->NewDocument(templatePath.c_str(), u"ETQT",
                                         u";template:true;default:true;fitindefault:true"))
@@ -241,7 +258,9 @@ int XMindImport::Import(IVtlDocumentManager* documents, LPCWSTR path) {
         } else if (sheetsRead == 0) {
           // Nothing reached a document: no sheet, or none that got one. Keep the cause the
           // host gave when it refused a document.
-          if (BaseError::_GetError() == 0) BaseError::_SetError(kErrorXmlParse);
+          if (BaseError::_GetError() == 0)
+            foliant::RecordRefusal(sheetsSeen == 0 ? u"the map in content.xml has no <sheet>: nothing to import"
+                                                   : u"no document could be made for the map's sheets");
           read = 0;
         } else {
           foliant::xmind::SheetReader::ResolveLinks(*state_);

@@ -57,6 +57,8 @@ int TqXMLStorage::Close() {
 }
 
 int TqXMLStorage::FindEntry(const char16_t* name) const {
+  // A lookup starts afresh: a name not there is no failure of the package.
+  resolver_->Format().ClearFailure();
   if (name == nullptr) return -1;
   const auto found = index_.find(FoldedName(name));
   return found == index_.end() ? -1 : found->second;
@@ -69,6 +71,11 @@ uint32_t TqXMLStorage::GetEntrySize(const char16_t* name) {
   if (i < 0) return 0;
   const ZipEntry& entry = resolver_->Format().Entries()[i];
   return entry.oversized() ? 0 : entry.uncompressedSize;
+}
+
+uint32_t TqXMLStorage::DeclaredSize(const char16_t* name) const {
+  const int i = FindEntry(name);
+  return i < 0 ? 0 : items_[static_cast<size_t>(i)].size;
 }
 
 int TqXMLStorage::ExtractEntry(const char16_t* name, const char16_t* targetPath) {

@@ -127,35 +127,51 @@ const uint8_t* ZipFormat::View(int64_t offset, size_t n, size_t reach) {
   return window_.data() + (offset - start);
 }
 
+int ZipFormat::Fail(ZipFailure::Kind kind, int32_t entry, int64_t position, uint32_t detail) {
+  failure_.kind = kind;
+  failure_.entry = entry;
+  failure_.position = position;
+  failure_.detail = detail;
+  return 0;
+}
+
 int ZipFormat::Open(const char16_t* path) {
   Close();
   entries_.clear();
+  failure_ = ZipFailure();
   file_ = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
-  if (!file_) return 0;
+  if (!file_) return Fail(ZipFailure::kCannotOpen, -1, -1, GetLastError());
   LARGE_INTEGER length{};
-  if (!GetFileSizeEx(file_, &length)) return 0;
+  if (!GetFileSizeEx(file_, &length)) return Fail(ZipFailure::kCannotOpen, -1, -1, GetLastError());
   fileLength_ = length.QuadPart;
+  failure_.fileLength = fileLength_;
 
   EndRecord end;
-  if (!FindEndRecord(end)) return 0;
+  if (!FindEndRecord(end)) {
+    // What the file is instead tells the user more than "no directory".
+    constexpr size_t kHeadBytes = 64;
+    const size_t n = static_cast<size_t>(std::min<int64_t>(fileLength_, kHeadBytes));
+    if (const uint8_t* head = View(0, n)) failure_.head.assign(reinterpret_cast<const char*>(head), n);
+    return Fail(ZipFailure::kNoDirectory);
+  }
   // Zip64 archives keep their real counts and offsets elsewhere; the 32-bit fields
   // then hold 0xFFFF/0xFFFFFFFF markers that would send this reader astray.
   if (end.entriesOnDisk == 0xFFFF || end.entriesTotal == 0xFFFF || end.directoryOffset == 0xFFFFFFFF ||
       end.directorySize == 0xFFFFFFFF || HasZip64Locator(end))
-    return 0;
+    return Fail(ZipFailure::kZip64, -1, end.position);
   if (end.entriesOnDisk == 0) return 1;
   // The directory is taken at the size the end record gives, as far as the end record; a
   // directory that runs on past its declared size is read further as needed.
   DirectoryCursor directory{*this, end.directoryOffset};
   const int64_t declared =
       std::min<int64_t>(end.directorySize, std::max<int64_t>(end.position - end.directoryOffset, 0));
-  if (!directory.Need(static_cast<size_t>(declared))) return 0;
+  if (!directory.Need(static_cast<size_t>(declared))) return Fail(ZipFailure::kDamagedDirectory, -1, end.directoryOffset);
   entries_.reserve(end.entriesOnDisk);
   for (uint32_t i = 0; i < end.entriesOnDisk; ++i) {
-    ZipEntry entry;
-    if (!ReadDirectoryRecord(directory, entry)) return 0;
-    entry.index = static_cast<uint32_t>(entries_.size());
-    entries_.push_back(std::move(entry));
+    const int64_t at = directory.start + static_cast<int64_t>(directory.position);
+    const uint8_t* record = ReadDirectoryRecord(directory);
+    if (!record) return failure_.kind == ZipFailure::kZip64 ? 0 : Fail(ZipFailure::kDamagedDirectory, static_cast<int32_t>(i), at);
+    AddDirectoryEntry(record);
   }
   return 1;
 }
@@ -199,65 +215,85 @@ bool ZipFormat::HasZip64Locator(const EndRecord& record) {
   return locator && U32(locator) == kZip64LocatorSignature;
 }
 
-bool ZipFormat::ReadDirectoryRecord(DirectoryCursor& directory, ZipEntry& entry) {
+const uint8_t* ZipFormat::ReadDirectoryRecord(DirectoryCursor& directory) {
   const uint8_t* r = directory.Need(kDirectoryRecordSize);
-  if (!r || U32(r) != kDirectorySignature) return false;
+  if (!r || U32(r) != kDirectorySignature) return nullptr;
   const uint16_t nameLength = U16(r + 28);
   const uint16_t extraLength = U16(r + 30);
   const uint16_t commentLength = U16(r + 32);
-  if (nameLength == 0 || nameLength > kMaxNameBytes) return false;
-  entry.flags = U16(r + 8);
-  entry.codecIndex = U16(r + 10) == 8 ? 0 : 1;
-  entry.crc32 = U32(r + 16);
-  entry.compressedSize = U32(r + 20);
-  entry.uncompressedSize = U32(r + 24);
-  entry.localHeaderOffset = U32(r + 42);
-  entry.targetKind = 0;
+  if (nameLength == 0 || nameLength > kMaxNameBytes) return nullptr;
+  // A record using Zip64 extra sizes has markers here; refusing the archive is safer
+  // than decoding with the wrong numbers.
+  if (U32(r + 20) == 0xFFFFFFFF || U32(r + 24) == 0xFFFFFFFF || U32(r + 42) == 0xFFFFFFFF)
+    return Fail(ZipFailure::kZip64, -1, directory.start + static_cast<int64_t>(directory.position)), nullptr;
   // The name must be there; what follows it is skipped, as far as the archive goes.
+  const size_t at = directory.position;
   r = directory.Need(kDirectoryRecordSize + nameLength);
-  if (!r) return false;
-  entry.name =
-      DecodeZipEntryName(std::string(reinterpret_cast<const char*>(r + kDirectoryRecordSize), nameLength), entry.flags);
+  if (!r) return nullptr;
   const size_t recordLength = kDirectoryRecordSize + nameLength + extraLength + commentLength;
-  const int64_t recordEnd = directory.start + static_cast<int64_t>(directory.position + recordLength);
+  const int64_t recordEnd = directory.start + static_cast<int64_t>(at + recordLength);
   // Like a seek past the end of the file, a record whose trailing fields run past it still
   // counts; any record after it cannot be read.
   directory.position =
-      recordEnd <= fileLength_ ? directory.position + recordLength : static_cast<size_t>(fileLength_ - directory.start);
-  // A record using Zip64 extra sizes has markers here; refusing the archive is safer
-  // than decoding with the wrong numbers.
-  return entry.compressedSize != 0xFFFFFFFF && entry.uncompressedSize != 0xFFFFFFFF &&
-         entry.localHeaderOffset != 0xFFFFFFFF;
+      recordEnd <= fileLength_ ? at + recordLength : static_cast<size_t>(fileLength_ - directory.start);
+  return r;
 }
 
-int64_t ZipFormat::DataStart(const ZipEntry& entry) {
+void ZipFormat::AddDirectoryEntry(const uint8_t* record) {
+  ZipEntry entry;
+  entry.index = static_cast<uint32_t>(entries_.size());
+  entry.targetKind = 0;
+  entry.flags = U16(record + 8);
+  entry.method = U16(record + 10);
+  entry.codecIndex = entry.method == 8 ? 0 : 1;
+  entry.crc32 = U32(record + 16);
+  entry.compressedSize = U32(record + 20);
+  entry.uncompressedSize = U32(record + 24);
+  entry.localHeaderOffset = U32(record + 42);
+  const uint16_t nameLength = U16(record + 28);
+  entry.name = DecodeZipEntryName(
+      std::string_view(reinterpret_cast<const char*>(record + kDirectoryRecordSize), nameLength), entry.flags);
+  entries_.push_back(std::move(entry));
+}
+
+int64_t ZipFormat::SkipLocalHeader(const ZipEntry& entry) {
   // The header, its name and extra field (their lengths are known only from the header
   // itself: the directory's say nothing certain) and the data after them.
   const size_t reach = kLocalHeaderSize + kMaxNameBytes + kUsualExtraBytes + entry.compressedSize;
   const uint8_t* h = View(entry.localHeaderOffset, kLocalHeaderSize, reach);
-  if (!h || U32(h) != kLocalSignature) return -1;
+  const int32_t index = static_cast<int32_t>(entry.index);
+  if (!h || U32(h) != kLocalSignature) return Fail(ZipFailure::kBadLocalHeader, index, entry.localHeaderOffset), -1;
   const uint16_t nameLength = U16(h + 26);
   const uint16_t extraLength = U16(h + 28);
-  if (nameLength == 0) return -1;
+  if (nameLength == 0) return Fail(ZipFailure::kBadLocalHeader, index, entry.localHeaderOffset), -1;
   const int64_t dataStart = static_cast<int64_t>(entry.localHeaderOffset) + kLocalHeaderSize + nameLength + extraLength;
-  if (dataStart + static_cast<int64_t>(entry.compressedSize) > fileLength_) return -1;
+  if (dataStart + static_cast<int64_t>(entry.compressedSize) > fileLength_)
+    return Fail(ZipFailure::kCutShort, index, fileLength_), -1;
   return dataStart;
 }
 
 int ZipFormat::ExtractEntry(uint32_t index) {
+  failure_ = ZipFailure();
   if (!file_ || index >= entries_.size()) return 0;
   ZipEntry& entry = entries_[index];
   entry.targetWritten = 0;
   entry.targetTaken = false;
-  if (entry.encrypted() || entry.oversized()) return 0;
-  const int64_t dataStart = DataStart(entry);
+  const int32_t at = static_cast<int32_t>(index);
+  if (entry.encrypted()) return Fail(ZipFailure::kEncrypted, at);
+  if (entry.oversized()) return Fail(ZipFailure::kOversized, at, -1, entry.uncompressedSize);
+  const int64_t dataStart = SkipLocalHeader(entry);
   if (dataStart < 0) return 0;
   std::unique_ptr<AlgoBase> codec = CreateCodec(entry.codecIndex);
-  if (!codec || !codec->BeginDecompress(0)) return 0;
+  if (!codec || !codec->BeginDecompress(0)) return Fail(ZipFailure::kTarget, at);
   bool made = false;
   const int result = Decode(entry, dataStart, *codec, &made);
   if (codec->IsActive()) codec->EndDecompress();
   if (!result && made && entry.targetNew) DeleteFileW(entry.targetPath.c_str());
+  // Methods other than stored and Deflate go through the stored copy, which their data
+  // can only pass by chance: the method is the cause of the failure, whatever it looked
+  // like.
+  if (!result && entry.method != 0 && entry.method != 8 && failure_.kind != ZipFailure::kTarget)
+    Fail(ZipFailure::kUnsupportedMethod, at, -1, entry.method);
   return result;
 }
 
@@ -267,12 +303,13 @@ int ZipFormat::Decode(ZipEntry& entry, int64_t dataStart, AlgoBase& codec, bool*
     target.reset(OpenFile(entry.targetPath.c_str(), GENERIC_WRITE, entry.targetNew ? CREATE_NEW : CREATE_ALWAYS));
     if (!target) {
       entry.targetTaken = entry.targetNew && GetLastError() == ERROR_FILE_EXISTS;
-      return 0;
+      return Fail(ZipFailure::kTarget, static_cast<int32_t>(entry.index), -1, GetLastError());
     }
     *made = true;
   } else if (entry.targetKind != 2) {
-    return 0;
+    return Fail(ZipFailure::kTarget, static_cast<int32_t>(entry.index));
   }
+  const int32_t index = static_cast<int32_t>(entry.index);
 
   // The output chunk is the reader's own, kept from entry to entry: fresh memory for each
   // entry costs more than decoding a small one.
@@ -289,7 +326,7 @@ int ZipFormat::Decode(ZipEntry& entry, int64_t dataStart, AlgoBase& codec, bool*
   while (remaining > 0) {
     const uint32_t n = std::min(remaining, kChunk);
     const uint8_t* input = View(position, n, remaining);
-    if (!input) return 0;
+    if (!input) return Fail(ZipFailure::kCutShort, index, position);
     remaining -= n;
     position += n;
     codec.SetDecompressInput(input, n);
@@ -303,19 +340,21 @@ int ZipFormat::Decode(ZipEntry& entry, int64_t dataStart, AlgoBase& codec, bool*
       const uint32_t outSize = room > 0 ? static_cast<uint32_t>(std::min<uint64_t>(room, kChunk)) : kChunk;
       uint32_t produced = 0;
       rc = codec.Decompress(out, outSize, &produced);
-      if (rc != kAlgoInputUsed && rc != kAlgoOutputFull) return 0;
+      if (rc != kAlgoInputUsed && rc != kAlgoOutputFull) return Fail(ZipFailure::kCorruptData, index, position - n);
       // Never produce more than the directory declared: a small entry that inflates
       // without end must not fill the disk or the caller's memory.
-      if (decoded + produced > entry.uncompressedSize) return 0;
+      if (decoded + produced > entry.uncompressedSize) return Fail(ZipFailure::kLongerThanDeclared, index);
       if (entry.targetKind == 1) {
-        if (!WriteAll(target.get(), out, produced)) return 0;
+        if (!WriteAll(target.get(), out, produced)) return Fail(ZipFailure::kTarget, index, -1, GetLastError());
       } else if (room == 0 && produced > 0) {
-        return 0;
+        return Fail(ZipFailure::kTarget, index);
       }
       if (produced > 0) crc = Basalt::Base::BaseCompress::UpdateCRC(&crcState, out, produced);
       decoded += produced;
       if (entry.targetKind == 2) entry.targetWritten = static_cast<uint32_t>(decoded);
     } while (rc == kAlgoOutputFull);
   }
-  return decoded == entry.uncompressedSize && crc == entry.crc32 ? 1 : 0;
+  if (decoded != entry.uncompressedSize) return Fail(ZipFailure::kSizeMismatch, index);
+  if (crc != entry.crc32) return Fail(ZipFailure::kChecksum, index);
+  return 1;
 }

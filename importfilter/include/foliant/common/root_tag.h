@@ -24,6 +24,10 @@ struct RootTag {
 // head holds no complete start tag there.
 std::optional<RootTag> ReadRootTag(std::string_view head);
 
+// The first 64 KB of the file at a Windows path (less for a shorter file); nullopt when it
+// cannot be opened.
+std::optional<std::string> ReadFileHead(LPCWSTR path);
+
 // The same over the first 64 KB of the file at a Windows path.
 std::optional<RootTag> ReadRootTagOfFile(LPCWSTR path);
 

@@ -14,6 +14,9 @@
 
 class ZipFormat;
 
+// The reader's last failure as a sentence (empty when there is none).
+std::u16string DescribeZipFailure(const ZipFormat& zip);
+
 // Owns the archive reader of one storage.
 class ZipResolver {
  public:
@@ -45,6 +48,9 @@ class TqXMLStorage {
 
   // The declared uncompressed size of the first matching entry; 0 when there is none.
   virtual uint32_t GetEntrySize(const char16_t* name);
+  // The uncompressed size the directory declares for the first matching entry, also
+  // past what GetEntrySize admits; 0 when there is none.
+  uint32_t DeclaredSize(const char16_t* name) const;
   // Decodes the first matching entry into a file created at `targetPath`: 1 when the
   // whole entry was decoded and checked, else 0.
   virtual int ExtractEntry(const char16_t* name, const char16_t* targetPath);
@@ -69,6 +75,11 @@ class TqXMLStorage {
   int Close();
 
   const std::vector<Item>& Items() const { return items_; }
+
+  // Why the last Open, ExtractEntry, ExtractEntryToNewFile or ReadEntry failed, as a
+  // sentence naming the entry and the byte where there is one; empty after a success or
+  // when the entry was not there.
+  std::u16string FailureText() const;
 
  private:
   int FindEntry(const char16_t* name) const;

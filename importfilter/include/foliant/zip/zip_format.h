@@ -11,6 +11,34 @@
 #include <string>
 #include <vector>
 
+// Why the last open or decode of a reader failed, in the reader's terms; the storage
+// turns it into a sentence a user can act on.
+struct ZipFailure {
+  enum Kind {
+    kNone,
+    kCannotOpen,         // the file could not be opened (Win32 error in `detail`)
+    kNoDirectory,        // no end record: not a zip file, or one cut short
+    kZip64,              // Zip64 archives are not read
+    kDamagedDirectory,   // a directory record is missing or malformed (`position`)
+    kEncrypted,          // entry `entry` is encrypted
+    kOversized,          // entry `entry` declares more than kMaxEntrySize
+    kBadLocalHeader,     // entry `entry` has no valid local header at `position`
+    kCutShort,           // entry `entry`'s data runs past the end of the file
+    kCorruptData,        // entry `entry`'s compressed data does not inflate (`position`)
+    kLongerThanDeclared, // entry `entry` inflates past its declared size
+    kSizeMismatch,       // entry `entry` inflates short of its declared size
+    kChecksum,           // entry `entry` fails its CRC-32
+    kUnsupportedMethod,  // entry `entry` uses compression method `detail`
+    kTarget,             // the file or buffer the entry goes to could not take it
+  };
+  Kind kind = kNone;
+  int32_t entry = -1;     // index of the entry concerned, -1 for none
+  int64_t position = -1;  // byte offset in the file, -1 for none
+  uint32_t detail = 0;
+  std::string head;       // the file's first bytes, when it holds no zip directory
+  int64_t fileLength = 0;
+};
+
 struct ZipEntry {
   uint32_t index = 0;
   uint32_t targetKind = 0;  // 0 as read, 1 decode into a file, 2 into a buffer
@@ -29,6 +57,7 @@ struct ZipEntry {
   uint32_t uncompressedSize = 0;
   uint32_t localHeaderOffset = 0;
   uint16_t flags = 0;
+  uint16_t method = 0;  // the directory's compression method
   bool encrypted() const { return (flags & 0x0001) != 0; }
   // Larger declared sizes are refused: they drive callers' allocations.
   bool oversized() const;
@@ -59,6 +88,10 @@ class ZipFormat {
   // entry decoded to its declared size and its CRC matched, else 0.
   int ExtractEntry(uint32_t index);
 
+  // Why the last Open or ExtractEntry failed (kind kNone after a success).
+  const ZipFailure& LastFailure() const { return failure_; }
+  void ClearFailure() { failure_ = ZipFailure(); }
+
   struct EndRecord {
     uint32_t signature = 0;
     uint16_t diskNumber = 0;
@@ -82,9 +115,16 @@ class ZipFormat {
     size_t position = 0;
     const uint8_t* Need(size_t n);
   };
-  bool ReadDirectoryRecord(DirectoryCursor& directory, ZipEntry& entry);
-  // Where the entry's data starts, checked against its local header; -1 when it cannot be.
-  int64_t DataStart(const ZipEntry& entry);
+  // The next directory record, checked, with its name: null when it is missing or
+  // malformed. Valid until the next read.
+  const uint8_t* ReadDirectoryRecord(DirectoryCursor& directory);
+  // Appends the entry a checked record describes.
+  void AddDirectoryEntry(const uint8_t* record);
+  // Where the entry's data starts, past its local header, name and extra field; -1 when
+  // the header is missing or malformed or the data would run past the file.
+  int64_t SkipLocalHeader(const ZipEntry& entry);
+  // Records why an operation failed; returns 0 for the caller to return.
+  int Fail(ZipFailure::Kind kind, int32_t entry = -1, int64_t position = -1, uint32_t detail = 0);
   // *made is set once a file target has been opened.
   int Decode(ZipEntry& entry, int64_t dataStart, class AlgoBase& codec, bool* made);
   // n bytes of the file from `offset`, held in the reader's window (valid until the next
@@ -99,4 +139,5 @@ class ZipFormat {
   std::vector<uint8_t> window_;  // the file from windowStart_ on
   int64_t windowStart_ = 0;
   std::vector<uint8_t> output_;  // decoded output on its way to a file
+  ZipFailure failure_;
 };
