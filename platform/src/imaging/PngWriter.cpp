@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include <kx2/ErrorBoundary.h>
 #include <kx2/ImageCodec.h>
@@ -19,29 +18,28 @@ struct PngWrite {
   ~PngWrite() { png_destroy_write_struct(&png, &info); }
 };
 
+// Rows go to libpng straight from the caller's 32-bit pixels: libpng swaps blue and red and
+// drops the fourth byte itself, so no copy of the picture is made. Large pictures are what
+// this writer is for (map renders of tens of megapixels): Deflate's fastest level and the
+// UP filter on every row write them at a fraction of the adaptive filter's cost (which
+// filters each row five ways to pick one) for a few percent more bytes.
 bool WriteFile(FILE* file, const uint8_t* pixels, int width, int height, ptrdiff_t stride, bool alpha) {
   PngWrite w;
   w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!w.png) return false;
   w.info = png_create_info_struct(w.png);
   if (!w.info) return false;
-  std::vector<uint8_t> row(static_cast<size_t>(width) * (alpha ? 4 : 3));
   if (setjmp(png_jmpbuf(w.png))) return false;
   png_init_io(w.png, file);
   png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(w.png, 3);
+  png_set_compression_level(w.png, 1);
+  png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(w.png, w.info);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* in = pixels + stride * y;
-    uint8_t* out = row.data();
-    for (int x = 0; x < width; ++x, in += 4) {
-      *out++ = in[2], *out++ = in[1], *out++ = in[0];
-      if (alpha) *out++ = in[3];
-    }
-    png_write_row(w.png, row.data());
-  }
+  png_set_bgr(w.png);
+  if (!alpha) png_set_filler(w.png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < height; ++y) png_write_row(w.png, pixels + stride * y);
   png_write_end(w.png, w.info);
   return true;
 }
@@ -68,6 +66,8 @@ KX2_EXPORT BOOL Kx2WritePng(LPCWSTR path, const uint8_t* pixels, int width, int 
       SetLastError(ERROR_PATH_NOT_FOUND);
       return FALSE;
     }
+    // Deflate hands over small pieces: a large buffer writes them in few calls.
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
     const bool written = WriteFile(file, pixels, width, height, stride, withAlpha != FALSE);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
