@@ -22,6 +22,66 @@ Value PixelBox(const PixelMap& map, const MapBox& b) {
   return v;
 }
 
+Value TopicJson(const PixelMap& map, const MapTopic& t) {
+  Value b = Value::MakeObject();
+  b.Set("text", PrintableUtf8(t.text));
+  b.Set("path", t.path);
+  b.Set("id", t.id);
+  b.Set("visible", t.visible);
+  b.Set("folded", t.folded && !t.children.empty());
+  if (t.visible) {
+    b.Set("box", PixelBox(map, t.box));
+    MapBox text{t.box.x + t.textX, t.box.y + t.textY, t.textWidth, t.textHeight};
+    b.Set("text-box", PixelBox(map, text));
+    Value lines = Value::MakeArray();
+    for (size_t i = 0; i < t.lines.size(); ++i) {
+      Value line = Value::MakeObject();
+      line.Set("text", PrintableUtf8(t.lines[i]));
+      const int32_t top = text.y + static_cast<int32_t>(i) * t.lineHeight;
+      line.Set("box", PixelBox(map, MapBox{text.x, top, t.lineWidths[i], t.lineHeight}));
+      lines.Push(std::move(line));
+    }
+    b.Set("lines", std::move(lines));
+  }
+  return b;
+}
+
+// Exactly what was drawn: every topic's boxes, and the relationships and boundaries painted.
+Value DrawnJson(const MapScene& scene, const Painted& painted, const std::u16string& filter) {
+  const SyncCounts& n = painted.counts;
+  Value root = Value::MakeObject();
+  root.Set("filter", PrintableUtf8(filter));
+  root.Set("topics", n.topics);
+  root.Set("branches", n.branches);
+  root.Set("relationships", n.relationships);
+  root.Set("boundaries", n.boundaries);
+  root.Set("width", painted.width);
+  root.Set("height", painted.height);
+  Value boxes = Value::MakeArray();
+  for (const MapTopic& t : scene.topics) boxes.Push(TopicJson(painted.map, t));
+  root.Set("boxes", std::move(boxes));
+  Value relationships = Value::MakeArray();
+  for (int i : painted.relationshipsDrawn) {
+    const MapRelationship& r = scene.relationships[static_cast<size_t>(i)];
+    Value v = Value::MakeObject();
+    v.Set("from", scene.topics[static_cast<size_t>(r.from)].id);
+    v.Set("to", scene.topics[static_cast<size_t>(r.to)].id);
+    relationships.Push(std::move(v));
+  }
+  root.Set("relationships-drawn", std::move(relationships));
+  Value bounds = Value::MakeArray();
+  for (int i : painted.boundariesDrawn) {
+    const MapBoundary& b = scene.boundaries[static_cast<size_t>(i)];
+    Value v = PixelBox(painted.map, b.box);
+    Value topics = Value::MakeArray();
+    for (int t : b.topics) topics.Push(scene.topics[static_cast<size_t>(t)].id);
+    v.Set("topics", std::move(topics));
+    bounds.Push(std::move(v));
+  }
+  root.Set("boundary-boxes", std::move(bounds));
+  return root;
+}
+
 }  // namespace
 
 int RenderMap(const RenderRequest& request) {
@@ -31,9 +91,14 @@ int RenderMap(const RenderRequest& request) {
   if (const int code = ImportIntoDocument(request.import, plugin, &path, &filter, &census)) return code;
   MapScene scene;
   {
-    const Value all = DescribeDocuments(DescribeOptions{});
+    DescribeOptions describe;
+    describe.indexPaths = true;
+    const Value all = DescribeDocuments(describe);
     const Value* docs = all.Find("documents");
-    if (!docs || docs->items().empty() || !SceneFromDescription(docs->items().front(), &scene)) {
+    // FreeMind's edges are the nodes' own; XMind's and MindManager's line styles are a
+    // topic's for the lines to its sub-topics.
+    const BranchOwner owner = filter == u"FREEMIND" ? BranchOwner::kChild : BranchOwner::kParent;
+    if (!docs || docs->items().empty() || !SceneFromDescription(docs->items().front(), &scene, owner)) {
       std::cerr << "vantorel: " << request.import.file << ": the map has no topic\n";
       CloseAllDocuments();
       return 1;
@@ -54,35 +119,9 @@ int RenderMap(const RenderRequest& request) {
   const SyncCounts& n = painted.counts;
   std::cout << n.topics << " topics, " << n.branches << " branches, " << n.relationships << " relationships, "
             << n.boundaries << " boundaries, " << painted.width << "x" << painted.height << " pixels\n";
-  if (request.import.json) {
-    Value root = Value::MakeObject();
-    root.Set("filter", PrintableUtf8(filter));
-    root.Set("topics", n.topics);
-    root.Set("branches", n.branches);
-    root.Set("relationships", n.relationships);
-    root.Set("boundaries", n.boundaries);
-    root.Set("width", painted.width);
-    root.Set("height", painted.height);
-    Value boxes = Value::MakeArray();
-    for (const MapTopic& t : scene.topics) {
-      Value b = Value::MakeObject();
-      b.Set("text", PrintableUtf8(t.text));
-      b.Set("path", t.path);
-      b.Set("visible", t.visible);
-      b.Set("folded", t.folded && !t.children.empty());
-      if (t.visible) {
-        b.Set("box", PixelBox(painted.map, t.box));
-        MapBox text{t.box.x + t.textX, t.box.y + t.textY, t.textWidth, t.textHeight};
-        b.Set("text-box", PixelBox(painted.map, text));
-      }
-      boxes.Push(std::move(b));
-    }
-    root.Set("boxes", std::move(boxes));
-    Value bounds = Value::MakeArray();
-    for (const MapBoundary& b : scene.boundaries) bounds.Push(PixelBox(painted.map, b.box));
-    root.Set("boundary-boxes", std::move(bounds));
-    std::cout << FormatJson(root);
-  }
+  if (scene.unresolved > 0)
+    std::cout << scene.unresolved << " relationships or boundaries name no topic of the map and are not drawn\n";
+  if (request.import.json) std::cout << FormatJson(DrawnJson(scene, painted, filter));
   return clean ? 0 : 3;
 }
 

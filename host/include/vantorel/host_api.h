@@ -22,6 +22,11 @@ struct DescribeOptions {
   // Folder of the imported map in Windows form with its trailing backslash: paths below it
   // are printed relative to it.
   std::u16string mapFolder;
+  // Topics named by where they stand rather than by their texts: child indexes from the
+  // central topic joined by "/" ("" the central topic, "0/1" the second child of its first),
+  // as `vantorel collab` names them. Titles repeat, hold line breaks or are empty; a place
+  // names one topic whatever the texts.
+  bool indexPaths = false;
 };
 
 // Every open document: its title and template, its topic tree with what is attached to

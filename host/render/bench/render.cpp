@@ -2,15 +2,27 @@
 // varied): the layout once, then the map handed to the engine and painted (engine, canvas,
 // objects and sketches, context on a DIB section, PaintView, frees), and PaintView alone,
 // beside the same scene
-// (rounded boxes, curves, colours, glyph runs) drawn with plain Cairo calls.
+// (rounded boxes, curves, colours, glyph runs) drawn with plain Cairo calls. Then the whole
+// `vantorel render` of the shared map with the largest picture (wisemapping-bug3.mm, about
+// 25 megapixels at 96 DPI) as a process, beside that map's paint alone (imported and laid
+// out once in this process) and libpng writing its picture at level 1 with the UP filter.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <png.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include <foliant/freemind/freemind_import.h>
+#include <hostapi/exports.h>
+#include <kx2/ImageCodec.h>
+#include <kx2/PathMap.h>
 #include <kx2/Utf.h>
+#include <vantorel/host_api.h>
+#include <vantorel/object_census.h>
 #include <vantorel/render_scene.h>
 
 namespace {
@@ -147,9 +159,94 @@ void BM_PaintView(benchmark::State& state) {
   }
 }
 
+const std::filesystem::path kLargestMap =
+    std::filesystem::path(KX2_SHARED_DIR) / "testdata" / "maps" / "mm" / "wisemapping-bug3.mm";
+const std::string kWholePng = (std::filesystem::temp_directory_path() / "bench_render_largest.png").string();
+
+// The largest map imported, described and laid out as the command does; empty when absent.
+const MapScene& LargestScene() {
+  static const MapScene scene = [] {
+    MapScene s;
+    if (!std::filesystem::exists(kLargestMap)) return s;
+    VtlGetApplication();
+    vantorel::OpenDocument(true);
+    FreemindImport importer;
+    const std::u16string path = kx2::ToWindowsPath(kLargestMap.string());
+    bool imported = false;
+    if (importer.Init() == 1) imported = importer.Import(vantorel::DocumentManager(), path.c_str()) != 0;
+    importer.Cleanup();
+    if (imported) {
+      vantorel::DescribeOptions describe;
+      describe.indexPaths = true;
+      const vantorel::Value all = vantorel::DescribeDocuments(describe);
+      const vantorel::Value* docs = all.Find("documents");
+      if (docs && !docs->items().empty()) SceneFromDescription(docs->items().front(), &s);
+    }
+    vantorel::CloseAllDocuments();
+    MeasureAndLayOut(&s);
+    return s;
+  }();
+  return scene;
+}
+
+void BM_WholeRenderOfTheLargestMap(benchmark::State& state) {
+  if (!std::filesystem::exists(kLargestMap)) return state.SkipWithError("the shared maps are absent");
+  const std::string command =
+      "'" KX2_BIN_DIR "/vantorel' render '" + kLargestMap.string() + "' -o '" + kWholePng + "' > /dev/null 2>&1";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("vantorel render failed");
+}
+
+void BM_PaintOfTheLargestMap(benchmark::State& state) {
+  const MapScene& scene = LargestScene();
+  if (scene.topics.empty()) return state.SkipWithError("the shared maps are absent");
+  PaintRequest request;
+  Painted painted;
+  for (auto _ : state) {
+    std::string error;
+    if (PaintScene(scene, request, &painted, &error) != 0) state.SkipWithError(error.c_str());
+  }
+  state.counters["pixels"] = double(painted.width) * painted.height;
+}
+
+// libpng at level 1 with the UP filter on the picture the whole render wrote.
+void BM_LibpngWriteOfTheLargestPicture(benchmark::State& state) {
+  Kx2DecodedImage image{};
+  if (!std::filesystem::exists(kWholePng) || !Kx2DecodeImageFile(kx2::ToWindowsPath(kWholePng).c_str(), &image))
+    return state.SkipWithError("run BM_WholeRenderOfTheLargestMap first");
+  const std::string out = (std::filesystem::temp_directory_path() / "bench_render_libpng.png").string();
+  for (auto _ : state) {
+    FILE* file = std::fopen(out.c_str(), "wb");
+    if (!file) return state.SkipWithError("cannot write");
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!setjmp(png_jmpbuf(png))) {
+      png_init_io(png, file);
+      png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      png_set_compression_level(png, 1);
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+      png_write_info(png, info);
+      png_set_bgr(png);
+      png_set_filler(png, 0, PNG_FILLER_AFTER);
+      for (int y = 0; y < image.height; ++y) png_write_row(png, image.pixels + size_t(y) * image.width * 4);
+      png_write_end(png, info);
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+  }
+  state.counters["pixels"] = double(image.width) * image.height;
+  Kx2FreeDecodedImage(&image);
+  std::filesystem::remove(out);
+}
+
 BENCHMARK(BM_EngineRoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintView)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRenderOfTheLargestMap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PaintOfTheLargestMap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibpngWriteOfTheLargestPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

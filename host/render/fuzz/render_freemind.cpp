@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vantorel::cli::MapScene scene;
   bool haveScene = false;
   if (imported) {
-    const vantorel::Value all = vantorel::DescribeDocuments(vantorel::DescribeOptions{});
+    vantorel::DescribeOptions describe;
+    describe.indexPaths = true;
+    const vantorel::Value all = vantorel::DescribeDocuments(describe);
     const vantorel::Value* docs = all.Find("documents");
     haveScene = docs && !docs->items().empty() && vantorel::cli::SceneFromDescription(docs->items().back(), &scene);
   }

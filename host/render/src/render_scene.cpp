@@ -44,7 +44,7 @@ class TopicFont {
  public:
   TopicFont(const MapTopic& t, int dpi) {
     const int height = -std::max(1, static_cast<int>(std::lround(t.size / 100.0 * dpi / 72.0)));
-    font_ = CreateFontW(height, 0, 0, 0, t.bold ? 700 : 400, 0, 0, 0, 1, 0, 0, 0, 0, t.face.c_str());
+    font_ = CreateFontW(height, 0, 0, 0, t.bold ? 700 : 400, t.italic, 0, 0, 1, 0, 0, 0, 0, t.face.c_str());
   }
   ~TopicFont() {
     if (font_) DeleteObject(font_);
@@ -93,11 +93,16 @@ class PictureTarget {
   HDC dc_ = nullptr;
 };
 
+// One font per face, size, weight, slant and decorations.
+using FontKey = std::tuple<std::u16string, int32_t, bool, bool, bool, bool>;
+FontKey KeyOf(const MapTopic& t) { return {t.face, t.size, t.bold, t.italic, t.underline, t.strike}; }
+
 // A typography text object for a topic's face (in both slots), em size and weight.
 Present::Text::TextObject* NewTopicTextObject(IPresentTypography* typography, const MapTopic& t) {
   if (!typography) return nullptr;
   Present::Text::TextFormat format{};
   format.weight = t.bold ? 700 : 400;
+  if (t.italic) format.flags |= Present::Text::kFormatItalic;
   for (auto& slot : format.slots) {
     const size_t n = std::min<size_t>(t.face.size(), 31);
     std::copy_n(t.face.begin(), n, slot.faceName);
@@ -107,11 +112,12 @@ Present::Text::TextObject* NewTopicTextObject(IPresentTypography* typography, co
   return typography->NewTextObject(&format);
 }
 
-// The stand-in's canvas owner: no picture files; a topic's text drawn on the picture's DC.
+// The stand-in's canvas owner: no picture files; a topic's text drawn on the picture's DC,
+// line by line, in its colour, with its underline and strike-out.
 class RenderOwner final : public IPresentCanvasOwner {
  public:
-  RenderOwner(const MapScene& scene, HDC dc, int dpi, IPresentDesigner* designer)
-      : scene_(scene), dc_(dc), dpi_(dpi), designer_(designer) {}
+  RenderOwner(const MapScene& scene, HDC dc, int dpi, IPresentDesigner* designer, IPresentCanvas* canvas)
+      : scene_(scene), dc_(dc), dpi_(dpi), designer_(designer), canvas_(canvas) {}
   ~RenderOwner() {
     if (IPresentTypography* typography = designer_->GetTypography())
       for (auto& [key, object] : textObjects_)
@@ -131,23 +137,40 @@ class RenderOwner final : public IPresentCanvasOwner {
   BOOL DrawText(const void* record, LONG hostA, LONG, POINT anchor) override {
     if (!record || hostA < 0 || static_cast<size_t>(hostA) >= scene_.topics.size()) return FALSE;
     const MapTopic& t = scene_.topics[static_cast<size_t>(hostA)];
-    // As the host does: a calligraphy over the paint's own render, for this text only (GDI
-    // text when the engine makes none).
+    const BOOL ok = DrawLines(record, t, anchor);
+    if (ok) {
+      ++textsDrawn;
+      DrawDecorations(t, anchor);
+    }
+    return ok;
+  }
+
+ private:
+  const std::vector<std::u16string>& LinesOf(const MapTopic& t) {
+    if (!t.lines.empty()) return t.lines;
+    fallbackLines_ = SplitLines(t.text);
+    return fallbackLines_;
+  }
+  // As the host does: a calligraphy over the paint's own render, for this text only, given
+  // the canvas's palette (without one it draws every text black); GDI text when the engine
+  // makes none.
+  BOOL DrawLines(const void* record, const MapTopic& t, POINT anchor) {
+    const std::vector<std::u16string>& lines = LinesOf(t);
     auto* calligraphy = static_cast<IPresentCalligraphy*>(designer_->NewCalligraphy(const_cast<void*>(record)));
     const std::unique_ptr<IPresentCalligraphy, std::function<void(IPresentCalligraphy*)>> held(
         calligraphy, [this](IPresentCalligraphy* c) { designer_->FreeCalligraphy(c); });
     if (calligraphy) {
       if (Present::Text::TextObject* object = TextObjectFor(t)) {
-        Present::Text::CalligraphyText text{object,
-                                            static_cast<int32_t>(std::lround(map.X(anchor.x) * 7200.0 / dpi_)),
-                                            static_cast<int32_t>(std::lround(map.Y(anchor.y) * 7200.0 / dpi_)),
-                                            0,
-                                            t.textColor,
-                                            0,
-                                            0,
-                                            0x10000000u};
-        const BOOL ok = calligraphy->DrawText(&text, t.text.c_str(), int(t.text.size()), nullptr, nullptr);
-        if (ok) ++textsDrawn;
+        calligraphy->SetPalette(canvas_->GetPalette());
+        const auto x = static_cast<int32_t>(std::lround(map.X(anchor.x) * 7200.0 / dpi_));
+        const auto y = static_cast<int32_t>(std::lround(map.Y(anchor.y) * 7200.0 / dpi_));
+        BOOL ok = TRUE;
+        for (size_t i = 0; i < lines.size() && ok; ++i) {
+          Present::Text::CalligraphyText text{object, x, y + static_cast<int32_t>(i) * t.lineHeight, 0, t.textColor, 0,
+                                              0,      0x10000000u};
+          if (!lines[i].empty())
+            ok = calligraphy->DrawText(&text, lines[i].c_str(), int(lines[i].size()), nullptr, nullptr);
+        }
         return ok;
       }
     }
@@ -156,23 +179,46 @@ class RenderOwner final : public IPresentCanvasOwner {
     HGDIOBJ old = SelectObject(dc_, font);
     SetBkMode(dc_, TRANSPARENT);
     SetTextColor(dc_, RGB((t.textColor >> 16) & 0xFF, (t.textColor >> 8) & 0xFF, t.textColor & 0xFF));
-    const BOOL ok = TextOutW(dc_, static_cast<int>(std::lround(map.X(anchor.x))),
-                             static_cast<int>(std::lround(map.Y(anchor.y))), t.text.c_str(), int(t.text.size()));
+    BOOL ok = TRUE;
+    for (size_t i = 0; i < lines.size() && ok; ++i)
+      ok = TextOutW(dc_, static_cast<int>(std::lround(map.X(anchor.x))),
+                    static_cast<int>(std::lround(map.Y(anchor.y + static_cast<LONG>(i) * t.lineHeight))),
+                    lines[i].c_str(), int(lines[i].size()));
     SelectObject(dc_, old);
-    if (ok) ++textsDrawn;
     return ok;
   }
-
- private:
-  // One typography text object per face, size and weight.
+  // Underline and strike-out under and through each line, in the text's colour, a twelfth
+  // of the em thick (at least a pixel).
+  void DrawDecorations(const MapTopic& t, POINT anchor) {
+    if ((!t.underline && !t.strike) || t.lineHeight <= 0 || t.lines.empty()) return;
+    const double em = t.size / 100.0 * dpi_ / 72.0;
+    const int thickness = std::max(1, static_cast<int>(std::lround(em / 12)));
+    HPEN pen = CreatePen(PS_SOLID, thickness, RGB((t.textColor >> 16) & 0xFF, (t.textColor >> 8) & 0xFF, t.textColor & 0xFF));
+    if (!pen) return;
+    HGDIOBJ old = SelectObject(dc_, pen);
+    for (size_t i = 0; i < t.lines.size() && i < t.lineWidths.size(); ++i) {
+      const LONG top = anchor.y + static_cast<LONG>(i) * t.lineHeight;
+      const int x0 = static_cast<int>(std::lround(map.X(anchor.x)));
+      const int x1 = static_cast<int>(std::lround(map.X(anchor.x + t.lineWidths[i])));
+      for (const double at : {t.underline ? 0.92 : -1.0, t.strike ? 0.55 : -1.0}) {
+        if (at < 0) continue;
+        const int y = static_cast<int>(std::lround(map.Y(top + at * t.lineHeight)));
+        MoveToEx(dc_, x0, y, nullptr);
+        LineTo(dc_, x1, y);
+      }
+    }
+    SelectObject(dc_, old);
+    DeleteObject(pen);
+  }
+  // One typography text object per face, size, weight and slant.
   Present::Text::TextObject* TextObjectFor(const MapTopic& t) {
-    auto& object = textObjects_[std::make_tuple(t.face, t.size, t.bold)];
+    auto& object = textObjects_[KeyOf(t)];
     if (!object) object = NewTopicTextObject(designer_->GetTypography(), t);
     return object;
   }
-  // One font per face, size and weight for the whole paint.
+  // One font per face, size, weight, slant and decorations for the whole paint.
   HFONT FontFor(const MapTopic& t) {
-    auto& font = fonts_[std::make_tuple(t.face, t.size, t.bold)];
+    auto& font = fonts_[KeyOf(t)];
     if (!font) font = std::make_unique<TopicFont>(t, dpi_);
     return font->get();
   }
@@ -181,8 +227,10 @@ class RenderOwner final : public IPresentCanvasOwner {
   HDC dc_;
   int dpi_;
   IPresentDesigner* designer_;
-  std::map<std::tuple<std::u16string, int32_t, bool>, std::unique_ptr<TopicFont>> fonts_;
-  std::map<std::tuple<std::u16string, int32_t, bool>, Present::Text::TextObject*> textObjects_;
+  IPresentCanvas* canvas_;
+  std::vector<std::u16string> fallbackLines_;
+  std::map<FontKey, std::unique_ptr<TopicFont>> fonts_;
+  std::map<FontKey, Present::Text::TextObject*> textObjects_;
 };
 
 // Measures texts in hundredths of a point with a calligraphy over a context of an engine of
@@ -230,38 +278,68 @@ class TextMeasurer {
     *y = out[3];
     return true;
   }
-  void operator()(const MapTopic& t, int32_t* width, int32_t* height) {
-    const std::u16string text = t.text.empty() ? u" " : t.text;
+  // The title's lines (its own, wrapped at the map's width or 30 em), each line's width,
+  // the line height and the size of the whole.
+  void operator()(MapTopic& t) {
+    const int32_t maxWidth = t.wrapWidth > 0 ? t.wrapWidth : kWrapEms * t.size;
+    t.lines.clear();
+    t.lineWidths.clear();
+    t.lineHeight = 0;
+    for (const std::u16string& own : SplitLines(t.text)) {
+      std::vector<int32_t> advances;
+      SIZE extent = Measure(t, own, &advances);
+      if (extent.cx <= maxWidth || own.size() < 2) {
+        Add(t, own, extent);
+        continue;
+      }
+      for (const std::u16string& piece : WrapLine(own, advances, maxWidth)) Add(t, piece, Measure(t, piece, nullptr));
+    }
+    t.textWidth = std::max(1, *std::max_element(t.lineWidths.begin(), t.lineWidths.end()));
+    t.textHeight = t.lineHeight * static_cast<int32_t>(t.lines.size());
+  }
+
+ private:
+  static void Add(MapTopic& t, const std::u16string& line, SIZE extent) {
+    t.lines.push_back(line);
+    t.lineWidths.push_back(static_cast<int32_t>(extent.cx));
+    t.lineHeight = std::max(t.lineHeight, static_cast<int32_t>(extent.cy));
+  }
+  // A line's extent in hundredths of a point and, when asked, the running advance after
+  // each unit; an empty line is as high as a blank.
+  SIZE Measure(const MapTopic& t, const std::u16string& line, std::vector<int32_t>* advances) {
+    const std::u16string text = line.empty() ? u" " : line;
+    std::vector<int32_t> running(text.size());
+    SIZE extent{0, 0};
     if (calligraphy_) {
-      auto& object = objects_[std::make_tuple(t.face, t.size, t.bold)];
+      auto& object = objects_[KeyOf(t)];
       if (!object) object = NewTopicTextObject(designer_->GetTypography(), t);
       Present::Text::CalligraphyText record{object, 0, 0, 0, 0xFF000000u, 0, 0, 0x10000000u};
-      SIZE extent{0, 0};
-      if (object && calligraphy_->MeasureText(&record, text.c_str(), int(text.size()), nullptr, &extent, 0) &&
+      if (object &&
+          calligraphy_->MeasureText(&record, text.c_str(), int(text.size()), running.data(), &extent, 0) &&
           extent.cx > 0 && extent.cy > 0) {
-        *width = extent.cx;
-        *height = extent.cy;
-        return;
+        if (line.empty()) extent.cx = 0;
+        if (advances) *advances = std::move(running);
+        return extent;
       }
     }
-    auto& font = fonts_[std::make_tuple(t.face, t.size, t.bold)];
+    auto& font = fonts_[KeyOf(t)];
     if (!font) font = std::make_unique<TopicFont>(t, 96);
     SIZE size{0, 0};
     HGDIOBJ old = SelectObject(dc_, font->get());
     GetTextExtentPoint32W(dc_, text.c_str(), int(text.size()), &size);
     SelectObject(dc_, old);
-    *width = size.cx * 75;  // 7,200 hundredths of a point an inch at 96 pixels
-    *height = std::max<LONG>(size.cy, 1) * 75;
+    // 7,200 hundredths of a point an inch at 96 pixels; no advances: such a line is not wrapped.
+    if (advances) advances->clear();
+    return SIZE{line.empty() ? 0 : size.cx * 75, std::max<LONG>(size.cy, 1) * 75};
   }
 
- private:
   HDC dc_;
   IPresentEngine* engine_ = nullptr;
   IPresentDesigner* designer_ = nullptr;
   IPresentContext* context_ = nullptr;
   IPresentCalligraphy* calligraphy_ = nullptr;
-  std::map<std::tuple<std::u16string, int32_t, bool>, Present::Text::TextObject*> objects_;
-  std::map<std::tuple<std::u16string, int32_t, bool>, std::unique_ptr<TopicFont>> fonts_;
+  std::map<FontKey, Present::Text::TextObject*> objects_;
+  std::map<FontKey, std::unique_ptr<TopicFont>> fonts_;
 };
 
 // Styles interned once per distinct set of colours and arrows.
@@ -333,28 +411,67 @@ constexpr LONG kUnderlineKind = 400;
 // Where branches meet a topic: the middle of its side, or the line under an underlined one.
 LONG BranchY(const MapTopic& t) { return t.kind == kUnderlineKind ? t.box.Bottom() : t.box.MidY(); }
 
-bool SyncScene(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, SyncCounts* counts) {
-  // Boundaries first so that topics and branches lie over their fill.
-  for (const MapBoundary& b : scene.boundaries) {
-    if (!scene.topics[static_cast<size_t>(b.topic)].visible) continue;
+// The engine's branch kind drawing a host branch shape, and its four points from the
+// parent's side `a` to the child's side `d` (the engine runs a branch from its last point).
+LONG BranchKindOf(int32_t shape) {
+  switch (shape) {
+    case kBranchStraight:
+      return 100;
+    case kBranchArc:
+      return 101;  // quadratic
+    case kBranchElbow:
+      return 103;  // polyline at right angles
+    case kBranchRoundedElbow:
+      return 104;
+    case kBranchShearedElbow:
+      return 105;
+    case kBranchAngle:
+      return 106;
+    default:
+      return kBranchKind;
+  }
+}
+
+std::vector<POINT> BranchPoints(int32_t shape, POINT a, POINT d) {
+  const LONG mid = (a.x + d.x) / 2;
+  // The quadratic's one control point (either middle point) level with the child.
+  if (shape == kBranchArc) return {a, {mid, d.y}, {mid, d.y}, d};
+  return {a, {mid, a.y}, {mid, d.y}, d};
+}
+
+bool SyncBoundaries(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
+  for (size_t i = 0; i < scene.boundaries.size(); ++i) {
+    const MapBoundary& b = scene.boundaries[i];
+    if (!b.visible) continue;
     const LONG x0 = b.box.x, y0 = b.box.y, x1 = b.box.Right(), y1 = b.box.Bottom();
     if (!SyncLine(canvas, kBoundaryKind, styles.Shape(b.fillColor, b.lineColor, 100),
                   {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}))
       return false;
-    ++counts->boundaries;
+    ++out->counts.boundaries;
+    out->boundariesDrawn.push_back(static_cast<int>(i));
   }
+  return true;
+}
+
+// Each visible topic's branch from its parent in its shape, width and colour; none where
+// its line shape says none.
+bool SyncBranches(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
   for (size_t i = 1; i < scene.topics.size(); ++i) {
     const MapTopic& t = scene.topics[i];
-    if (!t.visible) continue;
+    if (!t.visible || t.branchShape == kBranchNone) continue;
     const MapTopic& parent = scene.topics[static_cast<size_t>(t.parent)];
     const MapBox& p = parent.box;
     const POINT a{t.side > 0 ? p.Right() : p.x, BranchY(parent)};
     const POINT d{t.side > 0 ? t.box.x : t.box.Right(), BranchY(t)};
-    const LONG mid = (a.x + d.x) / 2;
-    if (!SyncLine(canvas, kBranchKind, styles.Shape(0, t.branchColor, 150), {a, {mid, a.y}, {mid, d.y}, d}))
+    if (!SyncLine(canvas, BranchKindOf(t.branchShape), styles.Shape(0, t.branchColor, t.branchWidth),
+                  BranchPoints(t.branchShape, a, d)))
       return false;
-    ++counts->branches;
+    ++out->counts.branches;
   }
+  return true;
+}
+
+bool SyncTopics(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
   for (size_t i = 0; i < scene.topics.size(); ++i) {
     const MapTopic& t = scene.topics[i];
     if (!t.visible) continue;
@@ -376,32 +493,47 @@ bool SyncScene(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles,
     sketch.first = ShowsFoldMark(t) ? &fold : nullptr;
     sketch.second = &text;
     if (!canvas->SetSketch(&sketch)) return false;
-    ++counts->topics;
+    ++out->counts.topics;
   }
-  for (const MapRelationship& r : scene.relationships) {
+  return true;
+}
+
+std::vector<POINT> RelationshipPoints(const MapTopic& f, const MapTopic& t) {
+  if (std::abs(t.box.MidX() - f.box.MidX()) * 2 < f.box.width + t.box.width) {
+    // One above the other: from their outer edges, bowed outwards.
+    const int side = f.side != 0 ? f.side : 1;
+    const LONG ax = side > 0 ? f.box.Right() : f.box.x, dx = side > 0 ? t.box.Right() : t.box.x;
+    const LONG bow = side * std::max<LONG>(3000, std::abs(t.box.MidY() - f.box.MidY()) / 2);
+    const LONG out = side > 0 ? std::max(ax, dx) + bow : std::min(ax, dx) + bow;
+    return {{ax, f.box.MidY()}, {out, f.box.MidY()}, {out, t.box.MidY()}, {dx, t.box.MidY()}};
+  }
+  // From the top edge of one to the top edge of the other, bowed upwards.
+  const POINT a{f.box.MidX(), f.box.y};
+  const POINT d{t.box.MidX(), t.box.y};
+  const LONG bow = std::max<LONG>(3000, std::abs(d.x - a.x) / 4);
+  const LONG top = std::min(a.y, d.y) - bow;
+  return {a, {a.x + (d.x - a.x) / 4, top}, {d.x - (d.x - a.x) / 4, top}, d};
+}
+
+bool SyncRelationships(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
+  for (size_t i = 0; i < scene.relationships.size(); ++i) {
+    const MapRelationship& r = scene.relationships[i];
     const MapTopic& f = scene.topics[static_cast<size_t>(r.from)];
     const MapTopic& t = scene.topics[static_cast<size_t>(r.to)];
     if (!f.visible || !t.visible) continue;
-    std::vector<POINT> points;
-    if (std::abs(t.box.MidX() - f.box.MidX()) * 2 < f.box.width + t.box.width) {
-      // One above the other: from their outer edges, bowed outwards.
-      const int side = f.side != 0 ? f.side : 1;
-      const LONG ax = side > 0 ? f.box.Right() : f.box.x, dx = side > 0 ? t.box.Right() : t.box.x;
-      const LONG bow = side * std::max<LONG>(3000, std::abs(t.box.MidY() - f.box.MidY()) / 2);
-      const LONG out = side > 0 ? std::max(ax, dx) + bow : std::min(ax, dx) + bow;
-      points = {{ax, f.box.MidY()}, {out, f.box.MidY()}, {out, t.box.MidY()}, {dx, t.box.MidY()}};
-    } else {
-      // From the top edge of one to the top edge of the other, bowed upwards.
-      const POINT a{f.box.MidX(), f.box.y};
-      const POINT d{t.box.MidX(), t.box.y};
-      const LONG bow = std::max<LONG>(3000, std::abs(d.x - a.x) / 4);
-      const LONG top = std::min(a.y, d.y) - bow;
-      points = {a, {a.x + (d.x - a.x) / 4, top}, {d.x - (d.x - a.x) / 4, top}, d};
-    }
-    if (!SyncLine(canvas, kRelationKind, styles.Shape(0, r.color, 150, r.beginArrow, r.endArrow), points)) return false;
-    ++counts->relationships;
+    if (!SyncLine(canvas, kRelationKind, styles.Shape(0, r.color, r.width, r.beginArrow, r.endArrow),
+                  RelationshipPoints(f, t)))
+      return false;
+    ++out->counts.relationships;
+    out->relationshipsDrawn.push_back(static_cast<int>(i));
   }
   return true;
+}
+
+// Boundaries first so that topics and branches lie over their fill; relationships last.
+bool SyncScene(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
+  return SyncBoundaries(canvas, scene, styles, out) && SyncBranches(canvas, scene, styles, out) &&
+         SyncTopics(canvas, scene, styles, out) && SyncRelationships(canvas, scene, styles, out);
 }
 
 // The classic palette the canvas reads its indexed colours from.
@@ -460,6 +592,7 @@ int PaintSvg(IPresentCanvas* canvas, IPresentContext* context, RenderOwner& owne
 }  // namespace
 
 int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out, std::string* error) {
+  *out = Painted{};
   const LONG gdiBefore = Kx2GdiLiveObjects(0);
   LONG luminarBefore[6];
   for (LONG k = 0; k < 6; ++k) luminarBefore[k] = LuminarLiveHandles(k);
@@ -482,7 +615,7 @@ int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out,
       code = 1;
     } else {
       for (BYTE i = 0; i < 12; ++i) canvas->SetPaletteColor(i, kPalette[i]);
-      if (!SyncScene(canvas, scene, styles, &out->counts)) {
+      if (!SyncScene(canvas, scene, styles, out)) {
         *error = "the engine refused the map's objects";
         code = 1;
       }
@@ -521,7 +654,7 @@ int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out,
       }
     }
     if (code == 0) {
-      owner = std::make_unique<RenderOwner>(scene, target.dc(), request.dpi, designer);
+      owner = std::make_unique<RenderOwner>(scene, target.dc(), request.dpi, designer, canvas);
       owner->map = out->map;
       canvas->SetOwner(owner.get());
       context->SetDefaultDpi(static_cast<uint32_t>(request.dpi));
@@ -576,7 +709,7 @@ int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out,
 void MeasureAndLayOut(MapScene* scene) {
   TextMeasurer measure;
   LayOutScene(
-      scene, [&](const MapTopic& t, int32_t* w, int32_t* h) { measure(t, w, h); },
+      scene, [&](MapTopic& t) { measure(t); },
       [&](int32_t kind, int32_t w, int32_t h, MapBox* box, int32_t* x, int32_t* y) {
         return measure.ShapeAround(kind, w, h, box, x, y);
       });

@@ -345,6 +345,7 @@ class Describer {
   // description names few topics by path.
   const std::string& PathOf(const VtlTopic* t) {
     if (auto it = paths_.find(t); it != paths_.end()) return it->second;
+    if (options_.indexPaths) return IndexPathOf(t);
     std::string name = PrintableUtf8(t->textObject() ? FirstLine(t->textObject()->PlainText()) : u"");
     const VtlTopic* parent = t->parent();
     if (name.empty()) {
@@ -357,6 +358,25 @@ class Describer {
       name = "#" + std::to_string(place + 1);
     }
     std::string path = parent ? PathOf(parent) + "/" + name : name;
+    return paths_.emplace(t, std::move(path)).first->second;
+  }
+
+  static size_t PlaceOf(const VtlTopic* t, const VtlTopic* parent) {
+    size_t place = 0;
+    for (auto& c : parent->children()) {
+      if (c.topic.get() == t) break;
+      ++place;
+    }
+    return place;
+  }
+
+  const std::string& IndexPathOf(const VtlTopic* t) {
+    const VtlTopic* parent = t->parent();
+    std::string path;
+    if (parent) {
+      path = PathOf(parent);
+      path += (path.empty() ? "" : "/") + std::to_string(PlaceOf(t, parent));
+    }
     return paths_.emplace(t, std::move(path)).first->second;
   }
 

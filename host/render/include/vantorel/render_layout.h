@@ -24,16 +24,34 @@ struct MapBox {
 
 inline constexpr int32_t kUnknownShape = INT32_MIN;
 
+// The host's branch line shapes, as the importers map their formats' own to them; a topic
+// whose import gives none takes the curve.
+enum BranchShape : int32_t {
+  kBranchNone = -1,
+  kBranchStraight = 0,
+  kBranchArc = 1,
+  kBranchCurve = 2,
+  kBranchElbow = 3,
+  kBranchRoundedElbow = 4,
+  kBranchShearedElbow = 5,
+  kBranchAngle = 6,
+};
+
 struct MapTopic {
   std::u16string text;
-  std::string path;  // texts from the root joined by "/", as the import describes ends
+  std::string path;  // first lines of the titles from the root joined by "/" ("#N": untitled)
+  std::string id;    // child indexes from the root ("" the root, "0/2", ...), as the import names ends
   std::u16string face = u"DejaVu Sans";
   int32_t size = 1000;  // hundredths of a point
   bool bold = false;
+  bool italic = false, underline = false, strike = false;
   uint32_t textColor = 0xFF000000u;  // ARGB
   uint32_t fillColor = 0xFFFFFFFFu;  // ARGB; 0 none
   uint32_t lineColor = 0xFF7F7F7Fu;  // ARGB
-  uint32_t branchColor = 0xFF808080u;
+  uint32_t branchColor = 0xFF808080u;  // the branch from the parent
+  int32_t branchWidth = 150;           // hundredths of a point
+  int32_t branchShape = kBranchCurve;
+  int32_t wrapWidth = 0;  // hundredths of a point the map asks titles to wrap at; 0 none
   bool folded = false;
   int32_t shape = kUnknownShape;  // the host's topic shape value, as the import set it
   int32_t kind = 403;             // the engine's topic kind drawing it
@@ -42,23 +60,29 @@ struct MapTopic {
   int side = 1;  // +1 right of the root, -1 left
   bool visible = true;
   std::vector<int> children;
+  std::vector<std::u16string> lines;      // the title as drawn: its own lines, wrapped
+  std::vector<int32_t> lineWidths;        // measured, hundredths of a point
+  int32_t lineHeight = 0;                 // measured, hundredths of a point
   int32_t textWidth = 0, textHeight = 0;  // measured, hundredths of a point
   int32_t textX = 0, textY = 0;           // the text's corner inside the box
   MapBox box;
   int64_t subtreeHeight = 0;
+  bool bounded = false;  // a boundary encloses this subtree: siblings keep clear of its margin
 };
 
 struct MapRelationship {
   int from = -1, to = -1;
   uint32_t color = 0xFF808080u;
+  int32_t width = 150;  // hundredths of a point
   uint8_t beginArrow = 0, endArrow = 0;
 };
 
 struct MapBoundary {
-  int topic = -1;
+  std::vector<int> topics;  // siblings (or one topic) whose subtrees it encloses
   uint32_t lineColor = 0xFF808080u;
   uint32_t fillColor = 0;
   MapBox box;
+  bool visible = false;  // some topic it encloses is shown
 };
 
 struct MapScene {
@@ -66,20 +90,38 @@ struct MapScene {
   std::vector<MapRelationship> relationships;
   std::vector<MapBoundary> boundaries;
   MapBox bounds;
+  // What the description named that the scene could not place (ends not found): counted so
+  // that the command can say what it left out.
+  int unresolved = 0;
 };
 
-// Builds the scene from the document description the import produced (DescribeDocuments's
-// first document). False when the document has no topic.
-bool SceneFromDescription(const Value& document, MapScene* scene);
+// Which topic's formats carry the look of the branch between a parent and a child: the
+// child's own (FreeMind: the edge into a node) or the parent's (XMind and MindManager: a
+// topic's line style is that of the lines to its sub-topics).
+enum class BranchOwner { kChild, kParent };
 
-// Text measuring: width and height in hundredths of a point of a topic's text in its style.
-using MeasureTextFn = std::function<void(const MapTopic&, int32_t* width, int32_t* height)>;
+// Builds the scene from the document description the import produced (DescribeDocuments's
+// first document, described with `indexPaths`: relationship and boundary ends are found by
+// place, never by title). False when the document has no topic.
+bool SceneFromDescription(const Value& document, MapScene* scene, BranchOwner owner = BranchOwner::kChild);
+
+// Text measuring: the topic's title cut into the lines it is drawn as (its own lines,
+// wrapped), their height and the width and height of the whole, in hundredths of a point.
+using MeasureTextFn = std::function<void(MapTopic&)>;
 
 // Shape sizing: the box of a topic's kind around its padded text (width and height in
 // hundredths of a point), and where the text's corner lies in it. False keeps the plain
 // rectangle: the box is the padded text.
 using ShapeAroundTextFn =
     std::function<bool(int32_t kind, int32_t width, int32_t height, MapBox* box, int32_t* textX, int32_t* textY)>;
+
+// Wraps a line of text at `maxWidth` given the running advance after each UTF-16 unit:
+// after the last blank that fits, or between any two characters of CJK text, else after the
+// last unit that fits (a word longer than the width). The pieces drop the blanks they break at.
+std::vector<std::u16string> WrapLine(const std::u16string& line, const std::vector<int32_t>& advances,
+                                     int32_t maxWidth);
+// A title's own lines: split at line and paragraph breaks, tabs made blanks.
+std::vector<std::u16string> SplitLines(const std::u16string& text);
 
 // Places every visible topic and the boundaries; the scene's bounds enclose everything drawn.
 void LayOutScene(MapScene* scene, const MeasureTextFn& measure, const ShapeAroundTextFn& shapeAround = nullptr);
@@ -96,6 +138,7 @@ inline constexpr int32_t kPadX = 800, kPadY = 500;  // text to box edge
 inline constexpr int32_t kLevelGap = 4500;          // parent edge to child edge
 inline constexpr int32_t kSiblingGap = 900;         // between stacked subtrees
 inline constexpr int32_t kBoundaryMargin = 600;     // boundary around its subtree
+inline constexpr int32_t kWrapEms = 30;             // titles wrap at 30 em of their font without a width of the map's own
 inline constexpr int32_t kSceneMargin = 1500;       // around the whole picture
 
 }  // namespace vantorel::cli

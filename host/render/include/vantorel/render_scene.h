@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <vantorel/render_layout.h>
 
@@ -35,6 +36,7 @@ struct PaintRequest {
 struct Painted {
   int width = 0, height = 0;
   SyncCounts counts;
+  std::vector<int> relationshipsDrawn, boundariesDrawn;  // indexes into the scene's lists
   PixelMap map;
   bool leaks = false;       // GDI objects or Luminar handles left alive
   double paintSeconds = 0;  // the PaintView call alone
