@@ -123,15 +123,13 @@ void ReadBoxLook(const Value& node, MapTopic& t) {
 }
 
 // The branch into `t`: from its own formats (FreeMind's edge), or from its parent's outgoing
-// look; what neither gives follows the parent's own branch.
+// look. A colour passes down a branch (XMind colours a main topic's whole subtree); a width
+// or a shape that no format gives is the default.
 void ApplyBranchLook(ImportWalk& walk, const BranchLook& own, MapTopic& t) {
   BranchLook look = own;
   if (walk.owner == BranchOwner::kParent)
     look = t.parent >= 0 ? walk.outgoing[static_cast<size_t>(t.parent)] : BranchLook{};
-  if (t.parent >= 0) {
-    const MapTopic& p = walk.scene.topics[static_cast<size_t>(t.parent)];
-    t.branchColor = p.branchColor, t.branchWidth = p.branchWidth, t.branchShape = p.branchShape;
-  }
+  if (t.parent >= 0) t.branchColor = walk.scene.topics[static_cast<size_t>(t.parent)].branchColor;
   if (look.hasColor) t.branchColor = look.color;
   if (look.hasWidth) t.branchWidth = look.width;
   if (look.hasShape) t.branchShape = look.shape;
@@ -155,12 +153,10 @@ void AddTopic(ImportWalk& walk, const Value& node, int parent, int level, size_t
   ReadBoxLook(node, t);
   const BranchLook own = ReadBranchLook(node);
   ApplyBranchLook(walk, own, t);
-  // Under the parent's ownership, a topic without line style of its own passes on the look
-  // its own branch has.
+  // Under the parent's ownership, a topic without a line colour of its own passes on its own
+  // branch's colour.
   BranchLook outgoing = own;
   if (!outgoing.hasColor) outgoing.hasColor = true, outgoing.color = t.branchColor;
-  if (!outgoing.hasWidth) outgoing.hasWidth = true, outgoing.width = t.branchWidth;
-  if (!outgoing.hasShape) outgoing.hasShape = true, outgoing.shape = t.branchShape;
   const int index = static_cast<int>(scene.topics.size());
   scene.topics.push_back(std::move(t));
   walk.outgoing.push_back(outgoing);
