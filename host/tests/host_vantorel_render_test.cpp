@@ -261,6 +261,8 @@ TEST_F(VantorelRender, EveryRealMapRendersOrIsRefused) {
     if (!entry.is_regular_file() || entry.path().filename() == "SOURCES.md") continue;
     const RunResult r = RunVantorel("render '" + entry.path().string() + "' -o '" + Out("map.png") + "' --dpi 24");
     EXPECT_TRUE(r.code == 0 || r.code == 1) << entry.path() << " exit " << r.code << "\n" << r.out;
+    // Every relationship and boundary names topics the render finds, whatever their titles.
+    EXPECT_EQ(r.out.find("name no topic"), std::string::npos) << entry.path() << "\n" << r.out;
     if (r.code == 0) ++rendered;
   }
   EXPECT_GT(rendered, 0);

@@ -50,7 +50,9 @@ std::vector<std::u16string> WrapLine(const std::u16string& line, const std::vect
       if (BreaksBefore(line, k)) brk = k;
     }
     size_t end = brk > start ? brk : fit;
-    if (end < n && IsTrail(line[end])) ++end;  // never split a surrogate pair
+    // Never split a surrogate pair: the pair goes to the next line, or stays whole when it is
+    // the line's only character.
+    if (end < n && IsTrail(line[end])) end = end - 1 > start ? end - 1 : end + 1;
     out.push_back(TrimmedEnd(line.substr(start, end - start)));
     start = end;
     while (start < n && IsBlank(line[start])) ++start;
