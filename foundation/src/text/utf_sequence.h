@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <kx2/Utf8Encode.h>
+
 namespace Basalt::Text {
 
 constexpr uint32_t kReplacementChar = 0xFFFD;
@@ -58,31 +60,8 @@ inline uint32_t DecodeUtf8(const uint8_t* s, int length) {
   return c;
 }
 
-constexpr int Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
-// Writes c (at most kMaxFourByteValue) in Utf8Length(c) bytes.
-inline uint8_t* EncodeUtf8(uint32_t c, uint8_t* t) {
-  switch (Utf8Length(c)) {
-    case 1:
-      *t++ = static_cast<uint8_t>(c);
-      break;
-    case 2:
-      *t++ = static_cast<uint8_t>(0xC0 | (c >> 6));
-      *t++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
-      break;
-    case 3:
-      *t++ = static_cast<uint8_t>(0xE0 | (c >> 12));
-      *t++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-      *t++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
-      break;
-    default:
-      *t++ = static_cast<uint8_t>(0xF0 | (c >> 18));
-      *t++ = static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F));
-      *t++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-      *t++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
-      break;
-  }
-  return t;
-}
+// The encoder is the platform's one (values up to kMaxFourByteValue).
+using kx2::EncodeUtf8;
+using kx2::Utf8Length;
 
 }  // namespace Basalt::Text

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <kx2/ErrorBoundary.h>
+#include <kx2/Utf.h>
 #include <win/kernel.h>
 
 #include "Blit.h"
@@ -16,26 +17,7 @@
 namespace kx2::gdi {
 namespace {
 
-std::string Utf8(LPCWSTR s, UINT n) {
-  std::string out;
-  for (UINT i = 0; i < n; ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6)), out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12)), out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18)), out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F)), out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Utf8(LPCWSTR s, UINT n) { return kx2::Utf16ToUtf8(std::u16string_view(s, n)); }
 
 // A device coordinate from a computed position, held within what any surface can use
 // (far-off text must not overflow the conversion).
