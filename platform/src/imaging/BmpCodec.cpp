@@ -3,19 +3,13 @@
 // when the picture carries alpha.
 #include <cstring>
 
+#include <kx2/ByteOrder.h>
+
 #include "../gdi/GdiObjects.h"
 #include "Codec.h"
 
 namespace kx2::imaging {
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void Put16(std::vector<uint8_t>& o, uint32_t v) { o.push_back(uint8_t(v)), o.push_back(uint8_t(v >> 8)); }
-void Put32(std::vector<uint8_t>& o, uint32_t v) { Put16(o, v & 0xFFFF), Put16(o, v >> 16); }
 
 constexpr size_t kFileHeader = 14;
 
@@ -23,7 +17,7 @@ constexpr size_t kFileHeader = 14;
 
 bool DecodeBmp(const uint8_t* data, size_t size, Picture* out) {
   if (size < kFileHeader + 40 || data[0] != 'B' || data[1] != 'M') return false;
-  const uint32_t offBits = Le32(data + 10);
+  const uint32_t offBits = kx2::LoadLe32(data + 10);
   const uint8_t* dib = data + kFileHeader;
   const size_t dibSize = size - kFileHeader;
   // The header and colour table, copied so that the structures are read aligned.
@@ -42,8 +36,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture* out) {
       dibSize - (offBits - kFileHeader) >= need)
     bits = offBits - kFileHeader;
   if (bits > dibSize || dibSize - bits < need) return false;
-  const uint32_t headerBytes = Le32(dib);
-  const bool alphaMask = format.bitCount == 32 && headerBytes >= 56 && Le32(dib + 52) == 0xFF000000u;
+  const uint32_t headerBytes = kx2::LoadLe32(dib);
+  const bool alphaMask = format.bitCount == 32 && headerBytes >= 56 && kx2::LoadLe32(dib + 52) == 0xFF000000u;
   out->hasAlpha = alphaMask;
   std::vector<uint32_t> row(size_t(format.width));
   for (int y = 0; y < format.height; ++y) {
@@ -57,9 +51,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture* out) {
       dst[x * 4 + 3] = alphaMask ? src[x * 4 + 3] : 255;
     }
   }
-  const int32_t ppmX = int32_t(Le32(dib + 24)), ppmY = int32_t(Le32(dib + 28));
+  const int32_t ppmX = int32_t(kx2::LoadLe32(dib + 24)), ppmY = int32_t(kx2::LoadLe32(dib + 28));
   if (ppmX > 0 && ppmY > 0) out->dpiX = float(ppmX * 0.0254), out->dpiY = float(ppmY * 0.0254);
-  (void)Le16;
   return true;
 }
 
@@ -73,24 +66,25 @@ bool EncodeBmp(const PixelsView& in, std::vector<uint8_t>* out) {
   o.clear();
   o.reserve(size_t(kFileHeader + infoSize + imageSize));
   o.push_back('B'), o.push_back('M');
-  Put32(o, uint32_t(kFileHeader + infoSize + imageSize));
-  Put32(o, 0);
-  Put32(o, uint32_t(kFileHeader + infoSize));
-  Put32(o, infoSize);
-  Put32(o, uint32_t(in.width));
-  Put32(o, uint32_t(in.height));  // bottom-up
-  Put16(o, 1);
-  Put16(o, bpp);
-  Put32(o, in.withAlpha ? BI_BITFIELDS : BI_RGB);
-  Put32(o, uint32_t(imageSize));
-  Put32(o, Kx2PelsPerMeter(in.dpiX > 0 ? in.dpiX : 96));
-  Put32(o, Kx2PelsPerMeter(in.dpiY > 0 ? in.dpiY : 96));
-  Put32(o, 0);
-  Put32(o, 0);
+  kx2::AppendLe32(o, uint32_t(kFileHeader + infoSize + imageSize));
+  kx2::AppendLe32(o, 0);
+  kx2::AppendLe32(o, uint32_t(kFileHeader + infoSize));
+  kx2::AppendLe32(o, infoSize);
+  kx2::AppendLe32(o, uint32_t(in.width));
+  kx2::AppendLe32(o, uint32_t(in.height));  // bottom-up
+  kx2::AppendLe16(o, 1);
+  kx2::AppendLe16(o, bpp);
+  kx2::AppendLe32(o, in.withAlpha ? BI_BITFIELDS : BI_RGB);
+  kx2::AppendLe32(o, uint32_t(imageSize));
+  kx2::AppendLe32(o, Kx2PelsPerMeter(in.dpiX > 0 ? in.dpiX : 96));
+  kx2::AppendLe32(o, Kx2PelsPerMeter(in.dpiY > 0 ? in.dpiY : 96));
+  kx2::AppendLe32(o, 0);
+  kx2::AppendLe32(o, 0);
   if (in.withAlpha) {
-    Put32(o, 0x00FF0000), Put32(o, 0x0000FF00), Put32(o, 0x000000FF), Put32(o, 0xFF000000);
-    Put32(o, 0x73524742);                      // 'sRGB'
-    for (int i = 0; i < 12; ++i) Put32(o, 0);  // endpoints and gamma
+    kx2::AppendLe32(o, 0x00FF0000), kx2::AppendLe32(o, 0x0000FF00), kx2::AppendLe32(o, 0x000000FF),
+        kx2::AppendLe32(o, 0xFF000000);
+    kx2::AppendLe32(o, 0x73524742);                      // 'sRGB'
+    for (int i = 0; i < 12; ++i) kx2::AppendLe32(o, 0);  // endpoints and gamma
   }
   for (int y = in.height - 1; y >= 0; --y) {
     const uint8_t* p = in.Row(y);

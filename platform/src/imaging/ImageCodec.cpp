@@ -9,6 +9,8 @@
 #include <kx2/PathMap.h>
 #include <win/kernel.h>
 
+#include <kx2/ByteOrder.h>
+
 #include "Codec.h"
 
 namespace kx2::imaging {
@@ -24,15 +26,6 @@ bool Picture::Allocate(long long w, long long h) {
 
 namespace {
 
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
 bool ProbeJpeg(const uint8_t* d, size_t n, int* w, int* h) {
   size_t at = 2;
   while (at + 4 <= n) {
@@ -46,12 +39,12 @@ bool ProbeJpeg(const uint8_t* d, size_t n, int* w, int* h) {
       at += 2;
       continue;
     }
-    const uint16_t length = Be16(d + at + 2);
+    const uint16_t length = kx2::LoadBe16(d + at + 2);
     if (length < 2) return false;
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (at + 9 > n) return false;
-      *h = Be16(d + at + 5), *w = Be16(d + at + 7);
+      *h = kx2::LoadBe16(d + at + 5), *w = kx2::LoadBe16(d + at + 7);
       return true;
     }
     at += 2 + length;
@@ -61,8 +54,8 @@ bool ProbeJpeg(const uint8_t* d, size_t n, int* w, int* h) {
 
 bool ProbeTiff(const uint8_t* d, size_t n, int* w, int* h) {
   const bool le = d[0] == 'I';
-  auto u16 = [&](size_t at) { return le ? Le16(d + at) : Be16(d + at); };
-  auto u32 = [&](size_t at) { return le ? Le32(d + at) : Be32(d + at); };
+  auto u16 = [&](size_t at) { return le ? kx2::LoadLe16(d + at) : kx2::LoadBe16(d + at); };
+  auto u32 = [&](size_t at) { return le ? kx2::LoadLe32(d + at) : kx2::LoadBe32(d + at); };
   const uint32_t ifd = u32(4);
   if (ifd < 8 || ifd > n || n - ifd < 2) return false;
   const uint16_t count = u16(ifd);
@@ -184,22 +177,23 @@ KX2_EXPORT BOOL Kx2ProbeImageSize(const uint8_t* d, size_t n, int* width, int* h
       case KX2_IMAGE_PNG:
         ok = n >= 24 && !memcmp(d + 12, "IHDR", 4);
         if (ok)
-          w = int(std::min<uint32_t>(Be32(d + 16), INT32_MAX)), h = int(std::min<uint32_t>(Be32(d + 20), INT32_MAX));
+          w = int(std::min<uint32_t>(kx2::LoadBe32(d + 16), INT32_MAX)),
+          h = int(std::min<uint32_t>(kx2::LoadBe32(d + 20), INT32_MAX));
         break;
       case KX2_IMAGE_JPEG:
         ok = ProbeJpeg(d, n, &w, &h);
         break;
       case KX2_IMAGE_GIF:
         ok = n >= 10;
-        if (ok) w = Le16(d + 6), h = Le16(d + 8);
+        if (ok) w = kx2::LoadLe16(d + 6), h = kx2::LoadLe16(d + 8);
         break;
       case KX2_IMAGE_TIFF:
         ok = ProbeTiff(d, n, &w, &h);
         break;
       case KX2_IMAGE_BMP:
-        ok = n >= 26 && Le32(d + 14) >= 40;
+        ok = n >= 26 && kx2::LoadLe32(d + 14) >= 40;
         if (ok) {
-          const int32_t bw = int32_t(Le32(d + 18)), bh = int32_t(Le32(d + 22));
+          const int32_t bw = int32_t(kx2::LoadLe32(d + 18)), bh = int32_t(kx2::LoadLe32(d + 22));
           w = bw, h = bh == INT32_MIN ? 0 : (bh < 0 ? -bh : bh);
         }
         break;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <kx2/ByteOrder.h>
+
 #include "kx2/ResourceContainer.h"
 #include "kx2/Win32Error.h"
 #include "win/errors.h"
@@ -19,12 +21,6 @@ namespace {
 // The largest container we read into memory.
 constexpr uint64_t kMaxFileSize = 1ull << 30;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Decodes a type or name field; false when it points outside the file or is malformed.
 bool ReadName(const std::vector<uint8_t>& b, uint32_t field, ResName* out) {
   if (!(field & kNamedFlag)) {
@@ -34,10 +30,10 @@ bool ReadName(const std::vector<uint8_t>& b, uint32_t field, ResName* out) {
   }
   uint64_t at = field & ~kNamedFlag;
   if (at % 2 || at + 2 > b.size()) return false;
-  uint32_t len = Get16(&b[at]);
+  uint32_t len = kx2::LoadLe16(&b[at]);
   if (len == 0 || len > kMaxNameLength || at + 2 + 2ull * len > b.size()) return false;
   out->text.resize(len);
-  for (uint32_t i = 0; i < len; ++i) out->text[i] = Get16(&b[at + 2 + 2 * i]);
+  for (uint32_t i = 0; i < len; ++i) out->text[i] = kx2::LoadLe16(&b[at + 2 + 2 * i]);
   return true;
 }
 
@@ -91,9 +87,9 @@ bool ParseResName(LPCWSTR arg, ResName* out) {
 std::unique_ptr<Container> Container::Parse(std::vector<uint8_t> bytes) {
   const auto& b = bytes;
   if (b.size() < kHeaderSize || std::memcmp(b.data(), kMagic, 4) != 0) return nullptr;
-  if (Get16(&b[4]) != kVersion || Get16(&b[6]) != kEntrySize) return nullptr;
-  uint64_t count = Get32(&b[8]);
-  if (Get32(&b[12]) != b.size()) return nullptr;
+  if (kx2::LoadLe16(&b[4]) != kVersion || kx2::LoadLe16(&b[6]) != kEntrySize) return nullptr;
+  uint64_t count = kx2::LoadLe32(&b[8]);
+  if (kx2::LoadLe32(&b[12]) != b.size()) return nullptr;
   if (kHeaderSize + count * kEntrySize > b.size()) return nullptr;
 
   auto c = std::unique_ptr<Container>(new Container);
@@ -101,9 +97,10 @@ std::unique_ptr<Container> Container::Parse(std::vector<uint8_t> bytes) {
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* e = &b[kHeaderSize + i * kEntrySize];
     Entry entry;
-    if (!ReadName(b, Get32(e + 0), &entry.type) || !ReadName(b, Get32(e + 4), &entry.name)) return nullptr;
-    entry.language = Get16(e + 8);
-    uint64_t offset = Get32(e + 12), size = Get32(e + 16);
+    if (!ReadName(b, kx2::LoadLe32(e + 0), &entry.type) || !ReadName(b, kx2::LoadLe32(e + 4), &entry.name))
+      return nullptr;
+    entry.language = kx2::LoadLe16(e + 8);
+    uint64_t offset = kx2::LoadLe32(e + 12), size = kx2::LoadLe32(e + 16);
     if (offset + size > b.size()) return nullptr;
     // Empty data still get a valid pointer into the file.
     entry.data = b.data() + offset;

@@ -7,6 +7,8 @@
 #include <kx2/ImageCodec.h>
 #include <win/userres.h>
 
+#include <kx2/ByteOrder.h>
+
 #include "ornatex/image/bitmap_routines.h"
 #include "ornatex/image/image_manager.h"
 
@@ -16,16 +18,6 @@ constexpr int kWrittenSchema = 38;
 constexpr uint32_t kHeaderBytes = 40;
 // A record's header holds the 40-byte header and at most 256 colours.
 constexpr uint32_t kMaxInfoBytes = kHeaderBytes + 256 * 4;
-
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // The colour entries a record's header has room for.
 uint32_t TableEntries(int bits) { return bits == 4 ? 16 : bits == 8 ? 256 : 3; }
@@ -55,14 +47,14 @@ void WriteDib(CArchive& ar, HBITMAP bitmap) {
   ReleaseDC(nullptr, screen);
   // Written field by field, little-endian.
   std::vector<uint8_t> header;
-  Put32(header, kHeaderBytes);
-  Put32(header, static_cast<uint32_t>(bm.bmWidth));
-  Put32(header, static_cast<uint32_t>(bm.bmHeight));
-  Put16(header, 1);
-  Put16(header, static_cast<uint16_t>(bits));
-  Put32(header, BI_RGB);
-  Put32(header, imageBytes);
-  for (int i = 0; i < 4; ++i) Put32(header, 0);
+  kx2::AppendLe32(header, kHeaderBytes);
+  kx2::AppendLe32(header, static_cast<uint32_t>(bm.bmWidth));
+  kx2::AppendLe32(header, static_cast<uint32_t>(bm.bmHeight));
+  kx2::AppendLe16(header, 1);
+  kx2::AppendLe16(header, static_cast<uint16_t>(bits));
+  kx2::AppendLe32(header, BI_RGB);
+  kx2::AppendLe32(header, imageBytes);
+  for (int i = 0; i < 4; ++i) kx2::AppendLe32(header, 0);
   for (uint32_t i = 0; i < TableEntries(bits); ++i) {
     const RGBQUAD& q = bmi->bmiColors[i];
     header.push_back(q.rgbBlue);
@@ -111,13 +103,13 @@ HBITMAP ReadDib(CArchive& ar, void** sectionBits) {
   if (infoBytes < kHeaderBytes || infoBytes > kMaxInfoBytes) Refuse();
   std::vector<uint8_t> info(kMaxInfoBytes, 0);
   if (ar.Read(info.data(), static_cast<UINT>(infoBytes)) != infoBytes) Refuse();
-  const int32_t width = static_cast<int32_t>(Le32(info.data() + 4));
-  const int32_t height = static_cast<int32_t>(Le32(info.data() + 8));
-  const uint16_t bits = Le16(info.data() + 14);
-  const uint32_t compression = Le32(info.data() + 16);
-  uint32_t sizeImage = Le32(info.data() + 20);
+  const int32_t width = static_cast<int32_t>(kx2::LoadLe32(info.data() + 4));
+  const int32_t height = static_cast<int32_t>(kx2::LoadLe32(info.data() + 8));
+  const uint16_t bits = kx2::LoadLe16(info.data() + 14);
+  const uint32_t compression = kx2::LoadLe32(info.data() + 16);
+  uint32_t sizeImage = kx2::LoadLe32(info.data() + 20);
   const int64_t rows = height < 0 ? -int64_t{height} : height;
-  if (Le32(info.data()) != kHeaderBytes || width <= 0 || rows == 0 || width > KX2_IMAGE_MAX_SIDE ||
+  if (kx2::LoadLe32(info.data()) != kHeaderBytes || width <= 0 || rows == 0 || width > KX2_IMAGE_MAX_SIDE ||
       rows > KX2_IMAGE_MAX_SIDE || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) ||
       compression != BI_RGB)
     Refuse();

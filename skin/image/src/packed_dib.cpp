@@ -4,11 +4,10 @@
 
 #include <kx2/ImageCodec.h>
 
+#include <kx2/ByteOrder.h>
+
 namespace ornatex {
 namespace {
-
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 constexpr uint32_t kBitFields = 3;
 
@@ -17,17 +16,17 @@ constexpr uint32_t kBitFields = 3;
 bool ParsePackedDib(const uint8_t* data, size_t size, PackedDib* out) {
   if (!data || size < sizeof(BITMAPINFOHEADER)) return false;
   BITMAPINFOHEADER& h = out->header;
-  h.biSize = Le32(data);
-  h.biWidth = static_cast<LONG>(Le32(data + 4));
-  h.biHeight = static_cast<LONG>(Le32(data + 8));
-  h.biPlanes = Le16(data + 12);
-  h.biBitCount = Le16(data + 14);
-  h.biCompression = Le32(data + 16);
-  h.biSizeImage = Le32(data + 20);
-  h.biXPelsPerMeter = static_cast<LONG>(Le32(data + 24));
-  h.biYPelsPerMeter = static_cast<LONG>(Le32(data + 28));
-  h.biClrUsed = Le32(data + 32);
-  h.biClrImportant = Le32(data + 36);
+  h.biSize = kx2::LoadLe32(data);
+  h.biWidth = static_cast<LONG>(kx2::LoadLe32(data + 4));
+  h.biHeight = static_cast<LONG>(kx2::LoadLe32(data + 8));
+  h.biPlanes = kx2::LoadLe16(data + 12);
+  h.biBitCount = kx2::LoadLe16(data + 14);
+  h.biCompression = kx2::LoadLe32(data + 16);
+  h.biSizeImage = kx2::LoadLe32(data + 20);
+  h.biXPelsPerMeter = static_cast<LONG>(kx2::LoadLe32(data + 24));
+  h.biYPelsPerMeter = static_cast<LONG>(kx2::LoadLe32(data + 28));
+  h.biClrUsed = kx2::LoadLe32(data + 32);
+  h.biClrImportant = kx2::LoadLe32(data + 36);
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size) return false;
   const int64_t width = h.biWidth;
   const int64_t height = h.biHeight < 0 ? -int64_t{h.biHeight} : int64_t{h.biHeight};

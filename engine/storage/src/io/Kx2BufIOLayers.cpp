@@ -25,6 +25,8 @@
 #include <basalt/error.h>
 #include <win/errors.h>
 
+#include <kx2/ByteOrder.h>
+
 using Basalt::Base::BaseCompress;
 using Basalt::Base::BaseEncrypt;
 
@@ -56,18 +58,6 @@ constexpr int kDefaultCipher = 4;
 const HRESULT kDataError = HRESULT_FROM_WIN32(23);
 
 int32_t RoundUpToBlock(int64_t n) { return static_cast<int32_t>((n + kCipherBlock - 1) / kCipherBlock * kCipherBlock); }
-
-void PutU32(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-uint32_t GetU32(const unsigned char* p) {
-  return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 static_assert(sizeof(ULONG) == sizeof(uint32_t), "the CRC register is 32 bits");
 
@@ -160,8 +150,8 @@ int CKx2BufIO::EndCompression() {
   if (cipher_ && cipher_->crcOn) {
     cipher_->crcOn = 0;
     unsigned char trailer[kTrailerSize];
-    PutU32(trailer, kTrailerMagic);
-    PutU32(trailer + 4, cipher_->crc);
+    kx2::StoreLe32(trailer, kTrailerMagic);
+    kx2::StoreLe32(trailer + 4, cipher_->crc);
     if (Write(trailer, kTrailerSize) != kTrailerSize) return 0;
   }
   return 1;
@@ -215,7 +205,8 @@ int CKx2BufIO::FinishEncryptedStretch(int32_t) {
       done += want;
     }
     unsigned char trailer[kTrailerSize];
-    if (Read(trailer, kTrailerSize) != kTrailerSize || GetU32(trailer) != kTrailerMagic || GetU32(trailer + 4) != crc)
+    if (Read(trailer, kTrailerSize) != kTrailerSize || kx2::LoadLe32(trailer) != kTrailerMagic ||
+        kx2::LoadLe32(trailer + 4) != crc)
       return fail(static_cast<uint32_t>(kDataError));
   } else {
     // In CFB mode the feedback register after a whole block of ciphertext is that block:
