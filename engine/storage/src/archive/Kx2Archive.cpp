@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <basalt/error.h>
+#include <kx2/Assert.h>
 #include <win/errors.h>
 
 static_assert(std::endian::native == std::endian::little, "values and UTF-16 units are stored little-endian");
@@ -60,6 +61,7 @@ int32_t CKx2Archive::Fill() {
     return -1;
   }
   available_ = std::min(count, bufferSize_);
+  KX2_ASSERT(available_ >= 0 && available_ <= bufferSize_);
   return available_;
 }
 
@@ -71,6 +73,7 @@ int32_t CKx2Archive::BaseRead(void* buffer, int32_t n) {
       const int32_t filled = Fill();
       if (filled <= 0) return filled;
     }
+    KX2_ASSERT(available_ > 0 && cursor_ >= buffer_ && cursor_ < buffer_ + bufferSize_);
     *out = *cursor_++;
     --available_;
     ++position_;
@@ -84,6 +87,7 @@ int32_t CKx2Archive::BaseRead(void* buffer, int32_t n) {
       if (filled == 0) break;
     }
     const int32_t take = std::min(n - copied, available_);
+    KX2_ASSERT(take > 0 && cursor_ >= buffer_ && cursor_ + take <= buffer_ + bufferSize_);
     std::memcpy(out + copied, cursor_, static_cast<size_t>(take));
     cursor_ += take;
     available_ -= take;
@@ -102,6 +106,7 @@ int32_t CKx2Archive::BaseSkip(int64_t n) {
       if (filled == 0) break;
     }
     const int32_t take = static_cast<int32_t>(std::min<int64_t>(n - skipped, available_));
+    KX2_ASSERT(take > 0 && cursor_ >= buffer_ && cursor_ + take <= buffer_ + bufferSize_);
     cursor_ += take;
     available_ -= take;
     position_ += take;
