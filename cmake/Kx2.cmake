@@ -159,7 +159,11 @@ function(kx2_test_binary bin srcs dirs libs labels)
     KX2_SHARED_DIR="${KX2_SHARED_DIR}"
     KX2_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KX2_BIN_DIR="${KX2_OUT}")
-  gtest_discover_tests(${bin} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_LIST ${bin}_TESTS)
+  # A suite named ...Child holds the entry points that a test reruns in a child process
+  # (kx2test/ChildProcess.h): they do their work only there, so they are left out of the
+  # list, where they would show as skipped in every run.
+  gtest_discover_tests(${bin} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_LIST ${bin}_TESTS
+    TEST_FILTER "-*Child.*")
   # The environment is a list: passed through gtest_discover_tests' PROPERTIES it reached the
   # tests cut at its separators (only its first entry survived), so it is set here, on the
   # discovered list, after discovery has run.

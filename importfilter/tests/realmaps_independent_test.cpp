@@ -43,6 +43,20 @@ std::string RunCommand(const std::string& command, int* exitStatus) {
   return out;
 }
 
+// The real maps no filter takes on purpose: saved by XMind 2020 or later, broken XML, and a
+// map in a legacy code page that declares no encoding.
+bool IsRefusedByDesign(const std::string& name) {
+  static const char* const kRefused[] = {
+      "freemind-1.0.1-doc-freemind_ru.mm",
+      "sciareto-xmind2020.xmind",
+      "wisemapping-Familial_Cancer_MTB_process.xmind",
+      "wisemapping-anonymity_on_the_edge-invalid.mm",
+      "wisemapping-bug2-invalid.mm",
+      "xmindparser-xmind_zen.xmind",
+  };
+  return std::find(std::begin(kRefused), std::end(kRefused), name) != std::end(kRefused);
+}
+
 class RealMapsReadIndependently : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealMapsReadIndependently, NothingIsLost) {
@@ -52,7 +66,11 @@ TEST_P(RealMapsReadIndependently, NothingIsLost) {
   const std::string quoted = "'" + GetParam() + "'";
   int status = -1;
   RunCommand(std::string("'") + kVantorel + "' import " + quoted + " >/dev/null 2>&1", &status);
-  if (status != 0) GTEST_SKIP() << "refused; its refusal is tested with its format";
+  // A map outside the short list of deliberate refusals must import: a refusal of one that
+  // imported before is a fault, not a reason to skip the comparison.
+  const bool refusedByDesign = IsRefusedByDesign(std::filesystem::path(GetParam()).filename().string());
+  ASSERT_EQ(status == 0, !refusedByDesign) << "vantorel import exited " << status;
+  if (refusedByDesign) return;  // its refusal and message are tested with its format
   const std::string lost = RunCommand(std::string("'") + kVantorel + "' import --json " + quoted +
                                           " 2>/dev/null | /usr/bin/python3 '" + kReader + "' " + quoted,
                                       &status);

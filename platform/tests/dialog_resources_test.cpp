@@ -102,12 +102,6 @@ TEST_F(CompiledTemplates, MenuAndMenuexStatementsGiveTheirTemplates) {
 TEST_F(CompiledTemplates, ACompiledDialogRunsByName) {
   HWND dlg = CreateDialogParamW(
       module_, MAKEINTRESOURCEW(100), nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
-  WNDCLASSW button{};
-  if (!GetClassInfoW(nullptr, u"Button", &button) || !GetClassInfoW(nullptr, u"Edit", &button) ||
-      !GetClassInfoW(nullptr, u"Static", &button)) {
-    EXPECT_EQ(dlg, nullptr) << "the standard controls are not there yet";
-    GTEST_SKIP() << "Button, Edit or Static is not registered";
-  }
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(dlg, IDOK), GWL_STYLE) & 0xF, BS_DEFPUSHBUTTON);
   EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
@@ -137,9 +131,6 @@ TEST_F(CompiledTemplates, ACompiledDialogRunsByName) {
 TEST_F(CompiledTemplates, AClassicTemplatesMenuComesFromItsModule) {
   HWND dlg = CreateDialogParamW(
       module_, MAKEINTRESOURCEW(101), nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
-  WNDCLASSW wc{};
-  if (!GetClassInfoW(nullptr, u"Static", &wc) || !GetClassInfoW(nullptr, u"ScrollBar", &wc))
-    GTEST_SKIP() << "Static or ScrollBar is not registered";
   ASSERT_NE(dlg, nullptr);
   HMENU menu = GetMenu(dlg);
   ASSERT_NE(menu, nullptr);

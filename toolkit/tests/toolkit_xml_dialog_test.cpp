@@ -170,7 +170,7 @@ TEST_F(XmlDialog, TabWalksTheTabStopsEnterSendsOkAndTheLabelsMnemonicFocusesItsC
   ASSERT_FALSE(g_commands.empty());
   EXPECT_EQ(LOWORD(g_commands.back()), IDOK);
 
-  if (!Item(100)) GTEST_SKIP() << "no Static class yet for the label";
+  ASSERT_NE(Item(100), nullptr) << "the label of the mnemonics";
   SetFocus(Item(IDCANCEL));
   Type('N', true);
   EXPECT_EQ(GetFocus(), Item(101));
