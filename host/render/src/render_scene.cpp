@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -70,8 +71,8 @@ class PictureTarget {
     void* bits = nullptr;
     bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap_ || !bits) return false;
-    auto* pixels = static_cast<uint32_t*>(bits);
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) pixels[i] = 0xFFFFFF;
+    // White, its unused fourth byte too: one memset over the rows.
+    std::memset(bits, 0xFF, size_t(width) * size_t(height) * 4);
     dc_ = CreateCompatibleDC(nullptr);
     if (!dc_) return false;
     old_ = SelectObject(dc_, bitmap_);
