@@ -231,6 +231,32 @@ TEST_F(VantorelRenderStyles, BranchesTakeTheirImportedWidthShapeAndColour) {
   }
 }
 
+// Underline and strike-out: a row of the text's colour across the whole line, low in the
+// line and through its middle (XMind and MindManager carry them; FreeMind's font has neither).
+TEST_F(VantorelRenderStyles, UnderlineAndStrikeOutCrossTheLine) {
+  for (const Format& f : Formats()) {
+    if (!f.edgeShapes) continue;
+    SCOPED_TRACE(f.name);
+    const RunResult r = Render(f, "decorations.png");
+    ASSERT_EQ(r.code, 0) << r.out;
+    Picture pic(Png("decorations.png"));
+    ASSERT_TRUE(pic.ok());
+    const std::string id = f.name == std::string("XMind") ? "10" : "11";
+    const std::vector<Box> boxes = BoxesOf(TopicJson(r.out, id), "box");
+    ASSERT_EQ(boxes.size(), 2u) << TopicJson(r.out, id);
+    const Box& line = boxes[1];
+    std::vector<int> crossed;  // rows inked blue across nine tenths of the line
+    for (int y = line.y; y < line.Bottom(); ++y) {
+      int blue = 0;
+      for (int x = line.x; x < line.Right(); ++x) blue += pic.Near(x, y, 0, 0x0000CC, 60) ? 1 : 0;
+      if (blue * 10 >= line.width * 9) crossed.push_back(y);
+    }
+    ASSERT_FALSE(crossed.empty());
+    EXPECT_LT(crossed.front(), line.y + line.height * 7 / 10) << "strike-out through the middle";
+    EXPECT_GT(crossed.back(), line.y + line.height * 8 / 10) << "underline low in the line";
+  }
+}
+
 // MindManager's topic width is where its title wraps.
 TEST_F(VantorelRenderStyles, AMapsOwnWidthWrapsItsTitle) {
   const Format f = Formats()[2];
