@@ -26,6 +26,7 @@ TEST(RenderText, SplitLinesAtEveryKindOfBreak) {
   EXPECT_EQ(SplitLines(u"one\ntwo\r\nthree\rfour\vfive\u2028six\u2029seven"),
             (std::vector<std::u16string>{u"one", u"two", u"three", u"four", u"five", u"six", u"seven"}));
   EXPECT_EQ(SplitLines(u"a\tb\n\nc\n\n"), (std::vector<std::u16string>{u"a b", u"", u"c"}));
+  EXPECT_EQ(SplitLines(u"page\fbell\a\x1b\x7f!"), (std::vector<std::u16string>{u"page", u"bell!"}));
   EXPECT_EQ(SplitLines(u""), (std::vector<std::u16string>{u""}));
 }
 

@@ -66,10 +66,12 @@ std::vector<std::u16string> SplitLines(const std::u16string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-    if (c == u'\n' || c == u'\r' || c == u'\v' || c == 0x2028 || c == 0x2029)
+    if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x2028 || c == 0x2029)
       lines.emplace_back();
-    else
-      lines.back() += c == u'\t' ? u' ' : c;
+    else if (c == u'\t')
+      lines.back() += u' ';
+    else if (c >= 0x20 && c != 0x7F)  // other control characters would draw as boxes
+      lines.back() += c;
   }
   while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
   return lines;

@@ -120,7 +120,8 @@ using ShapeAroundTextFn =
 // last unit that fits (a word longer than the width). The pieces drop the blanks they break at.
 std::vector<std::u16string> WrapLine(const std::u16string& line, const std::vector<int32_t>& advances,
                                      int32_t maxWidth);
-// A title's own lines: split at line and paragraph breaks, tabs made blanks.
+// A title's own lines: split at line and paragraph breaks, tabs made blanks, other control
+// characters dropped.
 std::vector<std::u16string> SplitLines(const std::u16string& text);
 
 // Places every visible topic and the boundaries; the scene's bounds enclose everything drawn.
