@@ -15,11 +15,15 @@ bool IsCjk(char16_t c) {
 
 bool IsTrail(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// A break may come before unit k (0 < k < size): at a blank, or beside CJK text, never
-// inside a surrogate pair.
+// A break may come before unit k (0 < k < size): at a blank, after a hyphen or a slash inside
+// a word (paths and addresses break at their parts; "//" and "--" stay whole), or beside CJK
+// text; never inside a surrogate pair.
 bool BreaksBefore(const std::u16string& line, size_t k) {
   if (IsTrail(line[k])) return false;
   if (IsBlank(line[k])) return true;
+  const char16_t prev = line[k - 1];
+  if ((prev == u'/' || prev == u'-') && k >= 2 && !IsBlank(line[k - 2]) && line[k] != prev)
+    return true;
   const char16_t before = IsTrail(line[k - 1]) && k >= 2 ? line[k - 2] : line[k - 1];
   return IsCjk(before) || IsCjk(line[k]);
 }
