@@ -20,7 +20,11 @@ Commands on standard input, one a line:
                             the body sent, then the connection closes); "chunked" (the normal
                             body, chunked); "badchunk" (a chunked body broken in its middle);
                             "huge" (a Content-Length of 10^15, a few bytes, then close);
-                            "silent" (nothing at all is answered until the client goes)
+                            "silent" (nothing at all is answered until the client goes);
+                            "endless" (the headers of a 200 without a length, then bytes
+                            until the client goes); "redirect:TARGET" (302 to TARGET, a path
+                            or a full URL), "moved:TARGET" (the same as 301); "raw:HEX" (the
+                            bytes HEX spells, sent as they are, then the connection closes)
   clear PATH                drops the scripted answers of PATH
   ping TOKEN                answers pong once every earlier command has been carried out
   quit                      ends the server (so does the end of standard input)
@@ -108,11 +112,28 @@ class Server:
             kind = "normal"
         elif kind.isdigit():
             status, answer = int(kind), b"scripted %s\n" % kind.encode()
+        elif kind.startswith(("redirect:", "moved:")):
+            status, answer = (302 if kind.startswith("redirect:") else 301), b"moved\n"
         else:
             status, answer = self.normal(method, path, headers, body)
         report("answered", id=request_id, status=status, kind=kind)
-        reason = {200: "OK", 404: "Not Found", 500: "Internal Server Error"}.get(status, "Status")
+        reason = {200: "OK", 301: "Moved Permanently", 302: "Found", 404: "Not Found",
+                  500: "Internal Server Error"}.get(status, "Status")
         start = b"HTTP/1.1 %d %s\r\n" % (status, reason.encode())
+        if kind.startswith(("redirect:", "moved:")):
+            target = kind.partition(":")[2]
+            start += b"Location: %s\r\n" % target.encode("latin-1")
+        if kind.startswith("raw:"):
+            writer.write(bytes.fromhex(kind[len("raw:"):]))
+            await writer.drain()
+            return False
+        if kind == "endless":
+            writer.write(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")
+            block = bytes(range(256)) * 256
+            while True:  # a write to a client that went raises, which ends the connection
+                writer.write(block)
+                await writer.drain()
+                await asyncio.sleep(0)  # commands and other connections go on meanwhile
         if kind == "silent":
             await reader.read()  # until the client goes
             return False
