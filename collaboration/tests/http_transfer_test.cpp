@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,27 @@ std::string RandomBytes(size_t size, uint32_t seed) {
 }
 
 std::u16string Wide(const fs::path& path) { return kx2::Utf8ToUtf16(path.string()); }
+
+// The test server's raw answer: the bytes as they go on the wire.
+std::string RawAnswer(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text = "raw:";
+  for (unsigned char c : bytes) text += {kHex[c >> 4], kHex[c & 15]};
+  return text;
+}
+
+// Counts what a download hands over, and holds its first bytes.
+class CountingSink : public TDRL::HttpBodySink {
+ public:
+  bool Write(const void* data, size_t size) override {
+    if (kept.size() < 4096) kept.append(static_cast<const char*>(data), std::min<size_t>(size, 4096 - kept.size()));
+    total += size;
+    return true;
+  }
+  DWORD Error() const override { return 0; }
+  uint64_t total = 0;
+  std::string kept;
+};
 
 // Records what downloads hand to the room.
 class RecordingRoom : public TDRL::IAttachmentRoom, public TDRL::IAttachmentApplier {
@@ -263,6 +285,115 @@ TEST_F(HttpTransferTest, IncompleteOrFailedAnswersLeaveNoFileAndCallNoOne) {
   ASSERT_TRUE(list.WaitIdle(10000));
   EXPECT_EQ(ReadFile(Client("doc.bin")), ReadFile(Stored("doc.bin")));
   EXPECT_EQ(room.Calls().size(), 1u);
+}
+
+TEST_F(HttpTransferTest, DownloadStopsAtItsLimitWhateverTheServerAnnounces) {
+  const std::string bytes = RandomBytes(300000, 3);
+  WriteFile(Stored("doc.bin"), bytes);
+  struct Case {
+    const char* script;  // the scripted answer of /attachments/doc.bin, or none
+    uint64_t limit;
+    DWORD expected;
+  } cases[] = {
+      {"endless", 1u << 20, HttpError::kFileTooLarge},                         // no length: counted
+      {"redirect:/attachments/more.bin", 1u << 20, HttpError::kFileTooLarge},  // more.bin is endless
+      {nullptr, 200000, HttpError::kFileTooLarge},                             // the announced length
+      {"chunked", 200000, HttpError::kFileTooLarge},                           // no length: counted
+      {"huge", 1u << 20, HttpError::kFileTooLarge},
+      {nullptr, 300000, 200},  // a body of exactly the limit is whole
+      {"chunked", 300000, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script ? c.script : "normal") + " " + std::to_string(c.limit));
+    Command("clear /attachments/doc.bin");
+    if (c.script) Command(std::string("answer /attachments/doc.bin ") + c.script);
+    Command("answer /attachments/more.bin endless");
+    HttpForm form;
+    ASSERT_EQ(form.Open(Host().c_str()), 0u);
+    CountingSink sink;
+    EXPECT_EQ(form.Get(u"doc.bin", sink, c.limit), c.expected);
+    EXPECT_LE(sink.total, c.limit);
+    if (c.expected == 200) {
+      EXPECT_EQ(sink.total, bytes.size());
+    }
+    Command("clear /attachments/more.bin");
+  }
+
+  // Through the transfer list: nothing is left behind and no one is called.
+  Command("answer /attachments/doc.bin endless");
+  RecordingRoom room;
+  TransferList list(&room, 1u << 20);
+  ASSERT_EQ(list.StartDownload(Wide(Client("doc.bin")).c_str(), u"doc.bin", {}), 0u);
+  ASSERT_TRUE(list.WaitIdle(10000));
+  EXPECT_FALSE(fs::exists(Client("doc.bin")));
+  EXPECT_FALSE(fs::exists(Client("doc.bin.part")));
+  EXPECT_TRUE(room.Calls().empty());
+}
+
+TEST_F(HttpTransferTest, AnyMalformedStatusLineFailsTheTransfer) {
+  const std::string body = "\r\nContent-Length: 5\r\n\r\nhello";
+  struct Case {
+    const char* name;
+    std::string raw;
+    DWORD expected;
+  } cases[] = {
+      {"bad interim", "HTTP/1.1 100W\r\n\r\nHTTP/1.1 200 OK" + body, HttpError::kInvalidServerResponse},
+      {"bad interim, no space", "HTTP/1.1 1000 Continue\r\n\r\nHTTP/1.1 200 OK" + body,
+       HttpError::kInvalidServerResponse},
+      {"bad final", "HTTP/1.1 200OK" + body, HttpError::kInvalidServerResponse},
+      {"bad redirect", "HTTP/1.1 302x\r\nLocation: /attachments/doc.bin\r\nContent-Length: 0\r\n\r\n",
+       HttpError::kInvalidServerResponse},
+      {"good interim", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK" + body, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Command("answer /attachments/doc.bin " + RawAnswer(c.raw));
+    HttpForm form;
+    ASSERT_EQ(form.Open(Host().c_str()), 0u);
+    CountingSink sink;
+    EXPECT_EQ(form.Get(u"doc.bin", sink), c.expected);
+    EXPECT_EQ(sink.kept, c.expected == 200 ? "hello" : "");
+  }
+
+  // A post is judged the same way, and a download writes nothing and calls no one.
+  Command("answer /statistics.php " + RawAnswer(cases[0].raw));
+  HttpForm form;
+  ASSERT_EQ(form.Open(Host().c_str()), 0u);
+  ASSERT_EQ(form.AddTextField(u"1"), 0u);
+  EXPECT_EQ(form.Post(u"/statistics.php"), HttpError::kInvalidServerResponse);
+  Command("answer /attachments/doc.bin " + RawAnswer(cases[0].raw));
+  RecordingRoom room;
+  TransferList list(&room);
+  ASSERT_EQ(list.StartDownload(Wide(Client("doc.bin")).c_str(), u"doc.bin", {}), 0u);
+  ASSERT_TRUE(list.WaitIdle(10000));
+  EXPECT_FALSE(fs::exists(Client("doc.bin")));
+  EXPECT_FALSE(fs::exists(Client("doc.bin.part")));
+  EXPECT_TRUE(room.Calls().empty());
+}
+
+TEST_F(HttpTransferTest, MovedAttachmentIsFetchedWhereItWentWithinFiveSteps) {
+  WriteFile(Stored("new.bin"), "moved attachment");
+  Command("answer /attachments/old.bin moved:/attachments/new.bin");
+  RecordingRoom room;
+  {
+    TransferList list(&room);
+    ASSERT_EQ(list.StartDownload(Wide(Client("doc.bin")).c_str(), u"old.bin", {}), 0u);
+    ASSERT_TRUE(list.WaitIdle(10000));
+  }
+  EXPECT_EQ(ReadFile(Client("doc.bin")), "moved attachment");
+  EXPECT_EQ(room.Calls().size(), 1u);
+
+  // A redirect that never ends fails; so does one to another protocol.
+  for (const std::string target : {"/attachments/loop.bin", "file:///etc/hostname"}) {
+    SCOPED_TRACE(target);
+    Command("answer /attachments/loop.bin redirect:" + target + " *");
+    HttpForm form;
+    ASSERT_EQ(form.Open(Host().c_str()), 0u);
+    CountingSink sink;
+    EXPECT_EQ(form.Get(u"loop.bin", sink), HttpError::kInvalidServerResponse);
+    EXPECT_EQ(sink.total, 0u);
+    Command("clear /attachments/loop.bin");
+  }
 }
 
 TEST_F(HttpTransferTest, StatisticsPostTheValue) {

@@ -10,6 +10,7 @@
 #include <kx2/PathMap.h>
 #include <kx2test/TempFiles.h>
 #include <hostapi/exports.h>
+#include <vantorel/collab_book.h>
 #include <vantorel/testing/leak_check.h>
 
 namespace {
@@ -87,6 +88,46 @@ TEST_F(FileStoreTest, SmallCopiesStayInMemoryWithinTheirBudget) {
   EXPECT_TRUE(store->DropKey(key));
   EXPECT_EQ(store->StoreFile(kx2::ToWindowsPath(fs::temp_directory_path().string()).c_str(), 0, 1), 0u)
       << "a folder is not stored";
+  store->Release();
+}
+
+// A downloaded attachment is kept as a copy of its file, like a stored file of any size, and
+// read when its bytes are asked for; a newer download of the same attachment replaces it.
+TEST_F(FileStoreTest, AdoptedAttachmentIsACopiedFileReadWhenAsked) {
+  const LONG id[4] = {7, 8, 9, 10};
+  const fs::path download = fs::temp_directory_path() / "download.bin";
+  IVtlFileStore* store = VtlGetApplication()->GetFileStore();
+  const std::u16string path = kx2::ToWindowsPath(download.string());
+  std::vector<unsigned char> bytes;
+  bool adopted = false;
+  for (const std::string& content : {std::string(300000, 'a'), std::string("second download")}) {
+    SCOPED_TRACE(content.size());
+    std::ofstream(download, std::ios::binary) << content;
+    ASSERT_EQ(store->AdoptAttachment(id, path.c_str(), 0, nullptr), 1);
+    fs::remove(download);  // the downloader removes its file once the store has it
+    ASSERT_EQ(Copies().size(), 1u) << "one copy per attachment, the older one gone";
+    EXPECT_EQ(fs::file_size(Copies()[0]), content.size());
+
+    ASSERT_TRUE(vantorel::AttachmentBytes(id, &bytes, &adopted));
+    EXPECT_TRUE(adopted);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
+    WCHAR found[MAX_PATH] = {};
+    ASSERT_EQ(store->GetAttachmentPath(store->FindAttachment(id, 0, 0), found), 1);
+    EXPECT_EQ(kx2::ToPosixPath(found).value_or(""), Copies()[0].string());
+  }
+
+  EXPECT_EQ(store->AdoptAttachment(id, u"Z:\\no\\such\\file", 0, nullptr), 0);
+  ASSERT_TRUE(vantorel::AttachmentBytes(id, &bytes, &adopted));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "second download") << "a failed adoption keeps the last one";
+
+  // The host's own file takes the attachment's place: the store's copy goes.
+  const fs::path own = fs::temp_directory_path() / "own.bin";
+  std::ofstream(own, std::ios::binary) << "own";
+  vantorel::AddAttachmentFile(id, kx2::ToWindowsPath(own.string()));
+  EXPECT_TRUE(Copies().empty());
+  ASSERT_TRUE(vantorel::AttachmentBytes(id, &bytes, &adopted));
+  EXPECT_FALSE(adopted);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "own");
   store->Release();
 }
 

@@ -27,6 +27,7 @@ constexpr size_t kClosingFixed = 25;  // the closing line and its terminating ze
 constexpr size_t kMaxRemotePath = 260;
 constexpr long kConnectTimeoutMs = 30000;
 constexpr long kStallSeconds = 60;
+constexpr long kMaxRedirects = 5;
 
 void GlobalInit() {
   static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -80,6 +81,8 @@ DWORD MapCurlResult(CURLcode code) {
       return HttpError::kCannotConnect;
     case CURLE_OUT_OF_MEMORY:
       return HttpError::kNotEnoughMemory;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpError::kFileTooLarge;
     case CURLE_SEND_ERROR:
     case CURLE_ABORTED_BY_CALLBACK:
       return HttpError::kConnectionAborted;
@@ -142,11 +145,15 @@ struct HttpForm::Exchange {
   bool answerCut = false;
   HttpBodySink* sink = nullptr;
   bool sinkFailed = false;
+  uint64_t limit = UINT64_MAX;  // of the body the sink takes
+  uint64_t received = 0;
+  bool tooLarge = false;
   CURL* easy = nullptr;
   // The status of the last response, read from its status line here: libcurl reports 200 for
-  // status lines it cannot read.
+  // status lines it cannot read, and takes a malformed "100W" for an interim answer.
   long status = 0;
   bool statusValid = false;
+  bool malformedStatus = false;  // any status line of the answer, interim ones too
 
   ~Exchange() { CloseFile(); }
   void CloseFile() {
@@ -198,9 +205,10 @@ struct HttpForm::Exchange {
     return CURL_READFUNC_ABORT;
   }
 
-  void HeaderLine(const char* data, size_t size) {
+  // False for a malformed status line: the answer is refused there, before any body.
+  bool HeaderLine(const char* data, size_t size) {
     const std::string_view line(data, size);
-    if (line.substr(0, 5) != "HTTP/") return;
+    if (line.substr(0, 5) != "HTTP/") return true;
     // "HTTP/1.0" or "HTTP/1.1", a space, three digits, then a space or the line's end.
     statusValid = size >= 12 && (line.substr(0, 9) == "HTTP/1.0 " || line.substr(0, 9) == "HTTP/1.1 ") &&
                   std::isdigit(static_cast<unsigned char>(line[9])) &&
@@ -208,10 +216,18 @@ struct HttpForm::Exchange {
                   std::isdigit(static_cast<unsigned char>(line[11])) &&
                   (size == 12 || line[12] == ' ' || line[12] == '\r' || line[12] == '\n');
     status = statusValid ? (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0') : 0;
+    if (!statusValid) malformedStatus = true;
+    return statusValid;
   }
 
   size_t Received(const char* data, size_t size) {
     if (sink) {
+      // Every body counts against the limit, so that an endless error page ends too.
+      if (size > limit - received) {
+        tooLarge = true;
+        return 0;
+      }
+      received += size;
       if (!statusValid || status != 200) return size;  // only a 200 body is kept
       if (!sink->Write(data, size)) {
         sinkFailed = true;
@@ -353,8 +369,7 @@ DWORD HttpForm::Perform(Exchange& exchange) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION,
                    static_cast<curl_write_callback>(+[](char* data, size_t size, size_t count, void* exchange) {
-                     static_cast<Exchange*>(exchange)->HeaderLine(data, size * count);
-                     return size * count;
+                     return static_cast<Exchange*>(exchange)->HeaderLine(data, size * count) ? size * count : 0;
                    }));
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) return HttpError::kNotEnoughMemory;
@@ -385,6 +400,8 @@ DWORD HttpForm::Perform(Exchange& exchange) {
   if (failure != CURLM_OK)
     return failure == CURLM_OUT_OF_MEMORY ? HttpError::kNotEnoughMemory : HttpError::kInternalError;
   if (exchange.readError) return exchange.readError;
+  if (exchange.malformedStatus) return HttpError::kInvalidServerResponse;
+  if (exchange.tooLarge) return HttpError::kFileTooLarge;
   if (result == CURLE_OK && !exchange.statusValid) return HttpError::kInvalidServerResponse;
   if (result == CURLE_WRITE_ERROR && exchange.answerCut) return HttpError::kNone;
   if (result == CURLE_WRITE_ERROR && exchange.sinkFailed) return exchange.sink->Error();
@@ -479,7 +496,7 @@ DWORD HttpForm::Post(const char16_t* scriptPath, Answer* answer, bool wantText) 
   return result;
 }
 
-DWORD HttpForm::Get(const char16_t* remoteName, HttpBodySink& sink) {
+DWORD HttpForm::Get(const char16_t* remoteName, HttpBodySink& sink, uint64_t maxBytes) {
   if (!multi_) return HttpError::kNotReady;
   if (!remoteName) return HttpError::kInvalidParameter;
   std::string url;
@@ -496,8 +513,17 @@ DWORD HttpForm::Get(const char16_t* remoteName, HttpBodySink& sink) {
   curl_easy_reset(easy);
   Exchange exchange;
   exchange.sink = &sink;
+  exchange.limit = maxBytes;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  // A moved attachment is fetched where it went, as the system's own download does, within
+  // http (the protocols Perform allows) and a few steps.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // An announced length past the limit fails before any byte; a body without one is counted.
+  if (maxBytes < static_cast<uint64_t>(INT64_MAX)) {
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+  }
   // Large receives: a big attachment reaches its file in few writes.
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
   const DWORD result = Perform(exchange);

@@ -160,7 +160,7 @@ void HttpDownloader::Run() {
   if (status == 0) {
     for (int attempt = 0;; ++attempt) {
       part.Restart();
-      status = form.Get(remoteName_.c_str(), part);
+      status = form.Get(remoteName_.c_str(), part, list_->MaxDownloadBytes());
       if (status != 404 || attempt >= kDownloadRetries || stop_.Wait(list_->RetryWait())) break;
     }
   }
@@ -194,8 +194,11 @@ void StatisticsSender::Run() {
 
 // --- TransferList ----------------------------------------------------------------------------
 
-TransferList::TransferList(IAttachmentRoom* room)
-    : room_(room), host_(HostFromEnvironment()), retryWait_(RetryWaitFromEnvironment()) {}
+TransferList::TransferList(IAttachmentRoom* room, uint64_t maxDownloadBytes)
+    : room_(room),
+      host_(HostFromEnvironment()),
+      retryWait_(RetryWaitFromEnvironment()),
+      maxDownloadBytes_(maxDownloadBytes) {}
 
 TransferList::~TransferList() {
   StopAll();

@@ -14,6 +14,7 @@ VtlFileStore::~VtlFileStore() {
   std::error_code ec;
   for (const auto& [key, file] : files_)
     if (!file.copy.empty()) std::filesystem::remove(file.copy, ec);
+  DropAttachments();
 }
 
 namespace {

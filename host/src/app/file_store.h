@@ -42,10 +42,12 @@ class VtlFileStore : public RefCounted<IVtlFileStore> {
   // Attachments (file_store_attachments.cpp).
   LONG GetAttachmentPath(ULONG_PTR handle, LPWSTR path) override;
   ULONG_PTR FindAttachment(const LONG* identifier, LONG reserved, LONG reserved2) override;
+  // Copies the downloaded file file to file, as a stored file of any size is copied.
   LONG AdoptAttachment(const LONG* identifier, LPCWSTR fileName, LONG reserved, const void* record) override;
   // The host's own file for an attachment: it stays where it is.
   void AddOwnAttachment(const LONG* identifier, std::u16string windowsPath);
-  // The attachment's bytes, read from its file; false when the store has no such attachment.
+  // The attachment's bytes, read from its file (an adopted one's copy too, so that no
+  // attachment is held in memory beyond this call); false when the store has no such one.
   bool AttachmentBytes(const LONG* identifier, std::vector<unsigned char>* out, bool* adopted) const;
   void DropAttachments();
 
@@ -62,10 +64,12 @@ class VtlFileStore : public RefCounted<IVtlFileStore> {
   bool ReadSmallFile(const std::filesystem::path& source, std::vector<unsigned char>* out);
   // Copies the file file to file; its key record's copy and size, or false.
   bool CopyToFile(const std::filesystem::path& source, StoredFile* file);
+  // Puts an attachment's record in place; the copy it replaces, if any, is the caller's to remove.
+  std::filesystem::path SetAttachment(const LONG* identifier, std::u16string path, std::filesystem::path copy);
 
   struct AttachmentEntry {
-    std::u16string path;               // the file's Windows path; for an adopted one written on request
-    std::vector<unsigned char> bytes;  // an adopted attachment's copy
+    std::u16string path;         // the file's Windows path: the host's own, or the store's copy
+    std::filesystem::path copy;  // an adopted attachment's copy, the store's to remove
     bool adopted = false;
     ULONG_PTR handle = 0;
   };

@@ -24,6 +24,7 @@ inline constexpr DWORD kNotEnoughMemory = 8;
 inline constexpr DWORD kNotReady = 21;
 inline constexpr DWORD kInvalidParameter = 87;
 inline constexpr DWORD kBufferOverflow = 111;  // a file grew past its recorded size
+inline constexpr DWORD kFileTooLarge = 223;    // a download passed its limit
 inline constexpr DWORD kAlreadyExists = 183;
 inline constexpr DWORD kMoreData = 234;
 inline constexpr DWORD kInternalError = 1359;
@@ -34,6 +35,10 @@ inline constexpr DWORD kCannotConnect = 12029;
 inline constexpr DWORD kConnectionAborted = 12030;
 inline constexpr DWORD kInvalidServerResponse = 12152;
 }  // namespace HttpError
+
+// The most a download may bring (as the importers cap what they extract): past it the
+// transfer fails, so that a hostile or broken server cannot fill the disk.
+inline constexpr uint64_t kMaxDownloadBytes = uint64_t{2} << 30;
 
 // The stop of one transfer, shared by its thread and whoever stops it: a flag, a manual-reset
 // event that retry waits wait on, and the multi handle a running exchange polls, woken at once.
@@ -91,9 +96,10 @@ class TENDRIL_API HttpForm {
   // Posts the parts as one multipart body to scriptPath; answer, when given, receives the
   // status and the first bytes of the answer (and their text when wantText).
   DWORD Post(const char16_t* scriptPath, Answer* answer = nullptr, bool wantText = false);
-  // Fetches "/attachments/" + remoteName. Answers the HTTP status; only a complete 200 body
-  // goes to the sink, and a body cut short answers an error instead.
-  DWORD Get(const char16_t* remoteName, HttpBodySink& sink);
+  // Fetches "/attachments/" + remoteName, following up to 5 redirects over http. Answers the
+  // HTTP status; only a complete 200 body goes to the sink, and a body cut short, a malformed
+  // status line anywhere in the answer or a body past maxBytes (223) answers an error instead.
+  DWORD Get(const char16_t* remoteName, HttpBodySink& sink, uint64_t maxBytes = kMaxDownloadBytes);
   void Close();
 
   // The multipart body's length as the parts give it (terminating zero counted, as it is

@@ -87,10 +87,11 @@ class TENDRIL_API StatisticsSender : public HttpBackgrounThread {
 
 // The transfers an object has started. The server comes from KX2_TENDRIL_HTTP ("host[:port]",
 // 127.0.0.1:80 by default) and the download retry wait from KX2_TENDRIL_HTTP_RETRY_MS (1000),
-// both read when the list is made.
+// both read when the list is made. A download that brings more than maxDownloadBytes fails
+// with 223 and leaves nothing behind.
 class TENDRIL_API TransferList {
  public:
-  explicit TransferList(IAttachmentRoom* room);
+  explicit TransferList(IAttachmentRoom* room, uint64_t maxDownloadBytes = kMaxDownloadBytes);
   // Stops every transfer, re-sends the uploads that did not complete, waits about 5 s for
   // them, then stops and joins whatever still runs: nothing outlives the list.
   ~TransferList();
@@ -119,6 +120,7 @@ class TENDRIL_API TransferList {
   IAttachmentRoom* Room() const { return room_; }
   const std::u16string& Host() const { return host_; }
   DWORD RetryWait() const { return retryWait_; }
+  uint64_t MaxDownloadBytes() const { return maxDownloadBytes_; }
 
  private:
   friend class TDRL::HttpBackgrounThread;
@@ -142,6 +144,7 @@ class TENDRIL_API TransferList {
   IAttachmentRoom* room_;
   std::u16string host_;
   DWORD retryWait_;
+  uint64_t maxDownloadBytes_;
 
   mutable std::mutex lock_;
   std::condition_variable changed_;
