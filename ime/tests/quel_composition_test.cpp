@@ -102,23 +102,30 @@ TEST_F(QuelComposition, LongTexts) {
   auto script = [](const char* kind, int count) {
     std::string text = std::string("key A ") + kind + " \"";
     for (int i = 0; i < count; ++i) text += "\\u3042";
-    return text + "\"\n";
+    text += "\"";
+    if (std::string(kind) == "comp") {
+      text += " attr";
+      for (int i = 0; i < count; ++i) text += " 1";
+    }
+    return text + "\n";
   };
-  // A 200-character composition reaches the host whole (not its first 160), with its
-  // attributes; 400 are cut to the buffer's 319.
-  Play(script("comp", 200).c_str());
-  auto compositions = Of(QUEL_NOTIFY_COMPOSITION);
-  ASSERT_EQ(compositions.size(), 1u);
-  EXPECT_EQ(Text(compositions[0].record).size(), 200u);
-  EXPECT_EQ(compositions[0].record.cursor, 200);
-  Play("key ESCAPE cancel\n");
-  Notifications().clear();
-  Play(script("comp", 400).c_str());
-  compositions = Of(QUEL_NOTIFY_COMPOSITION);
-  ASSERT_EQ(compositions.size(), 1u);
-  EXPECT_EQ(Text(compositions[0].record).size(), 319u);
-  EXPECT_LE(compositions[0].record.cursor, 319) << "the cursor stays within the text";
-  Play("key ESCAPE cancel\n");
+  // A 200-character composition reaches the host as its first 160 characters and
+  // attributes, the cursor within them; a 400-character one the same.
+  for (int count : {200, 400}) {
+    SCOPED_TRACE(count);
+    Notifications().clear();
+    Play(script("comp", count).c_str());
+    const auto compositions = Of(QUEL_NOTIFY_COMPOSITION);
+    ASSERT_EQ(compositions.size(), 1u);
+    const tagImeCompNotify& record = compositions[0].record;
+    EXPECT_EQ(Text(record).size(), 160u);
+    EXPECT_EQ(record.attributes[0], 1);
+    EXPECT_EQ(record.attributes[159], 1);
+    EXPECT_EQ(record.attributes[160], 0);
+    EXPECT_EQ(record.cursor, 160) << "the cursor stays within the text sent";
+    EXPECT_LE(record.deltaStart, 160);
+    Play("key ESCAPE cancel\n");
+  }
   Notifications().clear();
   Play(script("result", 200).c_str());
   auto results = Of(QUEL_NOTIFY_RESULT);

@@ -10,6 +10,10 @@
 namespace quel {
 namespace {
 
+// The composition record carries the first 160 characters and attributes of a composition,
+// though its buffers hold 320 units (a result fills them).
+constexpr size_t kSentCompositionCharacters = 160;
+
 bool HasText(const tagImeCompBuffer& buffer) { return buffer.length != 0 && buffer.text[0] != 0; }
 
 // A character after which a committed result may end a word.
@@ -105,12 +109,14 @@ int32_t SendComposition(HWND window) {
   tagImeCompBuffer& current = state->buffers[kComposition];
   if (HasText(current)) {
     tagImeCompNotify record{};
-    const size_t length = std::min<size_t>(current.length, kMaxCharacters);
+    // The host shows the composition's first characters only; the cursor and the first
+    // changed character stay within what it is given.
+    const auto length = static_cast<uint16_t>(std::min<size_t>(current.length, kSentCompositionCharacters));
     std::memcpy(record.text, current.text, length * sizeof(uint16_t));
     std::memcpy(record.attributes, current.attributes, length * sizeof(uint16_t));
     record.koreanStyle = KoreanStyleFlag();
-    record.cursor = FreshCursor(window, current);
-    record.deltaStart = std::min(current.deltaStart, current.length);
+    record.cursor = std::min(FreshCursor(window, current), length);
+    record.deltaStart = std::min({current.deltaStart, current.length, length});
     record.nonCjk = NonCjkFlag();
     record.lastWord = state->thirdWord;
     answer = Notify(window, QUEL_NOTIFY_COMPOSITION, &record);
