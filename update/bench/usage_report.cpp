@@ -111,7 +111,7 @@ struct Facts {
 // One bare generated GetAllInformation call with the report's request; true on success.
 bool BareCall(const Setup& s, const Facts& facts) {
   struct soap soap;
-  soap_init1(&soap, SOAP_C_UTFSTRING | SOAP_XML_STRICT);
+  fennic::InitReportSoap(&soap);
   _ns1__GetAllInformation request;
   _ns1__GetAllInformationResponse response;
   ns1__UserOSInfo os;

@@ -42,15 +42,26 @@ void Prepare(struct soap* soap) {
   soap->fclose = Close;
 }
 
+// The response element, noting whether the body held one.
+struct SeenResponse : _ns1__GetAllInformationResponse {
+  bool seen = false;
+  void* soap_get(struct soap* soap, const char* tag, const char* type) override {
+    void* read = _ns1__GetAllInformationResponse::soap_get(soap, tag, type);
+    seen = read != nullptr;
+    return read;
+  }
+};
+
 // The runtime's own verdict on the same answer, with the request the report sends and the
-// same limit on the answer's length.
+// same limit on the answer's length; an answer counts only when its body held the response
+// (the runtime skips unknown elements, and would take an empty body).
 bool RuntimeSucceeds() {
   struct soap soap;
-  soap_init1(&soap, SOAP_C_UTFSTRING | SOAP_XML_STRICT);
+  fennic::InitReportSoap(&soap);
   fennic::LimitAnswerLength(&soap);
   Prepare(&soap);
   _ns1__GetAllInformation request;
-  _ns1__GetAllInformationResponse response;
+  SeenResponse response;
   ns1__UserOSInfo os;
   request.userOSInfo = &os;
   ns1__ArrayOfProjectInfoEx projects;
@@ -60,7 +71,8 @@ bool RuntimeSucceeds() {
   request.projectInfo = &projects;
   bool ok =
       soap_call___ns3__GetAllInformation(&soap, "http://127.0.0.1/UpdateService.asmx",
-                                         "http://update.kx2.test/GetAllInformation", &request, &response) == SOAP_OK;
+                                         "http://update.kx2.test/GetAllInformation", &request, &response) == SOAP_OK &&
+      response.seen;
   soap_destroy(&soap);
   soap_end(&soap);
   soap_done(&soap);

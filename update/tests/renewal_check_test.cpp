@@ -95,8 +95,13 @@ TEST_F(RenewalCheckTest, ObjectSlotsAnswerAsFixed) {
   renewal::BindCallback late(0), early(INT64_MAX);
   EXPECT_EQ(late.OnProgress(1, 2, BINDSTATUS_DOWNLOADINGDATA, nullptr), E_ABORT);
   EXPECT_EQ(early.OnProgress(1, 2, BINDSTATUS_DOWNLOADINGDATA, nullptr), S_OK);
+  out = &check;
   EXPECT_EQ(early.QueryInterface(IID_IUnknown, &out), E_NOTIMPL);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(early.AddRef(), 0u);
+  EXPECT_EQ(early.Release(), 0u);
   EXPECT_EQ(early.GetPriority(nullptr), E_NOTIMPL);
+  EXPECT_EQ(early.OnStopBinding(S_OK, nullptr), E_NOTIMPL);
 }
 
 // An earlier good feed survives every answer that is not a complete 200.
@@ -114,6 +119,83 @@ TEST_F(RenewalCheckTest, FailedDownloadsLeaveTheEarlierFeed) {
     EXPECT_LT(took, 3500ms) << kind << " took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
     EXPECT_EQ(ReadAll(Local(0)), good) << kind;
     EXPECT_EQ(LeftoverFiles(), 1u) << kind;
+  }
+}
+
+// A moved update site is followed up to five redirects, over http and https only, and the
+// whole chain keeps the check's time limit; anything else leaves the earlier feed.
+TEST_F(RenewalCheckTest, MovedFeedIsFollowedWithinFiveRedirectsAndTheTimeLimit) {
+  const std::string earlier = Feed("2", "0", "0", "0"), moved = Feed("3", "0", "0", "0");
+  Serve(u"moved.xml", moved);
+  const std::string base = "http://127.0.0.1:" + std::to_string(server_->Port());
+  struct Case {
+    const char* name;
+    int hops;          // redirects before the moved feed
+    const char* last;  // where the last redirect goes, when not to the moved feed
+    const std::string* expected;
+  } cases[] = {
+      {"five redirects", 5, nullptr, &moved},
+      {"six redirects", 6, nullptr, &earlier},
+      {"to another protocol", 1, "ftp://127.0.0.1/updates/moved.xml", &earlier},
+      {"to a file", 1, "file:///etc/hostname", &earlier},
+      {"to a silent server", 2, "/updates/silent.xml", &earlier},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(Local(0).parent_path());
+    std::ofstream(Local(0), std::ios::binary) << earlier;
+    // The chain: the feed, then hop1 ... hopN-1, each moved on to the next; absolute and
+    // relative addresses, 301 and 302, alike.
+    for (int hop = 0; hop < c.hops; ++hop) {
+      const std::string from = hop == 0 ? FeedPath(0) : "/updates/hop" + std::to_string(hop) + ".xml";
+      std::string to = hop + 1 == c.hops ? (c.last ? c.last : "/updates/moved.xml")
+                                         : "/updates/hop" + std::to_string(hop + 1) + ".xml";
+      if (hop % 2 && to[0] == '/') to = base + to;
+      Command("answer " + from + (hop % 2 ? " moved:" : " redirect:") + to);
+    }
+    Command("answer /updates/silent.xml silent");
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(CheckOnlineUpdate(1, 6, 0, 0, 0), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3500ms);
+    EXPECT_EQ(ReadAll(Local(0)), *c.expected);
+    EXPECT_EQ(LeftoverFiles(), 1u);
+    for (int hop = 0; hop <= c.hops; ++hop) Command("clear /updates/hop" + std::to_string(hop) + ".xml");
+    Command("clear " + FeedPath(0));
+    Command("clear /updates/silent.xml");
+  }
+}
+
+// A valid feed of up to 16 MB is read; a larger one fails the download, however it comes,
+// so the earlier feed is read, never a feed of version 0.0.0.0.
+TEST_F(RenewalCheckTest, FeedsUpTo16MegabytesAreTakenLargerOnesFail) {
+  const std::string earlier = Feed("2", "0", "0", "0"), newer = Feed("3", "0", "0", "0");
+  auto padded = [&](size_t size) { return newer + std::string(size - newer.size(), ' '); };
+  struct Case {
+    size_t size;
+    const char* kind;  // the server's answer
+    bool taken;
+  } cases[] = {
+      {2u << 20, "normal", true},
+      {renewal::kMaxFeedBytes, "normal", true},
+      {renewal::kMaxFeedBytes + 1, "normal", false},   // announced
+      {renewal::kMaxFeedBytes + 1, "chunked", false},  // counted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " " + c.kind);
+    fs::create_directories(Local(0).parent_path());
+    std::ofstream(Local(0), std::ios::binary) << earlier;
+    const std::string feed = padded(c.size);
+    Serve(renewal::FeedFileName(0), feed);
+    if (std::string(c.kind) != "normal") Command("answer " + FeedPath(0) + " " + c.kind);
+    // Current 1.6: the earlier feed and the newer one are both newer, a 0.0.0.0 is not.
+    EXPECT_EQ(CheckOnlineUpdate(1, 6, 0, 0, 0), 0);
+    EXPECT_TRUE(ReadAll(Local(0)) == (c.taken ? feed : earlier));
+    EXPECT_EQ(LeftoverFiles(), 1u);
+    renewal::OnlineUpdateVersioinCheck check;
+    check.SetFeedPath(kx2::Utf8ToUtf16("Z:" + Local(0).string()));
+    renewal::UpdateFeedInfo info;
+    check.ReadFeed(&info);
+    EXPECT_EQ(info.major, c.taken ? 3 : 2);
   }
 }
 

@@ -153,7 +153,7 @@ TEST(ReportAnswerLength, DeclaredLengthsPastTheLimitFailBeforeAllocating) {
   for (const Case& c : cases) {
     g_answer = c.answer;
     struct soap soap;
-    soap_init1(&soap, SOAP_C_UTFSTRING | SOAP_XML_STRICT);
+    fennic::InitReportSoap(&soap);
     fennic::LimitAnswerLength(&soap);
     PlayAnswer(&soap);
     _ns1__GetAllInformation request;
@@ -165,6 +165,42 @@ TEST(ReportAnswerLength, DeclaredLengthsPastTheLimitFailBeforeAllocating) {
     soap_done(&soap);
     EXPECT_EQ(error == SOAP_OK, c.ok) << c.what;
     EXPECT_EQ(taken, c.taken) << c.what;
+    EXPECT_EQ(fennic::SendReport(args, 1, "6,2,2,1,9", "en-US", std::string(64, '0'), &PlayAnswer), c.ok) << c.what;
+  }
+}
+
+// Elements the client does not know are skipped, as the runtime does by default: a service
+// that adds to its answer still resets the count. An answer that is not the response, or a
+// header the client must understand and does not, still fails.
+TEST(ReportAnswerElements, UnknownElementsAreSkippedOtherAnswersRefused) {
+  auto envelope = [](const std::string& header, const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">" +
+           (header.empty() ? "" : "<soap:Header>" + header + "</soap:Header>") + "<soap:Body>" + body +
+           "</soap:Body></soap:Envelope>";
+  };
+  auto response = [](const std::string& inside) {
+    return "<GetAllInformationResponse xmlns=\"http://update.kx2.test/\">" + inside + "</GetAllInformationResponse>";
+  };
+  const std::string result = "<GetAllInformationResult>ok</GetAllInformationResult>";
+  struct Case {
+    const char* what;
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {"the known answer", envelope("", response(result)), true},
+      {"an unknown element after the result", envelope("", response(result + "<Build><No>7</No></Build>")), true},
+      {"an unknown element before the result", envelope("", response("<Notice lang=\"en\">x</Notice>" + result)), true},
+      {"an unknown header", envelope("<Trace xmlns=\"urn:t\">1</Trace>", response(result)), true},
+      {"another operation's answer", envelope("", "<GetUpdateInformationResponse xmlns=\"http://update.kx2.test/\"/>"),
+       false},
+      {"an empty body", envelope("", ""), false},
+      {"a header that must be understood",
+       envelope("<Trace xmlns=\"urn:t\" soap:mustUnderstand=\"true\">1</Trace>", response(result)), false},
+  };
+  fennic::ReportArguments args{"Taloria", "1.6.0.0", "en-US", "1", "http://127.0.0.1/UpdateService.asmx"};
+  for (const Case& c : cases) {
+    g_answer = Answer("200 OK", std::to_string(c.body.size()), c.body);
     EXPECT_EQ(fennic::SendReport(args, 1, "6,2,2,1,9", "en-US", std::string(64, '0'), &PlayAnswer), c.ok) << c.what;
   }
 }

@@ -216,6 +216,8 @@ TEST_F(UpdateDialogTest, StatesForEachFeed) {
       {"equal", Feed("1", "6", "0", "0"), 4, u"1.6.0.0"},
       {"not-xml", "this is no feed", 4, u"0.0.0.0"},
       {"unreachable", "", 3, u""},
+      // Past the largest feed taken the download fails: a network problem, not 0.0.0.0.
+      {"too-large", Feed("1", "7", "0", "2") + std::string(renewal::kMaxFeedBytes, ' '), 3, u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

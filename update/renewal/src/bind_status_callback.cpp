@@ -5,11 +5,6 @@
 
 namespace renewal {
 
-HRESULT CBindStatusCallback::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOINTERFACE;
-}
-
 HRESULT CBindStatusCallback::OnProgress(ULONG progress, ULONG maximum, ULONG, LPCWSTR) {
   if (!progress_) return E_ABORT;
   // The range message carries the maximum in 16 bits: a larger transfer is shown in

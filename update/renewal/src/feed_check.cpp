@@ -32,8 +32,6 @@ int32_t Number(const Basalt::XMLDom::XMLNode& root, const char16_t* name) {
   return value ? _wtoi(value) : 0;
 }
 
-constexpr long kMaxFeedBytes = 1 << 20;
-
 // The foundation's loader reads UTF-16LE files; the update site serves its feed as UTF-8
 // XML, which is read here and parsed from text by the same parser.
 bool LoadUtf8(Basalt::XMLDom::XMLNode& root, const std::u16string& path) {
@@ -100,11 +98,6 @@ int OnlineUpdateVersioinCheck::CompareWithFeed(const FeedVersion* current) {
   UpdateFeedInfo feed;
   ReadFeed(&feed);
   return CompareFeedVersion(feed, current ? *current : FeedVersion{});
-}
-
-HRESULT BindCallback::QueryInterface(REFIID, void** object) {
-  if (object) *object = nullptr;
-  return E_NOTIMPL;
 }
 
 HRESULT BindCallback::OnProgress(ULONG, ULONG, ULONG, LPCWSTR) { return _time64(nullptr) > deadline_ ? E_ABORT : S_OK; }

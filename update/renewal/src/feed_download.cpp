@@ -30,20 +30,32 @@ std::string BaseAddress() {
   return value && *value ? value : "http://127.0.0.1";
 }
 
+// A moved update site answers 301 or 302: the download follows it this many times, over
+// the web's own protocols only.
+constexpr long kMaxRedirects = 5;
+
 struct Transfer {
   FILE* file = nullptr;
+  size_t received = 0;  // of the final answer's body
   IBindStatusCallback* callback = nullptr;
   std::optional<std::chrono::steady_clock::time_point> deadline;
   // When bytes (head or body) last arrived; the start counts as the first.
   std::chrono::steady_clock::time_point heard = std::chrono::steady_clock::now();
   bool aborted = false;
   bool writeFailed = false;
+  bool tooLarge = false;
 };
 
 size_t Write(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t bytes = size * count;
   transfer->heard = std::chrono::steady_clock::now();
+  // A feed past the limit is no feed: the download fails and the earlier one stays.
+  if (bytes > kMaxFeedBytes - transfer->received) {
+    transfer->tooLarge = true;
+    return 0;
+  }
+  transfer->received += bytes;
   if (std::fwrite(data, 1, bytes, transfer->file) != bytes) {
     transfer->writeFailed = true;
     return 0;
@@ -246,6 +258,12 @@ std::unique_ptr<OnlineUpdateVersioinCheck::Download> OnlineUpdateVersioinCheck::
   if (curl) {
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Redirects are followed within the transfer, so the whole chain keeps the deadline.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxFeedBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

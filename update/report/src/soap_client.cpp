@@ -54,7 +54,7 @@ int PostHeader(struct soap* soap, const char* key, const char* value) {
 class ReportContext {
  public:
   explicit ReportContext(PrepareSoap prepare) {
-    soap_init1(&soap_, SOAP_C_UTFSTRING | SOAP_XML_STRICT);
+    InitReportSoap(&soap_);
     soap_set_namespaces(&soap_, namespaces);
     int timeout = -TimeoutMs() * 1000;  // negative: microseconds
     soap_.connect_timeout = soap_.send_timeout = soap_.recv_timeout = soap_.accept_timeout = timeout;
@@ -77,14 +77,33 @@ class ReportContext {
   ReportContext(const ReportContext&) = delete;
   ReportContext& operator=(const ReportContext&) = delete;
 
-  struct soap* Get() { return &soap_; }
+  struct soap* Get() {
+    return &soap_;
+  }
 
  private:
   struct soap soap_;
   HeaderHook hook_;
 };
 
+// The answer's element, noting whether the body held it: the runtime, which skips what it
+// does not know, takes an empty body for an answer, and the report must not.
+class ExpectedResponse : public _ns1__GetAllInformationResponse {
+ public:
+  void* soap_get(struct soap* soap, const char* tag, const char* type) override {
+    void* read = _ns1__GetAllInformationResponse::soap_get(soap, tag, type);
+    present_ = read != nullptr;
+    return read;
+  }
+  bool Present() const { return present_; }
+
+ private:
+  bool present_ = false;
+};
+
 }  // namespace
+
+void InitReportSoap(struct soap* soap) { soap_init1(soap, SOAP_C_UTFSTRING); }
 
 // The connection is opened by the call itself, right before the request is sent, and not
 // ahead of it while the machine facts are gathered: the server's thread would take the
@@ -96,7 +115,7 @@ bool SendReport(const ReportArguments& args, DWORD count, const std::string& sys
   if (args.product.empty() || count == 0 || args.version.empty() || args.language.empty()) return false;
   ReportContext context(prepare);
   _ns1__GetAllInformation request;
-  _ns1__GetAllInformationResponse response;
+  ExpectedResponse response;
   ns1__UserOSInfo os;
   os.version = systemText;
   os.language = localeText;
@@ -113,7 +132,8 @@ bool SendReport(const ReportArguments& args, DWORD count, const std::string& sys
   project.useCount = static_cast<int>(count);
   projects.ProjectInfoEx.push_back(&project);
   return soap_call___ns3__GetAllInformation(context.Get(), args.endpoint.c_str(), kAction, &request, &response) ==
-         SOAP_OK;
+             SOAP_OK &&
+         response.Present();
 }
 
 }  // namespace fennic

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include <renewal/BindStatusCallbackBase.h>
 #include <win/types.h>
 #include <win/urlmon.h>
 
@@ -38,6 +40,10 @@ struct FeedVersion {
 constexpr DWORD kFeedCollabBeta = 4;
 constexpr DWORD kFeedStarter = 2;
 constexpr DWORD kFeedYearly = 1;
+
+// The largest feed taken: a download past it fails (the earlier feed stays), and a local
+// file past it reads as no feed.
+constexpr size_t kMaxFeedBytes = size_t{16} << 20;
 
 // The feed file name the flags pick.
 RENEWAL_API const char16_t* FeedFileName(DWORD flags);
@@ -153,21 +159,11 @@ class RENEWAL_API OnlineUpdateVersioinCheck final : public IOnlineUpdateVersionC
 
 // Stops a silent download at the first progress notification past its deadline (seconds
 // since 1970). Not counted: it lives on the caller's stack.
-class RENEWAL_API BindCallback final : public IBindStatusCallback {
+class RENEWAL_API BindCallback final : public UncountedBindCallback {
  public:
   explicit BindCallback(int64_t deadline) : deadline_(deadline) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return 0; }
-  ULONG STDMETHODCALLTYPE Release() override { return 0; }
-  HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override;
-  HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD*, BINDINFO*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return E_NOTIMPL; }
 
  private:
   int64_t deadline_;

@@ -43,24 +43,14 @@ constexpr DWORD kFlagConfirmClose = 8;
 
 // Shows download progress on the dialog's progress bar. Not counted: it lives with the
 // dialog.
-class RENEWAL_API CBindStatusCallback final : public IBindStatusCallback {
+class RENEWAL_API CBindStatusCallback final : public DialogBindCallback {
  public:
   explicit CBindStatusCallback(HWND progress = nullptr) : progress_(progress) {}
   void SetProgressControl(HWND progress) { progress_ = progress; }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return E_NOTIMPL; }
   // The bar's range becomes 0 to maximum and its position the progress; a maximum past the
   // 16 bits of the range message scales both down alike. E_ABORT without a bar.
   HRESULT STDMETHODCALLTYPE OnProgress(ULONG progress, ULONG maximum, ULONG, LPCWSTR) override;
-  HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD*, BINDINFO*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return E_NOTIMPL; }
 
  private:
   HWND progress_;

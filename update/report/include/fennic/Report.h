@@ -73,6 +73,11 @@ constexpr uint64_t kMaxAnswerBytes = 1 << 20;
 // runtime would size a buffer by.
 void LimitAnswerLength(struct soap* soap);
 
+// Starts a SOAP context in the report's modes: strings are UTF-8, and elements the client
+// does not know are skipped, so that a service that adds to its answer is still understood
+// (an answer that is not a GetAllInformationResponse is still refused).
+void InitReportSoap(struct soap* soap);
+
 // Called once the report has set up its SOAP context, before the call: lets a test or fuzz
 // target put its own transport callbacks in place of the socket's.
 using PrepareSoap = void (*)(struct soap*);
