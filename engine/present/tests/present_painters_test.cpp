@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -638,6 +639,91 @@ TEST_F(PresentFeedback, TheMovingBoxDrawsItsBranchFromTheAnchor) {
   EXPECT_GT((leg >> 8) & 0xFF, (leg >> 16) & 0xFF);  // the plain colour is green
   EXPECT_EQ(target_.At(90, 30), 0xFFFFFFu);
   box = MovingBox{};
+}
+
+TEST_F(PresentFeedback, TheBlindBoxIsTheFeedbackColourUnderTheNodeAtAlpha25) {
+  // A red figure: its own drawing at alpha 25 over the feedback colour's E6E6E6, not over
+  // the white render (which would read FFE6E6).
+  const uint32_t red = present_test::SolidShape(0xFFFF0000u, 0xFFFF0000u, 0);
+  PresentGeometryInfo geometry{7200, 7200, 0, 0, nullptr, 0};  // 96 x 96 px
+  PresentBlindShapeInfo blind{402, LONG(red), &geometry};
+  ASSERT_TRUE(canvas_->SetBlindShape(&blind));
+  const POINT at{1500, 1500};  // (20, 20) px
+  canvas_->SetBlindPosition(&at);
+  ASSERT_TRUE(Paint());
+  const uint32_t inside = target_.At(68, 68);
+  EXPECT_NEAR(int(inside >> 16), 0xE8, 1) << std::hex << inside;
+  EXPECT_NEAR(int((inside >> 8) & 0xFF), 0xCF, 1) << std::hex << inside;
+  EXPECT_NEAR(int(inside & 0xFF), 0xCF, 1) << std::hex << inside;
+  EXPECT_EQ(target_.At(150, 150), 0xFFFFFFu);  // outside it
+  canvas_->SetBlindPosition(nullptr);
+}
+
+TEST_F(PresentFeedback, TheMovingOutlineAndTheTextFrameAreHairlinesInTheFeedbackColour) {
+  Canvas& canvas = *canvas_->Drawing();
+  canvas.preview.outline.points = {{190500, 190500}, {952500, 190500}, {952500, 952500}};  // (20, 20) to (100, 100) px
+  canvas.preview.outline.active = 1;
+  // A hairline on a pixel's edge covers half of it: a neutral grey between the feedback
+  // colour and the white below.
+  auto feedback = [](uint32_t c) {
+    const uint32_t r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return r == g && g == b && r >= 0xE6 && r < 0xFF;
+  };
+  const std::string outline = Run([&](PaintContext& c) { EXPECT_EQ(canvas.PaintOverlay(c), 0); });
+  EXPECT_EQ(Count(outline, "DrawLines"), 1) << outline;
+  EXPECT_TRUE(feedback(target_.At(60, 20))) << std::hex << target_.At(60, 20);
+  EXPECT_TRUE(feedback(target_.At(100, 60))) << std::hex << target_.At(100, 60);
+  EXPECT_EQ(target_.At(60, 60), 0xFFFFFFu);  // a polyline: not closed, not filled
+  canvas.preview.outline = MovingOutline{};
+
+  // A white topic with text mode 2: the text rectangle of 40 x 20 px ends at the text handle.
+  const uint32_t white = present_test::SolidShape(0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0);
+  PresentNode node = Sync(canvas_, 402, 7200, 7200, {}, nullptr, LONG(white));
+  ASSERT_TRUE(Place(canvas_, node, 0, 0, 7200, 7200));
+  Present::Drawing::Geometry& g = *node->geometry;
+  g.textMode = 2;
+  g.textValues[0] = 40 * 9525.0f;
+  g.textValues[1] = 20 * 9525.0f;
+  g.textValues[2] = 70 * 9525.0f;
+  g.textValues[3] = 50 * 9525.0f;
+  target_.Clear();
+  const std::string frame = Run([&](PaintContext& c) { EXPECT_EQ(node->PaintFirst(c, PaintPosition{}), 0); });
+  EXPECT_EQ(Count(frame, "DrawRectangle"), 1) << frame;
+  EXPECT_TRUE(feedback(target_.At(30, 40))) << std::hex << target_.At(30, 40);  // its left side
+  EXPECT_TRUE(feedback(target_.At(50, 30))) << std::hex << target_.At(50, 30);  // its top
+  EXPECT_EQ(target_.At(50, 40), 0xFFFFFFu);                                     // not filled
+}
+
+TEST_F(PresentFeedback, OperationsAPainterDoesNotBuildAnswerUnsupported) {
+  const uint32_t style = present_test::SolidShape(0xFFFFFFFFu, 0xFF000000u, 150);
+  PresentNode node = Sync(canvas_, 402, 3600, 3600, {}, nullptr, LONG(style));
+  NodePainter bare;
+  PaintContext c = canvas_->Drawing()->MakePaintContext();
+  FigurePaint record;
+  const PointF points[2] = {{0, 0}, {1, 1}};
+  const int32_t answers[] = {
+      bare.PaintBody(c, *node, {}, record),
+      bare.PaintTextFrame(c, *node, {}),
+      bare.PaintDecorations(c, *node, {}),
+      bare.PaintFrameAndKnobs(c, *node, {}),
+      bare.PaintSelectionFrame(c, *node, {}, true),
+      bare.PaintHighlight(c, *node, {}),
+      bare.PaintRelationHandles(c, *node, {}),
+      bare.PaintPageBackground(c, *node->Style(), RectF{}),
+      bare.PaintBlindFeedback(c, *node, {}),
+      bare.PaintFloatingIcon(c, u"x.png", RectF{}),
+      bare.PaintMovingBranch(c, *node, PointF{}, RectF{}, false),
+      bare.PaintMovingOutline(c, points, 2, 0),
+      bare.PaintDroppingBox(c, node, PointF{}, RectF{}, 0),
+      bare.PaintRelatingBox(c, node, nullptr, points, 2, 0),
+      bare.PaintSelectingBox(c, RectF{}),
+  };
+  for (size_t i = 0; i < std::size(answers); ++i) EXPECT_EQ(answers[i], kUnsupportedPaint) << "operation " << i;
+  // The engine's painters build every one of them.
+  NodePainter& engine = Present::Painting::EnginePainters();
+  EXPECT_EQ(engine.PaintBlindFeedback(c, *node, {}), 0);
+  EXPECT_EQ(engine.PaintTextFrame(c, *node, {}), 0);
+  EXPECT_EQ(engine.PaintMovingOutline(c, points, 2, 0), 0);
 }
 
 TEST_F(PresentFeedback, TheRubberBandIsFilledAndOutlined) {

@@ -194,6 +194,18 @@ class Engine final : public Drawing::NodePainter {
 
   int32_t PaintSelectingBox(PaintContext& c, const RectF& box) override { return PaintSelectingBand(c, box); }
 
+  int32_t PaintBlindFeedback(PaintContext& c, const Diagram& node, const PaintPosition& at) override {
+    return PaintBlindBody(c, node, at);
+  }
+
+  int32_t PaintTextFrame(PaintContext& c, const Diagram& node, const PaintPosition& at) override {
+    return PaintTextFrameBox(c, node, at);
+  }
+
+  int32_t PaintMovingOutline(PaintContext& c, const PointF* points, int32_t count, int32_t) override {
+    return PaintMovingOutlineLine(c, points, count);
+  }
+
   int32_t PaintFloatingIcon(PaintContext& c, const char16_t* path, const RectF& box) override {
     if (!c.canvas || !path || !*path) return 0;
     // Loaded once and kept by the box.

@@ -71,6 +71,54 @@ float FocusOutlineWidth(float lineWidthEmu, const DeviceMap& map) {
   return w + 2;
 }
 
+int32_t PaintBlindBody(PaintContext& context, const Drawing::Diagram& node, const PaintPosition& at) {
+  NativeRender render = CurrentRender(context);
+  if (!render) return 21;
+  const DeviceMap map = MapOf(context);
+  const std::vector<PointF> points = DeviceOutline(node, map, at);
+  if (points.size() < 2) return 0;
+  const std::vector<NativePointF> native = Native(points);
+  Rendering::SolidColorBrush fill(Drawing::kFeedbackColor);
+  if (!fill.Valid()) return 3;
+  int32_t status = NativeRenderFillPolygon(render, fill.Handle(), native.data(), LONG(native.size()), 0) == 0 ? 0 : 3;
+  Rendering::PenRecord pen(Drawing::kFeedbackColor, map.Length(Drawing::VisibleLineWidth(node)));
+  if (!pen.Valid()) return 3;
+  const bool closed = points.front().x == points.back().x && points.front().y == points.back().y;
+  const LONG drawn = closed ? NativeRenderDrawPolygon(render, pen.pen, native.data(), LONG(native.size()))
+                            : NativeRenderDrawLines(render, pen.pen, native.data(), LONG(native.size()));
+  if (drawn != 0) status = 3;
+  return status;
+}
+
+int32_t PaintTextFrameBox(PaintContext& context, const Drawing::Diagram& node, const PaintPosition& at) {
+  NativeRender render = CurrentRender(context);
+  if (!render) return 21;
+  if (!node.geometry) return 0;
+  const Drawing::Geometry& g = *node.geometry;
+  RectF text{g.textValues[2] - g.textValues[0], g.textValues[3] - g.textValues[1], g.textValues[0], g.textValues[1]};
+  if (!(text.width > 0 && text.height > 0)) text = g.sanctuary.bounds.Box();
+  const RectF r = MapOf(context).ToDevice(text, at);
+  Rendering::PenRecord hairline(Drawing::kFeedbackColor, 0);
+  if (!hairline.Valid()) return 3;
+  return NativeRenderDrawRectangle(render, hairline.pen, r.x, r.y, r.width, r.height) == 0 ? 0 : 3;
+}
+
+int32_t PaintMovingOutlineLine(PaintContext& context, const PointF* points, int32_t count) {
+  NativeRender render = CurrentRender(context);
+  if (!render) return 21;
+  if (!points || count < 2) return 0;
+  const DeviceMap map = MapOf(context);
+  std::vector<NativePointF> native;
+  native.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const PointF p = map.ToDevice(points[i], PaintPosition{});
+    native.push_back(NativePointF{p.x, p.y});
+  }
+  Rendering::PenRecord hairline(Drawing::kFeedbackColor, 0);
+  if (!hairline.Valid()) return 3;
+  return NativeRenderDrawLines(render, hairline.pen, native.data(), LONG(native.size())) == 0 ? 0 : 3;
+}
+
 int32_t PaintSelectingBand(PaintContext& context, const RectF& box) {
   NativeRender render = CurrentRender(context);
   if (!render) return 21;

@@ -44,6 +44,17 @@ PLASTRUM_API int32_t PaintMovingFeedback(PaintContext& context, const std::vecto
 // with its four zones, the mode's zone filled (1 top, 2 bottom, 3 left, 4 right).
 PLASTRUM_API int32_t PaintDroppingFeedback(PaintContext& context, const Drawing::Diagram* dragged, const PointF& offset,
                                            const RectF& target, int32_t mode);
+// The blind box's first drawing: the node's outline filled and stroked (its visible line
+// width, at least a hairline) in the engine's feedback colour, under the node's own faint
+// drawing that follows.
+PLASTRUM_API int32_t PaintBlindBody(PaintContext& context, const Drawing::Diagram& node, const PaintPosition& at);
+// The text frame: a hairline rectangle in the feedback colour around the geometry's text
+// rectangle (the text handle is its bottom-right corner, the two text lengths its sides;
+// without them, the shape's text rectangle). 0 also when the node has no geometry.
+PLASTRUM_API int32_t PaintTextFrameBox(PaintContext& context, const Drawing::Diagram& node, const PaintPosition& at);
+// The moving outline: a hairline polyline through the points (EMU, mapped with the origin)
+// in the feedback colour; nothing for fewer than two points.
+PLASTRUM_API int32_t PaintMovingOutlineLine(PaintContext& context, const PointF* points, int32_t count);
 // A marker (bitmap 4) centred on every control point, its size divided by the zoom.
 PLASTRUM_API void PaintControlMarkers(PaintContext& context, const PointF* controls, int32_t count);
 // The relating box: frames around the source and target bounds, the free line for exactly
