@@ -51,8 +51,10 @@ PaintContext Canvas::MakePaintContext() {
   context.zoom = view.zoomX;
   context.scaleX = view.resolutionX * view.zoomX;
   context.scaleY = view.resolutionY * view.zoomY;
-  context.originX = view.originX - view.rect.x;
-  context.originY = view.originY - view.rect.y;
+  view.paintOrigin = view.CurrentPaintOrigin();
+  view.painted = true;
+  context.originX = view.paintOrigin.x;
+  context.originY = view.paintOrigin.y;
   context.palette = PalettePointers();
   context.effector = &PaintDefaultEffector::Instance();
   return context;

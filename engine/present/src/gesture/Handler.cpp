@@ -29,7 +29,9 @@ Drawing::PointF PixelToModel(const Drawing::Canvas& canvas, POINT pixels) {
   const float zoomY = v.zoomY == 0 ? 1.0f : v.zoomY;
   const float x = static_cast<float>(static_cast<float>(static_cast<float>(pixels.x) / dpiX) * 914400.0f);
   const float y = static_cast<float>(static_cast<float>(static_cast<float>(pixels.y) / dpiY) * 914400.0f);
-  return Drawing::PointF{x / zoomX - v.originX, y / zoomY - v.originY};
+  // The origin the last paint mapped with, so that a pixel lands on what was painted there.
+  const Drawing::PointF origin = v.HitOrigin();
+  return Drawing::PointF{x / zoomX - origin.x, y / zoomY - origin.y};
 }
 
 bool CtrlDown() { return KeyDown(VK_LCONTROL) || KeyDown(VK_RCONTROL); }

@@ -169,8 +169,16 @@ struct PLASTRUM_API ViewRecord {
   float resolutionX = 96.0f, resolutionY = 96.0f;
   int32_t pixelWidth = 0, pixelHeight = 0;
   uint8_t hasCanvas = 0;
+  // The origin a paint maps with: the host's origin less the view rectangle's corner
+  // (the content's corner once sketches are placed). Each paint keeps the one it used, so
+  // that hit tests and gestures turn pixels back into the model the same way.
+  PointF paintOrigin;
+  bool painted = false;
 
   const Style::ShapeRecord* PageStyle() const;
+  PointF CurrentPaintOrigin() const { return PointF{originX - rect.x, originY - rect.y}; }
+  // The origin of the last paint; before any paint, the one a paint would use now.
+  PointF HitOrigin() const { return painted ? paintOrigin : CurrentPaintOrigin(); }
 };
 
 // The engine's feedback colour: the blind box and the background of an image blit.

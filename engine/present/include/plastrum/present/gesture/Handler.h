@@ -39,7 +39,8 @@ struct PLASTRUM_API HitEntry {
 };
 
 // Model point (EMU) of client pixels on a canvas: pixels / resolution x 914400 / zoom -
-// origin; a resolution of 0 reads as 96 and a zoom of 0 as 1.
+// origin, the origin being the one the canvas's last paint used (ViewRecord::HitOrigin);
+// a resolution of 0 reads as 96 and a zoom of 0 as 1.
 PLASTRUM_API Drawing::PointF PixelToModel(const Drawing::Canvas& canvas, POINT pixels);
 // Whether either Control key, or either Shift key, is down (GetKeyState).
 PLASTRUM_API bool CtrlDown();
