@@ -493,7 +493,8 @@ TEST(PresentPresets, BubbleTail) {
     float right, left;  // the tail's base points on the bottom edge
   } cases[] = {
       {1000000, 500000, 400000, 200000},  // 0.8 h fits: unchanged
-      {400000, 1000000, 320000, 160000},  // taller than wide: held within w - r (r = 80000)
+      {400000, 1000000, 800000, 400000},  // 0.8 h exceeds w: the tail lies beyond the right edge
+      {1000000, 1000000, 800000, 400000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.w);
@@ -506,7 +507,7 @@ TEST(PresentPresets, BubbleTail) {
     EXPECT_NEAR(ends[6].y, 1.4f * c.h, 0.5);
     EXPECT_NEAR(ends[7].x, c.left, 0.5);
     const float r = std::min(0.2f * c.w, 0.2f * c.h);
-    EXPECT_LE(ends[5].x, c.w - r);
+    EXPECT_EQ(ends[5].x > c.w, 0.8f * c.h > c.w);
     EXPECT_EQ(ends[8], (PointF{r, c.h}));
   }
 }

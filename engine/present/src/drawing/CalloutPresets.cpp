@@ -210,15 +210,10 @@ void BuildBubble(Geometry& g, const ShapeFrame& f) {
   const float w = f.width, h = f.height;
   const float r = std::min(0.2f * w, 0.2f * h);
   AddRectangleSites(g, w, h);
-  // The tail follows the height; in a frame too narrow for it, its x positions shrink so
-  // that it stays on the straight part of the bottom edge.
-  float tailRight = 0.8f * h;
-  float tailLeft = 0.4f * h;
-  if (tailRight > w - r && tailRight > 0) {
-    const float held = std::max(0.0f, w - r);
-    tailLeft *= held / tailRight;
-    tailRight = held;
-  }
+  // The tail follows the height, not the width: a frame whose 0.8 h exceeds its width has
+  // its tail beyond the right edge.
+  const float tailRight = 0.8f * h;
+  const float tailLeft = 0.4f * h;
   auto& s = g.segments;
   s.MoveTo({r, 0});
   s.LineTo({w - r, 0});
