@@ -157,7 +157,7 @@ bool RenderImageBitmap(PresentImageBitmapInfo* info, StyleCache* cache, IPresent
     std::unique_ptr<Rendering::Image> image(Rendering::PictureFileImage(shape->picture, owner, nullptr));
     if (!image) continue;
     // The picture's adjustments at the cell's size.
-    if (PictureAdjusted(*shape->picture)) {
+    if (PictureStyle::HasAdjustments(*shape->picture)) {
       const NativeRecolorRecord record =
           Rendering::RecolorRecordOf(*shape->picture, LONG(info->cellWidth), LONG(info->cellHeight), palette);
       image.reset(Rendering::RecolorImage(record, image.release()));

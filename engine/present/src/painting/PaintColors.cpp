@@ -119,9 +119,11 @@ void ResolvePictureColors(PaintRecord& record, const Style::PictureRecord* pictu
   record.pictureAlpha = AlphaOf(picture->transparency);
 }
 
-bool PictureAdjusted(const Style::PictureRecord& picture) {
+bool PictureStyle::HasAdjustments(const Style::PictureRecord& picture) {
   return picture.recolor != 0 || picture.brightness != 0 || picture.contrast != 0 || picture.transparency != 0;
 }
+
+bool PictureAdjusted(const Style::PictureRecord& picture) { return PictureStyle::HasAdjustments(picture); }
 
 void ResolvePaintColors(PaintRecord& record, const Style::ShapeRecord* shape, uint16_t category, uint32_t kind,
                         Palette palette) {

@@ -16,6 +16,8 @@
 #include <plastrum/present/text/FontTable.h>
 
 #include "FontConfigLoad.h"
+#include "FontObjectCache.h"
+#include "GlyphPresenceTable.h"
 #include "TextCachesDetail.h"
 
 namespace Present::Text {
@@ -24,10 +26,6 @@ namespace {
 using Basalt::Base::BaseCache;
 using Basalt::Util::StringUtil;
 
-struct FontObjectItem {
-  LOGFONTW logfont;
-  HFONT font;
-};
 struct CharWidthItem {
   int32_t instance;
   uint32_t codePoint;
@@ -47,15 +45,8 @@ struct LineHeightItem {
   int32_t height;
 };
 
-struct PresenceEntry {
-  uint32_t keyLow;
-  uint32_t keyHigh;
-  uint32_t answer;
-  uint32_t spare;
-};
-constexpr int kPresenceEntries = kPresencePrimary + kPresenceOverflow + 1;
-static_assert(sizeof(PresenceEntry) * kPresenceEntries == 64336);
-
+// The keyed caches by the numbers CachedItemCount takes; the font objects have a class of
+// their own, so their slot stays empty.
 enum { kFontObjects, kCharWidths, kKerning, kCmaps, kLineHeights, kCacheKinds };
 
 // A direct-mapped table in front of the width cache: measuring asks the same few hundred
@@ -68,11 +59,11 @@ struct RecentWidth {
 constexpr size_t kRecentWidths = 1024;
 
 struct Caches {
+  FontObjectCache fonts;
   void* cache[kCacheKinds] = {};
   std::array<RecentWidth, kRecentWidths> recentWidths{};
   std::vector<FontInstanceRecord> instances;
-  std::unique_ptr<PresenceEntry[]> presence;
-  int presenceFilled = 0;
+  GlyphPresenceTable presence;
   // The character map of each font index as last found, so that a lookup need not search
   // the cache by name; cleared when the cache releases the record.
   std::vector<const CmapRecord*> cmapByFont;
@@ -84,39 +75,6 @@ Caches& C() {
   // Never destroyed: the library's stop, which runs after static destructors, frees it.
   static Caches* caches = new Caches();
   return *caches;
-}
-
-uint32_t FontObjectHashOf(const LOGFONTW& lf) {
-  uint32_t h = static_cast<uint32_t>(lf.lfWidth) + 4u * lf.lfItalic + 8u * static_cast<uint32_t>(lf.lfWeight);
-  for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) h = h * 33 + lf.lfFaceName[i];
-  return h ^
-         (lf.lfPitchAndFamily + 2u * static_cast<uint32_t>(lf.lfEscapement) + 4u * static_cast<uint32_t>(lf.lfHeight));
-}
-
-bool SameLogfont(const LOGFONTW& a, const LOGFONTW& b) {
-  if (std::memcmp(&a, &b, 28) != 0) return false;
-  for (int i = 0; i < LF_FACESIZE; ++i) {
-    if (a.lfFaceName[i] != b.lfFaceName[i]) return false;
-    if (!a.lfFaceName[i]) return true;
-  }
-  return true;
-}
-
-int FontObjectProc(int command, void* item, void* other, LONG_PTR) {
-  auto* a = static_cast<FontObjectItem*>(item);
-  switch (command) {
-    case Basalt::Base::kCacheHash:
-      return static_cast<int>(FontObjectHashOf(a->logfont));
-    case Basalt::Base::kCacheCompare:
-      return SameLogfont(a->logfont, static_cast<FontObjectItem*>(other)->logfont);
-    case Basalt::Base::kCacheRelease:
-      if (a->font) DeleteObject(a->font);
-      return 0;
-    case Basalt::Base::kCacheSize:
-      return 96;
-    default:
-      return 0;
-  }
 }
 
 int CharWidthProc(int command, void* item, void* other, LONG_PTR) {
@@ -201,11 +159,6 @@ void* MakeCache(uint32_t itemLength, int32_t maxCount, int32_t maxSize, uint32_t
   return BaseCache::_CacheCreate(&info);
 }
 
-int PresenceIndex(uint32_t keyLow, uint32_t keyHigh) {
-  const int64_t key = static_cast<int64_t>(static_cast<uint64_t>(keyHigh) << 32 | keyLow);
-  return static_cast<int>(((key % kPresencePrimary) + kPresencePrimary) % kPresencePrimary);
-}
-
 // The face's character map as read from a font made for it; a record without data when
 // the font made is another face or has no readable map (so that it is not asked again).
 std::unique_ptr<CmapRecord> LoadCmap(const WCHAR* face) {
@@ -255,22 +208,11 @@ int FontInstanceIndex(const FontInstanceRecord& record) {
 
 int FontInstanceCount() { return static_cast<int>(C().instances.size()); }
 
-uint32_t FontObjectHash(const LOGFONTW& logfont) { return FontObjectHashOf(logfont); }
+uint32_t FontObjectHash(const LOGFONTW& logfont) { return FontObjectCache::Hash(logfont); }
 
-HFONT FindCachedFont(const LOGFONTW& logfont) {
-  void* cache = C().cache[kFontObjects];
-  if (!cache) return nullptr;
-  FontObjectItem key{logfont, nullptr};
-  auto* hit = static_cast<FontObjectItem*>(BaseCache::_CacheGet(cache, &key));
-  return hit ? hit->font : nullptr;
-}
+HFONT FindCachedFont(const LOGFONTW& logfont) { return C().fonts.Find(logfont); }
 
-bool PutCachedFont(const LOGFONTW& logfont, HFONT font) {
-  void* cache = C().cache[kFontObjects];
-  if (!cache || !font) return false;
-  FontObjectItem item{logfont, font};
-  return BaseCache::_CachePut(cache, &item) != nullptr;
-}
+bool PutCachedFont(const LOGFONTW& logfont, HFONT font) { return C().fonts.Put(logfont, font); }
 
 namespace {
 RecentWidth& RecentWidthOf(int instance, uint32_t codePoint) {
@@ -472,37 +414,12 @@ unsigned GlyphIndexOf(int fontIndex, uint32_t codePoint) {
 }
 
 int LookupGlyphPresence(uint32_t keyLow, uint32_t keyHigh, int* answer) {
-  PresenceEntry* table = C().presence.get();
-  if (!table) return 0;
-  const int p = PresenceIndex(keyLow, keyHigh);
-  const PresenceEntry& primary = table[p];
-  if (primary.keyLow == 0 && primary.keyHigh == 0) return 0;
-  const PresenceEntry* hit = nullptr;
-  if (primary.keyLow == keyLow && primary.keyHigh == keyHigh) {
-    hit = &primary;
-  } else {
-    const PresenceEntry& overflow = table[kPresencePrimary + p % kPresenceOverflow];
-    if (overflow.keyLow == keyLow && overflow.keyHigh == keyHigh) hit = &overflow;
-  }
-  if (!hit) return 0;
-  if (answer) *answer = static_cast<int>(hit->answer);
-  return 1;
+  return C().presence.Lookup(keyLow, keyHigh, answer);
 }
 
-void StoreGlyphPresence(uint32_t keyLow, uint32_t keyHigh, int answer) {
-  Caches& c = C();
-  PresenceEntry* table = c.presence.get();
-  if (!table) return;
-  const int p = PresenceIndex(keyLow, keyHigh);
-  PresenceEntry& primary = table[p];
-  if ((primary.keyLow == 0 && primary.keyHigh == 0) || static_cast<int32_t>(primary.keyHigh) < 0)
-    ++c.presenceFilled;
-  else
-    table[kPresencePrimary + p % kPresenceOverflow] = primary;
-  primary = PresenceEntry{keyLow, keyHigh, static_cast<uint32_t>(answer), 0};
-}
+void StoreGlyphPresence(uint32_t keyLow, uint32_t keyHigh, int answer) { C().presence.Store(keyLow, keyHigh, answer); }
 
-int GlyphPresenceFilled() { return C().presenceFilled; }
+int GlyphPresenceFilled() { return C().presence.Filled(); }
 
 bool HasGlyph(int slot, int fontIndex, uint32_t codePoint) {
   // The key holds the font index in 12 bits: other indexes would meet other fonts' keys.
@@ -562,6 +479,7 @@ void FreeGlyphBitmapCache(GlyphBitmapCache* cache) {
 GlyphBitmapCache* TextGlyphBitmapCache() { return &C().glyphBitmaps; }
 
 int CachedItemCount(int which) {
+  if (which == kFontObjects) return C().fonts.Count();
   if (which < 0 || which >= kCacheKinds || !C().cache[which]) return 0;
   return BaseCache::_CacheGetCount(C().cache[which], -1);
 }
@@ -573,14 +491,8 @@ void CreateLineHeightCache() {
   if (!c.cache[kLineHeights]) c.cache[kLineHeights] = MakeCache(sizeof(LineHeightItem), 32, 0, 1009, &LineHeightProc);
 }
 
-// One zeroed block; a table that cannot be made is simply not used.
-void CreateGlyphPresenceTable() {
-  Caches& c = C();
-  if (!c.presence) {
-    c.presence.reset(new (std::nothrow) PresenceEntry[kPresenceEntries]());
-    c.presenceFilled = 0;
-  }
-}
+// A table that cannot be made is simply not used.
+void CreateGlyphPresenceTable() { C().presence.Create(); }
 
 }  // namespace
 
@@ -588,28 +500,28 @@ namespace detail {
 
 bool CreateTextCaches() {
   Caches& c = C();
-  if (!c.cache[kFontObjects]) c.cache[kFontObjects] = MakeCache(sizeof(FontObjectItem), 128, 0, 7, &FontObjectProc);
+  const bool fonts = c.fonts.Create();
   if (!c.cache[kCharWidths]) c.cache[kCharWidths] = MakeCache(sizeof(CharWidthItem), 2018, 0, 1009, &CharWidthProc);
   if (!c.cache[kKerning]) c.cache[kKerning] = MakeCache(sizeof(KerningItem), 0, 131072, 7, &KerningProc);
   if (!c.cache[kCmaps]) c.cache[kCmaps] = MakeCache(sizeof(CmapItem), 0, 2097152, 1, &CmapProc);
   CreateLineHeightCache();
   CreateGlyphPresenceTable();
   CreateGlyphBitmapCache(&c.glyphBitmaps);
-  for (void* cache : c.cache)
-    if (!cache) return false;
-  return c.presence != nullptr;
+  for (int kind = kCharWidths; kind < kCacheKinds; ++kind)
+    if (!c.cache[kind]) return false;
+  return fonts && c.presence.Exists();
 }
 
 void DestroyTextCaches() {
   Caches& c = C();
+  c.fonts.Destroy();
   for (void*& cache : c.cache) {
     if (cache) BaseCache::_CacheDelete(cache);
     cache = nullptr;
   }
   c.cmapByFont.clear();
   c.recentWidths.fill(RecentWidth{});
-  c.presence.reset();
-  c.presenceFilled = 0;
+  c.presence.Free();
   std::vector<FontInstanceRecord>().swap(c.instances);
   FreeGlyphBitmapCache(&c.glyphBitmaps);
 }

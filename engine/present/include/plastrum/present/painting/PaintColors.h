@@ -42,7 +42,13 @@ PLASTRUM_API void ResolveFillColors(PaintRecord& record, const Style::FillRecord
 PLASTRUM_API void ResolveShadowColors(PaintRecord& record, const Style::ShapeRecord& shape, Palette palette);
 // The recolour colour and picture alpha, for a picture that names its image.
 PLASTRUM_API void ResolvePictureColors(PaintRecord& record, const Style::PictureRecord* picture, Palette palette);
-// Whether the image builders must apply the picture's adjustments.
+// The picture format of a style as the image builders read it.
+struct PLASTRUM_API PictureStyle {
+  // Whether the image builders must apply the picture's adjustments: a recolour mode, or a
+  // non-zero brightness, contrast or transparency.
+  static bool HasAdjustments(const Style::PictureRecord& picture);
+};
+// PictureStyle::HasAdjustments under the name the colour code has long used.
 PLASTRUM_API bool PictureAdjusted(const Style::PictureRecord& picture);
 
 // Everything above for one node: its category (0x100 topic ... 0x102 picture frame,
