@@ -264,6 +264,28 @@ TEST_F(VtlFileDialogTest, DoModalHandsTheDialogExactlyTheAddedTypes) {
   EXPECT_EQ(std::u16string(dialog.GetSelectedFormat()), u"MAP3");
 }
 
+TEST_F(VtlFileDialogTest, OnlyFilesOfTheOfferedTypeAreSelectableAndAGreyedChoiceSaysSo) {
+  UseStandardMenu();
+  Probe dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, nullptr, nullptr, 1);
+  ASSERT_EQ(dialog.AddFilter(u"XMind", u"*.xmind", u"XMIND", u"xmind"), 1);
+  // The map is not of the one type offered: it is not listed, so it cannot be selected.
+  Kx2SetFileDialogScript(("folder " + Folder() + "\nselect a.map\nok").c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("not of the chosen file type"), std::string::npos);
+  EXPECT_EQ(Kx2FileDialogScriptBadLine(), 2);
+  // A folder greys the second and third choice: choosing one is refused as disabled.
+  Kx2SetFileDialogScript(("folder " + Folder() + "\nselect Sub\nchoice 10002\nok").c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("the choice 10002 is disabled"), std::string::npos);
+  EXPECT_EQ(Kx2FileDialogScriptBadLine(), 3);
+  Kx2SetFileDialogScript(("folder " + Folder() + "\nselect b.xmind\nok").c_str());
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(std::u16string(dialog.m_ofn.lpstrFile), WinFolder() + u"\\b.xmind");
+  EXPECT_EQ(std::u16string(dialog.GetSelectedFormat()), u"XMIND");
+}
+
 TEST_F(VtlFileDialogTest, TheEnginesFolderForAStateIsWhereTheDialogStarts) {
   Engine engine;
   engine.folders.table[7] = WinFolder();

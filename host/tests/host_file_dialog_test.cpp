@@ -63,10 +63,15 @@ TEST(VantorelFileDialog, PrintsTheChosenPathFormatExtensionAndOpenType) {
   const std::u16string path16 = kx2test::WinPath(folder.File("notes.xmind"));
   const std::string path(path16.begin(), path16.end());
   EXPECT_EQ(win, "path " + path + "\nformat XMIND\nextension xmind\nopen type 1\nexit 0\n");
-  // A folder selected greys the choices: choosing one then is a bad step.
+  // A folder selected greys the choices: choosing one then is a bad step, said as such.
   EXPECT_EQ(kx2test::RunVantorelIn(folder.path.string(),
                                    "file-dialog --choices" + state + " --script 'select old;choice 10002;ok'"),
-            "file dialog script: line 2: no item 10002 to choose; the dialog answers Cancel\nexit 1\n");
+            "file dialog script: line 2: the choice 10002 is disabled; the dialog answers Cancel\nexit 1\n");
+  // With only XMind maps offered, the FreeMind map is not listed: selecting it is a bad step.
+  EXPECT_EQ(kx2test::RunVantorelIn(folder.path.string(), "file-dialog --filter XMind '*.xmind' XMIND xmind" + state +
+                                                             " --script 'select plan.map;ok'"),
+            "file dialog script: line 1: \"plan.map\" is not of the chosen file type; the dialog answers "
+            "Cancel\nexit 1\n");
   EXPECT_EQ(kx2test::RunVantorelIn(folder.path.string(), "file-dialog --save"), "cancelled\nexit 0\n");
   EXPECT_EQ(kx2test::RunVantorelIn(folder.path.string(), "file-dialog --state x y"),
             kx2test::RunVantorelIn(folder.path.string(), "file-dialog --bogus"));

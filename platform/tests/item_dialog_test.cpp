@@ -253,9 +253,54 @@ TEST_F(ItemDialogTest, TheOpenDropDownAnswersItsChoiceAndRefusesADisabledOne) {
   EXPECT_EQ(custom->GetSelectedControlItem(0, &item), S_OK);
   EXPECT_EQ(item, 10001u);
 
-  Kx2SetFileDialogScript("choice 10002\nok");
-  EXPECT_EQ(dialog->Show(nullptr), HRESULT_FROM_WIN32(ERROR_CANCELLED));
-  EXPECT_EQ(Kx2FileDialogScriptBadLine(), 1);
+  // A greyed choice is there but cannot be chosen: the user is told so, not that it is missing.
+  for (const char* script : {"choice 10002\nok", "choice 10009\nok"}) {
+    SCOPED_TRACE(script);
+    Kx2SetFileDialogScript(script);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dialog->Show(nullptr), HRESULT_FROM_WIN32(ERROR_CANCELLED));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Kx2FileDialogScriptBadLine(), 1);
+    const bool greyed = std::string(script).find("10002") != std::string::npos;
+    EXPECT_EQ(said.find("is disabled") != std::string::npos, greyed) << said;
+    EXPECT_EQ(said.find("no item") != std::string::npos, !greyed) << said;
+  }
+}
+
+TEST_F(ItemDialogTest, OnlyFilesOfTheChosenTypeAreListedAndSelectable) {
+  COMDLG_FILTERSPEC types[] = {{u"Text", u"*.TXT; *.text"}, {u"Everything", u"*.*"}};
+  struct Case {
+    std::string steps;
+    int badLine;             // 0: confirmed
+    const char16_t* chosen;  // the file confirmed
+  };
+  const std::vector<Case> cases = {
+      {"select b.csv\nok", 2, nullptr},  // another type: not in the list
+      {"select a.txt\nok", 0, u"a.txt"},
+      {"select Sub\nselect a.txt\nok", 0, u"a.txt"},  // folders are always listed
+      {"type 2\nselect b.csv\nok", 0, u"b.csv"},
+      {"type 2\nselect b.csv\ntype 1\nselect b.csv", 5, nullptr},  // the new type lets it go
+      {"name b.csv\nok", 0, u"b.csv"},                             // a typed full name stays allowed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    Ref<IFileDialog> dialog = Make(false);
+    ASSERT_EQ(dialog->SetFileTypes(2, types), S_OK);
+    Kx2SetFileDialogScript(("folder " + Folder() + "\n" + c.steps).c_str());
+    testing::internal::CaptureStderr();
+    const HRESULT hr = dialog->Show(nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Kx2FileDialogScriptBadLine(), c.badLine) << said;
+    if (c.badLine) {
+      EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_CANCELLED));
+      EXPECT_NE(said.find("not of the chosen file type"), std::string::npos) << said;
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK);
+    Ref<IShellItem> result;
+    ASSERT_EQ(dialog->GetResult(result.put()), S_OK);
+    EXPECT_EQ(PathOf(result.get()), WinFolder() + u"\\" + c.chosen);
+  }
 }
 
 TEST_F(ItemDialogTest, TheScriptFileIsReadWhenNoScriptWasSet) {

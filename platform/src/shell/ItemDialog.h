@@ -125,7 +125,12 @@ class ItemDialog final : public ComObject<IFileOpenDialog, IFileSaveDialog, IFil
   StepEnd Select(const std::u16string& name, std::string* why);
   StepEnd Confirm(std::string* why);
   StepEnd Choose(DWORD item, std::string* why);
+  StepEnd ChooseType(UINT index, std::string* why);
   void FireSelectionChange();
+  // Whether a file's name matches the chosen type's patterns (every file without types).
+  bool MatchesChosenType(std::u16string_view name) const;
+  // The folders and, of the files, those of the chosen type: what the dialog lists.
+  void KeepShownEntries(std::vector<FolderEntry>* entries) const;
   // The name box shows fileName_; before a confirmation fileName_ takes what the box holds.
   void ShowFileName();
   void ReadFileName();

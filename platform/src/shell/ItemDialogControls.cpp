@@ -194,4 +194,17 @@ bool DialogControls::ChooseItem(DWORD item, DWORD* controlId) {
   return false;
 }
 
+bool DialogControls::ItemGreyed(DWORD item) const {
+  for (const auto& [id, control] : controls_) {
+    if (!HoldsItems(control.kind)) continue;
+    for (const Item& each : control.items) {
+      if (each.id != item) continue;
+      const bool visible = (control.state & CDCS_VISIBLE) && (each.state & CDCS_VISIBLE);
+      const bool enabled = (control.state & CDCS_ENABLED) && (each.state & CDCS_ENABLED);
+      if (visible && !enabled) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace kx2::shell

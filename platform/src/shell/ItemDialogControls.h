@@ -50,6 +50,9 @@ class DialogControls {
   // What the user may choose: the control holding the item (the open drop-down first),
   // when both are enabled and visible; the item becomes its selection. False otherwise.
   bool ChooseItem(DWORD item, DWORD* control);
+  // Whether a control holds the item shown greyed: visible, but it or its control not
+  // enabled (what the user sees and cannot choose).
+  bool ItemGreyed(DWORD item) const;
 
  private:
   struct Item {

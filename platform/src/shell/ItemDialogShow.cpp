@@ -28,7 +28,51 @@ std::u16string ExtensionOfPattern(std::u16string_view pattern) {
   return std::u16string(ext);
 }
 
+// Whether the name matches a wildcard pattern ("*" any run, "?" one unit), case-insensitive.
+bool MatchesPattern(std::u16string_view pattern, std::u16string_view name) {
+  size_t p = 0, n = 0, starP = std::u16string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == u'*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && (pattern[p] == u'?' || FoldLower16(pattern[p]) == FoldLower16(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::u16string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+std::u16string_view Trimmed(std::u16string_view s) {
+  while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == u' ') s.remove_suffix(1);
+  return s;
+}
+
 }  // namespace
+
+bool ItemDialog::MatchesChosenType(std::u16string_view name) const {
+  if (typeIndex_ < 1 || typeIndex_ > types_.size()) return true;
+  std::u16string_view patterns = types_[typeIndex_ - 1].second;
+  for (;;) {
+    const size_t cut = patterns.find(u';');
+    const std::u16string_view pattern = Trimmed(patterns.substr(0, cut));
+    // "*.*" names every file, also one without a dot, as in the system's dialog.
+    if (pattern == u"*.*" || (!pattern.empty() && MatchesPattern(pattern, name))) return true;
+    if (cut == std::u16string_view::npos) return false;
+    patterns.remove_prefix(cut + 1);
+  }
+}
+
+void ItemDialog::KeepShownEntries(std::vector<FolderEntry>* entries) const {
+  std::erase_if(*entries, [this](const FolderEntry& e) { return !e.folder && !MatchesChosenType(e.name); });
+}
 
 HRESULT ItemDialog::Show(HWND owner) {
   return GuardCom([&]() -> HRESULT {
@@ -72,6 +116,7 @@ HRESULT ItemDialog::RunModal(HWND owner, const FileDialogScript& script) {
   if (typeIndex_ == 0 && !types_.empty()) typeIndex_ = 1;
   shownFolder_ = StartFolder();
   if (!ListFolder(shownFolder_, &listing_)) listing_.clear();
+  KeepShownEntries(&listing_);
   selected_ = -1;
   closing_ = false;
   closeResult_ = kDialogCancelled;
@@ -163,12 +208,7 @@ ItemDialog::StepEnd ItemDialog::Play(const FileDialogStep& step, std::string* wh
       end = Select(step.text, why);
       break;
     case K::kType:
-      if (step.number < 1 || step.number > types_.size()) {
-        *why = "no file type " + std::to_string(step.number);
-        return StepEnd::kBad;
-      }
-      typeIndex_ = step.number;
-      for (const Sink& sink : SinksNow()) sink.events->OnTypeChange(Self());
+      end = ChooseType(step.number, why);
       break;
     case K::kChoice:
       end = Choose(step.number, why);
@@ -204,6 +244,7 @@ ItemDialog::StepEnd ItemDialog::GoToFolder(const std::u16string& path, std::stri
     return StepEnd::kBad;
   }
   shownFolder_ = path;
+  KeepShownEntries(&entries);
   listing_ = std::move(entries);
   bool hadSelection = selected_ >= 0;
   selected_ = -1;
@@ -223,8 +264,36 @@ ItemDialog::StepEnd ItemDialog::Select(const std::u16string& name, std::string* 
     FireSelectionChange();
     return StepEnd::kGoOn;
   }
+  std::vector<FolderEntry> everything;
+  if (ListFolder(shownFolder_, &everything))
+    for (const FolderEntry& e : everything)
+      if (EqualsI16(e.name, name)) {
+        *why = "\"" + Utf16ToUtf8(name) + "\" is not of the chosen file type";
+        return StepEnd::kBad;
+      }
   *why = "no \"" + Utf16ToUtf8(name) + "\" in the folder";
   return StepEnd::kBad;
+}
+
+ItemDialog::StepEnd ItemDialog::ChooseType(UINT index, std::string* why) {
+  if (index < 1 || index > types_.size()) {
+    *why = "no file type " + std::to_string(index);
+    return StepEnd::kBad;
+  }
+  typeIndex_ = index;
+  // The folder is listed again for the type: a selected file of another type is let go.
+  const std::u16string selectedName = selected_ >= 0 ? listing_[static_cast<size_t>(selected_)].name : u"";
+  std::vector<FolderEntry> entries;
+  if (ListFolder(shownFolder_, &entries)) {
+    KeepShownEntries(&entries);
+    listing_ = std::move(entries);
+  }
+  selected_ = -1;
+  for (size_t i = 0; i < listing_.size() && !selectedName.empty(); ++i)
+    if (listing_[i].name == selectedName) selected_ = static_cast<int>(i);
+  for (const Sink& sink : SinksNow()) sink.events->OnTypeChange(Self());
+  if (!selectedName.empty() && selected_ < 0) FireSelectionChange();
+  return StepEnd::kGoOn;
 }
 
 void ItemDialog::FireSelectionChange() {
@@ -234,7 +303,8 @@ void ItemDialog::FireSelectionChange() {
 ItemDialog::StepEnd ItemDialog::Choose(DWORD item, std::string* why) {
   DWORD control = 0;
   if (!controls_.ChooseItem(item, &control)) {
-    *why = "no item " + std::to_string(item) + " to choose";
+    *why = controls_.ItemGreyed(item) ? "the choice " + std::to_string(item) + " is disabled"
+                                      : "no item " + std::to_string(item) + " to choose";
     return StepEnd::kBad;
   }
   auto* customize = static_cast<IFileDialogCustomize*>(this);
