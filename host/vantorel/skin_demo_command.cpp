@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <kx2/Compositor.h>
 #include <kx2/IdleHandler.h>
@@ -215,13 +216,27 @@ std::string IniOf(const SkinDemoRequest& request) {
   return names.empty() ? std::string() : *names.begin();
 }
 
+// What the skin's load reported, one line each: the line of the skin's text, the reason
+// and the name concerned.
+void PrintLoadErrors(const std::string& skin, const std::vector<KtkSkinLoadError>& errors) {
+  for (const KtkSkinLoadError& e : errors) {
+    std::cerr << "vantorel: " << skin;
+    if (e.line > 0) std::cerr << ":" << e.line;
+    std::cerr << ": " << e.reason;
+    if (!e.name.empty()) std::cerr << " (" << e.name << ")";
+    std::cerr << "\n";
+  }
+}
+
 }  // namespace
 
 int SkinDemo(const SkinDemoRequest& request) {
   CKtkSkinManager* manager = KtkSkinManager();
   if (!request.skin.empty()) {
     const std::u16string ini = kx2::Utf8ToUtf16(IniOf(request));
-    if (!manager || !manager->LoadSkin(WindowsPathOf(request.skin).c_str(), ini.c_str())) {
+    const BOOL loaded = manager && manager->LoadSkin(WindowsPathOf(request.skin).c_str(), ini.c_str());
+    if (manager) PrintLoadErrors(request.skin, manager->GetLoadErrors());
+    if (!loaded) {
       std::cerr << "vantorel: cannot load the skin " << request.skin << " (error " << GetLastError() << ")\n";
       return 1;
     }

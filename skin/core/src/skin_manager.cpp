@@ -52,14 +52,30 @@ void CKtkSkinManager::ReplaceSchema(CKtkSkinManagerSchema* schema) {
 }
 
 BOOL CKtkSkinManager::LoadSkin(LPCWSTR packagePath, LPCWSTR iniName) {
+  m_loadErrors.clear();
   // A reader of its own, so that a package that fails leaves the current skin's reader
   // (whose images the current schema still loads) as it was.
   auto* reader = new (std::nothrow) CKtkSkinManagerResourceFile(this);
   if (!reader) return 0;
   CKtkSkinManagerSchema* schema = nullptr;
-  if (reader->Open(packagePath, iniName)) schema = KtkLoadSkinSchema(*reader);
+  int sections = 0;
+  DWORD refusal = ERROR_FILE_NOT_FOUND;
+  if (!reader->Open(packagePath, iniName)) {
+    m_loadErrors.push_back(KtkSkinLoadError{0, "the skin package cannot be opened", {}});
+  } else {
+    schema = KtkLoadSkinSchema(*reader, &m_loadErrors, &sections);
+    if (schema && sections == 0) {
+      // Text without one section of a known class (random bytes, another program's INI
+      // file) is no skin: made current it would leave every window without a look.
+      m_loadErrors.insert(m_loadErrors.begin(), KtkSkinLoadError{0, "no section of a known class: not a skin", {}});
+      schema->InternalRelease();
+      schema = nullptr;
+      refusal = ERROR_INVALID_DATA;
+    }
+  }
   if (!schema) {
     reader->InternalRelease();
+    SetLastError(refusal);
     return 0;
   }
   CKtkSkinManagerResourceFile* oldReader = m_pResourceFile;

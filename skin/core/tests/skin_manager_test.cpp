@@ -2,11 +2,15 @@
 // and images.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include <kx2test/ChildProcess.h>
+#include <win/errors.h>
 #include <win/user_system.h>
+#include <win/uxtheme.h>
 
 #include "ornatex/core/skin_manager.h"
 #include "ornatex/schema/schema.h"
@@ -66,6 +70,74 @@ TEST_F(SkinManagerData, AFailingPackageKeepsTheCurrentSkin) {
   // The kept skin still loads its images through its own reader.
   CKtkSkinManagerClass* button = manager_->GetSkinClass(nullptr, u"Button");
   EXPECT_EQ(schema->GetImageSize(button, u"strip.bmp").cx, 12);
+}
+
+// "line reason (name)" for each report, as compact expectations.
+std::vector<std::string> Reports(const CKtkSkinManager& manager) {
+  std::vector<std::string> out;
+  for (const KtkSkinLoadError& e : manager.GetLoadErrors())
+    out.push_back(std::to_string(e.line) + " " + e.reason + (e.name.empty() ? "" : " (" + e.name + ")"));
+  return out;
+}
+
+TEST_F(SkinManagerData, TextWithoutASectionOfAKnownClassIsNoSkin) {
+  ASSERT_TRUE(manager_->LoadSkin(skin_.Path().c_str(), u"skin.ini"));
+  CKtkSkinManagerSchema* schema = manager_->GetSchema();
+  std::string noise;
+  for (int i = 0; i < 4000; ++i) noise += static_cast<char>((i * 7919 + 13) % 251 + 1);
+  const std::vector<std::vector<std::u16string>> texts = {
+      {},
+      {u"; only a comment"},
+      {u"[Nothing]", u"ImageFile = strip.bmp"},
+      {u"[Strings]", u"Name = x", u"[Fonts]"},
+      {kx2::Utf8ToUtf16(noise)},
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    skin_.Write(texts[i], "other.ini");
+    SetLastError(0);
+    EXPECT_FALSE(manager_->LoadSkin(skin_.Path().c_str(), u"other.ini"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    ASSERT_FALSE(manager_->GetLoadErrors().empty());
+    EXPECT_EQ(Reports(*manager_).front(), "0 no section of a known class: not a skin");
+    EXPECT_EQ(manager_->GetSchema(), schema);  // the current skin stays
+  }
+  EXPECT_FALSE(manager_->LoadSkin(u"Z:\\no\\such\\package", u"skin.ini"));
+  EXPECT_EQ(Reports(*manager_), std::vector<std::string>{"0 the skin package cannot be opened"});
+}
+
+TEST_F(SkinManagerData, RefusedLinesBoundedValuesAndBadImagesAreReportedByLine) {
+  skin_.WriteBitmap("sub/good.bmp", 4, 4, RGB(1, 2, 3));
+  skin_.Write({u"[SysMetrics]", u"CaptionBarHeight = 2147483647", u"ScrollbarWidth = 100000",  // 1-3
+               u"[Button]", u"ImageFile = strip.bmp", u"ImageCount = 2147483647",              // 4-6
+               u"SizingMargins = 4, -3, 99999999999999, 2", u"ImageFile1 = missing.bmp",       // 7-8
+               u"ImageFile2 = ..\\outside.bmp", u"ImageFile3 = C:\\abs.bmp",                   // 9-10
+               u"ImageFile4 = garbage.bmp", u"ImageFile5 = sub\\good.bmp", u"nonsense",        // 11-13
+               u"GlyphImageFile = MISSING.BMP"},                                               // 14
+              "bad.ini");
+  std::ofstream(skin_.PosixPath() + "/garbage.bmp") << "not a bitmap";
+  ASSERT_TRUE(manager_->LoadSkin(skin_.Path().c_str(), u"bad.ini"));
+  EXPECT_EQ(Reports(*manager_), (std::vector<std::string>{
+                                    "2 a value above its range, held to its most (2147483647 -> 1000)",
+                                    "3 a value above its range, held to its most (100000 -> 1000)",
+                                    "6 a value above its range, held to its most (2147483647 -> 1000)",
+                                    "7 a value below its range, held to its least (-3 -> 0)",
+                                    "7 a value above its range, held to its most (99999999999999 -> 1000)",
+                                    "13 neither a section nor a key = value line",
+                                    "8 a missing image (missing.bmp)",
+                                    "9 an image name that leaves the skin's folder (..\\outside.bmp)",
+                                    "10 an image name that leaves the skin's folder (C:\\abs.bmp)",
+                                    "11 an image that cannot be decoded (garbage.bmp)",
+                                }));
+  // The bounded values are the ones in use: no overflow into a window without a caption.
+  CKtkSkinManagerSchema* schema = manager_->GetSchema();
+  EXPECT_EQ(schema->m_metrics->m_cyCaption, 1001);
+  int count = 0;
+  EXPECT_EQ(schema->GetIntValue(CKtkSkinManagerSchema::ClassCodeOf(u"Button"), 0, 0, TMT_IMAGECOUNT, &count), S_OK);
+  EXPECT_EQ(count, 1000);
+  // A clean load reports nothing.
+  ASSERT_TRUE(manager_->LoadSkin(skin_.Path().c_str(), u"skin.ini"));
+  EXPECT_TRUE(manager_->GetLoadErrors().empty());
 }
 
 struct Halve : CKtkSkinManagerColorFilter {

@@ -18,6 +18,7 @@
 #include "ornatex/schema/resource_file.h"
 #include "ornatex/schema/schema.h"
 #include "ornatex/schema/skin_image.h"
+#include "ornatex/schema/skin_loader.h"
 
 namespace {
 
@@ -26,12 +27,17 @@ void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Opens, reads into a schema and loads every image a string record names.
+// Opens, reads into a schema with the load's reports (every image a line names is tried
+// there) and loads every image a string record names.
 void Exercise(const std::u16string& path, const char16_t* ini) {
   CKtkSkinManagerResourceFile reader;
   if (!reader.Open(path.c_str(), ini)) return;
-  std::unique_ptr<CKtkSkinManagerSchema> schema(KtkLoadSkinSchema(reader));
+  std::vector<KtkSkinLoadError> errors;
+  int sections = 0;
+  std::unique_ptr<CKtkSkinManagerSchema> schema(KtkLoadSkinSchema(reader, &errors, &sections));
   if (!schema) return;
+  for (const KtkSkinLoadError& e : errors)
+    if (e.line < 0 || e.reason.empty()) __builtin_trap();
   for (const auto& [key, record] : schema->m_properties)
     if (record.m_type == KTK_PT_STRING && record.m_string) delete reader.LoadSkinImage(record.m_string);
 }

@@ -10,6 +10,7 @@
 #include <win/nls.h>
 #include <win/resource.h>
 
+#include "ornatex/draw/draw_helpers.h"
 #include "ornatex/schema/schema.h"
 #include "ornatex/schema/skin_image.h"
 #include "ornatex/schema/skin_loader.h"
@@ -341,11 +342,46 @@ CKtkSkinManagerSchema* CKtkSkinManagerResourceFile::CreateSchema() {
   }
 }
 
-CKtkSkinManagerSchema* KtkLoadSkinSchema(CKtkSkinManagerResourceFile& reader) {
+const char* CKtkSkinManagerResourceFile::ImageProblem(LPCWSTR fileName) {
+  if (folderForm_ && fileName && *fileName) {
+    if (!StaysInside(fileName)) return "an image name that leaves the skin's folder";
+    if (!IsFile(m_path + u"\\" + fileName)) return "a missing image";
+  }
+  std::unique_ptr<CKtkSkinImage> image(LoadSkinImage(fileName));
+  if (image) return nullptr;
+  return folderForm_ ? "an image that cannot be decoded" : "a missing or undecodable image";
+}
+
+namespace {
+
+// Each image name once, in line order: those that cannot be loaded are reported.
+void CheckImages(CKtkSkinManagerResourceFile& reader, const std::vector<KtkSkinImageName>& names,
+                 std::vector<KtkSkinLoadError>* errors) {
+  std::vector<std::u16string> seen;
+  for (const KtkSkinImageName& image : names) {
+    bool again = false;
+    for (const std::u16string& name : seen)
+      again |= name.size() == image.name.size() && CompareNoCaseW(name.c_str(), image.name.c_str(), name.size()) == 0;
+    if (again) continue;
+    seen.push_back(image.name);
+    if (const char* problem = reader.ImageProblem(image.name.c_str()))
+      errors->push_back(KtkSkinLoadError{image.line, problem, kx2::Utf16ToUtf8(image.name)});
+  }
+}
+
+}  // namespace
+
+CKtkSkinManagerSchema* KtkLoadSkinSchema(CKtkSkinManagerResourceFile& reader, std::vector<KtkSkinLoadError>* errors,
+                                         int* validSections) {
   if (!reader.IsFolderForm() && !reader.m_hModule) return nullptr;
   CKtkSkinManagerSchema* schema = reader.CreateSchema();
   if (!schema) return nullptr;
   CKtkSkinPropertyLoader loader(*schema);
   for (std::u16string line; reader.ReadLine(line);) loader.LoadLine(line);
+  if (validSections) *validSections = loader.ValidSections();
+  if (errors) {
+    errors->insert(errors->end(), loader.Errors().begin(), loader.Errors().end());
+    CheckImages(reader, loader.ImageNames(), errors);
+  }
   return schema;
 }

@@ -1,5 +1,6 @@
 #include "ornatex/schema/skin_loader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 
 #include <win/gdi.h>
 #include <win/uxtheme.h>
+
+#include <kx2/Utf.h>
 
 #include "ornatex/draw/draw_helpers.h"
 
@@ -126,6 +129,25 @@ bool Number(std::u16string_view text, long low, long high, long* out) {
   return true;
 }
 
+// A whole number of any length, saturated far beyond every bound a value is held to;
+// false when the text is not a number.
+bool SaturatedNumber(std::u16string_view text, long long* out) {
+  text = Trim(text);
+  size_t i = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == u'-' || text[0] == u'+')) negative = text[0] == u'-', i = 1;
+  if (i == text.size()) return false;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return false;
+    value = std::min<long long>(value * 10 + (text[i] - u'0'), 1'000'000'000'000LL);
+  }
+  *out = negative ? -value : value;
+  return true;
+}
+
+bool IsImageName(int id) { return (id >= TMT_IMAGEFILE && id <= TMT_IMAGEFILE5) || id == TMT_GLYPHIMAGEFILE; }
+
 // The comma-separated fields of a value. No value type has more than four, so a few more
 // are kept in place and any beyond only count (such a value is refused by its size).
 class FieldList {
@@ -224,8 +246,25 @@ bool KtkSkinPropertyByName(std::u16string_view name, int* id, int* type) {
 }
 
 bool CKtkSkinPropertyLoader::Refuse(const char* reason) {
-  errors_.push_back(KtkSkinLoadError{line_, reason});
+  errors_.push_back(KtkSkinLoadError{line_, reason, {}});
   return false;
+}
+
+void CKtkSkinPropertyLoader::Report(const char* reason, std::string name) {
+  errors_.push_back(KtkSkinLoadError{line_, reason, std::move(name)});
+}
+
+bool CKtkSkinPropertyLoader::Bounded(std::u16string_view text, long low, long high, long* out) {
+  long long value = 0;
+  if (!SaturatedNumber(text, &value)) return false;
+  if (value < low || value > high) {
+    const long held = value < low ? low : high;
+    Report(value < low ? "a value below its range, held to its least" : "a value above its range, held to its most",
+           kx2::Utf16ToUtf8(Trim(text)) + " -> " + std::to_string(held));
+    value = held;
+  }
+  *out = static_cast<long>(value);
+  return true;
 }
 
 bool CKtkSkinPropertyLoader::LoadLine(std::u16string_view raw) {
@@ -264,6 +303,7 @@ bool CKtkSkinPropertyLoader::Section(std::u16string_view text) {
   class_ = 0;
   if (code == 0) return Refuse("an unknown class");
   class_ = code;
+  ++validSections_;
   part_ = static_cast<int>(part);
   state_ = static_cast<int>(state);
   return true;
@@ -271,6 +311,7 @@ bool CKtkSkinPropertyLoader::Section(std::u16string_view text) {
 
 bool CKtkSkinPropertyLoader::Entry(std::u16string_view key, std::u16string_view value) {
   int id = 0, type = 0;
+  bool known = true;
   const size_t colon = key.find(u':');
   if (colon != std::u16string_view::npos) {
     long number = 0, kind = 0;
@@ -278,11 +319,14 @@ bool CKtkSkinPropertyLoader::Entry(std::u16string_view key, std::u16string_view 
     if (!Number(key.substr(colon + 1), 1, 9, &kind) || kind == 7) return Refuse("an unknown type");
     id = static_cast<int>(number);
     type = static_cast<int>(kind);
+    int knownId = 0, knownType = 0;
+    known = KtkSkinPropertyByName(key.substr(0, colon), &knownId, &knownType) && knownType == type;
   } else if (!KtkSkinPropertyByName(key, &id, &type)) {
     return Refuse("an unknown property");
   }
   if (type == KTK_PT_STRING) {
     schema_.SetProperty(class_, part_, state_, id).SetString(value);
+    if (IsImageName(id)) images_.push_back(KtkSkinImageName{line_, std::u16string(value)});
     return true;
   }
   const auto fields = Fields(value);
@@ -296,10 +340,21 @@ bool CKtkSkinPropertyLoader::Entry(std::u16string_view key, std::u16string_view 
     }
     return true;
   };
+  // Sizes, counts and margins held to a sane range: the known ones are never negative.
+  const long least = known ? 0 : -kKtkSkinMaxSize;
+  auto bounded = [&](size_t count, long low, long high) {
+    if (fields.size() != count) return false;
+    for (size_t i = 0; i < count; ++i) {
+      long n = 0;
+      if (!Bounded(fields[i], low, high, &n)) return false;
+      values[i] = static_cast<LONG>(n);
+    }
+    return true;
+  };
   switch (type) {
     case KTK_PT_INT:
     case KTK_PT_ENUM:
-      if (!numbers(1, -2147483647L - 1, 2147483647L)) return Refuse("not a whole number");
+      if (!bounded(1, least, kKtkSkinMaxSize)) return Refuse("not a whole number");
       break;
     case KTK_PT_BOOL:
       if (SameName(value, u"true"))
@@ -313,10 +368,10 @@ bool CKtkSkinPropertyLoader::Entry(std::u16string_view key, std::u16string_view 
       values[1] = values[2] = 0;
       break;
     case KTK_PT_RECT:
-      if (!numbers(4, -32768, 32767)) return Refuse("not four numbers");
+      if (!bounded(4, least, kKtkSkinMaxSize)) return Refuse("not four numbers");
       break;
     case KTK_PT_POSITION:
-      if (!numbers(2, -32768, 32767)) return Refuse("not two numbers");
+      if (!bounded(2, -kKtkSkinMaxSize, kKtkSkinMaxSize)) return Refuse("not two numbers");
       break;
     case KTK_PT_FONT: {
       long points = 0;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <win/afx.h>
 #include <win/types.h>
@@ -18,6 +19,7 @@
 
 #include "ornatex/export.h"
 #include "ornatex/schema/color_filter.h"
+#include "ornatex/schema/skin_loader.h"
 
 class CKtkSkinManagerSchema;
 class CKtkSkinManagerResourceFile;
@@ -84,9 +86,14 @@ class ORNATEX_API CKtkSkinManager {
   BOOL HasColorFilters() const { return !m_colorFilters.IsEmpty(); }
 
   // Opens the package, loads its skin into a new schema, makes it current, refreshes its
-  // metrics and enables skinning. 0 (the current skin kept) when the package cannot be
-  // opened.
+  // metrics and enables skinning. 0 (the current skin kept, the thread's error
+  // ERROR_FILE_NOT_FOUND or ERROR_INVALID_DATA) when the package cannot be opened or its text
+  // has no section of a known class: then it is no skin.
   BOOL LoadSkin(LPCWSTR packagePath, LPCWSTR iniName);
+  // What the last LoadSkin reported, loaded or not: refused lines, values held to their
+  // range, images that cannot be loaded (with their lines and names) and, at line 0, why
+  // the skin was refused.
+  const std::vector<KtkSkinLoadError>& GetLoadErrors() const { return m_loadErrors; }
   // Disables skinning; the loaded skin stays for a later enable.
   void RemoveSkin();
   CKtkSkinManagerSchema* GetSchema() const { return m_pSchema; }
@@ -111,6 +118,7 @@ class ORNATEX_API CKtkSkinManager {
   void DetachEveryObject();
 
   CKtkSkinColorFilters m_colorFilters;
+  std::vector<KtkSkinLoadError> m_loadErrors;
   std::mutex m_tableLock;  // guards m_objects; no object is called while it is held
   std::unordered_map<HWND, CKtkSkinObject*> m_objects;
   std::map<std::u16string, CKtkSkinObjectClassInfo*> m_registry;  // by upper-case name

@@ -38,6 +38,10 @@ class ORNATEX_API CKtkSkinManagerResourceFile : public CCmdTarget {
   // A new, empty schema over this reader.
   virtual CKtkSkinManagerSchema* CreateSchema();
 
+  // Why the image of this name cannot be loaded ("an image name that leaves the skin's
+  // folder", "a missing image", "an image that cannot be decoded"), or null when it loads.
+  const char* ImageProblem(LPCWSTR fileName);
+
   // "[File.<name>]" of the module's THEMES_INI text, as "<name>_ini"; empty without one.
   std::u16string GetDefaultIniName() const;
   bool IsFolderForm() const { return folderForm_; }
@@ -60,9 +64,16 @@ class ORNATEX_API CKtkSkinManagerResourceFile : public CCmdTarget {
   size_t position_ = 0;  // in the bytes (folder form) or the text (module form)
 };
 
+struct KtkSkinLoadError;
+
 // Reads every line of the open package into a new schema (loader syntax in
-// skin_loader.h); null when nothing is open. Refused lines are skipped.
-ORNATEX_API CKtkSkinManagerSchema* KtkLoadSkinSchema(CKtkSkinManagerResourceFile& reader);
+// skin_loader.h); null when nothing is open. Refused lines are skipped. With `errors`, what
+// the loader refused or bounded is appended there, and then every image the lines name is
+// loaded once and each that cannot be is reported with its line and name; with
+// `validSections`, the number of sections of a known class.
+ORNATEX_API CKtkSkinManagerSchema* KtkLoadSkinSchema(CKtkSkinManagerResourceFile& reader,
+                                                     std::vector<KtkSkinLoadError>* errors = nullptr,
+                                                     int* validSections = nullptr);
 
 // A folder INI file's text: UTF-16LE after its byte-order mark, UTF-8 after its mark or
 // when valid, else code page 1252.

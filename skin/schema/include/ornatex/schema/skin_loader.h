@@ -12,8 +12,11 @@
 //   5123:2 = 7                              any other identifier with its type code
 //
 // Names are the visual-style schema's spelling, compared without regard to case. A line
-// that cannot be used (an unknown class, a number out of range, a bad value, a key before
-// any section) is skipped and reported with its number; the rest loads.
+// that cannot be used (an unknown class, a part or state out of range, a bad value, a key
+// before any section) is skipped and reported with its number; the rest loads. Every whole
+// number is a size, a count or an index and every margin a size in pixels: each is held to
+// 0..1000 (a text shadow offset to -1000..1000), and a line whose value was held to that
+// range loads with the bound and is reported too.
 #pragma once
 
 #include <string>
@@ -23,10 +26,21 @@
 #include "ornatex/export.h"
 #include "ornatex/schema/schema.h"
 
+// One thing a skin load reports: a line refused or loaded with a bounded value, an image
+// that cannot be loaded, or (line 0) the skin as a whole.
 struct KtkSkinLoadError {
   int line;
   std::string reason;
+  std::string name;  // the image named or the value held, UTF-8; empty when none
 };
+
+// A file name a line gives to an image property, with the line's number.
+struct KtkSkinImageName {
+  int line;
+  std::u16string name;
+};
+
+inline constexpr long kKtkSkinMaxSize = 1000;
 
 class ORNATEX_API CKtkSkinPropertyLoader {
  public:
@@ -35,9 +49,16 @@ class ORNATEX_API CKtkSkinPropertyLoader {
   // The next line of the text; false when it was refused (and recorded in Errors()).
   bool LoadLine(std::u16string_view line);
   const std::vector<KtkSkinLoadError>& Errors() const { return errors_; }
+  // Sections of a known class met so far: a text without any is no skin.
+  int ValidSections() const { return validSections_; }
+  // The image file names the lines gave, in line order.
+  const std::vector<KtkSkinImageName>& ImageNames() const { return images_; }
 
  private:
   bool Refuse(const char* reason);
+  void Report(const char* reason, std::string name);
+  // A whole number held to [low, high]; false when the text is no number at all.
+  bool Bounded(std::u16string_view text, long low, long high, long* out);
   bool Section(std::u16string_view text);
   bool Entry(std::u16string_view key, std::u16string_view value);
 
@@ -46,7 +67,9 @@ class ORNATEX_API CKtkSkinPropertyLoader {
   int class_ = 0;
   int part_ = 0;
   int state_ = 0;
+  int validSections_ = 0;
   std::vector<KtkSkinLoadError> errors_;
+  std::vector<KtkSkinImageName> images_;
 };
 
 // The identifier and type of a property name of the table ("ImageFile", "SizingMargins",
