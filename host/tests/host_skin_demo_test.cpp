@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -132,7 +133,11 @@ TEST_F(SkinDemo, SkinnedPictureShowsTheSkinInBothForms) {
     EXPECT_EQ(demo.At(width / 3, 8), KtkDemoSkinCaptionColor(TRUE));
     const RECT push = demo.boxes[kPush], check = demo.boxes[kCheck], toolbar = demo.boxes[kToolbar];
     EXPECT_EQ(demo.At(push.left + 5, MidY(push)), KtkDemoSkinPartColor(u"BUTTON", 1, 1));
-    EXPECT_EQ(demo.At(check.left + 4, MidY(check)), KtkDemoSkinPartColor(u"BUTTON", 3, 5)) << "checked";
+    EXPECT_EQ(demo.out.find("vantorel: "), std::string::npos) << "the demo skin loads without a report";
+    // The checked box: the accent's face around a white tick.
+    EXPECT_GE(demo.Count(check, KtkDemoSkinPartColor(u"BUTTON", 3, 5)), 40) << "checked";
+    EXPECT_GE(demo.Count(RECT{check.left, check.top, check.left + 14, check.bottom}, RGB(255, 255, 255)), 6)
+        << "the tick";
     EXPECT_EQ(demo.At(toolbar.left + 3, MidY(toolbar)), KtkDemoSkinPartColor(u"TOOLBAR", 1, 1));
     for (int view : {kListView, kTreeView}) {
       const RECT r = demo.boxes[view];
@@ -221,6 +226,27 @@ TEST_F(SkinDemo, FailuresWriteNothing) {
     EXPECT_NE(demo.out.find(c.exit), std::string::npos) << c.args << ": " << demo.out;
     EXPECT_FALSE(std::filesystem::exists(Folder() + "/demo.png")) << c.args;
   }
+}
+
+TEST_F(SkinDemo, TheSkinsProblemsGoToStandardErrorByLine) {
+  const std::string broken = Folder() + "/broken-skin";
+  std::filesystem::create_directories(broken);
+  std::ofstream(broken + "/skin.ini") << "[Button]\nImageFile = gone.bmp\nImageCount = 2147483647\nwhat\n";
+  Demo loaded(Folder(), "--skin broken-skin --ini skin.ini");
+  EXPECT_TRUE(loaded.Ok()) << loaded.out;  // loaded: the picture is written
+  EXPECT_NE(loaded.out.find("broken-skin:2: a missing image (gone.bmp)"), std::string::npos) << loaded.out;
+  EXPECT_NE(loaded.out.find("broken-skin:3: a value above its range, held to its most (2147483647 -> 1000)"),
+            std::string::npos)
+      << loaded.out;
+  EXPECT_NE(loaded.out.find("broken-skin:4: neither a section nor a key = value line"), std::string::npos)
+      << loaded.out;
+
+  std::ofstream(broken + "/noise.ini") << "just some text\n[Settings]\nName = x\n";
+  std::filesystem::remove(Folder() + "/demo.png");
+  Demo refused(Folder(), "--skin broken-skin --ini noise.ini");
+  EXPECT_NE(refused.out.find("broken-skin: no section of a known class: not a skin"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("exit 1"), std::string::npos) << refused.out;
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/demo.png"));
 }
 
 }  // namespace

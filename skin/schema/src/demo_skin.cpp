@@ -1,7 +1,9 @@
 #include "ornatex/schema/demo_skin.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -14,33 +16,35 @@
 
 #include "ornatex/schema/skin_writer.h"
 
+#include "demo_skin_art.h"
+
 namespace {
 
-constexpr COLORREF kKey = RGB(255, 0, 255);
-constexpr COLORREF kGlyph = RGB(255, 255, 255);
+using ornatex::demo::kKey;
+using ornatex::demo::Upper;
 
 // The system-metric colours, by index: a blue-grey scheme, every value unlike the classic
 // table's so a picture tells the skin's colour from the system's.
 constexpr std::array<COLORREF, 31> kSysColors = {
-    RGB(200, 208, 222),  // 0 scroll bar
+    RGB(226, 230, 237),  // 0 scroll bar
     RGB(46, 62, 92),     // 1 background
     RGB(38, 92, 166),    // 2 active caption
     RGB(128, 138, 160),  // 3 inactive caption
-    RGB(236, 240, 247),  // 4 menu
-    RGB(250, 248, 236),  // 5 window
+    RGB(247, 248, 251),  // 4 menu
+    RGB(251, 252, 254),  // 5 window
     RGB(28, 38, 58),     // 6 window frame
     RGB(22, 32, 52),     // 7 menu text
-    RGB(12, 22, 42),     // 8 window text
+    RGB(31, 53, 80),     // 8 window text
     RGB(254, 254, 250),  // 9 caption text
     RGB(70, 110, 170),   // 10 active border
     RGB(150, 158, 176),  // 11 inactive border
     RGB(118, 130, 152),  // 12 application workspace
-    RGB(58, 122, 204),   // 13 highlight
-    RGB(252, 252, 254),  // 14 highlight text
-    RGB(214, 222, 236),  // 15 button face
-    RGB(132, 146, 172),  // 16 button shadow
+    RGB(58, 122, 203),   // 13 highlight
+    RGB(255, 255, 254),  // 14 highlight text
+    RGB(236, 240, 246),  // 15 button face
+    RGB(128, 142, 164),  // 16 button shadow
     RGB(142, 142, 154),  // 17 grey text
-    RGB(20, 30, 52),     // 18 button text
+    RGB(24, 40, 62),     // 18 button text
     RGB(222, 226, 236),  // 19 inactive caption text
     RGB(250, 252, 255),  // 20 button highlight
     RGB(52, 62, 84),     // 21 dark shadow
@@ -51,7 +55,7 @@ constexpr std::array<COLORREF, 31> kSysColors = {
     RGB(20, 90, 220),    // 26 hot tracking
     RGB(90, 140, 210),   // 27 gradient active caption
     RGB(176, 184, 204),  // 28 gradient inactive caption
-    RGB(92, 150, 222),   // 29 menu highlight
+    RGB(207, 224, 245),  // 29 menu highlight
     RGB(226, 231, 241),  // 30 menu bar
 };
 constexpr const char16_t* kSysColorNames[31] = {u"Scrollbar",
@@ -113,14 +117,16 @@ constexpr PartRun kParts[] = {
     {u"TreeView", 1, 4, 6, 16, 16, 2},    //
     {u"TrackBar", 1, 10, 5, 16, 16, 3},   //
     {u"Progress", 1, 4, 4, 16, 16, 3},    //
-    {u"Spin", 1, 4, 4, 16, 16, 3},        //
+    {u"Spin", 1, 4, 4, 16, 10, 2},        // as flat as a spin's half, so that the arrow keeps its shape
     {u"Status", 1, 3, 4, 16, 16, 2},      //
-    {u"ToolBar", 1, 6, 6, 24, 22, 3},     //
+    {u"ToolBar", 1, 3, 6, 24, 22, 3},     // buttons, drop-down buttons, split buttons
+    {u"ToolBar", 4, 4, 6, 14, 22, 3},     // the split button's drop part, as narrow as it is shown
+    {u"ToolBar", 5, 6, 6, 24, 22, 3},     // separators
     {u"Menu", 1, 20, 4, 16, 16, 2},       //
 };
 
 // The caption buttons: part, and the glyph drawn on it.
-enum class Glyph { kClose, kMaximize, kMinimize, kRestore, kHelp };
+using ornatex::demo::Glyph;
 constexpr std::pair<int, Glyph> kCaptionButtons[] = {
     {15, Glyph::kMinimize}, {16, Glyph::kMinimize}, {17, Glyph::kMaximize}, {18, Glyph::kClose}, {19, Glyph::kClose},
     {20, Glyph::kClose},    {21, Glyph::kRestore},  {22, Glyph::kRestore},  {23, Glyph::kHelp}};
@@ -130,62 +136,57 @@ constexpr int kCaptionButtonSide = 18;
 constexpr int kCaptionWidth = 64, kCaptionHeight = 30;
 constexpr int kEdgeSide = 4, kEdgeLength = 16;
 
-std::u16string Upper(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  return out;
-}
-
-COLORREF FromHsv(double hue, double saturation, double value) {
-  const double c = value * saturation;
-  const double h = std::fmod(hue, 360.0) / 60.0;
-  const double x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1));
-  double r = 0, g = 0, b = 0;
-  if (h < 1)
-    r = c, g = x;
-  else if (h < 2)
-    r = x, g = c;
-  else if (h < 3)
-    g = c, b = x;
-  else if (h < 4)
-    g = x, b = c;
-  else if (h < 5)
-    r = x, b = c;
-  else
-    r = c, b = x;
-  const double m = value - c;
-  auto byte = [m](double v) { return static_cast<BYTE>(std::lround((v + m) * 255.0)); };
-  return RGB(byte(r), byte(g), byte(b));
-}
-
 COLORREF Darker(COLORREF c) { return RGB(GetRValue(c) * 3 / 5, GetGValue(c) * 3 / 5, GetBValue(c) * 3 / 5); }
 COLORREF Lighter(COLORREF c) {
   return RGB(GetRValue(c) + (255 - GetRValue(c)) / 2, GetGValue(c) + (255 - GetGValue(c)) / 2,
              GetBValue(c) + (255 - GetBValue(c)) / 2);
 }
 
-// Every (class, part, state) of the skin and its colour: hues a golden angle apart, so
-// neighbouring states differ plainly; no colour is used twice, nor is the key or a
+// Small steps around a colour, nearest first: the palette's colour of a role made unique
+// by a shift no eye sees, so that every (class, part, state) can be told by its colour.
+std::vector<std::array<int, 3>> Shifts() {
+  std::vector<std::array<int, 3>> out;
+  for (int r = -5; r <= 5; ++r)
+    for (int g = -5; g <= 5; ++g)
+      for (int b = -5; b <= 5; ++b) out.push_back({r, g, b});
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    return std::abs(a[0]) + std::abs(a[1]) + std::abs(a[2]) < std::abs(b[0]) + std::abs(b[1]) + std::abs(b[2]);
+  });
+  return out;
+}
+
+COLORREF Shifted(COLORREF c, const std::array<int, 3>& by) {
+  auto channel = [](int v, int d) { return static_cast<BYTE>(std::clamp(v + d, 0, 255)); };
+  return RGB(channel(GetRValue(c), by[0]), channel(GetGValue(c), by[1]), channel(GetBValue(c), by[2]));
+}
+
+// Every (class, part, state) of the skin and its colour: the palette's face for its role
+// (ornatex::demo::PartFace), shifted by a step or two where another part took it already;
+// no colour is used twice, nor is the key, an ink or border of the palette or a
 // system-metric colour.
 class PartColors {
  public:
   PartColors() {
+    namespace d = ornatex::demo;
     std::set<COLORREF> used(kSysColors.begin(), kSysColors.end());
-    used.insert({kKey, kGlyph, kActiveEdge, kInactiveEdge, Darker(kKey)});
-    int next = 0;
-    auto take = [&]() {
-      for (;;) {
-        const int i = next++;
-        const COLORREF c = FromHsv(i * 137.508, 0.45 + 0.2 * (i % 3) / 2.0, 0.78 + 0.16 * ((i / 3) % 2));
-        if (used.insert(c).second && used.insert(Darker(c)).second) return c;
-      }
+    used.insert({kKey, d::kInk, d::kInkDisabled, d::kInkOnAccent, d::kBorder, d::kBorderHot, d::kBorderPressed,
+                 d::kBorderDisabled, d::kBorderAccent, kActiveEdge, kInactiveEdge, Lighter(kActiveEdge),
+                 Lighter(kInactiveEdge)});
+    for (BOOL active : {TRUE, FALSE})
+      used.insert({Lighter(KtkDemoSkinCaptionColor(active)), Darker(KtkDemoSkinCaptionColor(active))});
+    const std::vector<std::array<int, 3>> shifts = Shifts();
+    auto take = [&](COLORREF base) {
+      for (const auto& by : shifts)
+        if (const COLORREF c = Shifted(base, by); used.insert(c).second) return c;
+      return base;
     };
     for (const PartRun& run : kParts)
       for (int part = run.firstPart; part <= run.lastPart; ++part)
-        for (int state = 1; state <= run.states; ++state) colors_[Key(run.className, part, state)] = take();
+        for (int state = 1; state <= run.states; ++state)
+          colors_[Key(run.className, part, state)] = take(d::PartFace(run.className, part, state));
     for (const auto& [part, glyph] : kCaptionButtons)
-      for (int state = 1; state <= kCaptionButtonStates; ++state) colors_[Key(u"WINDOW", part, state)] = take();
+      for (int state = 1; state <= kCaptionButtonStates; ++state)
+        colors_[Key(u"WINDOW", part, state)] = take(d::CaptionButtonFace(part, state));
   }
   COLORREF Get(std::u16string_view className, int part, int state) const {
     const auto it = colors_.find(Key(className, part, state));
@@ -213,52 +214,24 @@ uint32_t Argb(COLORREF c, uint8_t alpha = 255) {
   return (uint32_t{alpha} << 24) | (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
 }
 
-// A strip of frames side by side: each frame the state's colour inside a darker border,
-// its corner pixels the key.
+// A strip of frames side by side, each the part's look in its state (demo_skin_art.h).
 COLORREF StripPixel(const PartRun& run, int part, int x, int y) {
   const int state = 1 + x / run.width;
-  const int fx = x % run.width;
-  const bool left = fx == 0, right = fx == run.width - 1, top = y == 0, bottom = y == run.height - 1;
-  if ((left || right) && (top || bottom)) return kKey;
-  const COLORREF fill = Colors().Get(run.className, part, state);
-  return left || right || top || bottom ? Darker(fill) : fill;
+  const ornatex::demo::Look look =
+      ornatex::demo::PartLook(run.className, part, state, Colors().Get(run.className, part, state));
+  return ornatex::demo::FramePixel(look, run.width, run.height, x % run.width, y);
 }
 
-// Whether the glyph covers (x, y) of a caption button frame (side s): thin white shapes
-// inside the middle third.
-bool GlyphAt(Glyph glyph, int x, int y, int s) {
-  const int lo = s / 3, hi = s - 1 - s / 3;
-  if (x < lo || x > hi || y < lo || y > hi) return false;
-  const int u = x - lo, v = y - lo, n = hi - lo;
-  switch (glyph) {
-    case Glyph::kClose:
-      return u == v || u == n - v;
-    case Glyph::kMaximize:
-      return u == 0 || u == n || v == 0 || v == 1 || v == n;
-    case Glyph::kMinimize:
-      return v >= n - 1;
-    case Glyph::kRestore:
-      return ((u == 0 || u == n - 2 || v == 2 || v == n) && u <= n - 2 && v >= 2) ||
-             ((v == 0 || u == n) && u >= 2 && v <= n - 2);
-    case Glyph::kHelp:  // a hook over a dot
-      return (v == 0 && u > 0 && u < n) || (u == n && v > 0 && v <= n / 2) || (v == n / 2 && u >= n / 2) ||
-             (u == n / 2 && v >= n / 2 && v <= n - 2) || (u == n / 2 && v == n);
-  }
-  return false;
-}
-
+// A caption button's frame: its face in a darker frame, the glyph white (grey when disabled)
+// within the middle third.
 COLORREF CaptionButtonPixel(int part, Glyph glyph, int x, int y) {
   const int s = kCaptionButtonSide;
   const int state = 1 + y / s;
-  const int fy = y % s;
-  const bool left = x == 0, right = x == s - 1, top = fy == 0, bottom = fy == s - 1;
-  // Rounded by two key pixels at each corner.
-  if ((left || right) && (top || bottom)) return kKey;
-  if ((x == 1 || x == s - 2) && (top || bottom)) return kKey;
-  if ((left || right) && (fy == 1 || fy == s - 2)) return kKey;
   const COLORREF fill = Colors().Get(u"WINDOW", part, state);
-  if (left || right || top || bottom || ((x == 1 || x == s - 2) && (fy == 1 || fy == s - 2))) return Darker(fill);
-  return GlyphAt(glyph, x, fy, s) ? kGlyph : fill;
+  const bool disabled = (state - 1) % 4 == 3;
+  const ornatex::demo::Look look{ornatex::demo::Shape::kBox, fill, Darker(fill), glyph,
+                                 disabled ? RGB(200, 206, 216) : ornatex::demo::kInkOnAccent};
+  return ornatex::demo::FramePixel(look, s, s, x, y % s);
 }
 
 // The caption: two frames of kCaptionWidth x kCaptionHeight stacked, active first; the top
