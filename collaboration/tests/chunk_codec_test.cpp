@@ -143,10 +143,7 @@ TEST(ChunkCodec, ChunksThatDoNotFitAreRefused) {
   const std::string refused[] = {
       "{1}[0_2]" + piece,        // index below 1
       "{1}[3_2]AAAA",            // index above count
-      "{1}[1_2737]" + piece,     // more chunks than the largest packet takes
-      "{1}[1_2]AAAA",            // a chunk before the last must be whole
-      "{1}[2_2]" + piece + "A",  // more than 512 characters
-      "{1}[2_2]",                // nothing
+      "{1}[1_1400833]A",         // more chunks than the largest packet has characters
       "[1_2]" + piece,           // no sequence number
       "{x}[1_2]" + piece,
       "{1}[1-2]" + piece,
@@ -163,6 +160,37 @@ TEST(ChunkCodec, ChunksThatDoNotFitAreRefused) {
   // A count that differs from the entry's.
   EXPECT_EQ(reassembler.Add("ann", "{0x10}[1_2]" + piece, 0, back), Result::kPending);
   EXPECT_EQ(reassembler.Add("ann", "{16}[2_3]" + piece, 0, back), Result::kDropped);
+}
+
+TEST(ChunkCodec, ChunksOfAnyLengthArePlacedByIndexUpToTheLargestPacketsText) {
+  // A peer that splits at 300 characters, and one whose pieces end inside a Base64 group.
+  TDRL::Packet packet = MakePacket(24, 2000, 9);
+  const std::string text = TDRL::EncodePacketText(packet);
+  for (size_t width : {300u, 301u, 1u << 12}) {
+    SCOPED_TRACE(width);
+    std::vector<std::string> chunks;
+    const size_t count = (text.size() + width - 1) / width;
+    for (size_t i = 0; i < count; ++i) {
+      chunks.push_back("{5}[" + std::to_string(i + 1) + "_" + std::to_string(count) + "]" + text.substr(i * width, width));
+    }
+    ChunkReassembler reassembler;
+    TDRL::Packet back;
+    // Last chunk first: placed by index, the packet completes with the last one to arrive.
+    for (size_t i = count; i-- > 0;) {
+      EXPECT_EQ(reassembler.Add("ann", chunks[i], 0, back), i == 0 ? Result::kComplete : Result::kPending);
+    }
+    EXPECT_EQ(Bytes(back), Bytes(packet));
+  }
+  // An entry whose text passes the largest packet's is dropped as soon as it does.
+  ChunkReassembler reassembler;
+  TDRL::Packet back;
+  const std::string half(TDRL::kMaxPacketText / 2, 'A');
+  EXPECT_EQ(reassembler.Add("ann", "{7}[1_3]" + half, 0, back), Result::kPending);
+  EXPECT_EQ(reassembler.Add("ann", "{7}[2_3]" + half, 0, back), Result::kPending);
+  EXPECT_EQ(reassembler.Add("ann", "{7}[3_3]A", 0, back), Result::kDropped);
+  EXPECT_EQ(reassembler.PendingEntries(), 0u);
+  EXPECT_EQ(reassembler.Add("ann", "{8}[1_2]" + std::string(TDRL::kMaxPacketText + 1, 'A'), 0, back), Result::kDropped);
+  EXPECT_EQ(reassembler.PendingEntries(), 0u);
 }
 
 TEST(ChunkCodec, DecodingDropsWhatIsNotOnePacket) {

@@ -181,8 +181,9 @@ TEST_F(ServerLinkTest, HeadersAndBodiesArriveInPieces) {
   const auto empty = Bytes().Packet(14);
   Inject(trip->conn, Slice(empty, 0, 5));
   Inject(trip->conn, Slice(empty, 5, 12));
-  // A body of 10,000 bytes in three pieces, dispatched once.
-  const auto edit = EditFrom(u"bob", 3, std::string(10000 - 804, 'e'));
+  // A body of 10,000 bytes in three pieces, dispatched once (an edit's opening: a receiver
+  // keeps a member's pieces only behind one).
+  const auto edit = EditFrom(u"bob", 0, std::string(10000 - 804, 'e'));
   ASSERT_EQ(edit.size(), 12u + 10000u);
   Inject(trip->conn, Slice(edit, 0, 3000));
   Inject(trip->conn, Slice(edit, 3000, 7000));

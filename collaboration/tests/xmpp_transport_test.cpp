@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <kx2test/PeerLauncher.h>
+#include <tendril/base64.h>
 #include <tendril/chat_transport.h>
 #include <tendril/packet.h>
 #include <tendril/rooms_testing.h>
@@ -58,6 +59,7 @@ bool PumpUntil(Done done, std::chrono::milliseconds timeout = 10s) {
 // the room to answer) could wait on it for as long as the socket stays busy.
 class Peer : public gloox::ConnectionListener, public gloox::MUCRoomHandler {
  public:
+  // An empty nick: the peer joins under the user part the server assigned its anonymous login.
   Peer(uint16_t port, const std::string& room, const std::string& nick) : client_("collab.test") {
     client_.setServer("127.0.0.1");
     client_.setPort(port);
@@ -66,8 +68,9 @@ class Peer : public gloox::ConnectionListener, public gloox::MUCRoomHandler {
     client_.setCompression(false);
     client_.disableRoster();
     client_.registerConnectionListener(this);
-    room_ =
-        std::make_unique<gloox::MUCRoom>(&client_, gloox::JID(room + "@conference.collab.test/" + nick), this, nullptr);
+    room_ = std::make_unique<gloox::MUCRoom>(
+        &client_, gloox::JID(room + "@conference.collab.test/" + (nick.empty() ? "pending" : nick)), this, nullptr);
+    assignedNick_ = nick.empty();
     client_.connect(false);
     thread_ = std::thread([this] {
       while (!stop_) {
@@ -109,7 +112,19 @@ class Peer : public gloox::ConnectionListener, public gloox::MUCRoomHandler {
     return packets_;
   }
 
-  void onConnect() override { room_->join(); }
+  void onConnect() override {
+    if (assignedNick_) {
+      std::lock_guard hold(lock_);
+      nick_ = client_.jid().username();
+      room_->setNick(nick_);
+    }
+    room_->join();
+  }
+  // The nickname the peer joined under (the assigned user part, once connected).
+  std::string Nick() {
+    std::lock_guard hold(lock_);
+    return assignedNick_ ? nick_ : room_->nick();
+  }
   void onDisconnect(gloox::ConnectionError) override {}
   bool onTLSConnect(const gloox::CertInfo&) override { return false; }
   void handleMUCParticipantPresence(gloox::MUCRoom*, const gloox::MUCRoomParticipant p,
@@ -138,6 +153,8 @@ class Peer : public gloox::ConnectionListener, public gloox::MUCRoomHandler {
   std::atomic<bool> stop_{false}, joined_{false}, leave_{false};
   std::atomic<int> error_{gloox::ConnNoError};
   TDRL::ChunkReassembler reassembler_;  // the client's thread's
+  bool assignedNick_ = false;
+  std::string nick_;  // under lock_
   std::mutex lock_;
   std::vector<std::string> outbox_;                  // under lock_
   std::vector<std::vector<unsigned char>> packets_;  // under lock_
@@ -229,6 +246,54 @@ TEST_F(XmppTransportTest, ARoomEntersItsChatRoomAndTalksThroughIt) {
   ASSERT_TRUE(PumpUntil([&] { return room->GetInformationUnit()->GetMemberNumber(u"bob") < 0; }))
       << "bob's connection error: " << bob.Error();
   EXPECT_TRUE(Has(Events(), MakeUIEvent(10, id, number)));
+}
+
+// A peer of the chat room's protocol that joins under its server-assigned user part edits
+// the map; records naming another occupant than their sender, or a user no occupant has, are
+// dropped.
+TEST_F(XmppTransportTest, EditsCountOnlyUnderTheirSendersOwnName) {
+  IXmppMeetingManager* manager = tendril_->GetMeetingManager();
+  IMeetingRoom* room = manager->FindMeetingRoomById(manager->CreateMeetingRoom("trip"));
+  ASSERT_TRUE(PumpUntil([&] { return room->GetFirstFlag() == 1; })) << "the room was not entered";
+  const int doc = vantorel::OpenDocument();
+  vantorel::AddTopic(doc, {}, u"first");
+  vantorel::AddTopic(doc, {}, u"second");
+  room->GetWorkbookSyncManager()->SetBook(vantorel::CollabBook(doc));
+  Peer bob(server_->Port(), "trip", "bob");
+  Peer anonymous(server_->Port(), "trip", "");
+  ASSERT_TRUE(PumpUntil([&] { return bob.Joined() && anonymous.Joined(); }));
+  const std::string nick = anonymous.Nick();
+  ASSERT_FALSE(nick.empty());
+  const std::u16string wideNick(nick.begin(), nick.end());
+  ASSERT_TRUE(PumpUntil([&] { return room->GetInformationUnit()->GetMemberNumber(wideNick.c_str()) >= 0; }));
+
+  uint32_t counter = 0;
+  auto edit = [&](const std::u16string& user, const std::vector<int>& path, const std::u16string& text) {
+    LONG selector[4];
+    ASSERT_TRUE(vantorel::TopicSelector(doc, path, selector));
+    const int32_t values[4] = {selector[0], selector[1], selector[2], selector[3]};
+    const std::vector<unsigned char> data = vantorel::EncodeTextValue(text);
+    const std::string raw(data.begin(), data.end());
+    for (const auto& packet : {Bytes().Record("trip", user, 0, 12, values).Int(1).Int(7).Int(0).Packet(24, 0),
+                               Bytes().Record("trip", user, vantorel::kCollabTopicText, static_cast<int32_t>(raw.size()), values)
+                                   .Raw(raw)
+                                   .Packet(24, 3),
+                               Bytes().Record("trip", user, 0, 0, values).Packet(24, 1)}) {
+      const std::string text64 = TDRL::Base64Encode(packet.data(), packet.size());
+      for (const std::string& chunk : TDRL::MakeChunks(++counter, text64)) anonymous.Say(chunk);
+    }
+  };
+  auto topic = [&](const std::vector<int>& path) { return vantorel::TopicText(doc, path); };
+  // Under another occupant's name, and under no occupant's: dropped.
+  edit(u"bob", {1}, u"forged by name");
+  edit(u"zed", {1}, u"nobody's");
+  // Under its own assigned name: applied, and after the two above, which came first.
+  edit(wideNick, {0}, u"by the peer");
+  ASSERT_TRUE(PumpUntil([&] {
+    room->ForwardToCoEdit(2);
+    return topic({0}) == u"by the peer";
+  })) << "the peer's own edit was not applied";
+  EXPECT_EQ(topic({1}), u"second");
 }
 
 TEST_F(XmppTransportTest, ATakenNicknameGetsANumberAndBecomesTheUserName) {

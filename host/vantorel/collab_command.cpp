@@ -97,6 +97,40 @@ bool ImportInto(const std::string& file, ImportPlugin& plugin) {
   return false;
 }
 
+// Sets the topic's text and sends it as one edit (begin, data, end); false when the topic is
+// missing or the edit did not go.
+bool EditTopic(IMeetingRoom* room, int doc, const std::vector<int>& path, const std::string& text) {
+  LONG selector[4];
+  if (!TopicSelector(doc, path, selector)) return false;
+  const std::u16string wide = kx2::Utf8ToUtf16(text);
+  SetTopicText(doc, path, wide);
+  ItemSelector item;
+  std::copy_n(selector, 4, item.values);
+  IItemSender* sender = room->GetCoEditManager()->GetItemSender(item);
+  ItemData data(kCollabTopicText, EncodeTextValue(wide));
+  return sender->BeginEdit() && sender->SendItemData(&data) && sender->EndEdit();
+}
+
+// "burst PATH PREFIX COUNT EVERY": COUNT edits of the topic, "PREFIX-0" to "PREFIX-(COUNT-1)",
+// processing what arrived (and pumping the chat room's events) after every EVERY edits, as a
+// user typing while others edit.
+std::string Burst(IMeetingRoom* room, int doc, std::stringstream& in) {
+  std::string where, prefix;
+  int count = 0, every = 0;
+  in >> where >> prefix >> count >> every;
+  std::vector<int> path;
+  if (!ParsePath(where, &path) || count < 0) return "{\"ok\":false}";
+  int sent = 0;
+  for (int i = 0; i < count; ++i) {
+    if (EditTopic(room, doc, path, prefix + "-" + std::to_string(i))) ++sent;
+    if (every > 0 && (i + 1) % every == 0) {
+      Pump();
+      room->ForwardToCoEdit(2);
+    }
+  }
+  return "{\"ok\":" + std::string(sent == count ? "true" : "false") + ",\"sent\":" + std::to_string(sent) + "}";
+}
+
 }  // namespace
 
 int CollabSession(const std::string& file, const std::string& user) {
@@ -153,15 +187,10 @@ int CollabSession(const std::string& file, const std::string& user) {
       std::vector<int> path;
       LONG selector[4];
       if (ParsePath(where, &path) && TopicSelector(doc, path, selector)) {
-        const std::u16string wide = kx2::Utf8ToUtf16(text);
-        SetTopicText(doc, path, wide);
-        ItemSelector item;
-        std::copy_n(selector, 4, item.values);
-        IItemSender* sender = room->GetCoEditManager()->GetItemSender(item);
-        ItemData data(kCollabTopicText, EncodeTextValue(wide));
-        const bool sent = sender->BeginEdit() && sender->SendItemData(&data) && sender->EndEdit();
-        answer = std::string("{\"ok\":") + (sent ? "true" : "false") + "}";
+        answer = std::string("{\"ok\":") + (EditTopic(room, doc, path, text) ? "true" : "false") + "}";
       }
+    } else if (command == "burst" && room) {
+      answer = Burst(room, doc, in);
     } else if (command == "lock" && room) {
       std::string where;
       in >> where;

@@ -8,6 +8,10 @@ name, UTF-16LE and terminated) registers the connection in its room. Types 24, 2
 34 and 39 are relayed unchanged to the room's other connections (and to the sender when its
 echo is on); 21 and 22 are kept, not relayed.
 
+Options: --port N listens on that port instead of a free one (a test restarting the server
+where its clients look for it); --echo turns every connection's echo on from the start, as a
+server that echoes each member's frames to all members does.
+
 The first line printed is the port (free, on 127.0.0.1). Every further line is a JSON event:
   connected {conn}            registered {conn, room, user}     refused {conn}
   frame {conn, type, arg, length, body (hex)}                  relayed {conn, type, to}
@@ -15,6 +19,7 @@ The first line printed is the port (free, on 127.0.0.1). Every further line is a
   closed {conn, reason}       pong {token}                     error {command}
 Commands, one a line on standard input (conn is the number the events give):
   inject CONN HEX            write the bytes (any frame, malformed ones too) to the connection
+  repeat CONN COUNT HEX      write the bytes COUNT times (a member flooding the connection)
   slow CONN BYTES DELAY_MS   read at most BYTES at a time, waiting DELAY_MS after each read
                              (BYTES 0 reads normally again)
   pause CONN / resume CONN   stop reading from the connection / read again
@@ -24,8 +29,10 @@ Commands, one a line on standard input (conn is the number the events give):
   ping TOKEN                 answers pong once every earlier command has been carried out
   quit                       ends the server (so does the end of standard input)
 """
+import argparse
 import asyncio
 import struct
+import sys
 
 from peer_loop import listen, read_commands, report
 
@@ -111,7 +118,8 @@ class Connection:
 
 
 class Server:
-    def __init__(self):
+    def __init__(self, echo=False):
+        self.echo = echo
         self.connections = {}
         self.next_conn = 1
         self.refusing = False
@@ -125,6 +133,7 @@ class Server:
             writer.close()
             return
         connection = Connection(self, conn, reader, writer)
+        connection.echo = self.echo
         self.connections[conn] = connection
         report("connected", conn=conn)
         connection.task = asyncio.current_task()
@@ -161,6 +170,11 @@ class Server:
                 report("pong", token=args[0] if args else "")
             elif name == "inject":
                 self.connection(args[0]).send(bytes.fromhex("".join(args[1:])))
+            elif name == "repeat":
+                data = bytes.fromhex("".join(args[2:]))
+                connection = self.connection(args[0])
+                for _ in range(int(args[1])):
+                    connection.send(data)
             elif name == "slow":
                 c = self.connection(args[0])
                 c.slow_bytes = max(0, int(args[1]))
@@ -190,8 +204,17 @@ class Server:
 
 
 async def main():
-    server = Server()
-    listener = await listen(server.accept)
+    options = argparse.ArgumentParser()
+    options.add_argument("--port", type=int, default=0)
+    options.add_argument("--echo", action="store_true")
+    args = options.parse_args()
+    server = Server(echo=args.echo)
+    if args.port:
+        listener = await asyncio.start_server(server.accept, "127.0.0.1", args.port, limit=64 * 1024)
+        sys.stdout.write("%d\n" % args.port)
+        sys.stdout.flush()
+    else:
+        listener = await listen(server.accept)
     await read_commands(server.command)
     listener.close()
     for c in list(server.connections.values()):

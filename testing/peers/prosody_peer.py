@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """XMPP test server: a prosody of its own on a free loopback port, for the chat transport.
 
-  python3 prosody_peer.py FOLDER
+  python3 prosody_peer.py FOLDER [PORT]
 
 Writes FOLDER/prosody.cfg.lua (interface 127.0.0.1 only, the chosen client port, no
 server-to-server, HTTP or HTTPS ports, encryption not required; modules roster, saslauth,
 disco, ping and posix on, tls and s2s off; the virtual host "collab.test" with anonymous
 login and its chat-room component "conference.collab.test" without room locking or history;
 the virtual host "password.test" with password login only), keeps the pid file, data and log
-in FOLDER, and runs `prosody -F --config FILE` in the foreground (a system daemon is left
+in FOLDER, and runs `prosody -F --config FILE` in the foreground (on PORT when given, so that
+a test can restart the server where its clients look for it) (a system daemon is left
 alone). The first line printed is the port, once prosody accepts connections. Commands on
 standard input, one a line:
   ping TOKEN   answers {"event": "pong", "token": TOKEN}
@@ -80,7 +81,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     folder = os.path.abspath(sys.argv[1])
     os.makedirs(os.path.join(folder, "data"), exist_ok=True)
-    port = free_port()
+    port = int(sys.argv[2]) if len(sys.argv) > 2 else free_port()
     config = os.path.join(folder, "prosody.cfg.lua")
     with open(config, "w") as f:
         f.write(CONFIG.format(folder=folder, port=port))

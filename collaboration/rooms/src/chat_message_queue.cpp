@@ -60,9 +60,9 @@ ULONG ChatMessageQueue::SendChatMessage(IVtlChatMessage* message) {
 
 void ChatMessageQueue::AppendMessage(IChatMessageInfo* record) {
   if (!record) return;
-  auto copy = std::make_unique<ChatMessageInfo>(*record);
+  ChatMessageQueueType::ChatMessageQueueElem element(*record);
   std::lock_guard hold(lock_);
-  messages_.push_back(std::move(copy));
+  messages_.push_back(std::move(element));
 }
 
 void ChatMessageQueue::DropFrontMessage() {
@@ -72,7 +72,7 @@ void ChatMessageQueue::DropFrontMessage() {
 
 IChatMessageInfo* ChatMessageQueue::GetFrontMessage() {
   std::lock_guard hold(lock_);
-  return messages_.empty() ? nullptr : messages_.front().get();
+  return messages_.empty() ? nullptr : messages_.front().info.get();
 }
 
 }  // namespace TDRL

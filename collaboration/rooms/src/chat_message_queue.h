@@ -14,6 +14,14 @@ namespace TDRL {
 
 class MeetingRoom;
 
+namespace ChatMessageQueueType {
+// One message of the queue: the queue's own copy of the record the host appended.
+struct ChatMessageQueueElem {
+  explicit ChatMessageQueueElem(IChatMessageInfo& record) : info(std::make_unique<ChatMessageInfo>(record)) {}
+  std::unique_ptr<ChatMessageInfo> info;
+};
+}  // namespace ChatMessageQueueType
+
 class ChatMessageQueue : public IChatMessageQueue {
  public:
   explicit ChatMessageQueue(MeetingRoom* room) : room_(room) {}
@@ -26,7 +34,7 @@ class ChatMessageQueue : public IChatMessageQueue {
 
  private:
   std::mutex lock_;
-  std::list<std::unique_ptr<ChatMessageInfo>> messages_;
+  std::list<ChatMessageQueueType::ChatMessageQueueElem> messages_;
   MeetingRoom* room_;
 };
 

@@ -1,8 +1,10 @@
 #include "item_receiver.h"
 
+#include <kx2/Clock.h>
 #include <tendril/packet_types.h>
 
 #include "meeting_room.h"
+#include "receive_budget.h"
 
 namespace TDRL {
 namespace {
@@ -30,6 +32,14 @@ static_assert(sizeof(LONG) == sizeof(int32_t));
 
 }  // namespace
 
+ItemReceiveManager::ItemReceiveManager(MeetingRoom* room) : room_(room), budget_(room ? &room->Budget() : nullptr) {}
+
+ItemReceiveManager::~ItemReceiveManager() {
+  std::lock_guard hold(lock_);
+  for (auto& [user, edit] : open_) Forget(edit);
+  for (Edit& edit : done_) Forget(edit);
+}
+
 void ItemReceiveManager::SetHostItem(IVtlCollabItem* item) {
   std::lock_guard hold(lock_);
   item_ = item;
@@ -42,21 +52,91 @@ void ItemReceiveManager::SetRoom(IMeetingRoom* room) {
 
 int ItemReceiveManager::IsEmpty() {
   std::lock_guard hold(lock_);
-  return queue_.empty() ? 1 : 0;
+  if (!done_.empty()) return 0;
+  for (const auto& [user, edit] : open_) {
+    if (!edit.records.empty()) return 0;
+  }
+  return 1;
 }
 
 size_t ItemReceiveManager::QueuedPackets() {
   std::lock_guard hold(lock_);
-  return queue_.size();
+  size_t count = 0;
+  for (const auto& [user, edit] : open_) count += edit.records.size();
+  for (const Edit& edit : done_) count += edit.records.size();
+  return count;
 }
 
 int ItemReceiveManager::MemberNumber(const char16_t* user) {
   return room_ ? room_->Information().GetMemberNumber(user) : -1;
 }
 
-void ItemReceiveManager::SetFlags(Record& record, int32_t flags) {
-  record.flags = flags;
-  SetStateFlags(record.packet, flags);
+void ItemReceiveManager::SetFlags(Edit& edit, int32_t flags) {
+  edit.flags = flags;
+  if (!edit.records.empty()) SetStateFlags(edit.records.front().packet, flags);
+}
+
+std::vector<int32_t> ItemReceiveManager::Properties(const Edit& edit) {
+  std::vector<int32_t> values;
+  for (const Record& r : edit.records) {
+    if (r.kind == kEditData) values.push_back(LoadInt32LE(r.packet.Data() + kPacketHeaderSize + 780));
+  }
+  return values;
+}
+
+void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& properties) {
+  std::lock_guard hold(lock_);
+  // What arrived before the own edit went was relayed before it: the own edit is the later
+  // value of those properties, and an edit of them not applied yet never will be.
+  for (size_t i = 0; i < done_.size();) {
+    if (done_[i].fresh && Properties(done_[i]) == properties) {
+      Forget(done_[i]);
+      done_.erase(done_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  if (!room_) return;
+  if (ownEpoch_ != room_->EchoEpoch()) {
+    ownEpoch_ = room_->EchoEpoch();
+    ownPending_.clear();
+  }
+  // Counted whether or not echoes are known to come yet: the first echo must find its own
+  // edit at the front. A way that never echoes keeps only the latest.
+  ownPending_.push_back(properties);
+  if (ownPending_.size() > kMaxOwnPending) ownPending_.pop_front();
+}
+
+void ItemReceiveManager::OwnEditWithdrawn() {
+  std::lock_guard hold(lock_);
+  if (room_ && ownEpoch_ == room_->EchoEpoch() && !ownPending_.empty()) ownPending_.pop_back();
+}
+
+void ItemReceiveManager::OwnEditEchoed() {
+  std::lock_guard hold(lock_);
+  if (!room_) return;
+  room_->NoteOwnEcho();
+  if (ownEpoch_ != room_->EchoEpoch()) return;
+  // Echoes come back in the order the edits went.
+  if (!ownPending_.empty()) ownPending_.pop_front();
+  // Held edits completed while an own edit of theirs was on its way, which comes back only
+  // now: they were relayed before it.
+  for (size_t i = 0; i < done_.size();) {
+    if (done_[i].held) {
+      Forget(done_[i]);
+      done_.erase(done_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+ItemReceiveManager::OwnPending ItemReceiveManager::OwnEditPending(const std::vector<int32_t>& properties) const {
+  if (!room_ || ownEpoch_ != room_->EchoEpoch()) return OwnPending::kNone;
+  for (const auto& own : ownPending_) {
+    if (own == properties) return room_->EchoesOwnEdits() ? OwnPending::kEchoed : OwnPending::kUnknown;
+  }
+  return OwnPending::kNone;
 }
 
 bool ItemReceiveManager::Receive(Packet& packet) {
@@ -120,8 +200,8 @@ bool ItemReceiveManager::ReceiveLockRequest(Packet& packet) {
 }
 
 bool ItemReceiveManager::ReceiveEdit(Packet& packet) {
-  // The record is read in place: of its 804 bytes an edit needs the payload length and, for
-  // data, the sender's name. The packet is the deliverer's until queued, then the queue's.
+  // The record is read in place: of its 804 bytes an edit needs the payload length and the
+  // sender's name. The packet is the deliverer's until queued, then the queue's.
   packet.RewindRead();
   if (BodySize(packet) < kMemberRecordSize) return false;
   const unsigned char* record = packet.MutableData() + kPacketHeaderSize;
@@ -135,55 +215,128 @@ bool ItemReceiveManager::ReceiveEdit(Packet& packet) {
   const int32_t kind = packet.EditKind();
   if (kind == kEditBegin && payload < kBeginPayload) return false;
 
-  const size_t bytes = packet.TotalSize();
+  std::u16string user = WideText{record + offsetof(MemberRecord, userName), userUnits}.ToString();
   if (kind == kEditBegin) {
-    droppingEdit_ = false;
-    tailBytes_ = 0;
-  }
-  if (droppingEdit_) return true;  // the rest of an edit already dropped: taken, not kept
-  if (tailBytes_ + bytes > kMaxEditBytes) {
-    // Drop the whole edit at the queue's end, and what follows of it.
-    while (!queue_.empty()) {
-      const bool opening = queue_.back().kind == kEditBegin;
-      queue_.pop_back();
-      if (opening) break;
-    }
-    droppingEdit_ = true;
-    tailBytes_ = 0;
+    Begin(packet, std::move(user));
     return true;
   }
-  tailBytes_ += bytes;
-  // Only a data record needs its sender's name later (the member number of the edit it makes).
-  std::u16string user;
-  if (kind == kEditData) user = WideText{record + offsetof(MemberRecord, userName), userUnits}.ToString();
-  Record& queued = queue_.emplace_back(std::move(packet), kind, std::move(user));
-  if (kind == kEditBegin) SetFlags(queued, kEditStateOpen);
+  // A piece or an end with no edit of its sender open belongs to nothing kept: taken, dropped.
+  auto open = open_.find(user);
+  if (open == open_.end()) return true;
+  Continue(open->second, packet, kind);
   return true;
 }
 
-void ItemReceiveManager::Tidy() {
-  size_t i = 0;
-  while (i < queue_.size()) {
-    if (queue_[i].kind != kEditBegin) {
-      ++i;
-      continue;
+void ItemReceiveManager::Begin(Packet& packet, std::u16string&& user) {
+  // An edit of the same member still open never ends: it goes.
+  DropOpen(user);
+  Edit edit;
+  edit.user = std::move(user);
+  const size_t bytes = packet.TotalSize();
+  if (!MakeRoom(edit.user, bytes)) {
+    edit.dropped = true;
+  } else {
+    edit.bytes = bytes;
+    edit.records.emplace_back(std::move(packet), kEditBegin);
+    SetFlags(edit, kEditStateOpen);
+  }
+  const std::u16string key = edit.user;
+  open_.emplace(key, std::move(edit));
+}
+
+void ItemReceiveManager::Continue(Edit& edit, Packet& packet, int32_t kind) {
+  const size_t bytes = packet.TotalSize();
+  if (!edit.dropped && (edit.bytes + bytes > kMaxEditBytes || !MakeRoom(edit.user, bytes))) {
+    // Too big to keep, or its member has no room left: the whole edit goes, and what follows
+    // of it until its end.
+    Forget(edit);
+    edit.records.clear();
+    edit.dropped = true;
+  }
+  if (!edit.dropped) {
+    edit.bytes += bytes;
+    edit.records.emplace_back(std::move(packet), kind);
+  }
+  if (kind != kEditEnd) return;
+  auto node = open_.extract(edit.user);
+  Edit& ended = node.mapped();
+  if (ended.dropped) {
+    Forget(ended);
+    return;
+  }
+  switch (OwnEditPending(Properties(ended))) {
+    case OwnPending::kEchoed:
+      // Relayed before an own edit still on its way: the own edit is the later value.
+      Forget(ended);
+      return;
+    case OwnPending::kUnknown:
+      // Whether the way echoes own edits is not known yet: the edit waits for the first echo
+      // (which drops it) or, when none comes, is applied after all.
+      ended.held = true;
+      ended.heldTick = static_cast<uint32_t>(Kx2ClockNow());
+      break;
+    case OwnPending::kNone:
+      break;
+  }
+  done_.push_back(std::move(ended));
+}
+
+bool ItemReceiveManager::MakeRoom(const std::u16string& user, size_t bytes) {
+  if (!budget_) return true;
+  for (;;) {
+    if (budget_->Charge(user, bytes)) return true;
+    // The oldest superseded edit of this item goes first: an item needs only its last value.
+    size_t victim = done_.size();
+    for (size_t i = 0; i < done_.size(); ++i) {
+      if (Superseded(i)) {
+        victim = i;
+        break;
+      }
     }
-    size_t end = i + 1;
-    while (end < queue_.size() && queue_[end].kind != kEditBegin) ++end;
-    if (end == queue_.size() && queue_[end - 1].kind != kEditEnd) return;  // still arriving
-    Record& opening = queue_[i];
-    int32_t flags = opening.flags;
+    if (victim == done_.size()) return false;
+    Forget(done_[victim]);
+    done_.erase(done_.begin() + static_cast<std::ptrdiff_t>(victim));
+  }
+}
+
+bool ItemReceiveManager::Superseded(size_t index) const {
+  const Edit& edit = done_[index];
+  if (!edit.fresh) return true;  // applied: the host has it
+  // A later complete edit setting the same properties replaces this one.
+  const std::vector<int32_t> mine = Properties(edit);
+  for (size_t later = index + 1; later < done_.size(); ++later) {
+    if (Properties(done_[later]) == mine) return true;
+  }
+  return false;
+}
+
+void ItemReceiveManager::Forget(Edit& edit) {
+  if (budget_ && !edit.records.empty()) budget_->Refund(edit.user, edit.records.size(), edit.bytes);
+  edit.bytes = 0;
+}
+
+void ItemReceiveManager::DropOpen(const std::u16string& user) {
+  auto open = open_.find(user);
+  if (open == open_.end()) return;
+  Forget(open->second);
+  open_.erase(open);
+}
+
+void ItemReceiveManager::Tidy() {
+  for (size_t i = 0; i < done_.size();) {
+    Edit& edit = done_[i];
+    int32_t flags = edit.flags;
     if ((flags & kEditStateApplied) && room_ && room_->GetFirstFlag()) {
-      for (size_t k = i; k < end; ++k) queue_[k].packet.RewindRead();
+      for (Record& r : edit.records) r.packet.RewindRead();
       flags &= ~kEditStateApplied;
-      SetFlags(opening, flags);
+      SetFlags(edit, flags);
     }
     if (flags & kEditStateFinished) {
-      queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i), queue_.begin() + static_cast<std::ptrdiff_t>(end));
-      if (queue_.empty()) tailBytes_ = 0;
-      return;
+      Forget(edit);
+      done_.erase(done_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
     }
-    i = end;
+    ++i;
   }
 }
 
@@ -191,101 +344,86 @@ void ItemReceiveManager::ProcessPackets() {
   std::lock_guard hold(lock_);
   if (!item_) return;
   Tidy();
-  if (queue_.empty()) return;
-  if (queue_.front().kind != kEditBegin) {
-    queue_.pop_front();
-    if (queue_.empty()) tailBytes_ = 0;
-    return;
-  }
-  int balance = 0;
-  bool balanced = false;
-  for (const Record& r : queue_) {
-    balance += r.kind == kEditBegin ? 1 : r.kind == kEditEnd ? -1 : 0;
-    if (balance == 0) {
-      balanced = true;
-      break;
-    }
-  }
-  if (!balanced) return;
-
   IVtlCollabEditHolder* holder = item_->GetEditHolder();
-  // The edits of one batch mostly come from one member: its number is looked up once.
-  const std::u16string* lastUser = nullptr;
-  int lastNumber = -1;
-  int open = 0;
-  bool failed = false;
+  if (!holder) return;
   // The batch's vector is the receiver's, kept between calls for its room; a host calling back
   // in while a batch applies finds none and makes its own.
-  std::vector<IVtlCollabItemData*> edits;
-  edits.swap(batch_);
-  edits.clear();
-  for (Record& r : queue_) {
-    if (!r.fresh) continue;
-    r.fresh = false;
-    if (r.kind == kEditBegin) {
-      ++open;
-      failed = false;
-    } else if (r.kind == kEditData) {
-      if (failed) continue;
-      IVtlCollabItemData* edit =
-          holder ? holder->MakeEdit(EditValue(r.packet), EditData(r.packet), EditLength(r.packet)) : nullptr;
-      if (!edit) {
-        failed = true;
-        continue;
-      }
-      if (!lastUser || *lastUser != r.user) {
-        lastUser = &r.user;
-        lastNumber = MemberNumber(r.user.c_str());
-      }
-      edit->SetMemberNumber(lastNumber);
-      edits.push_back(edit);
-    } else if (r.kind == kEditEnd) {
-      if (failed || edits.empty() || open <= 0) continue;
-      if (--open == 0) {
-        holder->BeginBatch();
-        for (IVtlCollabItemData* edit : edits) {
-          MarkEdit(edit, kEditStateApplied);
-          holder->ApplyEdit(edit);
-        }
-        holder->EndBatch();
-        break;
-      }
+  std::vector<IVtlCollabItemData*> made;
+  made.swap(batch_);
+  // Every complete edit, in the order the server relayed it: each one batch. A held edit
+  // stops the walk (what follows it comes after it) until its wait is over.
+  const auto now = static_cast<uint32_t>(Kx2ClockNow());
+  for (size_t i = 0; i < done_.size(); ++i) {
+    if (done_[i].held) {
+      if (now - done_[i].heldTick < kHoldMs) break;
+      done_[i].held = false;
     }
+    if (!done_[i].fresh) continue;
+    done_[i].fresh = false;
+    ApplyEdit(done_[i], holder, made);
   }
-  batch_.swap(edits);
+  made.clear();
+  batch_.swap(made);
 }
 
-bool ItemReceiveManager::FindEdit(IVtlCollabItemData* data, size_t& begin) {
-  if (!data) return false;
+bool ItemReceiveManager::ApplyEdit(Edit& edit, IVtlCollabEditHolder* holder, std::vector<IVtlCollabItemData*>& made) {
+  made.clear();
+  int number = -1;
+  bool numbered = false;
+  for (Record& r : edit.records) {
+    if (r.kind != kEditData) continue;
+    IVtlCollabItemData* data = holder->MakeEdit(EditValue(r.packet), EditData(r.packet), EditLength(r.packet));
+    // The host refuses the data: the edit is not applied.
+    if (!data) return false;
+    if (!numbered) {
+      number = MemberNumber(edit.user.c_str());
+      numbered = true;
+    }
+    data->SetMemberNumber(number);
+    made.push_back(data);
+  }
+  if (made.empty()) return false;
+  holder->BeginBatch();
+  for (IVtlCollabItemData* data : made) {
+    MarkEdit(data, kEditStateApplied);
+    holder->ApplyEdit(data);
+  }
+  holder->EndBatch();
+  return true;
+}
+
+ItemReceiveManager::Edit* ItemReceiveManager::FindEdit(IVtlCollabItemData* data) {
+  if (!data) return nullptr;
   const void* bytes = nullptr;
   LONG length = 0;
   data->GetData(&bytes, &length);
-  for (size_t i = 0; i < queue_.size(); ++i) {
-    Record& r = queue_[i];
-    if (r.kind != kEditData || EditData(r.packet) != bytes || EditLength(r.packet) != length) continue;
-    for (size_t k = i + 1; k-- > 0;) {
-      if (queue_[k].kind == kEditBegin) {
-        begin = k;
-        return true;
-      }
+  auto holds = [&](Edit& edit) {
+    for (Record& r : edit.records) {
+      if (r.kind == kEditData && EditData(r.packet) == bytes && EditLength(r.packet) == length) return true;
     }
     return false;
+  };
+  for (Edit& edit : done_) {
+    if (holds(edit)) return &edit;
   }
-  return false;
+  for (auto& [user, edit] : open_) {
+    if (holds(edit)) return &edit;
+  }
+  return nullptr;
 }
 
 bool ItemReceiveManager::MarkEdit(IVtlCollabItemData* data, int flags) {
   std::lock_guard hold(lock_);
-  size_t begin = 0;
-  if (!FindEdit(data, begin)) return false;
-  SetFlags(queue_[begin], queue_[begin].flags | flags);
+  Edit* edit = FindEdit(data);
+  if (!edit) return false;
+  SetFlags(*edit, edit->flags | flags);
   return true;
 }
 
 int ItemReceiveManager::GetEditFlags(IVtlCollabItemData* data) {
   std::lock_guard hold(lock_);
-  size_t begin = 0;
-  return FindEdit(data, begin) ? queue_[begin].flags : 0;
+  Edit* edit = FindEdit(data);
+  return edit ? edit->flags : 0;
 }
 
 }  // namespace TDRL

@@ -1,11 +1,11 @@
-// The edits other users send for one item: packets 24 wait in arrival order until an edit
-// (kind 0, pieces of kind 3, kind 1) is complete, and are then applied to the host's item in
-// one batch. Topic locks (39) and lock requests (40) go straight to the host's lock service.
+// The edits other users send for one item: packets 24 wait until an edit (kind 0, pieces of
+// kind 3, kind 1) is complete, and are then applied to the host's item in one batch. Topic locks (39) and lock requests (40) go straight to the host's lock service.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,12 +33,27 @@ enum EditState : int32_t {
   kEditStateFinished = 0xC,  // either bit: the edit is no longer needed
 };
 
+class ReceiveBudget;
+
+// Received edits are gathered per sender: the records of one member's edit (kind 0, its pieces
+// of kind 3, kind 1) make that edit, whatever other members' records arrive between them, so
+// that two members editing the item at once cannot break each other's edits. Complete edits
+// are applied in the order their closing records arrived, which is the order the server (or
+// the chat room) relayed them, the same on every host. A member's own edits are waited for
+// where the way to the others echoes them: an edit that completes before the own edit's echo
+// was relayed before it, so the own (later) value stands and the edit is dropped.
 class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
  public:
   // An edit whose queued packets pass this many bytes is dropped whole.
   static constexpr size_t kMaxEditBytes = 16u << 20;
+  // Own edits waited for at most (a way that does not echo never lets them go).
+  static constexpr size_t kMaxOwnPending = 4096;
+  // How long an edit waits for the first echo of an own edit before it is applied all the same
+  // (the way to the others does not echo).
+  static constexpr uint32_t kHoldMs = 3000;
 
-  explicit ItemReceiveManager(MeetingRoom* room) : room_(room) {}
+  explicit ItemReceiveManager(MeetingRoom* room);
+  ~ItemReceiveManager();
   ItemReceiveManager(const ItemReceiveManager&) = delete;
   ItemReceiveManager& operator=(const ItemReceiveManager&) = delete;
 
@@ -56,37 +71,64 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   int GetEditFlags(IVtlCollabItemData* data) override;
   TDRL_SHARED_UNKNOWN
 
+  // The item sender is about to queue the end of an own edit of these properties (the values
+  // of its pieces), and withdraws it when the channel refused it; the end's echo came back.
+  void OwnEditSent(const std::vector<int32_t>& properties);
+  void OwnEditWithdrawn();
+  void OwnEditEchoed();
+
   size_t QueuedPackets();
 
  private:
   struct Record {
-    Record(Packet&& taken, int32_t editKind, std::u16string&& sender)
-        : packet(std::move(taken)), kind(editKind), user(std::move(sender)) {}
+    Record(Packet&& taken, int32_t editKind) : packet(std::move(taken)), kind(editKind) {}
     Packet packet;
     int32_t kind = 0;
-    bool fresh = true;
-    int32_t flags = 0;    // a kind-0 record's state flags, as also written in its packet
-    std::u16string user;  // the sender's user name, read from the record when queued
   };
-  void SetFlags(Record& record, int32_t flags);
+  struct Edit {
+    std::u16string user;          // the sender's user name, read from the record
+    std::vector<Record> records;  // kind 0, the pieces, kind 1 once complete
+    int32_t flags = 0;            // state flags, as also written in the kind-0 packet
+    size_t bytes = 0;
+    bool fresh = true;            // not yet applied
+    bool held = false;            // waiting for the first own echo of the way (below)
+    uint32_t heldTick = 0;
+    bool dropped = false;         // too big to keep: the rest of it is taken, not kept
+  };
+  void SetFlags(Edit& edit, int32_t flags);
 
   bool ReceiveLock(Packet& packet);
   bool ReceiveLockRequest(Packet& packet);
   bool ReceiveEdit(Packet& packet);
+  void Begin(Packet& packet, std::u16string&& user);
+  void Continue(Edit& edit, Packet& packet, int32_t kind);
+  // Frees room for one record of `bytes` from the edit's member: the oldest superseded edits
+  // of this item go first. False when there is no room all the same.
+  bool MakeRoom(const std::u16string& user, size_t bytes);
+  bool Superseded(size_t index) const;
+  void Forget(Edit& edit);
+  void DropOpen(const std::u16string& user);
   void Tidy();
-  // The queue index of the kind-3 record carrying the object's bytes and of the kind-0 record
-  // that opened its edit; false when either is missing.
-  bool FindEdit(IVtlCollabItemData* data, size_t& begin);
+  bool ApplyEdit(Edit& edit, IVtlCollabEditHolder* holder, std::vector<IVtlCollabItemData*>& made);
+  // The edit holding the kind-3 record that carries the object's bytes; null when none.
+  Edit* FindEdit(IVtlCollabItemData* data);
   int MemberNumber(const char16_t* user);
+  // Whether an own edit of the same properties is on its way (sent, not echoed yet), and
+  // whether the way is known to echo.
+  enum class OwnPending { kNone, kEchoed, kUnknown };
+  OwnPending OwnEditPending(const std::vector<int32_t>& properties) const;
+  static std::vector<int32_t> Properties(const Edit& edit);
 
   std::recursive_mutex lock_;
-  std::deque<Record> queue_;
-  // Bytes of the edit at the queue's end, and whether the rest of an edit too big to keep is
-  // being dropped until the next edit begins.
-  size_t tailBytes_ = 0;
-  bool droppingEdit_ = false;
+  std::map<std::u16string, Edit> open_;  // per sender, the edit still arriving
+  std::deque<Edit> done_;                // complete edits, in the order their ends arrived
   IVtlCollabItem* item_ = nullptr;
   MeetingRoom* room_;
+  ReceiveBudget* budget_;
+  // The properties of own edits sent and not echoed yet, oldest first, in the room's echo
+  // epoch of `ownEpoch_`.
+  std::deque<std::vector<int32_t>> ownPending_;
+  uint32_t ownEpoch_ = 0;
   std::vector<IVtlCollabItemData*> batch_;  // room for a batch's edits, kept between calls
 };
 

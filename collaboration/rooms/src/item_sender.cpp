@@ -81,6 +81,7 @@ int ItemSender::Queue(int32_t type, int32_t kind, int32_t value, int32_t payload
 int ItemSender::BeginEdit() {
   std::lock_guard hold(lock_);
   const int32_t tick = static_cast<int32_t>(static_cast<uint32_t>(Kx2ClockNow()));
+  editProperties_.clear();
   return Queue(kPacketEditMessage, kEditBegin, 0, 12,
                [&](Packet& packet) { packet.AppendInt32Triple(kEditStateOpen, tick, 0); });
 }
@@ -99,13 +100,18 @@ int ItemSender::SendItemData(IVtlCollabItemData* data) {
     if (length > 0) packet.AppendBytes(static_cast<size_t>(length), bytes);
   });
   if (sent == 0) return 0;
+  editProperties_.push_back(value);
   data->SetSent(1);
   return 1;
 }
 
 int ItemSender::EndEdit() {
   std::lock_guard hold(lock_);
-  return Queue(kPacketEditMessage, kEditEnd, 0, 0, [](Packet&) {});
+  // Counted before it goes: its echo may come back before Queue returns.
+  receiver_.OwnEditSent(editProperties_);
+  const int sent = Queue(kPacketEditMessage, kEditEnd, 0, 0, [](Packet&) {});
+  if (!sent) receiver_.OwnEditWithdrawn();
+  return sent;
 }
 
 int ItemSender::LockTopic(ItemSelector selector, int value) {

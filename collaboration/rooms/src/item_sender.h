@@ -2,7 +2,9 @@
 // and 39, and the item's receiver and attachment sender and receiver.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include <tendril/attachment_room.h>
 #include <tendril/tendril_interfaces.h>
@@ -56,6 +58,7 @@ class ItemSender final : public IItemSender {
   IVtlCollabItem* resolved_ = nullptr;
   ItemSelector pending_;
   bool hasPending_ = false;
+  std::vector<int32_t> editProperties_;  // the values of the pieces of the edit being sent
   std::mutex lock_;
 };
 

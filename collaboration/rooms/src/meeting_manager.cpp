@@ -126,9 +126,13 @@ MeetingRoom* XmppMeetingManager::FindByNameLocked(const char* name) {
   return nullptr;
 }
 
-MeetingRoom* XmppMeetingManager::UseRoomByName(const char* name) {
+MeetingRoom* XmppMeetingManager::UseRoomByName(const char* name, IMeetingRoom* preferred) {
   std::lock_guard hold(roomsLock_);
-  MeetingRoom* room = FindByNameLocked(name);
+  MeetingRoom* room = nullptr;
+  for (MeetingRoom* r : rooms_) {
+    if (name && r == preferred && std::strcmp(r->Information().Working().GetRoomName(), name) == 0) room = r;
+  }
+  if (!room) room = FindByNameLocked(name);
   if (room) room->AddUse();
   return room;
 }

@@ -55,7 +55,9 @@ class XmppMeetingManager : public IXmppMeetingManager {
   }
   // The room of that name with a use added (under the list's lock), or null; the caller ends
   // the use. Removal waits for the room's uses to end.
-  MeetingRoom* UseRoomByName(const char* name);
+  // The room of that name, kept from going (AddUse); `preferred` when it is still a room of
+  // this manager and has the name.
+  MeetingRoom* UseRoomByName(const char* name, IMeetingRoom* preferred = nullptr);
   // The settings a new room connects with.
   XmppSettings BuildSettings();
 

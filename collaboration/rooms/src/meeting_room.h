@@ -11,6 +11,7 @@
 #include "chat_message_queue.h"
 #include "co_edit_manager.h"
 #include "information_unit.h"
+#include "receive_budget.h"
 #include "network_peer.h"
 #include "shared_unknown.h"
 #include "sync_managers.h"
@@ -95,11 +96,27 @@ class MeetingRoom : public IMeetingRoom {
   void EndUse();
   void WaitUnused();
 
+  // What the room's item receivers keep, per member and in all.
+  ReceiveBudget& Budget() { return budget_; }
+  // Own edits coming back: whether the current way to the others (server link or chat room)
+  // echoes them, and the epoch of that way. Edits sent on a way that has gone never come back,
+  // so a new epoch forgets them.
+  bool EchoesOwnEdits() const { return echoes_.load(); }
+  uint32_t EchoEpoch() const { return echoEpoch_.load(); }
+  void NoteOwnEcho() { echoes_ = true; }
+  void ForgetOwnEdits() {
+    echoes_ = false;
+    ++echoEpoch_;
+  }
+
  private:
   std::recursive_mutex lock_;
   std::mutex useLock_;
   std::condition_variable useEnded_;
   int uses_ = 0;
+  ReceiveBudget budget_;  // before the co-edit manager, whose receivers refund it
+  std::atomic<bool> echoes_{false};
+  std::atomic<uint32_t> echoEpoch_{0};
   CollaborationUnit collaboration_;
   InformationUnit information_;
   WorkbookSyncManager workbook_;

@@ -150,11 +150,10 @@ ChunkReassembler::Result ChunkReassembler::Add(std::string_view sender, std::str
     case ChunkKind::kChunk:
       break;
   }
-  // Every chunk but the last carries exactly 512 characters, the last 1 to 512: that keeps an
-  // entry within the text of the largest packet.
-  if (header.count < 1 || header.count > kMaxChunkCount || header.index < 1 || header.index > header.count ||
-      payload.empty() || payload.size() > kChunkChars ||
-      (header.index < header.count && payload.size() != kChunkChars)) {
+  // Chunks may have any length (peers split where they like); what bounds an entry is the
+  // text of the largest packet, so no count or sum of chunks can pass it.
+  if (header.count < 1 || static_cast<size_t>(header.count) > kMaxPacketText || header.index < 1 ||
+      header.index > header.count || payload.size() > kMaxPacketText) {
     return Result::kDropped;
   }
   if (header.count == 1) return DecodePacketText(payload, packet) ? Result::kComplete : Result::kDropped;
@@ -166,16 +165,24 @@ ChunkReassembler::Result ChunkReassembler::Add(std::string_view sender, std::str
   }
   Entry& entry = found->second;
   if (entry.count != header.count) return Result::kDropped;
-  if (!entry.pieces.emplace(header.index, std::string(payload)).second) return Result::kDropped;  // a repeat
+  if (entry.pieces.count(header.index)) return Result::kDropped;  // a repeat
+  if (entry.chars + payload.size() > kMaxPacketText) {
+    // More text than any packet has: the entry is no packet.
+    entries_.erase(found);
+    return Result::kDropped;
+  }
+  entry.pieces.emplace(header.index, std::string(payload));
+  entry.chars += payload.size();
   entry.lastTick = now;
   if (entry.pieces.size() < static_cast<size_t>(entry.count)) return Result::kPending;
 
-  std::vector<std::string_view> pieces;
-  pieces.reserve(entry.pieces.size());
-  for (const auto& [index, text] : entry.pieces) pieces.push_back(text);
-  const bool decoded = DecodePacketText(pieces.data(), pieces.size(), packet);
+  // Placed by index, whatever the order of arrival; pieces of any length are joined first,
+  // since a piece need not end on a Base64 group.
+  std::string text;
+  text.reserve(entry.chars);
+  for (const auto& [index, piece] : entry.pieces) text += piece;
   entries_.erase(found);
-  return decoded ? Result::kComplete : Result::kDropped;
+  return DecodePacketText(text, packet) ? Result::kComplete : Result::kDropped;
 }
 
 void ChunkReassembler::DropSender(std::string_view sender) {

@@ -1,14 +1,16 @@
 #include "handler_scope.h"
 
+#include <tendril/sender.h>
+
 #include "meeting_room.h"
 #include "tendril_object.h"
 
 namespace TDRL::ClientModule {
 
-RoomScope::RoomScope(std::string_view roomName) {
+RoomScope::RoomScope(std::string_view roomName, ISender* via) {
   tendril_ = HoldTendril();
   if (!tendril_) return;
-  room_ = tendril_->Manager().UseRoomByName(std::string(roomName).c_str());
+  room_ = tendril_->Manager().UseRoomByName(std::string(roomName).c_str(), via ? via->SenderRoom() : nullptr);
 }
 
 RoomScope::~RoomScope() {

@@ -7,6 +7,7 @@
 
 namespace TDRL {
 
+class ISender;
 class MeetingRoom;
 class Packet;
 class Tendril;
@@ -15,7 +16,9 @@ namespace ClientModule {
 
 class RoomScope {
  public:
-  explicit RoomScope(std::string_view roomName);
+  // The room of that name; when several rooms of the process share the name (several members
+  // of one meeting in one process), the room whose link or chat room delivered the packet.
+  RoomScope(std::string_view roomName, ISender* via);
   ~RoomScope();
   RoomScope(const RoomScope&) = delete;
   RoomScope& operator=(const RoomScope&) = delete;

@@ -11,4 +11,8 @@ class Packet;
 // its working information or its own member is missing.
 bool BuildOpeningPacket(IMeetingRoom* room, Packet& packet);
 
+// The room's way to the others went (its link closed, or a packet was dropped): own edits sent
+// on it are no longer waited for.
+void ForgetOwnEdits(IMeetingRoom* room);
+
 }  // namespace TDRL

@@ -47,7 +47,7 @@ int EnforceMasterChanged::Service() { return 0; }
 int EnforceYouAreMaster::Service() {
   std::string_view name;
   if (!packet_->ReadNarrowString(name)) return 0;
-  RoomScope scope(name);
+  RoomScope scope(name, sender_);
   if (scope) scope.room()->SetFirstFlag(1);
   return 0;
 }
@@ -59,17 +59,21 @@ int EnforceSendingEditMessage::Service() {
     if (!packet_->ReadMemberRecord(record)) return -1;
     packet_->RewindRead();
   }
-  RoomScope scope(RecordRoom(record));
+  RoomScope scope(RecordRoom(record), sender_);
   if (!scope) {
     Trace("return FAILED");
     return -1;
   }
-  if (scope.IsLocalUser(RecordUser(record))) {
-    Trace("own edit message came back");
-    return 0;
-  }
   const ItemSelector selector = ToSelector(record.itemSelector);
   const int32_t kind = packet_->EditKind();
+  if (scope.IsLocalUser(RecordUser(record))) {
+    Trace("own edit message came back");
+    // The end of an own edit marks its place in the order the others receive edits.
+    if (kind == 1) {
+      if (std::shared_ptr<ItemSender> own = scope.room()->CoEdit().FindSender(selector)) own->Receiver().OwnEditEchoed();
+    }
+    return 0;
+  }
   ItemReceiverBase* receiver = nullptr;
   // The sender is held while its receiver works: a rebuild on another thread does not delete it.
   std::shared_ptr<ItemSender> sender;
@@ -96,7 +100,7 @@ int EnforceEditInfoReceived::Service() {
   }
   const int32_t argument = packet_->Argument();
   if (argument != 4 && argument != 5) return 0;
-  RoomScope scope(RecordRoom(record));
+  RoomScope scope(RecordRoom(record), sender_);
   if (!scope) return 0;
   scope.room()->CoEdit().Sender(ToSelector(record.itemSelector))->Attachments().OnTransferAnswer(value);
   return 0;
@@ -110,7 +114,7 @@ int EnforceRestartHistory::Service() {
     PacketLockScope hold(PacketLock::Get());
     if (!packet_->ReadNarrowString(name) || !packet_->ReadInt32Pair(pair) || !packet_->ReadInt32Quad(quad)) return 0;
   }
-  RoomScope scope(name);
+  RoomScope scope(name, sender_);
   if (scope) scope.room()->CoEdit().SetItemValue(ToSelector(quad), pair.first, pair.second);
   return 0;
 }
@@ -127,7 +131,7 @@ int EnforceSyncRedoPos::Service() {
       return 0;
     }
   }
-  RoomScope scope(head.room);
+  RoomScope scope(head.room, sender_);
   const std::u16string user = head.user.ToString();
   if (!scope || scope.IsLocalUser(user)) return 0;
   const int queued =
@@ -160,7 +164,7 @@ int EnforceSyncRedoPosResult::Service() {
     // Sent with one byte, read with two: a missing second byte reads 0.
     if (!packet_->ReadByte(second)) second = 0;
   }
-  RoomScope scope(head.room);
+  RoomScope scope(head.room, sender_);
   if (!scope || !scope.IsLocalUser(head.user.ToString())) return 0;
   scope.room()->CoEdit().GetUndoRedoSyncManager()->ApplyRedoPosResult(ToSelector(quad), static_cast<int8_t>(second),
                                                                       static_cast<int8_t>(first));
@@ -175,7 +179,7 @@ int EnforceSyncSelectedID::Service() {
     PacketLockScope hold(PacketLock::Get());
     if (!ReadHead(*packet_, head) || !packet_->ReadInt32Quad(quad) || !packet_->ReadInt32Pair(pair)) return 0;
   }
-  RoomScope scope(head.room);
+  RoomScope scope(head.room, sender_);
   if (!scope || scope.IsLocalUser(head.user.ToString())) return 0;
   scope.room()->CoEdit().GetUndoRedoSyncManager()->QueryRedoPos(ToSelector(quad), pair.first, pair.second);
   return 0;
@@ -187,7 +191,7 @@ int EnforceSyncBook::Service() {
     PacketLockScope hold(PacketLock::Get());
     if (!ReadHead(*packet_, head)) return 0;
   }
-  RoomScope scope(head.room);
+  RoomScope scope(head.room, sender_);
   const std::u16string user = head.user.ToString();
   if (!scope || !scope.IsLocalUser(user)) return 0;
   MeetingRoom* room = scope.room();
@@ -211,7 +215,7 @@ int EnforceSyncBookFailed::Service() {
     PacketLockScope hold(PacketLock::Get());
     if (!ReadHead(*packet_, head)) return 0;
   }
-  RoomScope scope(head.room);
+  RoomScope scope(head.room, sender_);
   if (scope && scope.IsLocalUser(head.user.ToString())) scope.Post(kUIEventSyncBook, 2, 1);
   return 0;
 }
@@ -222,7 +226,7 @@ int EnforceSyncBookFinished::Service() {
     PacketLockScope hold(PacketLock::Get());
     if (!ReadHead(*packet_, head)) return 0;
   }
-  RoomScope scope(head.room);
+  RoomScope scope(head.room, sender_);
   const std::u16string user = head.user.ToString();
   if (!scope || scope.IsLocalUser(user)) return 0;
   IMemberInfo* member = scope.room()->Information().FindConnectedUserByName(user.c_str());
@@ -236,7 +240,7 @@ int EnforceSyncBookFinished::Service() {
 int EnforceEndCoEdit::Service() {
   std::string_view name;
   if (!packet_->ReadNarrowString(name)) return 0;
-  RoomScope scope(name);
+  RoomScope scope(name, sender_);
   if (!scope) return 0;
   scope.room()->GetCollaborationUnit()->SetCoEditing(1);
   scope.Post(kUIEventCoEditEnded, 0, 0);
@@ -254,7 +258,7 @@ int EnforceRequestBinData::Service() {
       return 0;
     }
   }
-  RoomScope scope(name);
+  RoomScope scope(name, sender_);
   if (scope)
     scope.room()->CoEdit().Sender(ToSelector(quad))->Attachments().UploadAttachment(ToSelector(request), value);
   return 0;
@@ -267,7 +271,7 @@ int EnforceLockTopic::Service() {
     if (!packet_->ReadMemberRecord(record)) return 0;
     packet_->RewindRead();
   }
-  RoomScope scope(RecordRoom(record));
+  RoomScope scope(RecordRoom(record), sender_);
   if (!scope || scope.IsLocalUser(RecordUser(record))) return 0;
   std::shared_ptr<ItemSender> sender = scope.room()->CoEdit().Sender(ToSelector(record.itemSelector));
   sender->Receiver().Receive(*packet_);

@@ -11,6 +11,7 @@
 
 #include <ace/Log_Msg.h>
 #include <ace/OS_NS_sys_socket.h>
+#include <ace/OS_NS_sys_uio.h>
 #include <ace/Reactor.h>
 #include <ace/Synch_Options.h>
 
@@ -80,6 +81,8 @@ int ClientModuleHandler::open(void* p) {
     room = state_->owner ? state_->owner->LinkRoom() : nullptr;
   }
   if (!BuildOpeningPacket(room, opening)) return -1;
+  // A new way to the others: whether it echoes own edits is learnt anew.
+  ForgetOwnEdits(room);
   open_ = true;
   {
     std::lock_guard hold(state_->lock);
@@ -101,6 +104,12 @@ bool ClientModuleHandler::QueueBlock(Packet& packet) {
 }
 
 bool ClientModuleHandler::Send(Packet& packet) { return open_.load() && QueueBlock(packet); }
+
+IMeetingRoom* ClientModuleHandler::SenderRoom() {
+  if (!state_) return nullptr;
+  std::lock_guard hold(state_->lock);
+  return state_->owner ? state_->owner->LinkRoom() : nullptr;
+}
 
 int ClientModuleHandler::handle_input(ACE_HANDLE) {
   std::lock_guard hold(lock_);
@@ -153,7 +162,12 @@ int ClientModuleHandler::handle_output(ACE_HANDLE) {
       if (msg_queue()->is_empty()) break;
       continue;
     }
-    const ssize_t sent = peer().sendv(pieces, count);
+    // A server gone away is a closed link, never a signal: the write says so itself instead of
+    // raising SIGPIPE, whose disposition is the host's.
+    msghdr message{};
+    message.msg_iov = pieces;
+    message.msg_iovlen = static_cast<size_t>(count);
+    const ssize_t sent = ACE_OS::sendmsg(peer().get_handle(), &message, MSG_NOSIGNAL);
     if (sent < 0 && errno != EWOULDBLOCK && errno != EAGAIN) {
       ACE_ERROR((LM_ERROR, ACE_TEXT("(%P|%t) %p\n"), ACE_TEXT("Send\n")));
       for (int i = 0; i < count; ++i) blocks[i]->release();
@@ -193,6 +207,8 @@ int ClientModuleHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask mask) {
     std::lock_guard hold(state_->lock);
     if (state_->handler == this) {
       DebugTrace("void ReactorClient::Close(void)");
+      // What went on this link and was not echoed yet may never come back.
+      if (state_->owner) ForgetOwnEdits(state_->owner->LinkRoom());
       state_->handler = nullptr;
       state_->open = false;
       state_->closed = true;

@@ -9,6 +9,8 @@
 #include <tendril/packet_types.h>
 
 #include "callback_service.h"
+#include "debug_trace.h"
+#include "item_sender.h"
 #include "meeting_room.h"
 
 namespace TDRL {
@@ -18,6 +20,24 @@ namespace {
 constexpr uint32_t kStaleChunksMs = 5 * 60 * 1000;
 
 uint32_t Now() { return static_cast<uint32_t>(Kx2ClockNow()); }
+
+// The user a packet's member record names (types 24, 25, 39, 40); false when the packet has
+// no such record or it does not read.
+bool RecordUser(const Packet& packet, std::u16string& user) {
+  const int32_t type = packet.Type();
+  if (type != kPacketEditMessage && type != kPacketEditInfo && type != kPacketLockTopic &&
+      type != kPacketLockTopicRequest) {
+    return false;
+  }
+  if (packet.DataSize() < kPacketHeaderSize + kMemberRecordSize) return false;
+  const unsigned char* record = packet.Data() + kPacketHeaderSize;
+  size_t units = 0;
+  if (!MemberRecordNamesTerminated(record, units)) return false;
+  const unsigned char* name = record + offsetof(MemberRecord, userName);
+  user.clear();
+  for (size_t i = 0; i < units; ++i) user.push_back(static_cast<char16_t>(name[2 * i] | name[2 * i + 1] << 8));
+  return true;
+}
 
 void Post(MeetingRoom* room, int32_t type, int32_t first, int32_t secondAndThird = 0) {
   const int id = room->Information().Working().GetId();
@@ -122,22 +142,48 @@ void TendrilXmppChatroomHandler::MemberExited(const std::string& nick) {
 }
 
 void TendrilXmppChatroomHandler::MessageReceived(const ChatRoomMessage& message) {
-  if (message.type != "groupchat" || message.delayed || message.sender == ownNick_) return;
+  if (message.type != "groupchat" || message.delayed) return;
   const uint32_t now = Now();
   reassembler_.DropStale(now, kStaleChunksMs);
   Packet packet;
   if (reassembler_.Add(message.sender, message.body, now, packet) != ChunkReassembler::Result::kComplete) return;
   if (packet.Type() == kPacketRejected) return;
+  if (message.sender == ownNick_) {
+    // The room's echo of an own packet: only an edit's end is looked at, for its place in the
+    // order the others receive edits.
+    OwnEcho(packet);
+    return;
+  }
+  // The room's nicknames are its members' user names: a record naming anyone but its sender
+  // is another member's edit or lock made up by this one, or no member's at all.
+  std::u16string named;
+  if (RecordUser(packet, named) && named != Utf8ToWide(message.sender)) {
+    DebugTrace("chat packet naming another user than its sender dropped");
+    return;
+  }
   // The handlers' answers have no link to close here; a receiver keeps the packet by taking
   // its block, and whatever is left goes with the packet.
   ClientModule::ClientCallbackServiceForIS::Instance().Dispatch(self_, packet);
+}
+
+void TendrilXmppChatroomHandler::OwnEcho(const Packet& packet) {
+  if (!room_ || packet.Type() != kPacketEditMessage || packet.EditKind() != 1) return;
+  if (linkOpen_ && linkOpen_()) return;
+  if (packet.DataSize() < kPacketHeaderSize + kMemberRecordSize) return;
+  const unsigned char* record = packet.Data() + kPacketHeaderSize + offsetof(MemberRecord, itemSelector);
+  ItemSelector selector;
+  for (int i = 0; i < 4; ++i) selector.values[i] = LoadInt32LE(record + 4 * i);
+  if (std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector)) own->Receiver().OwnEditEchoed();
 }
 
 bool ChatPacketSender::Send(Packet& packet) {
   if (link_ && link_(packet)) return true;
   const uint32_t counter = ++counter_;
   // Not in the room: the packet is dropped, the counter still advances.
-  if (!chat_ || !chat_->InRoom() || !packet.IsUsable()) return true;
+  if (!chat_ || !chat_->InRoom() || !packet.IsUsable()) {
+    if (dropped_) dropped_();
+    return true;
+  }
   const std::string text = EncodePacketText(packet);
   for (const std::string& chunk : MakeChunks(counter, text)) chat_->SendGroupChat(chunk);
   return true;

@@ -1,6 +1,7 @@
 // The room's chat transport over gloox. The XMPP client, the chat room and their callbacks live
 // on the manager's XMPP I/O thread; every chat-room event is posted to the thread that made the
 // manager, where the chat-room handler runs; sends from any thread are queued to the I/O thread.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <set>
@@ -18,6 +19,7 @@
 #include <tendril/server_link.h>
 
 #include "debug_trace.h"
+#include "link_opening.h"
 #include "ui_poster.h"
 #include "xmpp_io.h"
 #include "xmpp_transport.h"
@@ -34,6 +36,11 @@ namespace {
 
 class XmppSession;
 
+// A connection that closes is opened again after this wait, doubled on every failed attempt up
+// to the longest.
+constexpr int kFirstReconnectMs = 250;
+constexpr int kLongestReconnectMs = 4000;
+
 // The transport as the room sees it; everything here but Send runs on the runtime's thread.
 class TendrilXmppClient final : public ISender, public IChatRoomLink, public ClientModule::ILinkOwner {
  public:
@@ -41,6 +48,7 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   ~TendrilXmppClient();
 
   bool Send(Packet& packet) override { return sender_.Send(packet); }
+  IMeetingRoom* SenderRoom() override { return room_; }
   bool InRoom() override { return inRoom_.load(); }
   void SendGroupChat(const std::string& body) override;
   IMeetingRoom* LinkRoom() override { return room_; }
@@ -54,6 +62,9 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   void OnRenamed(const std::string& nick) { handler_.Renamed(nick); }
   void OnClosed(int error);
   int Error() const { return error_; }
+  // The session went: a new one logs in again after a wait (the runtime's thread).
+  void ScheduleReconnect();
+  void Reconnect();
 
   // Posts work for this client to the runtime's thread; dropped once the client is gone.
   template <class F>
@@ -72,7 +83,10 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   ChatPacketSender sender_;
   std::atomic<bool> inRoom_{false};
   int error_ = 0;
-  XmppSession* session_ = nullptr;  // the I/O thread's
+  XmppLogin login_;
+  std::string address_;
+  int reconnectMs_ = kFirstReconnectMs;
+  XmppSession* session_ = nullptr;  // the I/O thread's, once made
   ClientModule::ReactorClient link_;
 };
 
@@ -99,7 +113,11 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
   }
 
   void Connect() {
-    if (client_.connect(false)) runtime_->io.Watch(&client_);
+    if (client_.connect(false)) {
+      runtime_->io.Watch(&client_);
+    } else {
+      ReportClosed(0);  // the server could not be reached
+    }
   }
   void Join() {
     nick_ = login_.user;
@@ -118,8 +136,8 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
       // as open, but the login has failed. It ends with the authentication error; nothing
       // tries again.
       runtime_->io.Unwatch(&client_);
+      ReportClosed(6);
       client_.disconnect();
-      owner_->Post([](TendrilXmppClient* c) { c->OnClosed(6); });
       return;
     }
     owner_->Post([](TendrilXmppClient* c) { c->OnConnected(); });
@@ -127,7 +145,14 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
   void onDisconnect(gloox::ConnectionError e) override {
     const int error = e == gloox::ConnAuthenticationFailed ? 6 : 0;
     runtime_->io.Unwatch(&client_);
-    owner_->Post([error](TendrilXmppClient* c) { c->OnClosed(error); });
+    // The occupants known through this connection are gone with it; a new connection's room
+    // reports them again.
+    if (entered_) {
+      for (const std::string& nick : present_) owner_->Post([nick](TendrilXmppClient* c) { c->OnMemberExited(nick); });
+    }
+    present_.clear();
+    entered_ = false;
+    ReportClosed(error);
   }
   bool onTLSConnect(const gloox::CertInfo&) override { return false; }
 
@@ -176,8 +201,16 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
   void handleMUCItems(gloox::MUCRoom*, const gloox::Disco::ItemList&) override {}
 
  private:
+  // A session ends once, whichever way the library tells it.
+  void ReportClosed(int error) {
+    if (closed_) return;
+    closed_ = true;
+    owner_->Post([error](TendrilXmppClient* c) { c->OnClosed(error); });
+  }
+
   XmppRuntime* runtime_;
   TendrilXmppClient* owner_;
+  bool closed_ = false;
   XmppLogin login_;
   std::string address_;
   gloox::Client client_;
@@ -192,30 +225,62 @@ TendrilXmppClient::TendrilXmppClient(XmppRuntime* runtime, IMeetingRoom* room, c
     : runtime_(runtime),
       room_(room),
       handler_(room, this),
-      sender_([this](Packet& packet) { return link_.SendPacketToServer(packet); }, this) {
+      sender_([this](Packet& packet) { return link_.SendPacketToServer(packet); }, this),
+      login_(login),
+      address_(ChatRoomAddress(login.roomName, login.domain)) {
   link_.SetOwner(this);
-  const std::string address = ChatRoomAddress(login.roomName, login.domain);
+  // A packet that goes nowhere never comes back as an echo.
+  sender_.OnDropped([room] { ForgetOwnEdits(room); });
+  handler_.SetLinkOpen([this] { return link_.IsOpen(); });
   // A room whose name is no chat-room address exists but never joins.
-  if (address.empty()) return;
-  session_ = new XmppSession(runtime, this, login, address);
-  XmppSession* session = session_;
-  runtime_->io.Run([session] { session->Connect(); });
+  if (address_.empty()) return;
+  runtime_->io.Run([this] {
+    session_ = new XmppSession(runtime_, this, login_, address_);
+    session_->Connect();
+  });
 }
 
 TendrilXmppClient::~TendrilXmppClient() {
   *alive_ = false;
   inRoom_ = false;
   // The session goes on its own thread, after every send queued before.
-  if (XmppSession* session = session_) runtime_->io.RunAndWait([session] { delete session; });
+  runtime_->io.RunAndWait([this] {
+    delete session_;
+    session_ = nullptr;
+  });
 }
 
 void TendrilXmppClient::SendGroupChat(const std::string& body) {
-  XmppSession* session = session_;
-  if (session) runtime_->io.Run([session, body] { session->SendGroupChat(body); });
+  runtime_->io.Run([this, body] {
+    if (session_) session_->SendGroupChat(body);
+  });
+}
+
+void TendrilXmppClient::ScheduleReconnect() {
+  // The wait runs on the I/O thread; the new login starts from this thread, and only while
+  // the client is still there.
+  std::shared_ptr<bool> alive = alive_;
+  XmppRuntime* runtime = runtime_;
+  TendrilXmppClient* self = this;
+  runtime_->io.RunAfter(reconnectMs_, [runtime, alive, self] {
+    runtime->poster.Post([alive, self] {
+      if (*alive) self->Reconnect();
+    });
+  });
+  reconnectMs_ = std::min(reconnectMs_ * 2, kLongestReconnectMs);
+}
+
+void TendrilXmppClient::Reconnect() {
+  runtime_->io.Run([this] {
+    delete session_;
+    session_ = new XmppSession(runtime_, this, login_, address_);
+    session_->Connect();
+  });
 }
 
 void TendrilXmppClient::OnConnected() {
   DebugTrace("OnOpen");
+  reconnectMs_ = kFirstReconnectMs;
   handler_.Opened();
   XmppSession* session = session_;
   runtime_->io.Run([session] { session->Join(); });
@@ -230,9 +295,17 @@ void TendrilXmppClient::OnEntered(const std::vector<std::string>& occupants, con
 }
 
 void TendrilXmppClient::OnClosed(int error) {
-  // Only this room's connection ends.
+  // Only this room's connection ends. Own edits sent through its chat room are not echoed now.
   inRoom_ = false;
-  if (error) error_ = error;
+  ForgetOwnEdits(room_);
+  if (error) {
+    // A refused login is not tried again.
+    error_ = error;
+    return;
+  }
+  // The server went (or could not be reached): the connection is opened again, and with it
+  // the server link, which stays closed until then.
+  ScheduleReconnect();
 }
 
 }  // namespace

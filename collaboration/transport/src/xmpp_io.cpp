@@ -6,6 +6,8 @@
 #include <ace/ACE.h>
 #include <ace/Flag_Manip.h>
 #include <ace/Handle_Set.h>
+#include <ace/OS_NS_Thread.h>
+#include <ace/OS_NS_signal.h>
 #include <ace/OS_NS_unistd.h>
 #include <gloox/clientbase.h>
 #include <gloox/connectiontcpbase.h>
@@ -53,6 +55,14 @@ void XmppIo::Run(std::function<void()> work) {
   Wake();
 }
 
+void XmppIo::RunAfter(int ms, std::function<void()> work) {
+  {
+    std::lock_guard hold(lock_);
+    timers_.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), std::move(work));
+  }
+  Wake();
+}
+
 void XmppIo::RunAndWait(std::function<void()> work) {
   std::mutex doneLock;
   std::condition_variable doneChanged;
@@ -75,7 +85,16 @@ void XmppIo::Unwatch(gloox::ClientBase* client) {
   clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
 }
 
-void XmppIo::ThreadBody(void* self) { static_cast<XmppIo*>(self)->Loop(); }
+void XmppIo::ThreadBody(void* self) {
+  // The XMPP library writes with plain send(): a chat server gone away would raise SIGPIPE.
+  // It stays blocked on this thread, the only one using the library's sockets, so a write to a
+  // closed peer fails and ends the connection; the process's disposition is the host's.
+  sigset_t pipe;
+  ACE_OS::sigemptyset(&pipe);
+  ACE_OS::sigaddset(&pipe, SIGPIPE);
+  ACE_OS::thr_sigsetmask(SIG_BLOCK, &pipe, nullptr);
+  static_cast<XmppIo*>(self)->Loop();
+}
 
 void XmppIo::Loop() {
   for (;;) {
@@ -89,6 +108,17 @@ void XmppIo::Loop() {
       widest = std::max(widest, socket);
     }
     ACE_Time_Value wait(0, 200000);
+    {
+      // The nearest timer shortens the wait.
+      std::lock_guard hold(lock_);
+      const auto now = std::chrono::steady_clock::now();
+      for (const auto& timer : timers_) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(timer.first - now).count();
+        if (left < static_cast<long long>(wait.sec()) * 1000000 + wait.usec()) {
+          wait.set(0, static_cast<suseconds_t>(std::max<long long>(left, 0)));
+        }
+      }
+    }
     const int ready = ACE::select(static_cast<int>(widest) + 1, &readable, nullptr, nullptr, &wait);
     if (ready > 0 && readable.is_set(wake_.read_handle())) {
       char drain[256];
@@ -100,6 +130,15 @@ void XmppIo::Loop() {
       std::lock_guard hold(lock_);
       work.swap(work_);
       stop = stop_;
+      const auto now = std::chrono::steady_clock::now();
+      for (auto it = timers_.begin(); !stop && it != timers_.end();) {
+        if (it->first > now) {
+          ++it;
+          continue;
+        }
+        work.push_back(std::move(it->second));
+        it = timers_.erase(it);
+      }
     }
     for (auto& w : work) w();
     if (stop) return;

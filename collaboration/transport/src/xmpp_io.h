@@ -3,9 +3,11 @@
 // runs on it in order, since the XMPP library's objects are not shared between threads.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <ace/Pipe.h>
@@ -25,6 +27,9 @@ class XmppIo {
   XmppIo& operator=(const XmppIo&) = delete;
 
   void Run(std::function<void()> work);
+  // Runs the work on the I/O thread once `ms` milliseconds have passed; work still waiting
+  // when the thread ends is dropped.
+  void RunAfter(int ms, std::function<void()> work);
   // Runs the work and waits until it has run (not on the I/O thread itself).
   void RunAndWait(std::function<void()> work);
 
@@ -40,6 +45,7 @@ class XmppIo {
   ACE_Pipe wake_;
   std::mutex lock_;
   std::deque<std::function<void()>> work_;
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::function<void()>>> timers_;
   bool stop_ = false;
   std::vector<gloox::ClientBase*> clients_;  // the I/O thread's own
   void* thread_ = nullptr;

@@ -2,6 +2,8 @@
 // ACE headers do not mix with the platform's Windows headers, can implement it.
 #pragma once
 
+class IMeetingRoom;
+
 namespace TDRL {
 class Packet;
 
@@ -14,6 +16,8 @@ class ISender {
   virtual int Reserved2() { return 0; }
   virtual int Reserved3() { return 0; }
   virtual bool Send(Packet& packet) = 0;
+  // The room whose packets this sender carries, when it is one room's (its link or chat room).
+  virtual IMeetingRoom* SenderRoom() { return nullptr; }
 
  protected:
   ~ISender() = default;

@@ -58,8 +58,9 @@ class TENDRIL_API TendrilXmppChatroomHandler {
   void MemberEntered(const std::string& nick);
   void MemberExited(const std::string& nick);
   // Reassembles chunks per sender and dispatches a complete packet. Messages that are not
-  // group chat, history the room replays and the room's echo of this client's own messages
-  // are ignored.
+  // group chat and history the room replays are ignored; of the room's echo of this client's
+  // own messages only an edit's end is looked at (its place among the others' edits). A packet
+  // whose member record names another user than its sender is dropped.
   void MessageReceived(const ChatRoomMessage& message);
 
   // The room's XMPP connection opened (the room's second flag goes up).
@@ -68,13 +69,20 @@ class TENDRIL_API TendrilXmppChatroomHandler {
   // user name from now on, so that the room's packets and its members agree.
   void Renamed(const std::string& nick);
 
+  // Whether the room's server link is open: then own packets go that way, and an echo of one
+  // that went through the chat room before says nothing about the link's order.
+  void SetLinkOpen(std::function<bool()> linkOpen) { linkOpen_ = std::move(linkOpen); }
+
   const std::string& OwnNick() const { return ownNick_; }
   size_t PendingChunks() const { return reassembler_.PendingEntries(); }
 
  private:
+  void OwnEcho(const Packet& packet);
+
   MeetingRoom* room_;
   ISender* self_;
   std::string ownNick_;
+  std::function<bool()> linkOpen_;
   ChunkReassembler reassembler_;
   // Member numbers come from a counter that never gives one twice, so that a number freed by
   // a departure is not given to the next member while another still holds it.
@@ -90,9 +98,12 @@ class TENDRIL_API ChatPacketSender {
   // True when the packet went (or was dropped because the chat room is not entered).
   bool Send(Packet& packet);
   uint32_t Counter() const { return counter_.load(); }
+  // Told when a packet goes nowhere (neither link nor chat room takes it).
+  void OnDropped(std::function<void()> dropped) { dropped_ = std::move(dropped); }
 
  private:
   std::function<bool(Packet&)> link_;
+  std::function<void()> dropped_;
   IChatRoomLink* chat_;
   std::atomic<uint32_t> counter_{0};  // two threads send
 };

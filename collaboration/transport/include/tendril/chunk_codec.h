@@ -54,9 +54,10 @@ TENDRIL_API ChunkKind ParseChunk(std::string_view body, ChunkHeader& header, std
 TENDRIL_API bool DecodePacketText(const std::string_view* pieces, size_t count, Packet& packet);
 inline bool DecodePacketText(std::string_view text, Packet& packet) { return DecodePacketText(&text, 1, packet); }
 
-// Received chunks, gathered per sender and sequence number: each chunk goes to its index, a
-// repeat or a chunk that does not fit its entry is ignored, and an entry completes only when
-// every index from 1 to its count is there. Whole-text bodies complete at once.
+// Received chunks, gathered per sender and sequence number: each chunk (of any length) goes to
+// its index, a repeat or a chunk that does not fit its entry is ignored, an entry whose text
+// would pass the largest packet's text is dropped, and an entry completes only when every
+// index from 1 to its count is there. Whole-text bodies complete at once.
 class TENDRIL_API ChunkReassembler {
  public:
   enum class Result {
@@ -78,6 +79,7 @@ class TENDRIL_API ChunkReassembler {
   struct Entry {
     int32_t count = 0;
     uint32_t lastTick = 0;
+    size_t chars = 0;  // the text gathered so far
     std::map<int32_t, std::string> pieces;
   };
   using Key = std::pair<std::string, uint32_t>;

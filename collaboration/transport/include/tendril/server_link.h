@@ -79,6 +79,7 @@ class TENDRIL_API ClientModuleHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, 
   int open(void* = nullptr) override;
   // Queues the packet (the queue takes its block); false before the link has opened.
   bool Send(Packet& packet) override;
+  IMeetingRoom* SenderRoom() override;
   int handle_input(ACE_HANDLE) override;
   int handle_output(ACE_HANDLE) override;
   // A close asked for by the link's client, on the reactor thread.

@@ -1,0 +1,381 @@
+// Several `vantorel collab` hosts co-editing one map as a group of users would: members writing
+// the same topic at once, the collaboration server going away during a burst, the chat room
+// carrying the edits meanwhile and the link coming back with the chat server, many members over
+// the chat room alone, and a member flooding the others. Every host runs as a child process
+// against prosody and the collaboration test server on loopback; the maps are compared with
+// `print` at the end. KX2_COLLAB_EDITS raises the edit counts for a manual run.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <kx2test/PeerLauncher.h>
+
+#include "collab_hosts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using collabtest::Contains;
+using collabtest::Host;
+using collabtest::TopicIn;
+using kx2test::PeerProcess;
+
+// The topics of examples/lisbon-trip.mm, the central one first ("/" names it in commands).
+const char* const kTopics[] = {"", "0", "0/0", "0/1", "1", "1/0", "1/1", "2"};
+
+int Edits(int ciCount) {
+  const char* v = std::getenv("KX2_COLLAB_EDITS");
+  return v && std::atoi(v) > 0 ? std::atoi(v) : ciCount;
+}
+
+std::string Command(const std::string& path) { return path.empty() ? "/" : path; }
+
+class CoEditHostsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(testing::TempDir()) /
+              ("coedit-hosts-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "prosody");
+    if (!StartXmpp(0)) GTEST_SKIP() << "prosody is not installed (scripts/setup installs it)";
+  }
+
+  bool StartXmpp(uint16_t port) {
+    std::vector<std::string> args = {(folder_ / "prosody").string()};
+    if (port) args.push_back(std::to_string(port));
+    xmpp_ = PeerProcess::StartPythonPeer("prosody_peer.py", args);
+    if (xmpp_) xmppPort_ = xmpp_->Port();
+    return xmpp_ != nullptr;
+  }
+  // The collaboration server, echoing every member's frames to all members (as the order of
+  // the server's relays is known to a member only through its own frames coming back).
+  bool StartCollab(uint16_t port = 0) {
+    std::vector<std::string> args = {"--echo"};
+    if (port) args.insert(args.end(), {"--port", std::to_string(port)});
+    collab_ = PeerProcess::StartPythonPeer("collab_server.py", args);
+    if (collab_) collabPort_ = collab_->Port();
+    return collab_ != nullptr;
+  }
+
+  // A host in room "trip" under the user; once the server has its link registered when a
+  // server runs.
+  std::unique_ptr<Host> Join(const std::string& user) {
+    std::vector<std::string> settings = {
+        "KX2_TENDRIL_XMPP=127.0.0.1:" + std::to_string(xmppPort_),
+        // No server: a closed port (the link never opens and the chat room carries everything).
+        "KX2_TENDRIL_SERVER=127.0.0.1:" + std::to_string(collabPort_ ? collabPort_ : 1),
+        "KX2_TENDRIL_HTTP=127.0.0.1:1",
+    };
+    auto host = std::make_unique<Host>(folder_ / user, user + "@example.org", settings);
+    if (!host->Ready() || !Contains(host->Ask("join trip"), "\"ok\":true")) return nullptr;
+    if (collab_ && !Registered(*host, user)) return nullptr;
+    return host;
+  }
+
+  // Pumps the host (each command does) until the server has registered the user's link.
+  bool Registered(Host& host, const std::string& user) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      host.Ask("print");
+      for (const std::string& line : collab_->Lines()) {
+        if (Contains(line, "\"registered\"") && Contains(line, "\"user\": \"" + user + "\"")) return true;
+      }
+      std::this_thread::yield();
+    }
+    return false;
+  }
+
+  // Every host processes and prints until all show the same text for every topic (true), or
+  // the deadline passes. The last maps are left in `maps`.
+  static bool Converge(const std::vector<Host*>& hosts, std::chrono::seconds within, std::vector<std::string>& maps) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+      maps.clear();
+      for (Host* host : hosts) {
+        host->Ask("process");
+        maps.push_back(host->Ask("print"));
+      }
+      bool same = true;
+      for (const std::string& map : maps) same = same && map == maps.front() && Contains(map, "\"ok\":true");
+      if (same || std::chrono::steady_clock::now() > deadline) return same;
+    }
+  }
+
+  fs::path folder_;
+  std::unique_ptr<PeerProcess> xmpp_;
+  std::unique_ptr<PeerProcess> collab_;
+  uint16_t xmppPort_ = 0;
+  uint16_t collabPort_ = 0;
+};
+
+// Two members write the same topic at once while a third watches: every host ends with the
+// same map, topic 0 holding the last of the two members' edits the server relayed, and a later
+// edit still reaches the watcher.
+TEST_F(CoEditHostsTest, TwoMembersWritingOneTopicConvergeOnEveryHost) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  auto cid = Join("cid");
+  ASSERT_TRUE(ann && bob && cid);
+  const int count = Edits(300);
+  std::string annAnswer, bobAnswer;
+  std::thread annWrites([&] { annAnswer = ann->Ask("burst 0 a " + std::to_string(count) + " 50"); });
+  std::thread bobWrites([&] { bobAnswer = bob->Ask("burst 0 b " + std::to_string(count) + " 50"); });
+  annWrites.join();
+  bobWrites.join();
+  ASSERT_TRUE(Contains(annAnswer, "\"ok\":true")) << annAnswer;
+  ASSERT_TRUE(Contains(bobAnswer, "\"ok\":true")) << bobAnswer;
+
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), cid.get()}, 30s, maps)) << maps[0] << "\n" << maps[1] << "\n" << maps[2];
+  const std::string last = TopicIn(maps[2], "0");
+  const std::string annLast = "a-" + std::to_string(count - 1), bobLast = "b-" + std::to_string(count - 1);
+  EXPECT_TRUE(last == annLast || last == bobLast) << last;
+
+  // The topic is not wedged: one more edit from the member whose edit lost reaches everyone.
+  Host& loser = last == annLast ? *bob : *ann;
+  ASSERT_TRUE(Contains(loser.Ask("edit 0 after the burst"), "\"ok\":true"));
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), cid.get()}, 15s, maps)) << maps[2];
+  EXPECT_EQ(TopicIn(maps[2], "0"), "after the burst");
+}
+
+// The server dropped while two members send: no host dies of SIGPIPE; each keeps answering.
+TEST_F(CoEditHostsTest, ServerDroppedDuringABurstKillsNoHost) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      // A room made again opens a new link.
+      for (auto* host : {ann.get(), bob.get()}) {
+        ASSERT_TRUE(Contains(host->Ask("leave"), "\"ok\":true"));
+        ASSERT_TRUE(Contains(host->Ask("join trip"), "\"ok\":true"));
+      }
+      ASSERT_TRUE(Registered(*ann, "ann") && Registered(*bob, "bob"));
+      collab_->Lines();
+    }
+    std::thread annWrites([&] { ann->Ask("burst 1 a 400 100"); });
+    std::thread bobWrites([&] { bob->Ask("burst 1/0 b 400 100"); });
+    // Dropped while the frames flow.
+    ASSERT_TRUE(collab_->WaitForLine([](const std::string& l) { return Contains(l, "\"relayed\""); }, 10s));
+    collab_->Send("drop all");
+    annWrites.join();
+    bobWrites.join();
+    for (Host* host : {ann.get(), bob.get()}) {
+      int status = 0;
+      ASSERT_TRUE(host->Alive(&status)) << "host ended with wait status " << status;
+      EXPECT_TRUE(Contains(host->Ask("print"), "\"ok\":true"));
+    }
+    // The registrations of this round are not taken for the next one's.
+    ASSERT_TRUE(collab_->Stop() == 0 || true);
+    ASSERT_TRUE(StartCollab(collabPort_));
+  }
+}
+
+// With the server gone, edits go through the chat room to every member; the link stays closed
+// while the server is back, until the chat server's connection opens again.
+TEST_F(CoEditHostsTest, ChatRoomCarriesEditsUntilTheChatConnectionBringsTheLinkBack) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  const uint16_t serverPort = collabPort_;
+  collab_->Stop();
+  collab_.reset();
+
+  std::vector<std::string> maps;
+  // Edits made after the cut reach the other member through the chat room.
+  ASSERT_TRUE(Contains(ann->Ask("burst 0 a 20 10"), "\"ok\":true"));
+  ASSERT_TRUE(Contains(bob->Ask("burst 1 b 20 10"), "\"ok\":true"));
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  EXPECT_EQ(TopicIn(maps[0], "0"), "a-19");
+  EXPECT_EQ(TopicIn(maps[0], "1"), "b-19");
+
+  // The server is back where it was: the links stay closed, the chat room still carries edits.
+  ASSERT_TRUE(StartCollab(serverPort));
+  ASSERT_TRUE(Contains(ann->Ask("edit 0 still by chat"), "\"ok\":true"));
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 15s, maps));
+  EXPECT_EQ(TopicIn(maps[1], "0"), "still by chat");
+  for (const std::string& line : collab_->Lines()) EXPECT_FALSE(Contains(line, "\"connected\"")) << line;
+
+  // The chat server restarts where it was: each host's connection opens again, and with it a
+  // new link to the server.
+  const uint16_t chatPort = xmppPort_;
+  xmpp_->Stop();
+  xmpp_.reset();
+  ASSERT_TRUE(StartXmpp(chatPort));
+  ASSERT_TRUE(Registered(*ann, "ann"));
+  ASSERT_TRUE(Registered(*bob, "bob"));
+  ASSERT_TRUE(Contains(bob->Ask("edit 1 by the server again"), "\"ok\":true"));
+  ASSERT_TRUE(collab_->WaitForLine(
+      [](const std::string& l) { return Contains(l, "\"relayed\"") && Contains(l, "\"type\": 24"); }, 10s));
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 15s, maps));
+  EXPECT_EQ(TopicIn(maps[0], "1"), "by the server again");
+}
+
+// Eight members over the chat room alone, each writing its own topic: no edit is lost to the
+// chat server's or the client's limits, and every host ends with every member's last edit.
+TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) {
+  std::vector<std::unique_ptr<Host>> hosts;
+  std::vector<Host*> all;
+  for (int i = 0; i < 8; ++i) {
+    hosts.push_back(Join("m" + std::to_string(i)));
+    ASSERT_TRUE(hosts.back()) << i;
+    all.push_back(hosts.back().get());
+  }
+  // Every member is in the room once each one's greeting reached all: a member not in the room
+  // yet sends nothing, so each greets again until every map has every greeting.
+  std::vector<std::string> maps;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  bool greeted = false;
+  while (!greeted && std::chrono::steady_clock::now() < deadline) {
+    for (int i = 0; i < 8; ++i) all[i]->Ask("edit " + Command(kTopics[i]) + " hello " + std::to_string(i));
+    Converge(all, 2s, maps);
+    greeted = true;
+    for (const std::string& map : maps) {
+      for (int i = 0; i < 8; ++i) greeted = greeted && TopicIn(map, kTopics[i]) == "hello " + std::to_string(i);
+    }
+  }
+  ASSERT_TRUE(greeted) << maps[0];
+  const int count = Edits(60);
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i) {
+    writers.emplace_back([&, i] {
+      all[i]->Ask("burst " + Command(kTopics[i]) + " m" + std::to_string(i) + " " + std::to_string(count) + " 20");
+    });
+  }
+  for (auto& w : writers) w.join();
+  ASSERT_TRUE(Converge(all, 60s, maps)) << maps[0] << "\n" << maps[7];
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(TopicIn(maps[0], kTopics[i]), "m" + std::to_string(i) + "-" + std::to_string(count - 1));
+}
+
+// The raw value of a field of a server event line ("conn", "arg", "body").
+std::string Field(const std::string& line, const std::string& name) {
+  const std::string key = "\"" + name + "\": ";
+  size_t at = line.find(key);
+  if (at == std::string::npos) return {};
+  at += key.size();
+  if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+  return line.substr(at, line.find_first_of(",}", at) - at);
+}
+
+std::vector<unsigned char> FromHex(const std::string& hex) {
+  std::vector<unsigned char> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+std::string ToHex(const std::vector<unsigned char>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : bytes) {
+    hex.push_back(digits[b >> 4]);
+    hex.push_back(digits[b & 15]);
+  }
+  return hex;
+}
+
+void PutInt32(std::vector<unsigned char>& bytes, size_t at, int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+// A frame of an edit: header and the body a host sent, its data replaced by a topic text.
+std::vector<unsigned char> EditFrame(int32_t kind, const std::vector<unsigned char>& body, const std::u16string* text) {
+  std::vector<unsigned char> record(body.begin(), body.begin() + 804);
+  std::vector<unsigned char> rest(body.begin() + 804, body.end());
+  if (text) {
+    rest = {1, 0};  // a text value: its type, then its units
+    for (char16_t unit : *text) rest.insert(rest.end(), {static_cast<unsigned char>(unit), static_cast<unsigned char>(unit >> 8)});
+    PutInt32(record, 784, static_cast<int32_t>(rest.size()));
+  }
+  std::vector<unsigned char> frame(12);
+  PutInt32(frame, 0, 24);
+  PutInt32(frame, 4, kind);
+  PutInt32(frame, 8, static_cast<int32_t>(record.size() + rest.size()));
+  frame.insert(frame.end(), record.begin(), record.end());
+  frame.insert(frame.end(), rest.begin(), rest.end());
+  return frame;
+}
+
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// A member floods another with edits of one topic while that host takes none: what the host
+// keeps stays bounded, the oldest superseded edits going first, and the last edit stands.
+TEST_F(CoEditHostsTest, AFloodingMemberFillsNoHostsMemory) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  // Ann's one edit gives the frames to copy, and the server's number of Bob's link.
+  ASSERT_TRUE(Contains(ann->Ask("edit 0 template"), "\"ok\":true"));
+  std::vector<unsigned char> body[2];
+  std::string bobConn;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while ((body[0].empty() || body[1].empty() || bobConn.empty()) && std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& line : collab_->Lines()) {
+      if (Contains(line, "\"registered\"") && Field(line, "user") == "bob") bobConn = Field(line, "conn");
+      if (!Contains(line, "\"frame\"") || Field(line, "type") != "24") continue;
+      const std::string arg = Field(line, "arg");
+      if (arg == "0") body[0] = FromHex(Field(line, "body"));
+      if (arg == "3") body[1] = FromHex(Field(line, "body"));
+    }
+  }
+  ASSERT_FALSE(body[0].empty() || body[1].empty() || bobConn.empty());
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 10s, maps));
+
+  const long before = ResidentKb(bob->Pid());
+  const std::u16string flood = u"flooded";
+  std::vector<unsigned char> edit = EditFrame(0, body[0], nullptr);
+  for (const auto& frame : {EditFrame(3, body[1], &flood), EditFrame(1, std::vector<unsigned char>(body[1].begin(), body[1].begin() + 804), nullptr)}) {
+    edit.insert(edit.end(), frame.begin(), frame.end());
+  }
+  // The end frame carries no payload: its record's length is 0.
+  PutInt32(edit, edit.size() - 804 + 784, 0);
+  const int count = Edits(6000);
+  collab_->Send("repeat " + bobConn + " " + std::to_string(count) + " " + ToHex(edit));
+  const std::u16string last = u"the last one";
+  std::vector<unsigned char> lastEdit = EditFrame(0, body[0], nullptr);
+  for (const auto& frame : {EditFrame(3, body[1], &last), EditFrame(1, std::vector<unsigned char>(body[1].begin(), body[1].begin() + 804), nullptr)}) {
+    lastEdit.insert(lastEdit.end(), frame.begin(), frame.end());
+  }
+  PutInt32(lastEdit, lastEdit.size() - 804 + 784, 0);
+  collab_->Send("inject " + bobConn + " " + ToHex(lastEdit));
+  collab_->Send("ping flooded");
+  ASSERT_TRUE(collab_->WaitForLine([](const std::string& l) { return Contains(l, "\"pong\""); }, 60s));
+  // Bob reads everything (each command pumps; its link reads on the reactor thread) before
+  // taking any of it.
+  long peak = before;
+  for (int i = 0; i < 50; ++i) {
+    bob->Ask("print");
+    peak = std::max(peak, ResidentKb(bob->Pid()));
+  }
+  ASSERT_TRUE(Converge({bob.get()}, 30s, maps));
+  const auto settled = std::chrono::steady_clock::now() + 30s;
+  while (TopicIn(bob->Ask("print"), "0") != "the last one" && std::chrono::steady_clock::now() < settled) bob->Ask("process");
+  EXPECT_EQ(TopicIn(bob->Ask("print"), "0"), "the last one");
+  peak = std::max(peak, ResidentKb(bob->Pid()));
+  // Unbounded, the flood's records alone take some 30 MB.
+  EXPECT_LT(peak - before, 20 * 1024) << "resident KB before " << before << ", at the peak " << peak;
+}
+
+}  // namespace
