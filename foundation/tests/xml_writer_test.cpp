@@ -74,8 +74,8 @@ TEST(XmlWriter, TextContentUsesTheGivenOptionThroughout) {
 
 TEST(XmlWriter, ReadingBackGivesTheSameText) {
   const char16_t* texts[] = {
-      u"<XMLRegistry><VTL IsKey=\"TRUE\"><VTLOption IsKey=\"TRUE\"><Language>1033</Language>"
-      u"<Name>a &lt;b&gt; &amp; \"c\"</Name><Empty></Empty><Blank>  </Blank></VTLOption></VTL></XMLRegistry>",
+      (u"<XMLRegistry><VTL IsKey=\"TRUE\"><VTLOption IsKey=\"TRUE\"><Language>1033</Language>"
+       u"<Name>a &lt;b&gt; &amp; \"c\"</Name><Empty></Empty><Blank>  </Blank></VTLOption></VTL></XMLRegistry>"),
       // Values beside child elements, including ones that begin or end with layout characters.
       u"<a><b><c/>\n\tw</b><d/>v\n</a>",
       u"<a><b><c/>\tx\t</b></a>",

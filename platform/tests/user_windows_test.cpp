@@ -276,7 +276,7 @@ TEST_F(UserWindows, StyleChangesAreAnnouncedAndMayBeAltered) {
   RegisterClassW(&wc);
   HWND w = Make(WS_POPUP, nullptr, RECT{0, 0, 10, 10}, 0, u"AltersStyles");
   Journal().clear();
-  const LONG old = SetWindowLongW(w, GWL_STYLE, WS_POPUP | WS_BORDER);
+  const LONG old = SetWindowLongW(w, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_BORDER));
   EXPECT_EQ(static_cast<DWORD>(old) & WS_BORDER, 0u);
   EXPECT_EQ(MessagesOf(w), (std::vector<UINT>{WM_STYLECHANGING, WM_STYLECHANGED}));
   EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)), static_cast<DWORD>(WS_POPUP | WS_BORDER | WS_TABSTOP));

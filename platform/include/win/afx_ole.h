@@ -81,6 +81,9 @@ class KX2_API COleVariant : public VARIANT {
 
   // Same type and value; strings compared by their text.
   bool operator==(const VARIANT& other) const;
+  // Two COleVariants compare through the VARIANT form; without this overload C++20's
+  // reversed candidates make `a == b` ambiguous.
+  bool operator==(const COleVariant& other) const { return *this == static_cast<const VARIANT&>(other); }
   bool operator!=(const VARIANT& other) const { return !(*this == other); }
 };
 
