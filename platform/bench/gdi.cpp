@@ -1,9 +1,12 @@
 // GDI against Cairo on the same pixels: ExtTextOutW of 2,000 glyphs with advances against
 // cairo_show_glyphs of the same glyphs, face and positions; a 1920x1080 SRCCOPY BitBlt
-// against cairo_paint of the same surface (operator SOURCE: a copy, as SRCCOPY is).
+// against cairo_paint of the same surface (operator SOURCE: a copy, as SRCCOPY is); the same
+// BitBlt at an unaligned offset (one pixel right and down, the source from its corner)
+// against pixman_image_composite32 SRC of the same rectangle.
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
+#include <pixman.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -109,6 +112,31 @@ void BM_BitBltSrcCopy(benchmark::State& state) {
   DeleteObject(b);
 }
 BENCHMARK(BM_BitBltSrcCopy)->Unit(benchmark::kMicrosecond);
+
+void BM_BitBltSrcCopyUnaligned(benchmark::State& state) {
+  HDC src = CreateCompatibleDC(nullptr), dst = CreateCompatibleDC(nullptr);
+  HBITMAP a = CreateBitmap(1920, 1080, 1, 32, nullptr), b = CreateBitmap(1920, 1080, 1, 32, nullptr);
+  SelectObject(src, a);
+  SelectObject(dst, b);
+  for (auto _ : state) BitBlt(dst, 1, 1, 1919, 1079, src, 0, 0, SRCCOPY);
+  state.SetBytesProcessed(state.iterations() * 1919 * 1079 * 4);
+  DeleteDC(src);
+  DeleteDC(dst);
+  DeleteObject(a);
+  DeleteObject(b);
+}
+BENCHMARK(BM_BitBltSrcCopyUnaligned)->Unit(benchmark::kMicrosecond);
+
+void BM_PixmanCompositeSrcUnaligned(benchmark::State& state) {
+  std::vector<uint32_t> a(1920 * 1080, 0x123456), b(1920 * 1080, 0);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1920, 1080, a.data(), 1920 * 4);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1920, 1080, b.data(), 1920 * 4);
+  for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 1, 1, 1919, 1079);
+  state.SetBytesProcessed(state.iterations() * 1919 * 1079 * 4);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+}
+BENCHMARK(BM_PixmanCompositeSrcUnaligned)->Unit(benchmark::kMicrosecond);
 
 void BM_CairoPaint(benchmark::State& state) {
   cairo_surface_t* a = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1920, 1080);

@@ -44,36 +44,37 @@ std::vector<Span> MapAxis(int dstLength, int srcStart, int srcLength, bool flip,
   return map;
 }
 
-// Copies a row of pixels. Rows of two surfaces are copied 16 bytes at a time: glibc's
+// Copies a row of pixels. Rows of two surfaces are copied 64 bytes at a time: glibc's
 // string-instruction copy is several times slower on rows whose addresses alias.
 // Large copies (`stream`) write around the cache: the destination is not read first, and
-// a picture larger than the cache would only evict what is worth keeping.
+// a picture larger than the cache would only evict what is worth keeping. Streamed stores
+// fill whole cache lines only: a line written partly by plain stores and partly streamed is
+// flushed half-filled, which costs more than the copy (a row at an odd pixel offset).
 void CopyPixels(uint32_t* d, const uint32_t* s, size_t n, bool stream) {
 #if defined(__SSE2__)
   const auto* sb = reinterpret_cast<const char*>(s);
   auto* db = reinterpret_cast<char*>(d);
   if (db + n * 4 <= sb || sb + n * 4 <= db) {
-    size_t i = 0;
-    // Aligned stores, as the destination row allows.
-    for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15); ++i) d[i] = s[i];
-    for (; i + 16 <= n; i += 16) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4));
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
-      const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 12));
-      if (stream) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), a);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 4), b);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 8), c);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 12), e);
-      } else {
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + i), a);
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 4), b);
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 8), c);
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 12), e);
+    uint32_t* const end = d + n;
+    const uintptr_t line = stream ? 63 : 15;
+    while (d < end && (reinterpret_cast<uintptr_t>(d) & line)) *d++ = *s++;
+    auto copy = [&](auto store) {
+      for (; end - d >= 16; d += 16, s += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
+        store(reinterpret_cast<__m128i*>(d), a);
+        store(reinterpret_cast<__m128i*>(d + 4), b);
+        store(reinterpret_cast<__m128i*>(d + 8), c);
+        store(reinterpret_cast<__m128i*>(d + 12), e);
       }
-    }
-    for (; i < n; ++i) d[i] = s[i];
+    };
+    if (stream)
+      copy([](__m128i* p, __m128i v) { _mm_stream_si128(p, v); });
+    else
+      copy([](__m128i* p, __m128i v) { _mm_store_si128(p, v); });
+    while (d < end) *d++ = *s++;
     return;
   }
 #endif

@@ -90,6 +90,9 @@ class Dc final : public GdiObject {
   // Paints a whole device rectangle under the clip and the ROP2 mode, as PaintShape would
   // paint its filled path, without rasterising a mask.
   void PaintRect(const RECT& rect, const Paint& paint);
+  // Paints whole pixels (device units) under the clip and the ROP2 mode, each once however
+  // often it is listed, as PaintShape would paint them as 1x1 squares.
+  void PaintPixels(std::vector<POINT>& pixels, const Paint& paint);
   // Paint of the selected brush / pen (kNone for the null ones).
   Paint BrushPaint(const Brush* brush) const;
   Paint PenPaint() const;

@@ -163,6 +163,7 @@ void StrokePoints(Dc& dc, const std::vector<POINT>& points, bool closed) {
     }
   }
   if (pixels.empty()) return;
+  if (dc.Target()) return dc.PaintPixels(pixels, paint);
   RECT bounds{pixels[0].x, pixels[0].y, pixels[0].x + 1, pixels[0].y + 1};
   for (const POINT& p : pixels) {
     bounds.left = std::min(bounds.left, p.x), bounds.top = std::min(bounds.top, p.y);

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 
 #include "Dc.h"
@@ -40,13 +41,31 @@ int BlendFour(uint32_t* row, const uint8_t* m, int x, int end, uint32_t s) {
   const __m128i s16 = _mm_unpacklo_epi8(solid, zero);
   const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xFF));
   for (; x + 4 <= end; x += 4) {
+    // Outlines and glyphs leave most of their box uncovered, and shapes drawn without
+    // antialiasing cover pixels wholly or not at all: sixteen such pixels at a time, the
+    // covered ones written without reading the rest (which may not be in the cache).
+    while (x + 16 <= end) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
+      const unsigned bare = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+      unsigned covered = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, opaque)));
+      if ((bare | covered) != 0xFFFF) break;
+      for (; covered; covered &= covered - 1) row[x + __builtin_ctz(covered)] = s;
+      x += 16;
+    }
+    if (x + 4 > end) break;
     uint32_t c4;
     std::memcpy(&c4, m + x, 4);
     if (!c4) continue;
     auto* p = reinterpret_cast<__m128i*>(row + x);
     if (c4 == 0xFFFFFFFFu) {
       _mm_storeu_si128(p, solid);
+      continue;
+    }
+    if (c4 == ((c4 & 0x80808080u) >> 7) * 0xFFu) {
+      for (int k = 0; k < 4; ++k)
+        if (m[x + k]) row[x + k] = s;
       continue;
     }
     const __m128i d = _mm_loadu_si128(p);
@@ -273,6 +292,36 @@ void Dc::PaintRect(const RECT& rect, const Paint& paint) {
         row[x] = rop2 == R2_COPYPEN ? s : Rop2(rop2, s, row[x] & 0xFFFFFF);
       }
     }
+  }
+}
+
+void Dc::PaintPixels(std::vector<POINT>& pixels, const Paint& paint) {
+  Bitmap* target = Target();
+  if (!target || paint.kind == Paint::kNone || pixels.empty()) return;
+  const bool mono = Mono();
+  const int rop2 = state.rop2;
+  // A mode that reads the destination must see each pixel once, where a line crosses itself
+  // or ends on its start.
+  if (rop2 != R2_COPYPEN) {
+    std::sort(pixels.begin(), pixels.end(),
+              [](const POINT& a, const POINT& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    pixels.erase(std::unique(pixels.begin(), pixels.end(),
+                             [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }),
+                 pixels.end());
+  }
+  const Rects clip = ClipRects();
+  if (clip.empty()) return;
+  const RECT box = RegionBox(clip);
+  const bool whole = clip.size() == 1;
+  for (const POINT& p : pixels) {
+    if (p.x < box.left || p.x >= box.right || p.y < box.top || p.y >= box.bottom) continue;
+    if (!whole && !RegionContains(clip, p.x, p.y)) continue;
+    uint32_t s = paint.kind == Paint::kSolid ? paint.pixel : PatternPixel(*paint.brush, p.x, p.y);
+    if (s & kTransparent) continue;
+    s &= 0xFFFFFF;
+    if (mono) s = MonoOf(s);
+    uint32_t& d = target->Row(p.y)[p.x];
+    d = rop2 == R2_COPYPEN ? s : Rop2(rop2, s, d & 0xFFFFFF);
   }
 }
 

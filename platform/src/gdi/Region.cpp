@@ -99,8 +99,16 @@ KX2_EXPORT int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode)
       return ERROR;
     }
     if (!dst || !a || (iMode != RGN_COPY && !b)) return BadHandle(ERROR);
-    Rects result = iMode == RGN_COPY ? a->rects : CombineRegions(a->rects, b->rects, iMode);
-    dst->rects = std::move(result);
+    if (iMode == RGN_COPY) {
+      if (dst != a) dst->rects = a->rects;
+    } else if (dst != a && dst != b) {
+      CombineRegionsInto(a->rects, b->rects, iMode, dst->rects);
+    } else {
+      Rects result;
+      result.reserve(a->rects.size() + b->rects.size());
+      CombineRegionsInto(a->rects, b->rects, iMode, result);
+      dst->rects.swap(result);
+    }
     return RegionKind(dst->rects);
   });
 }

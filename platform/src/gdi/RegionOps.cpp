@@ -1,8 +1,10 @@
-// Banded region arithmetic: a sweep over the union of both regions' band edges.
+// Banded region arithmetic: one sweep down the bands of both regions, as they are sorted.
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iterator>
+
+#include <win/gdi.h>
 
 #include "RegionOps.h"
 
@@ -11,71 +13,199 @@ namespace {
 
 using Spans = std::vector<std::pair<int, int>>;
 
-// The spans of the band of `r` that covers row y (rects sorted by top, bands disjoint).
-void SpansAt(const Rects& r, size_t& cursor, int y0, Spans& out) {
-  out.clear();
-  while (cursor < r.size() && r[cursor].bottom <= y0) ++cursor;
-  for (size_t i = cursor; i < r.size() && r[i].top <= y0; ++i)
-    if (r[i].bottom > y0) out.emplace_back(r[i].left, r[i].right);
+constexpr int kEnd = INT_MAX;
+
+// Whether a piece of the plane in A only, B only or both belongs to the result.
+struct Keep {
+  bool a, b, both;
+};
+
+Keep KeepOf(int mode) {
+  switch (mode) {
+    case 1:  // RGN_AND
+      return {false, false, true};
+    case 2:  // RGN_OR
+      return {true, true, true};
+    case 3:  // RGN_XOR
+      return {true, true, false};
+    case 4:  // RGN_DIFF
+      return {true, false, false};
+    default:
+      return {true, false, true};
+  }
 }
 
-void Combine1D(const Spans& a, const Spans& b, int mode, Spans& out) {
-  out.clear();
-  // Walk the sorted edges of both span lists and keep the parts where the mode holds.
-  // Each list's edges are already in order (spans sorted and apart): merge them.
-  thread_local std::vector<int> ea, eb, edges;
-  ea.clear(), eb.clear(), edges.clear();
-  for (auto& s : a) ea.push_back(s.first), ea.push_back(s.second);
-  for (auto& s : b) eb.push_back(s.first), eb.push_back(s.second);
-  std::merge(ea.begin(), ea.end(), eb.begin(), eb.end(), std::back_inserter(edges));
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  size_t ia = 0, ib = 0;
-  for (size_t i = 0; i + 1 < edges.size(); ++i) {
-    const int x0 = edges[i], x1 = edges[i + 1];
-    while (ia < a.size() && a[ia].second <= x0) ++ia;
-    while (ib < b.size() && b[ib].second <= x0) ++ib;
-    const bool inA = ia < a.size() && a[ia].first <= x0;
-    const bool inB = ib < b.size() && b[ib].first <= x0;
-    bool keep = false;
-    switch (mode) {
-      case 1:  // RGN_AND
-        keep = inA && inB;
-        break;
-      case 2:  // RGN_OR
-        keep = inA || inB;
-        break;
-      case 3:  // RGN_XOR
-        keep = inA != inB;
-        break;
-      case 4:  // RGN_DIFF
-        keep = inA && !inB;
-        break;
-      default:
-        keep = inA;
-    }
-    if (!keep) continue;
-    if (!out.empty() && out.back().second == x0)
-      out.back().second = x1;
-    else
-      out.emplace_back(x0, x1);
+// One past the last rectangle of the band starting at `i`.
+size_t BandEnd(const Rects& r, size_t i) {
+  const LONG top = r[i].top;
+  size_t j = i + 1;
+  while (j < r.size() && r[j].top == top) ++j;
+  return j;
+}
+
+// Appends a span of the band being built, joined to the last one when they touch.
+inline void AddSpan(Rects& out, size_t bandStart, LONG left, LONG right, LONG top, LONG bottom) {
+  if (out.size() > bandStart && out.back().right >= left) {
+    if (right > out.back().right) out.back().right = right;
+  } else {
+    out.push_back(RECT{left, top, right, bottom});
   }
+}
+
+// The spans of one region alone, for the rows [top, bottom).
+void CopyBand(const RECT* a, const RECT* aEnd, LONG top, LONG bottom, Rects& out) {
+  const size_t at = out.size();
+  out.insert(out.end(), a, aEnd);
+  for (size_t i = at; i < out.size(); ++i) out[i].top = top, out[i].bottom = bottom;
+}
+
+// Spans of both taken in order of their left edges, joined while they overlap or touch.
+void UnionBand(const RECT* a, const RECT* aEnd, const RECT* b, const RECT* bEnd, LONG top, LONG bottom, Rects& out) {
+  out.reserve(out.size() + static_cast<size_t>((aEnd - a) + (bEnd - b)));
+  LONG left, right;
+  if (a->left <= b->left)
+    left = a->left, right = a->right, ++a;
+  else
+    left = b->left, right = b->right, ++b;
+  auto take = [&](const RECT& r) {
+    if (r.left <= right) {
+      if (r.right > right) right = r.right;
+    } else {
+      out.push_back(RECT{left, top, right, bottom});
+      left = r.left, right = r.right;
+    }
+  };
+  while (a != aEnd && b != bEnd) {
+    if (a->left <= b->left)
+      take(*a++);
+    else
+      take(*b++);
+  }
+  for (; a != aEnd; ++a) take(*a);
+  for (; b != bEnd; ++b) take(*b);
+  out.push_back(RECT{left, top, right, bottom});
+}
+
+// Pieces of spans that do not touch (each region's spans lie apart) never touch either.
+void IntersectBand(const RECT* a, const RECT* aEnd, const RECT* b, const RECT* bEnd, LONG top, LONG bottom,
+                   Rects& out) {
+  while (a != aEnd && b != bEnd) {
+    const LONG left = a->left > b->left ? a->left : b->left, right = a->right < b->right ? a->right : b->right;
+    if (left < right) out.push_back(RECT{left, top, right, bottom});
+    if (a->right < b->right)
+      ++a;
+    else if (b->right < a->right)
+      ++b;
+    else
+      ++a, ++b;
+  }
+}
+
+void SubtractBand(const RECT* a, const RECT* aEnd, const RECT* b, const RECT* bEnd, LONG top, LONG bottom, Rects& out) {
+  for (; a != aEnd; ++a) {
+    LONG left = a->left;
+    while (b != bEnd && b->right <= left) ++b;
+    for (const RECT* cut = b; cut != bEnd && cut->left < a->right; ++cut) {
+      if (cut->left > left) out.push_back(RECT{left, top, cut->left, bottom});
+      if (cut->right > left) left = cut->right;
+      if (left >= a->right) break;
+    }
+    if (left < a->right) out.push_back(RECT{left, top, a->right, bottom});
+  }
+}
+
+// Any mode: one walk over the edges of both sorted lists.
+void CombineBand(const RECT* a, const RECT* aEnd, const RECT* b, const RECT* bEnd, Keep keep, LONG top, LONG bottom,
+                 Rects& out, size_t bandStart) {
+  int x = kEnd;
+  if (a != aEnd) x = a->left;
+  if (b != bEnd && b->left < x) x = b->left;
+  while (a != aEnd || b != bEnd) {
+    const bool inA = a != aEnd && a->left <= x, inB = b != bEnd && b->left <= x;
+    const int nextA = a == aEnd ? kEnd : inA ? a->right : a->left;
+    const int nextB = b == bEnd ? kEnd : inB ? b->right : b->left;
+    const int next = nextA < nextB ? nextA : nextB;
+    if (inA ? (inB ? keep.both : keep.a) : (inB && keep.b)) AddSpan(out, bandStart, x, next, top, bottom);
+    x = next;
+    if (a != aEnd && a->right <= x) ++a;
+    if (b != bEnd && b->right <= x) ++b;
+  }
+}
+
+// The rows [top, bottom) of the result, from the spans of A and of B there (either may be
+// empty).
+void ResultBand(const RECT* a, const RECT* aEnd, const RECT* b, const RECT* bEnd, int mode, Keep keep, LONG top,
+                LONG bottom, Rects& out) {
+  const size_t start = out.size();
+  if (b == bEnd) {
+    if (keep.a) CopyBand(a, aEnd, top, bottom, out);
+  } else if (a == aEnd) {
+    if (keep.b) CopyBand(b, bEnd, top, bottom, out);
+  } else if (mode == RGN_OR) {
+    UnionBand(a, aEnd, b, bEnd, top, bottom, out);
+  } else if (mode == RGN_AND) {
+    IntersectBand(a, aEnd, b, bEnd, top, bottom, out);
+  } else if (mode == RGN_DIFF) {
+    SubtractBand(a, aEnd, b, bEnd, top, bottom, out);
+  } else {
+    CombineBand(a, aEnd, b, bEnd, keep, top, bottom, out, start);
+  }
+}
+
+// Whether the n rectangles at `bandStart` repeat the band at `lastBand` right below it.
+bool RepeatsBand(const Rects& out, size_t lastBand, size_t bandStart, size_t n) {
+  if (lastBand == SIZE_MAX || bandStart - lastBand != n || out[lastBand].bottom != out[bandStart].top) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (out[lastBand + i].left != out[bandStart + i].left || out[lastBand + i].right != out[bandStart + i].right)
+      return false;
+  return true;
+}
+
+// Merges the band just appended (from `bandStart`) into the one before it (from
+// `lastBand`) when that one ends where it starts with the same spans.
+void Coalesce(Rects& out, size_t& lastBand, size_t bandStart) {
+  const size_t n = out.size() - bandStart;
+  if (n == 0) return;
+  if (RepeatsBand(out, lastBand, bandStart, n)) {
+    const LONG bottom = out[bandStart].bottom;
+    for (size_t i = lastBand; i < bandStart; ++i) out[i].bottom = bottom;
+    out.resize(bandStart);
+    return;
+  }
+  lastBand = bandStart;
+}
+
+// Copies the whole bands of one region from `i` that end by `limit` (where the other
+// region has nothing): they are banded already, only the first may join the band before.
+// Returns the bottom of the last band copied.
+LONG CopyWholeBands(const Rects& src, size_t& i, size_t& iEnd, LONG limit, Rects& out, size_t& lastBand) {
+  size_t j = i;
+  while (j < src.size() && src[j].bottom <= limit) ++j;
+  const LONG bottom = src[j - 1].bottom;
+  size_t lastStart = j - 1;
+  while (lastStart > i && src[lastStart - 1].top == src[j - 1].top) --lastStart;
+  const size_t start = out.size(), first = iEnd - i;
+  out.insert(out.end(), src.begin() + static_cast<ptrdiff_t>(i), src.begin() + static_cast<ptrdiff_t>(j));
+  size_t lastOut = start + (lastStart - i);
+  if (RepeatsBand(out, lastBand, start, first)) {
+    const LONG firstBottom = out[start].bottom;
+    for (size_t k = lastBand; k < start; ++k) out[k].bottom = firstBottom;
+    out.erase(out.begin() + static_cast<ptrdiff_t>(start), out.begin() + static_cast<ptrdiff_t>(start + first));
+    lastOut = lastStart == i ? lastBand : lastOut - first;
+  }
+  lastBand = lastOut;
+  i = j;
+  if (i < src.size()) iEnd = BandEnd(src, i);
+  return bottom;
 }
 
 // Appends a band, merging it into the previous band when that one ends where this starts
 // with the same spans.
 void AppendBand(Rects& out, size_t& lastBandStart, int top, int bottom, const Spans& spans) {
   if (spans.empty()) return;
-  if (lastBandStart < out.size() && out[lastBandStart].bottom == top && out.size() - lastBandStart == spans.size()) {
-    bool same = true;
-    for (size_t i = 0; i < spans.size() && same; ++i)
-      same = out[lastBandStart + i].left == spans[i].first && out[lastBandStart + i].right == spans[i].second;
-    if (same) {
-      for (size_t i = lastBandStart; i < out.size(); ++i) out[i].bottom = bottom;
-      return;
-    }
-  }
-  lastBandStart = out.size();
+  const size_t start = out.size();
   for (auto& s : spans) out.push_back(RECT{s.first, top, s.second, bottom});
+  Coalesce(out, lastBandStart, start);
 }
 
 }  // namespace
@@ -86,22 +216,53 @@ Rects RectRegion(const RECT& r) {
   return {n};
 }
 
-Rects CombineRegions(const Rects& a, const Rects& b, int mode) {
-  std::vector<int> ys;
-  ys.reserve((a.size() + b.size()) * 2);
-  for (auto& r : a) ys.push_back(r.top), ys.push_back(r.bottom);
-  for (auto& r : b) ys.push_back(r.top), ys.push_back(r.bottom);
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  Rects out;
-  size_t lastBand = SIZE_MAX, ca = 0, cb = 0;
-  Spans sa, sb, so;
-  for (size_t i = 0; i + 1 < ys.size(); ++i) {
-    SpansAt(a, ca, ys[i], sa);
-    SpansAt(b, cb, ys[i], sb);
-    Combine1D(sa, sb, mode, so);
-    AppendBand(out, lastBand, ys[i], ys[i + 1], so);
+void CombineRegionsInto(const Rects& a, const Rects& b, int mode, Rects& out) {
+  out.clear();
+  const Keep keep = KeepOf(mode);
+  // A sweep down both band lists at once: each step covers the rows up to the next band
+  // edge of either region, where neither region's spans change.
+  size_t ia = 0, ib = 0;
+  size_t aEnd = a.empty() ? 0 : BandEnd(a, 0), bEnd = b.empty() ? 0 : BandEnd(b, 0);
+  LONG y = std::min(a.empty() ? LONG{kEnd} : a[0].top, b.empty() ? LONG{kEnd} : b[0].top);
+  size_t lastBand = SIZE_MAX;
+  while (ia < a.size() || ib < b.size()) {
+    // What is left when one region has no more bands.
+    if (ia == a.size() ? !keep.b : ib == b.size() && !keep.a) break;
+    // Whole bands of one region above the other's next band are copied as they stand.
+    if (keep.a && ia < a.size() && a[ia].top >= y && (ib == b.size() || b[ib].top >= a[ia].bottom)) {
+      y = CopyWholeBands(a, ia, aEnd, ib == b.size() ? LONG{kEnd} : b[ib].top, out, lastBand);
+      continue;
+    }
+    if (keep.b && ib < b.size() && b[ib].top >= y && (ia == a.size() || a[ia].top >= b[ib].bottom)) {
+      y = CopyWholeBands(b, ib, bEnd, ia == a.size() ? LONG{kEnd} : a[ia].top, out, lastBand);
+      continue;
+    }
+    const bool inA = ia < a.size() && a[ia].top <= y, inB = ib < b.size() && b[ib].top <= y;
+    const LONG nextA = ia == a.size() ? LONG{kEnd} : inA ? a[ia].bottom : a[ia].top;
+    const LONG nextB = ib == b.size() ? LONG{kEnd} : inB ? b[ib].bottom : b[ib].top;
+    const LONG next = nextA < nextB ? nextA : nextB;
+    if ((inA && (keep.a || (inB && keep.both))) || (inB && keep.b)) {
+      const size_t start = out.size();
+      ResultBand(inA ? &a[ia] : nullptr, inA ? a.data() + aEnd : nullptr, inB ? &b[ib] : nullptr,
+                 inB ? b.data() + bEnd : nullptr, mode, keep, y, next, out);
+      Coalesce(out, lastBand, start);
+    }
+    y = next;
+    if (ia < a.size() && a[ia].bottom <= y) {
+      ia = aEnd;
+      if (ia < a.size()) aEnd = BandEnd(a, ia);
+    }
+    if (ib < b.size() && b[ib].bottom <= y) {
+      ib = bEnd;
+      if (ib < b.size()) bEnd = BandEnd(b, ib);
+    }
   }
+}
+
+Rects CombineRegions(const Rects& a, const Rects& b, int mode) {
+  Rects out;
+  out.reserve(a.size() + b.size());
+  CombineRegionsInto(a, b, mode, out);
   return out;
 }
 
@@ -218,11 +379,14 @@ RECT RegionBox(const Rects& r) {
 }
 
 bool RegionContains(const Rects& r, int x, int y) {
-  for (auto& rect : r) {
-    if (rect.top > y) break;
-    if (y < rect.bottom && x >= rect.left && x < rect.right) return true;
-  }
-  return false;
+  // The band holding row y by bisection (bands lie in order and bottoms grow with them),
+  // then the span by bisection within the band.
+  const auto band = std::partition_point(r.begin(), r.end(), [y](const RECT& rect) { return rect.bottom <= y; });
+  if (band == r.end() || band->top > y) return false;
+  const LONG top = band->top;
+  const auto span =
+      std::partition_point(band, r.end(), [x, top](const RECT& rect) { return rect.top == top && rect.right <= x; });
+  return span != r.end() && span->top == top && span->left <= x;
 }
 
 bool RegionTouches(const Rects& r, const RECT& rect) {

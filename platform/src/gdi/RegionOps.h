@@ -15,6 +15,8 @@ using Rects = std::vector<RECT>;
 Rects RectRegion(const RECT& r);
 // RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF of two banded regions.
 Rects CombineRegions(const Rects& a, const Rects& b, int mode);
+// The same into `out` (its storage reused), which must be neither `a` nor `b`.
+void CombineRegionsInto(const Rects& a, const Rects& b, int mode, Rects& out);
 // Rows of pixel spans (one list per row from `top`), merged into bands.
 Rects RegionFromRows(int top, const std::vector<std::vector<std::pair<int, int>>>& rows);
 // Pixels whose centres lie inside the polygon (ALTERNATE or WINDING).
