@@ -351,7 +351,8 @@ KX2_EXPORT BOOL GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer
     }
     const double sx = std::fabs(dc.ScaleX());
     for (UINT c = iFirst; c <= iLast; ++c) {
-      const int device = inst.Advance(inst.GlyphOf(c));
+      const FontInstance::Linked linked = inst.LinkedGlyph(c);
+      const int device = linked.font->Advance(linked.glyph);
       lpBuffer[c - iFirst] = sx == 1 ? device : static_cast<int>(std::lround(device / sx));
     }
     return TRUE;
@@ -369,10 +370,10 @@ KX2_EXPORT BOOL GetCharABCWidthsW(HDC hdc, UINT first, UINT last, ABC* abc) {
       return FALSE;
     }
     for (UINT c = first; c <= last; ++c) {
-      const unsigned glyph = inst.GlyphOf(c);
-      const int advance = inst.Advance(glyph);
+      const FontInstance::Linked linked = inst.LinkedGlyph(c);
+      const int advance = linked.font->Advance(linked.glyph);
       int a = 0, b = 0;
-      inst.Bearings(glyph, &a, &b);
+      linked.font->Bearings(linked.glyph, &a, &b);
       abc[c - first] = ABC{a, static_cast<UINT>(std::max(0, b)), advance - a - b};
     }
     return TRUE;

@@ -416,9 +416,59 @@ const GlyphImage& FontInstance::GlyphLocked(unsigned glyph) {
   return image;
 }
 
+namespace {
+
+// The Cairo font an instance draws with: a face of its own (Cairo sizes the face it draws
+// with as it likes) under the instance's size, stretch, slant and turn.
+cairo_scaled_font_t* MakeScaledFont(const FontInstance& inst) {
+  const std::shared_ptr<FaceSource>& source = inst.source;
+  FT_Face drawFace = OpenFace(*source);
+  if (!drawFace) return nullptr;
+  cairo_font_face_t* cface = cairo_ft_font_face_create_for_ft_face(drawFace, FT_LOAD_NO_HINTING);
+  auto* keep = new std::shared_ptr<FaceSource>(source);  // memory fonts' bytes outlive the face
+  struct Holder {
+    FT_Face face;
+    std::shared_ptr<FaceSource>* source;
+  };
+  auto* holder = new Holder{drawFace, keep};
+  cairo_font_face_set_user_data(cface, &kFaceKey, holder, [](void* p) {
+    auto* h = static_cast<Holder*>(p);
+    FT_Done_Face(h->face);
+    delete h->source;
+    delete h;
+  });
+  unsigned synth = 0;
+  if (inst.syntheticBold) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
+  if (inst.syntheticItalic) synth |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
+  cairo_ft_font_face_set_synthesize(cface, synth);
+  cairo_matrix_t matrix, ctm;
+  cairo_matrix_init_scale(&matrix, inst.em * inst.xScale, inst.em);
+  if (inst.angle != 0) {
+    cairo_matrix_t rotate;
+    cairo_matrix_init_rotate(&rotate, -inst.angle);
+    cairo_matrix_multiply(&matrix, &matrix, &rotate);
+  }
+  cairo_matrix_init_identity(&ctm);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, inst.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_scaled_font_t* scaled = cairo_scaled_font_create(cface, &matrix, &ctm, options);
+  cairo_font_options_destroy(options);
+  cairo_font_face_destroy(cface);
+  return scaled;
+}
+
+}  // namespace
+
 std::shared_ptr<FontInstance> RealizeUncached(const LOGFONTW& lf, double deviceScale, bool drawing) {
   auto source = FindFace(lf);
   if (!source) return nullptr;
+  return RealizeFace(source, lf, deviceScale, drawing, nullptr);
+}
+
+std::shared_ptr<FontInstance> RealizeFace(std::shared_ptr<FaceSource> source, const LOGFONTW& lf, double deviceScale,
+                                          bool drawing, const FontInstance* like) {
   std::lock_guard<std::mutex> guard(FontLock());
   FT_Face face = OpenFace(*source);
   if (!face) return nullptr;
@@ -437,19 +487,26 @@ std::shared_ptr<FontInstance> RealizeUncached(const LOGFONTW& lf, double deviceS
   double em = lf.lfHeight < 0 ? height : lf.lfHeight > 0 ? height * upem / (winAscent + winDescent) : 12.0 * 96 / 72;
   if (em < 1) em = 1;
   if (em > 4096) em = 4096;
+  if (like) em = like->em;
   inst->em = em;
   FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
   const double avg = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth * em / upem : em / 2;
   if (lf.lfWidth != 0) inst->xScale = std::fabs(lf.lfWidth * deviceScale) / avg;
   if (inst->xScale > 100) inst->xScale = 100;
+  if (like) inst->xScale = like->xScale;
   inst->angle = lf.lfEscapement / 10.0 * M_PI / 180.0;
-  inst->vertical = lf.lfFaceName[0] == u'@';
+  inst->vertical = like ? like->vertical : lf.lfFaceName[0] == u'@';
   inst->antialias = lf.lfQuality != NONANTIALIASED_QUALITY;
   const int weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
   inst->syntheticBold = weight >= FW_SEMIBOLD && source->weight < FW_SEMIBOLD;
   const bool syntheticItalic = lf.lfItalic && !source->italic;
   inst->syntheticItalic = syntheticItalic;
-  inst->marlett = SameName(u"marlett", lf.lfFaceName);
+  inst->marlett = !like && SameName(u"marlett", lf.lfFaceName);
+  inst->request_ = lf;
+  inst->deviceScale_ = deviceScale;
+  inst->drawing_ = drawing;
+  // Symbol glyphs and linked faces link no further.
+  inst->linkable_ = !like && !inst->marlett;
   inst->charset = lf.lfCharSet == DEFAULT_CHARSET ? CharsetsOf(*source).front() : lf.lfCharSet;
 
   TEXTMETRICW& tm = inst->tm;
@@ -479,41 +536,8 @@ std::shared_ptr<FontInstance> RealizeUncached(const LOGFONTW& lf, double deviceS
   tm.tmCharSet = inst->charset;
 
   if (!drawing) return inst;
-  // Cairo gets a face of its own: it sizes the face it draws with as it likes.
-  FT_Face drawFace = OpenFace(*source);
-  if (!drawFace) return nullptr;
-  cairo_font_face_t* cface = cairo_ft_font_face_create_for_ft_face(drawFace, FT_LOAD_NO_HINTING);
-  auto* keep = new std::shared_ptr<FaceSource>(source);  // memory fonts' bytes outlive the face
-  struct Holder {
-    FT_Face face;
-    std::shared_ptr<FaceSource>* source;
-  };
-  auto* holder = new Holder{drawFace, keep};
-  cairo_font_face_set_user_data(cface, &kFaceKey, holder, [](void* p) {
-    auto* h = static_cast<Holder*>(p);
-    FT_Done_Face(h->face);
-    delete h->source;
-    delete h;
-  });
-  unsigned synth = 0;
-  if (inst->syntheticBold) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
-  if (syntheticItalic) synth |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
-  cairo_ft_font_face_set_synthesize(cface, synth);
-  cairo_matrix_t matrix, ctm;
-  cairo_matrix_init_scale(&matrix, em * inst->xScale, em);
-  if (inst->angle != 0) {
-    cairo_matrix_t rotate;
-    cairo_matrix_init_rotate(&rotate, -inst->angle);
-    cairo_matrix_multiply(&matrix, &matrix, &rotate);
-  }
-  cairo_matrix_init_identity(&ctm);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_antialias(options, inst->antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-  inst->scaled = cairo_scaled_font_create(cface, &matrix, &ctm, options);
-  cairo_font_options_destroy(options);
-  cairo_font_face_destroy(cface);
+  inst->scaled = MakeScaledFont(*inst);
+  if (!inst->scaled) return nullptr;
   return inst;
 }
 

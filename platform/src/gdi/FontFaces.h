@@ -63,11 +63,30 @@ struct FontInstance {
   void Glyphs(const unsigned* glyphs, size_t count, const GlyphImage** out);
   bool syntheticItalic = false;
   bool marlett = false;
+  // Font linking: the instance and glyph that draw a character. A character this face
+  // lacks comes from the first fallback face that has it (fontconfig's order for this
+  // family), at this instance's size, weight and slant; this face (its missing glyph) when
+  // none has it. The linked instances live as long as this one.
+  struct Linked {
+    FontInstance* font;
+    unsigned glyph;
+  };
+  Linked LinkedGlyph(char32_t c);
   // The kerning pairs in the character set's codes, read once (KerningPairs()).
   std::shared_ptr<const std::vector<KERNINGPAIR>> kerning;  // our own symbol glyphs; glyph numbers are the characters
 
  private:
+  friend std::shared_ptr<FontInstance> RealizeFace(std::shared_ptr<FaceSource>, const LOGFONTW&, double, bool,
+                                                   const FontInstance*);
   const GlyphImage& GlyphLocked(unsigned glyph);
+  FontInstance* LinkFor(char32_t c);
+  // What realising a linked instance needs: the request and the scale.
+  LOGFONTW request_{};
+  double deviceScale_ = 1;
+  bool drawing_ = true;
+  bool linkable_ = false;
+  std::vector<std::shared_ptr<FontInstance>> links_;
+  std::unordered_map<char32_t, Linked> linked_;      // characters this face lacks
   std::unordered_map<unsigned, GlyphImage> glyphs_;  // node-based: references stay valid
   mutable std::unordered_map<unsigned, int> advances_;
 };
@@ -80,6 +99,13 @@ struct FontInstance {
 std::shared_ptr<FontInstance> RealizeFont(Font& font, double deviceScale, bool drawing = true);
 // A new instance, shared with nobody.
 std::shared_ptr<FontInstance> RealizeUncached(const LOGFONTW& lf, double deviceScale, bool drawing);
+// An instance of a given face for a request; `like`: a linked face, which takes the size,
+// stretch and direction of the instance it stands in for.
+std::shared_ptr<FontInstance> RealizeFace(std::shared_ptr<FaceSource> source, const LOGFONTW& lf, double deviceScale,
+                                          bool drawing, const FontInstance* like);
+// The face fontconfig puts first among those that have a character, for a family that
+// lacks it; null when no other face has it.
+std::shared_ptr<FaceSource> FallbackFace(const FaceSource& base, char32_t c);
 // The face a request is drawn with; `remember` false matches it afresh, without the
 // answers kept from earlier requests.
 std::shared_ptr<FaceSource> FindFace(const LOGFONTW& lf, bool remember = true);

@@ -34,16 +34,25 @@ bool Upright(char32_t c) {
          (c >= 0xFFE0 && c <= 0xFFE6);
 }
 
-// Glyphs and device advances of a string.
+// Glyphs, the instances that draw them and device advances of a string. Glyph indices
+// name glyphs of the selected face; characters it lacks come from its linked faces.
 void Layout(Dc& dc, FontInstance& inst, LPCWSTR s, UINT n, bool glyphIndices, const INT* dx,
-            std::vector<unsigned>& glyphs, std::vector<int>& advances) {
+            std::vector<unsigned>& glyphs, std::vector<FontInstance*>& fonts, std::vector<int>& advances) {
   glyphs.resize(n);
+  fonts.resize(n);
   advances.resize(n);
   const double sx = std::fabs(dc.ScaleX());
   const int extra = static_cast<int>(std::lround(dc.state.charExtra * sx));
   long long total = 0, totalDevice = 0;
   for (UINT i = 0; i < n; ++i) {
-    glyphs[i] = glyphIndices ? s[i] : inst.GlyphOf(s[i]);
+    if (glyphIndices) {
+      glyphs[i] = s[i];
+      fonts[i] = &inst;
+    } else {
+      const FontInstance::Linked linked = inst.LinkedGlyph(s[i]);
+      glyphs[i] = linked.glyph;
+      fonts[i] = linked.font;
+    }
     if (dx) {
       // Logical advances, rounded cumulatively so positions do not drift.
       total += dx[i];
@@ -54,8 +63,19 @@ void Layout(Dc& dc, FontInstance& inst, LPCWSTR s, UINT n, bool glyphIndices, co
       // An upright character of a vertical face advances by its height, the em.
       advances[i] = static_cast<int>(std::lround(inst.em)) + extra;
     } else {
-      advances[i] = inst.Advance(glyphs[i]) + extra;
+      advances[i] = fonts[i]->Advance(glyphs[i]) + extra;
     }
+  }
+}
+
+// Calls f(first, end, font) for each run of glyphs drawn by the same instance.
+template <class F>
+void ForEachFontRun(const std::vector<FontInstance*>& fonts, F&& f) {
+  for (size_t first = 0; first < fonts.size();) {
+    size_t end = first + 1;
+    while (end < fonts.size() && fonts[end] == fonts[first]) ++end;
+    f(first, end, *fonts[first]);
+    first = end;
   }
 }
 
@@ -89,6 +109,7 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
     double ox = x, oy = y;
     dc->ToDeviceF(ox, oy);
     std::vector<unsigned> glyphs;
+    std::vector<FontInstance*> fonts;
     std::vector<int> advances;
     // With ETO_PDY the advances come as x, y pairs; the y steps move the baseline.
     std::vector<INT> xSteps, ySteps;
@@ -97,7 +118,7 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
       for (UINT i = 0; i < c; ++i) xSteps.push_back(lpDx[2 * i]), ySteps.push_back(lpDx[2 * i + 1]);
       dx = xSteps.data();
     }
-    Layout(*dc, *inst, lpString, c, (options & ETO_GLYPH_INDEX) != 0, dx, glyphs, advances);
+    Layout(*dc, *inst, lpString, c, (options & ETO_GLYPH_INDEX) != 0, dx, glyphs, fonts, advances);
     long long width = 0;
     for (int a : advances) width += a;
     const TEXTMETRICW& tm = inst->tm;
@@ -137,8 +158,10 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
     if (dc->pathOpen) {
       cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
       cairo_t* cr = cairo_create(scratch);
-      cairo_set_scaled_font(cr, inst->scaled);
-      cairo_glyph_path(cr, placed.data(), static_cast<int>(c));
+      ForEachFontRun(fonts, [&](size_t first, size_t end, FontInstance& font) {
+        cairo_set_scaled_font(cr, font.scaled);
+        cairo_glyph_path(cr, placed.data() + first, static_cast<int>(end - first));
+      });
       cairo_path_t* path = cairo_copy_path(cr);
       for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
         const cairo_path_data_t* d = &path->data[i];
@@ -197,7 +220,9 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
         const Rects clip = dc->ClipRects();
         const RECT box = RegionBox(clip);
         std::vector<const GlyphImage*> images(c);
-        inst->Glyphs(glyphs.data(), c, images.data());
+        ForEachFontRun(fonts, [&](size_t first, size_t end, FontInstance& font) {
+          font.Glyphs(glyphs.data() + first, end - first, images.data() + first);
+        });
         for (UINT i = 0; i < c; ++i) {
           const GlyphImage& g = *images[i];
           if (g.coverage.empty()) continue;
@@ -230,6 +255,7 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
             double pen = 0;
             for (UINT i = 0; i < c; ++i) {
               cairo_glyph_t one = placed[i];
+              cairo_set_scaled_font(cr, fonts[i]->scaled);
               if (Upright(lpString[i])) {
                 cairo_save(cr);
                 cairo_translate(cr, bx, by);
@@ -247,7 +273,10 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
             }
             return;
           }
-          cairo_show_glyphs(cr, placed.data(), static_cast<int>(c));
+          ForEachFontRun(fonts, [&](size_t first, size_t end, FontInstance& font) {
+            cairo_set_scaled_font(cr, font.scaled);
+            cairo_show_glyphs(cr, placed.data() + first, static_cast<int>(end - first));
+          });
         });
       }
       const LOGFONTW& lf = dc->state.font->logfont;
@@ -290,8 +319,9 @@ KX2_EXPORT BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR s, int n, int maxExtent, 
     auto inst = InstanceOf(*dc);
     if (!inst) return FALSE;
     std::vector<unsigned> glyphs;
+    std::vector<FontInstance*> fonts;
     std::vector<int> advances;
-    Layout(*dc, *inst, s, static_cast<UINT>(n), false, nullptr, glyphs, advances);
+    Layout(*dc, *inst, s, static_cast<UINT>(n), false, nullptr, glyphs, fonts, advances);
     const double sx = std::fabs(dc->ScaleX()), sy = std::fabs(dc->ScaleY());
     long long total = 0;
     int fits = 0;
