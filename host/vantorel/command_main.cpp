@@ -6,7 +6,7 @@
 //   vantorel filters [--json]
 //   vantorel import FILE [--filter NAME] [--json]
 //   vantorel render FILE -o OUT.png [--filter NAME] [--dpi N] [--svg OUT.svg] [--json]
-//   vantorel type SCRIPT
+//   vantorel type SCRIPT [-o FILE.png]
 //   vantorel collab FILE --user ADDRESS
 //   vantorel file-dialog [--save] [--choices] [--filter DESC PATTERN FORMAT EXT]... [--state N FOLDER]
 //                        [--script STEPS]
@@ -31,7 +31,7 @@ int Usage() {
   std::cerr << "usage: vantorel filters [--json]\n"
                "       vantorel import FILE [--filter NAME] [--json]\n"
                "       vantorel render FILE -o OUT.png [--filter NAME] [--dpi N] [--svg OUT.svg] [--json]\n"
-               "       vantorel type SCRIPT\n"
+               "       vantorel type SCRIPT [-o FILE.png]\n"
                "       vantorel collab FILE --user ADDRESS\n"
                "       vantorel file-dialog [--save] [--choices] [--filter DESC PATTERN FORMAT EXT]...\n"
                "                            [--state N FOLDER] [--script STEPS]\n"
@@ -118,7 +118,7 @@ KX2_EXPORT int VantorelCommandMain(int argc, char** argv) {
   vantorel::cli::RenderRequest render;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
-    if (command == "render" && arg == "-o" && i + 1 < argc) {
+    if ((command == "render" || command == "type") && arg == "-o" && i + 1 < argc) {
       render.output = argv[++i];
     } else if (command == "render" && arg == "--svg" && i + 1 < argc) {
       render.svg = argv[++i];
@@ -144,6 +144,6 @@ KX2_EXPORT int VantorelCommandMain(int argc, char** argv) {
     return vantorel::cli::RenderMap(render);
   }
   if (command == "type" && !request.file.empty() && !request.json && request.filterName.empty())
-    return vantorel::cli::TypeScript(request.file);
+    return vantorel::cli::TypeScript(request.file, render.output);
   return Usage();
 }

@@ -42,8 +42,9 @@ int ImportMap(const ImportRequest& request);
 // Types an input-method script (kx2/ImeScript.h) into the host's edit window through the
 // input-method bridge, printing each notification the window receives and its final text.
 // The script may declare the window's accelerators ("accel Ctrl+K,Ctrl+D 201", see
-// accel_lines.h); commands print as they run.
-int TypeScript(const std::string& file);
+// accel_lines.h); commands print as they run. With a picture file, the window as it shows
+// the text at the end is written there as PNG.
+int TypeScript(const std::string& file, const std::string& picture = std::string());
 // Co-edits the map with other hosts: signs in as `user`, then answers line commands on
 // standard input (join ROOM, edit PATH TEXT, lock PATH, locked PATH, sync NUMBER, process,
 // events, print, leave, quit) with one JSON line each.

@@ -5,9 +5,14 @@
 #include <iterator>
 #include <string>
 
+#include <cairo.h>
+
 #include <kx2/Clock.h>
+#include <kx2/Compositor.h>
 #include <kx2/IdleHandler.h>
 #include <kx2/ImeScript.h>
+#include <kx2/PathMap.h>
+#include <kx2/Utf.h>
 #include <quel/Quel.h>
 #include <vantorel/edit_window.h>
 
@@ -15,8 +20,22 @@
 #include "commands.h"
 
 namespace vantorel::cli {
+namespace {
 
-int TypeScript(const std::string& file) {
+// The window's capture (frame and client area as drawn now) as PNG.
+bool WritePicture(HWND window, const std::string& file) {
+  cairo_surface_t* capture = Kx2CaptureWindow(window);
+  if (!capture) return false;
+  // An absolute path is a POSIX one, given to the platform in its Windows form.
+  const std::u16string path = !file.empty() && file[0] == '/' ? kx2::ToWindowsPath(file) : kx2::Utf8ToUtf16(file);
+  const bool written = Kx2WriteCapturePng(capture, reinterpret_cast<LPCWSTR>(path.c_str())) != FALSE;
+  cairo_surface_destroy(capture);
+  return written;
+}
+
+}  // namespace
+
+int TypeScript(const std::string& file, const std::string& picture) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::cerr << "vantorel: cannot read " << file << "\n";
@@ -51,6 +70,7 @@ int TypeScript(const std::string& file) {
   edit::RunMessageLoop();
   const int badLine = Kx2ImeScriptBadLine(script);
   std::cout << "text " << edit::Quoted(edit::Text(window)) << "\n";
+  const bool pictured = picture.empty() || WritePicture(window, picture);
 
   edit::SetJournal(window, nullptr);
   DestroyWindow(window);
@@ -58,6 +78,10 @@ int TypeScript(const std::string& file) {
   Kx2ImeScriptFree(script);
   if (badLine) {
     std::cerr << "vantorel: " << file << ":" << badLine << ": not a script step\n";
+    return 1;
+  }
+  if (!pictured) {
+    std::cerr << "vantorel: cannot write " << picture << "\n";
     return 1;
   }
   if (Kx2LiveWindowCount() != 0) {

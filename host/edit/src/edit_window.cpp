@@ -2,6 +2,7 @@
 // editor gives the bridge.
 #include <vantorel/edit_window.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +13,7 @@ namespace vantorel::edit {
 namespace {
 
 struct EditState {
+  HFONT font = nullptr;
   std::u16string text;
   size_t caret = 0;
   std::u16string composition;
@@ -25,8 +27,10 @@ struct EditState {
 // The window whose accelerators the loop interprets (the last one given some).
 HWND g_acceleratorWindow = nullptr;
 
-// Character cell of the caret record (the window draws nothing).
+// Character cell of the caret record (a fixed cell per character, whatever is drawn).
 constexpr int32_t kCellWidth = 8, kLineTop = 2, kLineHeight = 16;
+// Where the line is drawn in the client area, in the dialog face at 12 points.
+constexpr int kTextLeft = 4, kTextTop = 2, kFontHeight = -16;
 
 // Without a bridge the window is an editor that knows nothing of input methods.
 bool BridgeUp() { return _ExpImControl(nullptr, QUEL_WM_CONTROL, 0x10002, 0) != 0; }
@@ -43,12 +47,45 @@ std::u16string RecordText(const tagImeCompNotify& record) {
   return std::u16string(reinterpret_cast<const char16_t*>(record.text), length);
 }
 
-LRESULT Notification(EditState& state, WPARAM kind, LPARAM data) {
+// The line as shown: the text with the composition at the caret, and the caret after it,
+// each character drawn from the face that has it and the caret at the line's extent.
+void Paint(HWND window, const EditState& state) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  if (!dc) return;
+  RECT client{};
+  GetClientRect(window, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  HGDIOBJ old = SelectObject(dc, state.font ? state.font : GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  const size_t caret = std::min(state.caret, state.text.size());
+  const std::u16string shown = state.text.substr(0, caret) + state.composition + state.text.substr(caret);
+  ExtTextOutW(dc, kTextLeft, kTextTop, 0, nullptr, shown.data(), static_cast<UINT>(shown.size()), nullptr);
+  SIZE before{}, composing{};
+  GetTextExtentPoint32W(dc, shown.data(), static_cast<int>(caret), &before);
+  GetTextExtentPoint32W(dc, shown.data(), static_cast<int>(caret + state.composition.size()), &composing);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  // The composition is underlined; the caret stands after it.
+  if (composing.cx > before.cx) {
+    const RECT underline{kTextLeft + before.cx, kTextTop + tm.tmAscent + 2, kTextLeft + composing.cx,
+                         kTextTop + tm.tmAscent + 3};
+    FillRect(dc, &underline, GetSysColorBrush(COLOR_WINDOWTEXT));
+  }
+  const RECT bar{kTextLeft + composing.cx, kTextTop, kTextLeft + composing.cx + 1, kTextTop + tm.tmHeight};
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_WINDOWTEXT));
+  SelectObject(dc, old);
+  EndPaint(window, &ps);
+}
+
+LRESULT Notification(HWND window, EditState& state, WPARAM kind, LPARAM data) {
   switch (kind) {
     case QUEL_NOTIFY_COMPOSITION: {
       const auto& record = *reinterpret_cast<const tagImeCompNotify*>(data);
       state.composition = RecordText(record);
       Log(state, "composition " + Quoted(state.composition) + " cursor " + std::to_string(record.cursor));
+      InvalidateRect(window, nullptr, TRUE);
       return 1;
     }
     case QUEL_NOTIFY_RESULT: {
@@ -57,6 +94,7 @@ LRESULT Notification(EditState& state, WPARAM kind, LPARAM data) {
       state.text.insert(state.caret, result);
       state.caret += result.size();
       Log(state, "result " + Quoted(result));
+      InvalidateRect(window, nullptr, TRUE);
       return 1;
     }
     case QUEL_NOTIFY_CARET: {
@@ -84,30 +122,42 @@ LRESULT Request(EditState& state, WPARAM wParam, LPARAM data) {
   }
 }
 
-void Typed(EditState& state, char16_t c) {
+void Typed(HWND window, EditState& state, char16_t c) {
   if (c == 8) {
     if (state.caret > 0) state.text.erase(--state.caret, 1);
+    InvalidateRect(window, nullptr, TRUE);
     return;
   }
   if (c < 0x20) return;
   state.text.insert(state.caret++, 1, c);
   Log(state, "typed " + Quoted(std::u16string(1, c)));
+  InvalidateRect(window, nullptr, TRUE);
 }
 
 LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   EditState* state = StateOf(window);
   switch (message) {
-    case WM_CREATE:
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new EditState));
+    case WM_CREATE: {
+      auto* created = new EditState;
+      created->font =
+          CreateFontW(kFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, u"MS Shell Dlg");
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+      return 0;
+    }
+    case WM_PAINT:
+      if (!state) break;
+      Paint(window, *state);
       return 0;
     case WM_NCDESTROY:
+      if (state && state->font) DeleteObject(state->font);
       if (state) _ExpAcceleratorRelease(state->accelerators);
       if (g_acceleratorWindow == window) g_acceleratorWindow = nullptr;
       delete state;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       break;
     case QUEL_WM_NOTIFY:
-      return state ? Notification(*state, wParam, lParam) : 0;
+      return state ? Notification(window, *state, wParam, lParam) : 0;
     case QUEL_WM_REQUEST:
       return state ? Request(*state, wParam, lParam) : 0;
     case QUEL_WM_RELAY:
@@ -136,7 +186,7 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       if (!BridgeUp()) break;
       return _ExpImControl(window, message, wParam, lParam);
     case WM_CHAR:
-      if (state) Typed(*state, static_cast<char16_t>(wParam));
+      if (state) Typed(window, *state, static_cast<char16_t>(wParam));
       return 0;
     case WM_COMMAND:
       if (state) Log(*state, "command " + std::to_string(wParam & 0xFFFF));
