@@ -620,8 +620,17 @@ TEST_F(VtlFileDialogTest, BeforeVistaThereAreNoChoicesAndTheDialogAnswersCancel)
 TEST(OrnatexAppTest, TheModuleStartsItsApplicationOnLoad) {
   AFX_MODULE_STATE* state = OrnatexModuleState();
   ASSERT_NE(state, nullptr);
-  ASSERT_NE(state->m_pCurrentWinApp, nullptr);
-  EXPECT_TRUE(state->m_pCurrentWinApp->InitInstance());
+  CWinApp* app = state->m_pCurrentWinApp;
+  ASSERT_NE(app, nullptr);
+  // The application belongs to the library it was loaded with: its instance and the place
+  // resources are looked for are that module, and it carries the module's name.
+  HMODULE library = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCWSTR>(&OrnatexModuleState), &library));
+  EXPECT_EQ(state->m_hCurrentInstanceHandle, library);
+  EXPECT_EQ(state->m_hCurrentResourceHandle, library);
+  EXPECT_EQ(app->m_hInstance, library);
+  EXPECT_EQ(std::u16string(state->m_lpszCurrentAppName ? state->m_lpszCurrentAppName : u""), u"Ornatex");
 }
 
 }  // namespace
