@@ -118,6 +118,13 @@ void BM_BitBltSrcCopyUnaligned(benchmark::State& state) {
   HBITMAP a = CreateBitmap(1920, 1080, 1, 32, nullptr), b = CreateBitmap(1920, 1080, 1, 32, nullptr);
   SelectObject(src, a);
   SelectObject(dst, b);
+  // The source holds pixels of its own, as the peer's does (a bitmap never drawn on reads
+  // the one page of zeros the system maps for it).
+  const RECT all{0, 0, 1920, 1080};
+  HBRUSH colour = CreateSolidBrush(RGB(0x56, 0x34, 0x12));
+  FillRect(src, &all, colour);
+  FillRect(dst, &all, colour);
+  DeleteObject(colour);
   for (auto _ : state) BitBlt(dst, 1, 1, 1919, 1079, src, 0, 0, SRCCOPY);
   state.SetBytesProcessed(state.iterations() * 1919 * 1079 * 4);
   DeleteDC(src);
