@@ -1,10 +1,14 @@
 // Received co-editing against the host doing the same work itself: 1,000 edits of 1 KiB (a
 // topic's text), each as packets 24 of kinds 0, 3 and 1 through an item receiver's Receive and
 // ProcessPackets into the host's topics, beside the host applying the same 1,000 edits to its
-// topics directly (and, for scale, setting the bare texts).
+// topics directly (and, for scale, setting the bare texts); the outside peer decodes the same
+// 3,000 packet bodies with memcpy into a std::unordered_map of selector to text.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <tendril/packet.h>
@@ -157,6 +161,66 @@ void DirectTexts(benchmark::State& state) {
   }
 }
 BENCHMARK(DirectTexts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The outside peer: the same three bodies per edit (begin, data, end), each decoded with memcpy
+// (selector, value kind, length) and the data's value copied into a std::unordered_map keyed
+// by the selector: the decoding and storing the receiver does, without its classes.
+struct SelectorHash {
+  size_t operator()(const std::array<int32_t, 4>& s) const {
+    uint64_t h = 0;
+    for (int32_t v : s) h = (h ^ static_cast<uint32_t>(v)) * 0x100000001B3ull;
+    return static_cast<size_t>(h);
+  }
+};
+
+void MemcpyIntoMap(benchmark::State& state) {
+  std::vector<std::vector<unsigned char>> begin(kTopics), end(kTopics), data(kEdits);
+  {
+    Host host;
+    vantorel::CollabBook(host.doc);
+    std::vector<std::array<LONG, 4>> selectors(kTopics);
+    for (int t = 0; t < kTopics; ++t) {
+      vantorel::TopicSelector(host.doc, {t}, selectors[t].data());
+      AppendRecord(begin[t], 0, 12, selectors[t].data());
+      begin[t].resize(begin[t].size() + 12, 0);
+      AppendRecord(end[t], 0, 0, selectors[t].data());
+    }
+    for (int i = 0; i < kEdits; ++i) {
+      const std::vector<unsigned char> value = vantorel::EncodeTextValue(TextOf(i));
+      AppendRecord(data[i], vantorel::kCollabTopicText, static_cast<int32_t>(value.size()),
+                   selectors[i % kTopics].data());
+      data[i].insert(data[i].end(), value.begin(), value.end());
+    }
+  }
+  std::unordered_map<std::array<int32_t, 4>, std::u16string, SelectorHash> texts;
+  int32_t open = 0;
+  auto decode = [&](const std::vector<unsigned char>& body) {
+    std::array<int32_t, 4> selector;
+    int32_t value = 0, length = 0;
+    std::memcpy(&value, body.data() + 780, 4);
+    std::memcpy(&length, body.data() + 784, 4);
+    std::memcpy(selector.data(), body.data() + 788, 16);
+    if (value == vantorel::kCollabTopicText) {
+      std::u16string& text = texts[selector];
+      text.resize(static_cast<size_t>(length) / 2);
+      std::memcpy(text.data(), body.data() + 804, static_cast<size_t>(length));
+    } else {
+      open += length == 0 ? -1 : 1;
+    }
+  };
+  auto apply = [&] {
+    for (int i = 0; i < kEdits; ++i) {
+      decode(begin[i % kTopics]);
+      decode(data[i]);
+      decode(end[i % kTopics]);
+    }
+  };
+  apply();  // warm
+  for (auto _ : state) apply();
+  benchmark::DoNotOptimize(open);
+  if (texts.size() != kTopics) state.SkipWithError("edits not stored");
+}
+BENCHMARK(MemcpyIntoMap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 // The frame assembler against a plain loop that parses each header and copies the body into
 // one reused buffer; and a packet's way through the chat (encoded, chunked, gathered and
-// decoded) against the foundation's Base64 encoding and decoding of the same bytes.
+// decoded) against GLib's g_base64_encode and g_base64_decode of the same bytes (and, for
+// scale, the foundation's own Base64).
 #include <benchmark/benchmark.h>
 
 #include <basalt/text_encoding.h>
+
+#include <glib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +109,19 @@ void FoundationBase64(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * packet.DataSize()));
 }
 
+void GlibBase64(benchmark::State& state) {
+  const TDRL::Packet packet = MegabytePacket();
+  for (auto _ : state) {
+    gchar* text = g_base64_encode(packet.Data(), packet.DataSize());
+    gsize size = 0;
+    guchar* bytes = g_base64_decode(text, &size);
+    if (size != packet.DataSize()) state.SkipWithError("bytes did not come back");
+    g_free(bytes);
+    g_free(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * packet.DataSize()));
+}
+
 void ChatChunks(benchmark::State& state) {
   const TDRL::Packet packet = MegabytePacket();
   TDRL::ChunkReassembler reassembler;
@@ -119,6 +135,7 @@ void ChatChunks(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * packet.DataSize()));
 }
 
+BENCHMARK(GlibBase64)->Unit(benchmark::kMillisecond);
 BENCHMARK(FoundationBase64)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChatChunks)->Unit(benchmark::kMillisecond);
 

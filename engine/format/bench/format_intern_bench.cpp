@@ -1,9 +1,10 @@
 // Interning and loading distinct formats: time per entry for 1,000, 10,000 and 60,000
-// entries. The tables intern through their hash index; beside them, the same values in a
-// table without an index (the plain scan over every entry) show how its cost grows.
+// entries. The tables intern through their hash index, against the same values interned in a
+// std::unordered_map (value to identifier, a new identifier for each value not yet seen).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include <plastrum/format/PresentEngine.h>
@@ -38,22 +39,22 @@ CPresentFill DistinctFill(int i) {
   return f;
 }
 
-// The same comparison over a table that has no index.
-struct ScannedFill : CKx2ShapeRefCnt {
+// The peer's key: the fields a fill's value compares on.
+struct FillKey {
   uint8_t type = 0;
-  PresentColorRef solid;
+  uint32_t color = 0, color2 = 0;
   int16_t transparency = 0;
-  uint16_t gradient = 0, texture = 0, hatch = 0;
-  bool IsSameValue(const ScannedFill& o) const {
-    return type == o.type && solid == o.solid && transparency == o.transparency && gradient == o.gradient &&
-           texture == o.texture && hatch == o.hatch;
+  bool operator==(const FillKey&) const = default;
+};
+
+struct FillKeyHash {
+  size_t operator()(const FillKey& k) const {
+    uint64_t h = k.type;
+    h = h * 0x9E3779B97F4A7C15ull ^ k.color;
+    h = h * 0x9E3779B97F4A7C15ull ^ k.color2;
+    h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint16_t>(k.transparency);
+    return static_cast<size_t>(h ^ (h >> 29));
   }
-  int AssignValue(const ScannedFill& o) {
-    type = o.type, solid = o.solid, transparency = o.transparency, gradient = o.gradient, texture = o.texture,
-    hatch = o.hatch;
-    return 1;
-  }
-  void ClearEntry() {}
 };
 
 void BM_InternIndexed(benchmark::State& state) {
@@ -73,21 +74,20 @@ void BM_InternIndexed(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_InternPlainScan(benchmark::State& state) {
+void BM_InternUnorderedMap(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  std::vector<ScannedFill> values(static_cast<size_t>(n));
+  std::vector<FillKey> values(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const CPresentFill f = DistinctFill(i);
-    values[static_cast<size_t>(i)].type = f.v.type;
-    values[static_cast<size_t>(i)].solid = f.v.solidColor;
-    values[static_cast<size_t>(i)].transparency = f.v.transparency;
+    values[static_cast<size_t>(i)] = {f.v.type, 0xFF000000u | static_cast<uint32_t>(i) * 7919u, 0x00FF0000u,
+                                      f.v.transparency};
   }
   for (auto _ : state) {
-    CKx2ShapeTbl<ScannedFill> table(300);
-    ScannedFill standard;
-    standard.type = 9;
-    table.InitFixedEntries(ScannedFill{}, &standard);
-    for (const ScannedFill& v : values) benchmark::DoNotOptimize(table.Intern(v));
+    std::unordered_map<FillKey, int32_t, FillKeyHash> table;
+    for (const FillKey& v : values) {
+      auto [it, added] = table.try_emplace(v, static_cast<int32_t>(table.size()));
+      benchmark::DoNotOptimize(it->second);
+    }
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -142,7 +142,7 @@ void BM_LoadList(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_InternIndexed)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InternPlainScan)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InternUnorderedMap)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadList)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
