@@ -10,6 +10,7 @@
 #include <kx2/CompoundFileCommit.h>
 #include <win/fileapi.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -164,13 +165,17 @@ class OleCommitKill : public TempDrive {
     return false;
   }
 
-  // 50 rounds: kills at every step in turn, over documents of varied history.
-  void RunRounds(const State& from, const State& to) {
+  // 50 rounds: kills at every step in turn, over documents of varied history. Returns
+  // how many of the commits compacted the file (wrote two headers).
+  int RunRounds(const State& from, const State& to) {
+    int compacting = 0;
     for (int round = 0; round < 50; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
       Prepare(u"T:\\doc.stg", from, 1 + round % 3);
       const std::vector<Kx2CommitStep> steps = StepsOf("doc.stg", to);
-      ASSERT_GE(steps.size(), 5u);
+      EXPECT_GE(steps.size(), 5u);
+      if (steps.size() < 5) return compacting;
+      compacting += std::count(steps.begin(), steps.end(), KX2_COMMIT_HEADER_WRITTEN) > 1;
       const int dieAt = 1 + round % static_cast<int>(steps.size() + 1);  // one past the end: no kill
       const bool died = CommitInChild(u"T:\\doc.stg", to, dieAt);
       EXPECT_EQ(died, dieAt <= static_cast<int>(steps.size()));
@@ -182,15 +187,63 @@ class OleCommitKill : public TempDrive {
       EXPECT_TRUE(after == (headerIn || !died ? to : from))
           << "killed at step " << dieAt << " of " << steps.size() << ": the document mixes or lost commits";
       // What is left takes the next commit.
-      ASSERT_TRUE(CommitState(u"T:\\doc.stg", from));
+      EXPECT_TRUE(CommitState(u"T:\\doc.stg", from));
       EXPECT_TRUE(Open(u"T:\\doc.stg") == from);
     }
+    return compacting;
   }
 };
 
 TEST_F(OleCommitKill, KillsInsideAGrowingCommitLeaveOneWholeState) { RunRounds(Small(), Large()); }
 
 TEST_F(OleCommitKill, KillsInsideAShrinkingCommitLeaveOneWholeState) { RunRounds(Large(), Small()); }
+
+// A commit of a document as large as the live one cannot lie in front of it: it compacts
+// (the image after the live one, then at the front), and a kill at any of its steps
+// leaves one whole state too.
+TEST_F(OleCommitKill, KillsInsideACompactingCommitLeaveOneWholeState) {
+  State other = Large();
+  other["Big"] = Pattern(2600000, 21);
+  other["Other"] = Pattern(70000, 23);
+  EXPECT_GT(RunRounds(Large(), other), 0) << "no commit compacted the file";
+}
+
+// A stream deleted and committed leaves nothing of its bytes in the file, whether it lay
+// in the mini stream or in sectors of its own, and the file stays within 1.5 times what a
+// fresh copy of the document takes, whatever the file's history.
+TEST_F(OleCommitKill, ADeletedStreamLeavesNoTraceAndTheFileStaysCompact) {
+  const std::string secret = "SECRET-TEXT-OF-A-DELETED-STREAM";
+  auto texted = [&](size_t size) {
+    std::vector<uint8_t> bytes = Pattern(size, 7);
+    for (size_t at = 0; at + secret.size() <= size; at += 4096) std::copy(secret.begin(), secret.end(), bytes.begin() + at);
+    return bytes;
+  };
+  auto holds = [&](const std::vector<uint8_t>& bytes) {
+    return std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()) != bytes.end();
+  };
+  for (int history = 1; history <= 4; ++history) {
+    SCOPED_TRACE("commits before the deletion: " + std::to_string(history));
+    State state = history % 2 ? Small() : Large();
+    state["Secret"] = texted(300000);
+    state["Sub/MiniSecret"] = texted(secret.size() + 20);
+    Prepare(u"T:\\doc.stg", state, history);
+    ASSERT_TRUE(holds(HostBytes("doc.stg")));
+    state.erase("Secret");
+    state.erase("Sub/MiniSecret");
+    ASSERT_TRUE(CommitState(u"T:\\doc.stg", state));
+    EXPECT_FALSE(holds(HostBytes("doc.stg"))) << "the deleted streams' bytes are still in the file";
+    EXPECT_TRUE(Open(u"T:\\doc.stg") == state);
+    // What the document takes when written afresh.
+    {
+      kx2::Ref<IStorage> fresh, root;
+      ASSERT_EQ(StgCreateDocfile(u"T:\\fresh.stg", kCreate, 0, fresh.put()), S_OK);
+      ASSERT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kRead, nullptr, 0, root.put()), S_OK);
+      ASSERT_EQ(root->CopyTo(0, nullptr, nullptr, fresh.get()), S_OK);
+      ASSERT_EQ(fresh->Commit(STGC_DEFAULT), S_OK);
+    }
+    EXPECT_LE(std::filesystem::file_size(Host("doc.stg")), std::filesystem::file_size(Host("fresh.stg")) * 3 / 2);
+  }
+}
 
 // A commit rewrites the file in place rather than renaming another over it: a hold that
 // another process took on the document meanwhile still refuses writers afterwards.

@@ -47,9 +47,14 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 
 class OleInterop : public TempDrive {
  protected:
+  // The document through the commits a file goes through in use: a small one first, then
+  // one more than twice as large (written after it, the old image zeroed), then the same
+  // without a stream (the file compacted).
   void WriteOurs(const char16_t* path) {
     kx2::Ref<IStorage> root;
     ASSERT_EQ(StgCreateDocfile(path, kCreate, 0, root.put()), S_OK);
+    WriteStream(root.get(), u"Dropped", Pattern(100000, 99));
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     kx2::Ref<IStorage> sub, deeper;
     ASSERT_EQ(root->CreateStorage(u"Sub", kCreate, 0, 0, sub.put()), S_OK);
     ASSERT_EQ(sub->CreateStorage(u"Deeper", kCreate, 0, 0, deeper.put()), S_OK);
@@ -59,6 +64,8 @@ class OleInterop : public TempDrive {
                                                            : root.get();
       WriteStream(parent, Wide(name.substr(name.rfind('/') + 1)).c_str(), bytes);
     }
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    ASSERT_EQ(root->DestroyElement(u"Dropped"), S_OK);
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
   }
 };

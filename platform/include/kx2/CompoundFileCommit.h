@@ -3,7 +3,9 @@
 // A commit writes the new image's sectors where the previous image does not lie, flushes
 // them, then writes the header that names them and flushes again; only then is the file
 // trimmed. A process that dies at any step leaves the previous document or the new one,
-// whole. Tests stop a child process at a chosen step through this hook.
+// whole. A commit that compacts the file goes through these steps twice (the image after
+// the live one, then at the front); the sectors a commit frees are zeroed after the last
+// trim. Tests stop a child process at a chosen step through this hook.
 #pragma once
 
 #include "win/types.h"
@@ -14,6 +16,7 @@ enum Kx2CommitStep {
   KX2_COMMIT_HEADER_WRITTEN = 3,   // the new header is in the file, not yet flushed
   KX2_COMMIT_HEADER_FLUSHED = 4,   // the new document is durable
   KX2_COMMIT_TRIMMED = 5,          // the file ends where the new image ends
+  KX2_COMMIT_FREED_CLEARED = 6,    // one more piece of the freed sectors is zeroed
 };
 
 // Called at every step of every commit to a file, on the committing thread; null removes

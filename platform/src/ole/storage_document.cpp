@@ -142,10 +142,34 @@ class FileBacking : public Backing {
     written_ = false;
     if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) return LastStorageError();
     ReportCommitStep(KX2_COMMIT_TRIMMED);
+    // The sectors in front of the image are free now: the previous image's among them, and
+    // all of them when nothing says they were cleared before.
+    if (firstSector == 0)
+      stale_ = SectorSpan();
+    else
+      stale_ = SectorSpan{frontClear_ ? std::min(stale_.Empty() ? live_.first : stale_.first, live_.first) : 0,
+                          firstSector};
+    frontClear_ = stale_.Empty();
     live_.first = firstSector;
     live_.end = static_cast<uint32_t>(firstSector + sectorBytes / kImageHeaderBytes);
     writtenSize_ = end;
     written_ = true;
+    return S_OK;
+  }
+
+  HRESULT ClearFreeSectors() override {
+    if (stale_.Empty()) return S_OK;
+    const std::vector<uint8_t> zeros(kClearPiece, 0);
+    for (uint64_t at = stale_.first; at < stale_.end;) {
+      const uint64_t sectors = std::min<uint64_t>(stale_.end - at, kClearPiece / kImageHeaderBytes);
+      const HRESULT hr =
+          WriteAt(kImageHeaderBytes + at * kImageHeaderBytes, zeros.data(), sectors * kImageHeaderBytes, KX2_COMMIT_FREED_CLEARED);
+      if (FAILED(hr)) return hr;
+      at += sectors;
+    }
+    if (!FlushFileBuffers(file_)) return LastStorageError();
+    stale_ = SectorSpan();
+    frontClear_ = true;
     return S_OK;
   }
 
@@ -179,9 +203,16 @@ class FileBacking : public Backing {
     return S_OK;
   }
 
+  // Zeroes are written in pieces of this size.
+  static constexpr uint64_t kClearPiece = uint64_t{1} << 20;
+
   HANDLE file_;
   std::u16string path_;
   bool deleteOnRelease_;
+  // Free sectors in front of the live image that may hold old bytes, and whether every
+  // other free sector in front of it is known to be zero.
+  SectorSpan stale_;
+  bool frontClear_ = false;
   // Where the last image this backing wrote lies, and the file's size after it.
   bool written_ = false;
   uint64_t writtenSize_ = 0;
@@ -221,6 +252,9 @@ class LockBytesBacking : public Backing {
   }
 
   void ReadImageLies(const UsedBytes&) override {}
+
+  // Every commit rewrites the array from its start and cuts it after the image.
+  HRESULT ClearFreeSectors() override { return S_OK; }
 
   HRESULT WriteImage(const std::vector<uint8_t>& image, uint32_t firstSector) override {
     constexpr uint64_t kHeader = 512;
@@ -306,22 +340,46 @@ Document::~Document() {
   if (dirty_ && writable_ && !Transacted()) Save();
 }
 
+HRESULT Document::WriteFrom(uint32_t first) {
+  std::vector<uint8_t> image;
+  uint32_t end = 0;
+  HRESULT hr = SerializeFrom(*root_, first, &image, &end);
+  if (SUCCEEDED(hr)) hr = backing_->WriteImage(image, first);
+  return hr;
+}
+
 HRESULT Document::Save() {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (!writable_) return STG_E_ACCESSDENIED;
   SectorSpan live;
   HRESULT hr = backing_->LiveSectors(&live);
   if (FAILED(hr)) return hr;
-  // In front of the live document when the new one fits there, else after it.
-  uint32_t first = 0, end = 0;
-  hr = MeasureFrom(*root_, 0, &end);
+  // In front of the live document when the new one fits there (the file is then cut after
+  // it), else after it.
+  uint32_t front = 0;
+  hr = MeasureFrom(*root_, 0, &front);
   if (FAILED(hr)) return hr;
-  if (!live.Empty() && end > live.first) first = live.end;
-  std::vector<uint8_t> image;
-  hr = SerializeFrom(*root_, first, &image, &end);
-  if (SUCCEEDED(hr)) hr = backing_->WriteImage(image, first);
-  if (SUCCEEDED(hr)) dirty_ = false;
-  return hr;
+  if (live.Empty() || front <= live.first) {
+    hr = WriteFrom(0);
+  } else {
+    uint32_t after = 0;
+    hr = MeasureFrom(*root_, live.end, &after);
+    if (FAILED(hr)) return hr;
+    if (uint64_t{live.end} * 3 > after) {
+      // More than a third of the file would be free: compact. Far enough after the live
+      // image that the front can take the new one, then at the front.
+      hr = WriteFrom(std::max(live.end, front));
+      if (SUCCEEDED(hr)) hr = WriteFrom(0);
+    } else {
+      hr = WriteFrom(live.end);
+    }
+  }
+  if (FAILED(hr)) return hr;
+  // The new document is in force whatever follows: a clearing that fails is retried by
+  // the next commit (the backing keeps what is still to clear), and this one stands.
+  backing_->ClearFreeSectors();
+  dirty_ = false;
+  return S_OK;
 }
 
 HRESULT Document::Revert() {

@@ -31,7 +31,14 @@ struct SectorSpan {
 // written and flushed first, and the header that names them last. Until the header is
 // written the file holds the previous document, afterwards the new one; a process killed
 // (or a machine stopped) in between leaves one of the two, whole. The header is one
-// aligned 512-byte write. Rewriting in place rather than renaming a new file over the old
+// aligned 512-byte write.
+//
+// What a commit frees does not stay readable: the file is trimmed after the new image,
+// and the free sectors in front of it are zeroed before the commit returns. When those
+// would be more than a third of the file, the commit compacts instead: it writes the
+// image far enough after the live one that the front can take it, then writes it again at
+// the front and trims, each step as atomic as any commit. A file so stays within 1.5
+// times its document. Rewriting in place rather than renaming a new file over the old
 // one keeps the file's identity, so a hold another process keeps on it (CKx2MainStorage's
 // HoldFile lock), its hard links and its permissions stay in force.
 class Backing {
@@ -46,6 +53,9 @@ class Backing {
   // Writes an image (the header, then sectors firstSector and on): the sectors first, the
   // header last, then trims what lies beyond the image.
   virtual HRESULT WriteImage(const std::vector<uint8_t>& image, uint32_t firstSector) = 0;
+  // Zeroes the free sectors in front of the image that may still hold a previous
+  // document's bytes (a deleted stream's text must not stay in the file), and flushes.
+  virtual HRESULT ClearFreeSectors() = 0;
   // The name Stat reports for the root (a file's path), or empty.
   virtual std::u16string Name() const = 0;
 };
@@ -79,6 +89,9 @@ class Document {
   void RootReleased();
 
  private:
+  // Writes the tree as an image whose sectors begin at `first`.
+  HRESULT WriteFrom(uint32_t first);
+
   std::recursive_mutex mutex_;
   std::unique_ptr<Backing> backing_;
   std::shared_ptr<Entry> root_;
