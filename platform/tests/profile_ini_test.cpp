@@ -1,5 +1,8 @@
 // INI profile files: Win32's reading rules, lists and their truncation, edits that keep
 // the rest of the file, encodings, structs and win.ini.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +194,39 @@ TEST_F(Profile, WinIniAndBareNamesLieInTheProfileFolder) {
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"1", u"Bare.ini"));
   EXPECT_EQ(GetPrivateProfileIntW(u"S", u"K", 0, u"BARE.INI"), 1u) << "found without regard to case";
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/profiles/Bare.ini"));
+}
+
+// A write killed while it fills its temporary file leaves that file behind; the next
+// write removes it, and leaves none of its own. The child is stopped by its file size
+// limit (SIGXFSZ) in the middle of writing, at no chosen time.
+TEST_F(Profile, AWriteRemovesTheTemporaryFileOfAKilledOne) {
+  auto temporaries = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      if (entry.path().filename().string().rfind(".kx2-profile-", 0) == 0) found.push_back(entry.path().string());
+    return found;
+  };
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"Small", u"1", file_.c_str()));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{256 * 1024, 256 * 1024}, noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::u16string big(512 * 1024, u'x');
+    WritePrivateProfileStringW(u"S", u"Big", big.c_str(), file_.c_str());
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  ASSERT_EQ(temporaries().size(), 1u) << "the killed write left no temporary file to remove";
+  EXPECT_EQ(Get(u"S", u"Small"), u"1");
+
+  EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"Next", u"2", file_.c_str()));
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_EQ(Get(u"S", u"Small"), u"1");
+  EXPECT_EQ(Get(u"S", u"Next"), u"2");
 }
 
 }  // namespace

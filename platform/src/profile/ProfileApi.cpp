@@ -1,4 +1,5 @@
 // The profile calls: locating, reading and rewriting INI files.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kx2/ErrorBoundary.h"
@@ -94,12 +96,32 @@ std::optional<IniFile> ReadProfile(LPCWSTR file) {
   return ReadIni(*path);
 }
 
+constexpr std::string_view kTemporaryPrefix = ".kx2-profile-";
+
+// Removes the temporary files of writes that died before their rename. Every writer makes
+// its temporary file while it holds the folder's lock, which the caller holds now: none of
+// them belongs to a live writer.
+void RemoveAbandonedTemporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    // Exactly the names mkstemp makes from the pattern: the prefix and six characters.
+    if (name.size() != kTemporaryPrefix.size() + 6 || name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
+      continue;
+    struct stat st {};
+    const std::string path = folder + "/" + std::string(name);
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(dir);
+}
+
 // Writes the whole file under a temporary name and renames it over the old one, so a
 // reader sees the old text or the new, never a mix.
 bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   size_t slash = path.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string temp = folder + "/.kx2-profile-XXXXXX";
+  std::string temp = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return kx2::SetLastErrorFromErrno(errno), false;
   struct stat st {};
@@ -136,6 +158,7 @@ BOOL EditProfile(LPCWSTR file, Edit edit) {
     int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return kx2::SetLastErrorFromErrno(errno == ENOENT ? ENOTDIR : errno), FALSE;
     while (flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {}
+    RemoveAbandonedTemporaries(folder);
     IniFile ini = ReadIni(*path);
     std::vector<uint8_t> before = ini.Serialize();
     edit(ini);
