@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "kx2/ImageCodec.h"
 #include "win/olectl.h"
 
@@ -58,6 +60,30 @@ TEST(ImagingCodec, EveryEncoderRoundTripsThroughTheDecoder) {
     }
     Kx2FreeDecodedImage(&d);
   }
+}
+
+namespace {
+
+// A PNG of 43 bytes: a 1 x 1 IHDR, then a text chunk whose header claims 2 GB.
+const uint8_t kChunkBomb[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+                              0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F,
+                              0x15, 0xC4, 0x89, 0x7F, 0xFF, 0xFF, 0xF0, 0x74, 0x45, 0x58, 0x74, 0x61, 0x62};
+
+// The process's peak resident size in MB.
+long PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+// A chunk longer than the bytes left is refused before libpng allocates what it claims.
+TEST(ImagingCodec, APngChunkLongerThanTheDataIsRefusedWithoutAllocatingIt) {
+  const long before = PeakMegabytes();
+  Kx2DecodedImage d;
+  EXPECT_FALSE(Kx2DecodeImage(kChunkBomb, sizeof kChunkBomb, &d));
+  EXPECT_LT(PeakMegabytes() - before, 256) << "the decoder allocated what the chunk claims";
 }
 
 TEST(ImagingCodec, ProbeReadsHeadersAndRefusesDamage) {

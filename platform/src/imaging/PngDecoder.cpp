@@ -33,9 +33,26 @@ void ReadResolution(const uint8_t* data, size_t size, Picture* out) {
   }
 }
 
+// True when every chunk up to IEND lies within the data. libpng allocates an ancillary
+// chunk at the length its header claims before reading it, and the simplified reader
+// offers no hold on its allocation limit: a 43-byte file claiming a 2 GB text chunk would
+// cost 2 GB. A chunk that runs past the data is damage in any case.
+bool ChunksFitData(const uint8_t* data, size_t size) {
+  size_t at = 8;
+  while (at + 8 <= size) {
+    const uint32_t length = Be32(data + at);
+    if (length > size - at - 8 || size - at - 8 - length < 4) return false;
+    if (!memcmp(data + at + 4, "IEND", 4)) return true;
+    at += 12 + size_t{length};
+  }
+  // A file cut inside a chunk header: libpng refuses it without allocating.
+  return true;
+}
+
 }  // namespace
 
 bool DecodePng(const uint8_t* data, size_t size, Picture* out) {
+  if (!ChunksFitData(data, size)) return false;
   png_image image;
   memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

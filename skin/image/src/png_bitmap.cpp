@@ -62,7 +62,17 @@ BOOL CKtkGraphicBitmapPng::LoadFromStream(CFile& stream) {
   DeleteObject();
   m_bAlpha = FALSE;
   ornatex::png::Decoded image{};
-  if (!ornatex::png::Decode(ornatex::ReadStream, &stream, &image)) return FALSE;
+  uint64_t available = 0;
+  try {
+    const ULONGLONG length = stream.GetLength(), position = stream.GetPosition();
+    available = length > position ? length - position : 0;
+  } catch (CException* e) {
+    e->Delete();
+    return FALSE;
+  } catch (...) {
+    return FALSE;
+  }
+  if (!ornatex::png::Decode(ornatex::ReadStream, &stream, available, &image)) return FALSE;
   HBITMAP bitmap = MakeSection(image);
   std::free(image.pixels);
   if (!bitmap) return FALSE;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -10,10 +11,46 @@
 namespace ornatex::png {
 namespace {
 
+// Allocation cap for one ancillary chunk (or a compressed chunk's inflated text): far above
+// what a skin's picture carries, far below what a hostile one could ask for.
+constexpr png_alloc_size_t kChunkMallocMax = 4u << 20;
+
 struct Source {
   ReadFn read;
   void* context;
+  // Bytes the stream holds past what has been read.
+  uint64_t left;
+  // The chunk stream as it passes through: what is left of the current chunk (its data
+  // and CRC), and how much of the next chunk's 8-byte header has been seen.
+  uint64_t inChunk;
+  uint8_t header[8];
+  size_t headerHeld;
 };
+
+uint32_t Be32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// Follows the chunk headers in the bytes libpng reads: a chunk that claims more bytes than
+// the stream has left is refused as its header arrives, before libpng allocates it (it
+// allocates an ancillary chunk at its claimed length, past its own limit, which it only
+// warns about).
+void WatchChunks(png_structp png, Source& source, const uint8_t* data, size_t length) {
+  size_t at = 0;
+  while (at < length) {
+    if (source.inChunk > 0) {
+      const size_t skip = static_cast<size_t>(std::min<uint64_t>(source.inChunk, length - at));
+      source.inChunk -= skip;
+      at += skip;
+      continue;
+    }
+    source.header[source.headerHeld++] = data[at++];
+    if (source.headerHeld < sizeof source.header) continue;
+    source.headerHeld = 0;
+    source.inChunk = uint64_t{Be32(source.header)} + 4;
+    if (source.inChunk > source.left + (length - at)) png_error(png, "a chunk runs past the end of the data");
+  }
+}
 
 // Errors end the decoding at its jump point; the message is not needed.
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -21,11 +58,13 @@ void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnRead(png_structp png, png_bytep data, size_t length) {
   auto* source = static_cast<Source*>(png_get_io_ptr(png));
   if (source->read(source->context, data, length) != length) png_error(png, "the data end early");
+  source->left = length < source->left ? source->left - length : 0;
+  WatchChunks(png, *source, data, length);
 }
 
 }  // namespace
 
-bool Decode(ReadFn read, void* context, Decoded* out) {
+bool Decode(ReadFn read, void* context, uint64_t available, Decoded* out) {
   uint8_t signature[8];
   if (read(context, signature, sizeof signature) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0) return false;
   // Debian's libpng 1.6 accepts only its own version here.
@@ -36,7 +75,7 @@ bool Decode(ReadFn read, void* context, Decoded* out) {
     png_destroy_read_struct(&png, nullptr, nullptr);
     return false;
   }
-  Source source{read, context};
+  Source source{read, context, available > sizeof signature ? available - sizeof signature : 0, 0, {}, 0};
   // Changed after the jump point and read after a jump back: volatile.
   uint8_t* volatile pixels = nullptr;
   png_bytep* volatile rows = nullptr;
@@ -47,6 +86,7 @@ bool Decode(ReadFn read, void* context, Decoded* out) {
     return false;
   }
   png_set_user_limits(png, KX2_IMAGE_MAX_SIDE, KX2_IMAGE_MAX_SIDE);
+  png_set_chunk_malloc_max(png, kChunkMallocMax);
   png_set_read_fn(png, &source, OnRead);
   png_set_sig_bytes(png, 8);
   png_read_info(png, info);

@@ -25,7 +25,8 @@ struct Decoded {
 // transformations: 16 bits stripped to 8, palettes, low depths and tRNS expanded, grey
 // made RGB, the file's gamma corrected for a 2.2 screen. A bKGD chunk is ignored: an
 // image keeps its transparency. Sides above 32,767 pixels and buffers whose size would
-// overflow are refused before anything is allocated.
-bool Decode(ReadFn read, void* context, Decoded* out);
+// overflow are refused before anything is allocated, and so is a chunk longer than the
+// `available` bytes the stream holds (the signature included).
+bool Decode(ReadFn read, void* context, uint64_t available, Decoded* out);
 
 }  // namespace ornatex::png

@@ -2,6 +2,8 @@
 // bitmap holds, and how failures leave the object.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <string>
 
 #include <win/afx.h>
@@ -136,6 +138,29 @@ TEST(PngBitmapRefusals, NoPngNoFileNoBitmap) {
     EXPECT_FALSE(png.LoadFromStream(file)) << c.what;
     EXPECT_EQ(png.GetSafeHandle(), nullptr) << c.what;
   }
+}
+
+// A PNG of 43 bytes: a 1 x 1 IHDR, then a text chunk whose header claims 2 GB.
+const uint8_t kChunkBomb[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+                              0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F,
+                              0x15, 0xC4, 0x89, 0x7F, 0xFF, 0xFF, 0xF0, 0x74, 0x45, 0x58, 0x74, 0x61, 0x62};
+
+// The process's peak resident size in MB.
+long PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// A chunk longer than the bytes the stream has left is refused as its header arrives,
+// before libpng allocates what it claims.
+TEST(PngBitmapRefusals, AChunkLongerThanTheDataIsRefusedWithoutAllocatingIt) {
+  const long before = PeakMegabytes();
+  CKtkGraphicBitmapPng png;
+  CMemFile file(const_cast<BYTE*>(kChunkBomb), sizeof kChunkBomb);
+  EXPECT_FALSE(png.LoadFromStream(file));
+  EXPECT_EQ(png.GetSafeHandle(), nullptr);
+  EXPECT_LT(PeakMegabytes() - before, 256) << "the decoder allocated what the chunk claims";
 }
 
 TEST(PngBitmapRefusals, ResourcesOfNineBytesOrFewerAreNotDecoded) {
