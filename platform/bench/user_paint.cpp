@@ -1,11 +1,14 @@
 // Window painting against Cairo alone, in one run:
 //  - a full repaint of a 1024 x 768 window with 50 children, each filling its client area in
 //    WM_PAINT, against filling the same 51 rectangles with Cairo on one surface;
-//  - writing the window's capture as PNG against cairo_surface_write_to_png of a copy.
+//  - writing the window's capture as PNG against libpng writing the same pixels at level 1
+//    with the fixed Up filter (and, for scale, cairo_surface_write_to_png of a copy).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <png.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -109,6 +112,44 @@ void BM_CapturePng(benchmark::State& state) {
   unlink(path.c_str());
 }
 BENCHMARK(BM_CapturePng)->Unit(benchmark::kMillisecond);
+
+// libpng straight from the capture's rows: level 1, the Up filter, BGRX read as RGB.
+bool WriteWithLibpng(cairo_surface_t* surface, const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info && !setjmp(png_jmpbuf(png));
+  if (ok) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_write_info(png, info);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < kHeight; ++y) png_write_row(png, data + static_cast<size_t>(y) * stride);
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return ok;
+}
+
+void BM_LibpngLevel1(benchmark::State& state) {
+  Scene scene;
+  cairo_surface_t* capture = Kx2CaptureWindow(scene.top);
+  cairo_surface_flush(capture);
+  const std::string path = TempPng("bench_libpng");
+  for (auto _ : state)
+    if (!WriteWithLibpng(capture, path)) state.SkipWithError("libpng failed");
+  cairo_surface_destroy(capture);
+  unlink(path.c_str());
+}
+BENCHMARK(BM_LibpngLevel1)->Unit(benchmark::kMillisecond);
 
 void BM_CairoWriteToPng(benchmark::State& state) {
   Scene scene;

@@ -1,8 +1,9 @@
-// Loading a generated folder skin of 5,000 property lines into a schema, against reading
-// the same file with std::getline and splitting each line at "="; and 1,000,000 property
+// Loading a generated folder skin of 5,000 property lines into a schema, against GLib's
+// GKeyFile loading the same file (and, for scale, std::getline splitting each line at "="); and 1,000,000 property
 // lookups that fall through to (class, 0, 0), against std::unordered_map::find of the keys
 // they end at.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,23 @@ void BM_LoadFolderSkin(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadFolderSkin)->Unit(benchmark::kMillisecond);
+
+void BM_GKeyFileLoad(benchmark::State& state) {
+  const std::string path = SkinFolder() + "/skin.ini";
+  for (auto _ : state) {
+    GKeyFile* file = g_key_file_new();
+    GError* error = nullptr;
+    if (!g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, &error)) {
+      state.SkipWithError(error ? error->message : "not loaded");
+      g_clear_error(&error);
+    }
+    gsize groups = 0;
+    g_strfreev(g_key_file_get_groups(file, &groups));
+    benchmark::DoNotOptimize(groups);
+    g_key_file_free(file);
+  }
+}
+BENCHMARK(BM_GKeyFileLoad)->Unit(benchmark::kMillisecond);
 
 void BM_GetlineAndSplit(benchmark::State& state) {
   const std::string path = SkinFolder() + "/skin.ini";
