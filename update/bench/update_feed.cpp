@@ -1,10 +1,13 @@
 // The silent update check (download into a temporary file, rename, read the feed, compare)
-// against a bare libcurl fetch of the same feed into a file followed by the foundation's
-// XMLNode::LoadFile, both against the HTTP test server.
+// against a bare libcurl fetch of the same feed into a file followed by libxml2's
+// xmlReadFile (and, for scale, by the foundation's XMLNode::LoadFile), all against the HTTP
+// test server.
 #include <benchmark/benchmark.h>
 
 #include <basalt/xml/node.h>
 #include <curl/curl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -72,6 +75,37 @@ size_t WriteFile(char* data, size_t size, size_t count, void* file) {
   return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
 }
 
+// A bare libcurl fetch of the feed into the local file.
+bool FetchInto(const std::string& url, const fs::path& local) {
+  FILE* file = std::fopen(local.c_str(), "wb");
+  if (!file) return false;
+  CURL* easy = curl_easy_init();
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteFile);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
+  const CURLcode code = curl_easy_perform(easy);
+  curl_easy_cleanup(easy);
+  std::fclose(file);
+  return code == CURLE_OK;
+}
+
+void PlainCurlFetchAndXmlReadFile(benchmark::State& state) {
+  Setup& s = TheSetup();
+  const fs::path local = s.folder / "peer-libxml2.xml";
+  for (auto _ : state) {
+    xmlDocPtr doc = FetchInto(s.url, local) ? xmlReadFile(local.c_str(), nullptr, XML_PARSE_NONET) : nullptr;
+    xmlChar* major = doc ? xmlGetProp(xmlDocGetRootElement(doc), BAD_CAST "major") : nullptr;
+    const bool read = major && major[0] == '2';
+    xmlFree(major);
+    xmlFreeDoc(doc);
+    if (!read) {
+      state.SkipWithError("the feed was not read");
+      break;
+    }
+  }
+}
+
 void PlainCurlFetchAndLoad(benchmark::State& state) {
   Setup& s = TheSetup();
   const fs::path local = s.folder / "peer.xml";
@@ -97,6 +131,7 @@ void PlainCurlFetchAndLoad(benchmark::State& state) {
 }
 
 BENCHMARK(CheckOnlineUpdateCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainCurlFetchAndXmlReadFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainCurlFetchAndLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
