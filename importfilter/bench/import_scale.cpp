@@ -3,7 +3,8 @@
 //     (peak memory and whole-process time) beside `xmllint --noout` on the same file;
 //   - every real map that imports, in process, beside a bare libxml2 parse of its XML; for
 //     a package, beside libzip opening it and inflating every entry the importer reads or
-//     stores, with libxml2 parsing each XML entry among them;
+//     stores, with libxml2 parsing each XML entry among them, and (XMind) beside libzip and
+//     libxml2 reading "content.xml" alone, the map the import must read;
 //   - a 50 MB package of 400 attachments, in process, beside libzip reading every entry;
 //   - a small package whose one 500 MB entry is named by 6 topics, through `vantorel
 //     import`: its peak memory and the temporary files it leaves.
@@ -345,6 +346,36 @@ void Libxml2PackageParse(benchmark::State& state, fs::path map) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(map)));
 }
 
+// The narrow peer of an XMind package: only what the map itself needs, its "content.xml"
+// inflated with libzip and parsed with libxml2. The wider peer above also reads the styles
+// and every stored entry, which the import's own cost would hide behind.
+void Libxml2ContentParse(benchmark::State& state, fs::path map) {
+  std::vector<uint8_t> buffer;
+  for (auto _ : state) {
+    int error = 0;
+    zip_t* archive = zip_open(map.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return state.SkipWithError("libzip refused the package");
+    zip_stat_t st;
+    zip_file_t* f = zip_stat(archive, "content.xml", ZIP_FL_NOCASE, &st) == 0
+                        ? zip_fopen(archive, "content.xml", ZIP_FL_NOCASE)
+                        : nullptr;
+    bool read = false;
+    if (f) {
+      buffer.resize(st.size);
+      read = zip_fread(f, buffer.data(), st.size) == static_cast<zip_int64_t>(st.size);
+      zip_fclose(f);
+    }
+    zip_close(archive);
+    if (!read) return state.SkipWithError("libzip could not read content.xml");
+    xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(buffer.data()), static_cast<int>(buffer.size()),
+                                  nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    if (!doc) state.SkipWithError("libxml2 refused the map");
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(map)));
+}
+
 void RegisterRealMaps() {
   const fs::path maps = fs::path(KX2_SHARED_DIR) / "testdata" / "maps";
   std::error_code ec;
@@ -367,6 +398,9 @@ void RegisterRealMaps() {
           ->Unit(benchmark::kMillisecond);
     else
       benchmark::RegisterBenchmark(("BM_Libxml2Parse/" + name).c_str(), Libxml2PackageParse, map)
+          ->Unit(benchmark::kMillisecond);
+    if (map.extension() == ".xmind")
+      benchmark::RegisterBenchmark(("BM_Libxml2ContentXml/" + name).c_str(), Libxml2ContentParse, map)
           ->Unit(benchmark::kMillisecond);
   }
 }
