@@ -1,6 +1,7 @@
 // The text layer against its peers, on the test fonts (FONTCONFIG_FILE=testing/fonts.conf):
 // MeasureText of a 10,000-unit mixed Latin and CJK text through the calligraphy beside
-// summing FreeType's FT_Get_Advance over the same characters, faces and size; DrawText of a
+// HarfBuzz's hb_font_get_glyph_h_advances over the same characters, faces and size (and
+// FreeType's FT_Get_Advance summed over them); DrawText of a
 // 200-character line beside cairo_show_glyphs of the same glyphs.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#if KX2_BENCH_HARFBUZZ
+#include <hb.h>
+#endif
 
 #include <memory>
 #include <string>
@@ -121,6 +125,55 @@ void FreeTypeAdvancesMixed(benchmark::State& state) {
   FT_Done_FreeType(library);
 }
 BENCHMARK(FreeTypeAdvancesMixed)->Unit(benchmark::kMicrosecond);
+
+#if KX2_BENCH_HARFBUZZ
+// One HarfBuzz font of a font file at the measuring size.
+hb_font_t* HarfBuzzFont(const char* path) {
+  hb_blob_t* blob = hb_blob_create_from_file_or_fail(path);
+  if (!blob) return nullptr;
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_blob_destroy(blob);
+  hb_font_t* font = hb_font_create(face);
+  hb_face_destroy(face);
+  hb_font_set_scale(font, kPixels * 64, kPixels * 64);
+  return font;
+}
+
+void HarfBuzzAdvancesMixed(benchmark::State& state) {
+  hb_font_t* sans = HarfBuzzFont(kSans);
+  hb_font_t* hei = HarfBuzzFont(kHei);
+  if (!sans || !hei) {
+    if (sans) hb_font_destroy(sans);
+    if (hei) hb_font_destroy(hei);
+    state.SkipWithError("the test fonts are not installed");
+    return;
+  }
+  const std::u16string text = MixedText(10000);
+  std::vector<hb_codepoint_t> glyphs(text.size());
+  std::vector<hb_position_t> advances(text.size());
+  for (auto _ : state) {
+    // Each run of one face's characters: its glyphs, then their advances in one call.
+    int64_t sum = 0;
+    for (size_t start = 0; start < text.size();) {
+      const bool cjk = SlotOfClass(GetTextCharClass(text[start])) != 0;
+      hb_font_t* font = cjk ? hei : sans;
+      size_t end = start;
+      for (; end < text.size() && (SlotOfClass(GetTextCharClass(text[end])) != 0) == cjk; ++end)
+        hb_font_get_nominal_glyph(font, text[end], &glyphs[end - start]);
+      const unsigned count = static_cast<unsigned>(end - start);
+      hb_font_get_glyph_h_advances(font, count, glyphs.data(), sizeof(hb_codepoint_t), advances.data(),
+                                   sizeof(hb_position_t));
+      for (unsigned i = 0; i < count; ++i) sum += advances[i];
+      start = end;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  hb_font_destroy(sans);
+  hb_font_destroy(hei);
+}
+BENCHMARK(HarfBuzzAdvancesMixed)->Unit(benchmark::kMicrosecond);
+#endif
 
 const std::u16string& LatinLine() {
   static const std::u16string line = [] {
