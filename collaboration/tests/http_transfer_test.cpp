@@ -122,6 +122,17 @@ class HttpTransferTest : public testing::Test {
     for (const auto& line : server_->Lines()) count += line.find("\"event\": \"request\"") != std::string::npos;
     return count;
   }
+  // A download of doc.bin the list gives up on leaves neither the file nor its part file,
+  // and calls no one.
+  void ExpectDownloadLeavesNothing(uint64_t maxDownloadBytes = TDRL::kMaxDownloadBytes) {
+    RecordingRoom room;
+    TransferList list(&room, maxDownloadBytes);
+    ASSERT_EQ(list.StartDownload(Wide(Client("doc.bin")).c_str(), u"doc.bin", {}), 0u);
+    ASSERT_TRUE(list.WaitIdle(10000));
+    EXPECT_FALSE(fs::exists(Client("doc.bin")));
+    EXPECT_FALSE(fs::exists(Client("doc.bin.part")));
+    EXPECT_TRUE(room.Calls().empty());
+  }
   std::u16string Host() const { return kx2::Utf8ToUtf16(host_); }
   fs::path Client(const std::string& name) const { return folder_ / "client" / name; }
   fs::path Stored(const std::string& name) const { return folder_ / "server" / "attachments" / name; }
@@ -270,13 +281,7 @@ TEST_F(HttpTransferTest, IncompleteOrFailedAnswersLeaveNoFileAndCallNoOne) {
   for (const char* kind : {"500", "short", "badchunk", "huge"}) {
     SCOPED_TRACE(kind);
     Command(std::string("answer /attachments/doc.bin ") + kind);
-    RecordingRoom room;
-    TransferList list(&room);
-    ASSERT_EQ(list.StartDownload(Wide(Client("doc.bin")).c_str(), u"doc.bin", {}), 0u);
-    ASSERT_TRUE(list.WaitIdle(10000));
-    EXPECT_FALSE(fs::exists(Client("doc.bin")));
-    EXPECT_FALSE(fs::exists(Client("doc.bin.part")));
-    EXPECT_TRUE(room.Calls().empty());
+    ExpectDownloadLeavesNothing();
   }
   Command("answer /attachments/doc.bin chunked");
   RecordingRoom room;
@@ -321,13 +326,7 @@ TEST_F(HttpTransferTest, DownloadStopsAtItsLimitWhateverTheServerAnnounces) {
 
   // Through the transfer list: nothing is left behind and no one is called.
   Command("answer /attachments/doc.bin endless");
-  RecordingRoom room;
-  TransferList list(&room, 1u << 20);
-  ASSERT_EQ(list.StartDownload(Wide(Client("doc.bin")).c_str(), u"doc.bin", {}), 0u);
-  ASSERT_TRUE(list.WaitIdle(10000));
-  EXPECT_FALSE(fs::exists(Client("doc.bin")));
-  EXPECT_FALSE(fs::exists(Client("doc.bin.part")));
-  EXPECT_TRUE(room.Calls().empty());
+  ExpectDownloadLeavesNothing(1u << 20);
 }
 
 TEST_F(HttpTransferTest, AnyMalformedStatusLineFailsTheTransfer) {
@@ -362,13 +361,7 @@ TEST_F(HttpTransferTest, AnyMalformedStatusLineFailsTheTransfer) {
   ASSERT_EQ(form.AddTextField(u"1"), 0u);
   EXPECT_EQ(form.Post(u"/statistics.php"), HttpError::kInvalidServerResponse);
   Command("answer /attachments/doc.bin " + RawAnswer(cases[0].raw));
-  RecordingRoom room;
-  TransferList list(&room);
-  ASSERT_EQ(list.StartDownload(Wide(Client("doc.bin")).c_str(), u"doc.bin", {}), 0u);
-  ASSERT_TRUE(list.WaitIdle(10000));
-  EXPECT_FALSE(fs::exists(Client("doc.bin")));
-  EXPECT_FALSE(fs::exists(Client("doc.bin.part")));
-  EXPECT_TRUE(room.Calls().empty());
+  ExpectDownloadLeavesNothing();
 }
 
 TEST_F(HttpTransferTest, MovedAttachmentIsFetchedWhereItWentWithinFiveSteps) {
