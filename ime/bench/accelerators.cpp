@@ -1,9 +1,10 @@
 // Accelerator interpretation against its peer, in one run: 1,000,000 one-chord key-downs
 // over a 200-entry table through _ExpAcceleratorInterpretWithKey into a window that counts
-// its commands, against a plain loop over a std::vector of the same entries that reads the
-// same modifier state and calls the window procedure directly.
+// its commands, against a std::unordered_map find over the same entries keyed by chord that
+// reads the same modifier state and calls the window procedure directly.
 #include <benchmark/benchmark.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include <kx2/InputState.h>
@@ -84,8 +85,10 @@ void BM_Interpret(benchmark::State& state) {
   _ExpAcceleratorRelease(table);
 }
 
-void BM_VectorLoop(benchmark::State& state) {
+void BM_UnorderedMap(benchmark::State& state) {
   const std::vector<tagAccelEntry> entries = Entries();
+  std::unordered_map<uint32_t, uint16_t> commands;
+  for (const tagAccelEntry& e : entries) commands.emplace(e.firstChord, e.command);
   HWND window = MakeWindow();
   Kx2SetThreadKeyState(VK_CONTROL, 0x80);
   const std::vector<UINT> keys = Keys(entries);
@@ -93,12 +96,8 @@ void BM_VectorLoop(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < kKeyDowns; ++i) {
       const uint32_t chord = Modifiers() | keys[static_cast<size_t>(i) % keys.size()];
-      for (const tagAccelEntry& e : entries) {
-        if (e.firstChord == chord) {
-          benchmark::DoNotOptimize(Counter(window, WM_COMMAND, e.command, 0));
-          break;
-        }
-      }
+      const auto found = commands.find(chord);
+      if (found != commands.end()) benchmark::DoNotOptimize(Counter(window, WM_COMMAND, found->second, 0));
     }
   }
   if (g_commands != static_cast<size_t>(state.iterations()) * kKeyDowns) state.SkipWithError("commands went missing");
@@ -108,7 +107,7 @@ void BM_VectorLoop(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Interpret)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_VectorLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UnorderedMap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -416,11 +416,14 @@ KX2_EXPORT DWORD GetQueueStatus(UINT flags) {
   UINT status = 0;
   if (!queue.posted.empty() || queue.quit) status |= QS_POSTMESSAGE;
   if (!queue.sent.empty()) status |= QS_SENDMESSAGE;
-  for (const InputEvent& e : queue.input)
-    status |= e.kind == WM_KEYDOWN || e.kind == WM_KEYUP ? QS_KEY
-              : e.kind == WM_MOUSEMOVE                   ? QS_MOUSEMOVE
-                                                         : QS_MOUSEBUTTON;
-  if (NextTimerDue(queue) <= Kx2ClockNow()) status |= QS_TIMER;
+  // Only the kinds asked for are worked out: a caller asking about posted messages alone
+  // (the accelerator path, on every key) pays neither the input walk nor a clock read.
+  if (flags & (QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON))
+    for (const InputEvent& e : queue.input)
+      status |= e.kind == WM_KEYDOWN || e.kind == WM_KEYUP ? QS_KEY
+                : e.kind == WM_MOUSEMOVE                   ? QS_MOUSEMOVE
+                                                           : QS_MOUSEBUTTON;
+  if ((flags & QS_TIMER) && NextTimerDue(queue) <= Kx2ClockNow()) status |= QS_TIMER;
   status &= flags;
   return (status << 16) | status;
 }
