@@ -1,8 +1,8 @@
 // The scan-code translation against its peer, in one run: every scan code of set 1 in both
-// shift states on the US keyboard, through the bridge's translation and through
-// libxkbcommon's xkb_state_key_get_utf32 on its "us" keymap (key code = scan code + 8); and
-// the Japanese keyboard's figure, where each call reads "system.ini" as the keyboard-type
-// check does.
+// shift states, through the bridge's translation and through libxkbcommon's
+// xkb_state_key_get_utf32 (key code = scan code + 8), on the US keyboard against its "us"
+// keymap and on the Japanese keyboard (which checks "system.ini" for the keyboard type on
+// each use) against its "jp" keymap.
 #include <benchmark/benchmark.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -34,12 +34,12 @@ void TranslateAll(benchmark::State& state, DWORD layout) {
 void BM_QuelUs(benchmark::State& state) { TranslateAll(state, 0x04090409); }
 void BM_QuelJapanese(benchmark::State& state) { TranslateAll(state, 0xE0010411); }
 
-void BM_XkbUs(benchmark::State& state) {
+void XkbAll(benchmark::State& state, const char* layout) {
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+  xkb_rule_names names{"evdev", "pc105", layout, "", ""};
   xkb_keymap* keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
   if (!keymap) {
-    state.SkipWithError("no \"us\" keymap");
+    state.SkipWithError("no such keymap");
     if (context) xkb_context_unref(context);
     return;
   }
@@ -58,9 +58,13 @@ void BM_XkbUs(benchmark::State& state) {
   xkb_context_unref(context);
 }
 
+void BM_XkbUs(benchmark::State& state) { XkbAll(state, "us"); }
+void BM_XkbJp(benchmark::State& state) { XkbAll(state, "jp"); }
+
 BENCHMARK(BM_QuelUs);
 BENCHMARK(BM_XkbUs);
 BENCHMARK(BM_QuelJapanese);
+BENCHMARK(BM_XkbJp);
 
 }  // namespace
 

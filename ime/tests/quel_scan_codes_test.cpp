@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <kx2/ImeScript.h>
 #include <kx2/InputState.h>
@@ -119,6 +123,34 @@ TEST_F(QuelScanCodes, KeyboardKinds) {
     SetKeyboardText(c.systemIni);
     EXPECT_EQ(TranslateScanCode(c.scan, 0, 0, c.shifted), c.expected) << c.name;
   }
+}
+
+// The keyboard type is read on each use: a system.ini changed in this process is seen at
+// the next key, one changed on disk (by another process, or in place) once the file's change
+// shows, which takes no longer than a moment.
+TEST_F(QuelScanCodes, ChangedSystemIniIsSeen) {
+  UseKeyboard(kJapanese, 7, 2);
+  const auto escapeKey = [] { return TranslateScanCode(0x01, 0, 0, 0); };
+  const auto within = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return done();
+  };
+  SetKeyboardText(u"Japanese 106 Keyboard");
+  EXPECT_EQ(escapeKey(), 27);
+  SetKeyboardText(u"NEC PC-9800");
+  EXPECT_EQ(escapeKey(), u'1') << "a write in this process is seen at once";
+  SetKeyboardText(u"Japanese 106 Keyboard");
+  EXPECT_EQ(escapeKey(), 27);
+
+  const std::string path = profiles_ + "/system.ini";
+  const std::string rewrite = "printf '[boot.description]\\r\\nkeyboard.typ=NEC PC-98\\r\\n' > '" + path +
+                              ".new' && touch -d '+2 seconds' '" + path + ".new' && mv '" + path + ".new' '" + path + "'";
+  ASSERT_EQ(std::system(rewrite.c_str()), 0);
+  EXPECT_TRUE(within([&] { return escapeKey() == u'1'; })) << "a rewrite by another process";
+
+  std::ofstream(path, std::ios::trunc) << "[boot.description]\r\nkeyboard.typ=Japanese 106 Keyboard\r\n";
+  EXPECT_TRUE(within([&] { return escapeKey() == 27; })) << "a write in place on disk";
 }
 
 // --- Against libxkbcommon -----------------------------------------------------------------

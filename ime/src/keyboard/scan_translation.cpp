@@ -3,6 +3,7 @@
 
 #include <basalt/base_registry.h>
 #include <kx2/ErrorBoundary.h>
+#include <kx2/ProfileWatch.h>
 
 #include "keyboard/scan_codes.h"
 
@@ -16,17 +17,31 @@ bool Contains(const char16_t* text, std::u16string_view mark) {
   return std::u16string_view(text).find(mark) != std::u16string_view::npos;
 }
 
+bool SystemIniNamesNec98() {
+  char16_t text[80] = {};
+  Basalt::Base::BaseRegistry::_GetPrivateProfileString(u"boot.description", u"keyboard.typ", u"not found", text, 80,
+                                                       u"system.ini");
+  text[79] = 0;
+  return Contains(text, u"NEC") && Contains(text, u"98");
+}
+
+// The keyboard type is read on each use, but "system.ini" is read again only when the watch
+// says it may have changed: reading it per key cost fifty times the translation itself.
+bool Nec98Named() {
+  struct Cache {
+    Kx2ProfileWatch watch{};
+    bool nec98 = false;
+  };
+  thread_local Cache cache;
+  if (Kx2ProfileWatchChanged(&cache.watch, u"system.ini")) cache.nec98 = SystemIniNamesNec98();
+  return cache.nec98;
+}
+
 }  // namespace
 
 KeyboardKind ReadKeyboardKind() {
   KeyboardKind keyboard{GetKeyboardType(0), GetKeyboardType(1)};
-  if (keyboard.type == kJapaneseType) {
-    char16_t text[80] = {};
-    Basalt::Base::BaseRegistry::_GetPrivateProfileString(u"boot.description", u"keyboard.typ", u"not found", text, 80,
-                                                         u"system.ini");
-    text[79] = 0;
-    if (Contains(text, u"NEC") && Contains(text, u"98")) keyboard.subtype = kNec98Subtype;
-  }
+  if (keyboard.type == kJapaneseType && Nec98Named()) keyboard.subtype = kNec98Subtype;
   return keyboard;
 }
 

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 
 #include "kx2/ErrorBoundary.h"
 #include "kx2/PathMap.h"
+#include "kx2/ProfileWatch.h"
 #include "kx2/Utf.h"
 #include "kx2/Win32Error.h"
 #include "profile/IniFile.h"
@@ -31,6 +34,11 @@ namespace {
 std::mutex& WriteMutex() {
   static std::mutex m;
   return m;
+}
+
+std::atomic<ULONGLONG>& ProfileWrites() {
+  static std::atomic<ULONGLONG> count{0};
+  return count;
 }
 
 std::string ProfileFolder() {
@@ -168,6 +176,8 @@ BOOL EditProfile(LPCWSTR file, Edit edit) {
     // An edit that changes nothing leaves the file (or its absence) alone.
     BOOL ok = (after == before && (exists || after.empty())) || ReplaceFile(*path, after);
     close(dirFd);  // releases the lock
+    // Counted once the new text is in place, so a watcher that sees the count reads it.
+    ProfileWrites().fetch_add(1, std::memory_order_release);
     return ok;
   } catch (...) {
     kx2::RecordCurrentException();
@@ -416,4 +426,26 @@ KX2_EXPORT DWORD GetProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, 
 
 KX2_EXPORT BOOL WriteProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString) {
   return WritePrivateProfileSectionW(lpAppName, lpString, u"win.ini");
+}
+
+KX2_EXPORT BOOL Kx2ProfileWatchChanged(Kx2ProfileWatch* watch, LPCWSTR lpFileName) {
+  if (!watch) return TRUE;
+  const ULONGLONG writes = ProfileWrites().load(std::memory_order_acquire);
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  const ULONGLONG now = static_cast<ULONGLONG>(ts.tv_sec) * 1000000000ull + static_cast<ULONGLONG>(ts.tv_nsec);
+  if (watch->primed && writes == watch->writes && now - watch->checkedNs < 1000000) return FALSE;
+  ULONGLONG stamp = 0;
+  struct stat st {};
+  if (auto path = ProfilePath(lpFileName, false); path && stat(path->c_str(), &st) == 0) {
+    const ULONGLONG parts[] = {static_cast<ULONGLONG>(st.st_dev), static_cast<ULONGLONG>(st.st_ino),
+                               static_cast<ULONGLONG>(st.st_size), static_cast<ULONGLONG>(st.st_mtim.tv_sec),
+                               static_cast<ULONGLONG>(st.st_mtim.tv_nsec), static_cast<ULONGLONG>(st.st_ctim.tv_sec),
+                               static_cast<ULONGLONG>(st.st_ctim.tv_nsec)};
+    stamp = 1469598103934665603ull;
+    for (ULONGLONG part : parts) stamp = (stamp ^ part) * 1099511628211ull;
+  }
+  const BOOL changed = !watch->primed || writes != watch->writes || stamp != watch->fileStamp;
+  *watch = Kx2ProfileWatch{writes, now, stamp, TRUE};
+  return changed;
 }
