@@ -11,11 +11,27 @@
 
 namespace {
 
-std::vector<RECT> Monitors() {
-  std::vector<RECT> all(static_cast<size_t>(std::max(Kx2ScreenMonitors(nullptr, 0), 0)));
-  if (!all.empty()) Kx2ScreenMonitors(all.data(), static_cast<int>(all.size()));
-  return all;
-}
+// The monitors, read with one look at the description into a buffer that holds the usual
+// few without the heap (window placement asks on every window).
+class Monitors {
+ public:
+  Monitors() {
+    count_ = static_cast<size_t>(std::max(Kx2ScreenMonitors(few_, static_cast<int>(kFew)), 0));
+    if (count_ > kFew) {
+      many_.resize(count_);
+      Kx2ScreenMonitors(many_.data(), static_cast<int>(count_));
+    }
+  }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const RECT& operator[](size_t i) const { return count_ > kFew ? many_[i] : few_[i]; }
+
+ private:
+  static constexpr size_t kFew = 8;
+  RECT few_[kFew] = {};
+  std::vector<RECT> many_;
+  size_t count_ = 0;
+};
 
 HMONITOR HandleOf(size_t index) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(index + 1)); }
 
@@ -33,7 +49,7 @@ long long Distance(const RECT& r, const RECT& m) {
 }
 
 HMONITOR FromRect(const RECT& r, DWORD flags) {
-  const std::vector<RECT> all = Monitors();
+  const Monitors all;
   if (all.empty()) return nullptr;
   long long best = 0;
   size_t bestIndex = SIZE_MAX;
@@ -82,7 +98,7 @@ KX2_EXPORT HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
 
 KX2_EXPORT BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    const std::vector<RECT> all = Monitors();
+    const Monitors all;
     const auto index = reinterpret_cast<uintptr_t>(hMonitor);
     if (!lpmi || lpmi->cbSize < sizeof(MONITORINFO) || index == 0 || index > all.size()) {
       SetLastError(ERROR_INVALID_PARAMETER);

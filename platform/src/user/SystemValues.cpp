@@ -67,6 +67,60 @@ Values& State() {
 }
 
 }  // namespace
+// The metrics that depend on the screen description; only these read it (window creation
+// asks for several others on every window).
+bool ReadsScreen(int nIndex) {
+  switch (nIndex) {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+    case SM_CYSCREEN:
+    case SM_CYFULLSCREEN:
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+    case SM_CXVIRTUALSCREEN:
+    case SM_CYVIRTUALSCREEN:
+    case SM_CMONITORS:
+    case SM_CXMAXTRACK:
+    case SM_CYMAXTRACK:
+    case SM_CXMAXIMIZED:
+    case SM_CYMAXIMIZED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int ScreenMetric(int nIndex, int frame, int captionHeight) {
+  if (nIndex == SM_CMONITORS) return Kx2ScreenMonitors(nullptr, 0);
+  if (nIndex == SM_XVIRTUALSCREEN || nIndex == SM_YVIRTUALSCREEN || nIndex == SM_CXVIRTUALSCREEN ||
+      nIndex == SM_CYVIRTUALSCREEN) {
+    const RECT all = Kx2ScreenVirtualRect();
+    return nIndex == SM_XVIRTUALSCREEN    ? all.left
+           : nIndex == SM_YVIRTUALSCREEN  ? all.top
+           : nIndex == SM_CXVIRTUALSCREEN ? all.right - all.left
+                                          : all.bottom - all.top;
+  }
+  const RECT primary = Kx2ScreenPrimaryRect();
+  const int screenX = primary.right - primary.left, screenY = primary.bottom - primary.top;
+  switch (nIndex) {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+      return screenX;
+    case SM_CYSCREEN:
+      return screenY;
+    case SM_CYFULLSCREEN:
+      return screenY - (captionHeight + 1);
+    case SM_CXMAXTRACK:
+      return screenX + 2 * frame + 12;
+    case SM_CYMAXTRACK:
+      return screenY + 2 * frame + 12;
+    case SM_CXMAXIMIZED:
+      return screenX + 2 * frame;
+    default:  // SM_CYMAXIMIZED
+      return screenY + 2 * frame;
+  }
+}
+
 }  // namespace kx2::user
 
 using namespace kx2::user;
@@ -76,27 +130,9 @@ KX2_EXPORT int GetSystemMetrics(int nIndex) {
   std::lock_guard<std::mutex> guard(v.lock);
   const NONCLIENTMETRICSW& m = v.metrics;
   const int border = static_cast<int>(v.border);
-  const RECT primary = Kx2ScreenPrimaryRect(), all = Kx2ScreenVirtualRect();
-  const int screenX = primary.right - primary.left, screenY = primary.bottom - primary.top;
   const int frame = 3 + border;  // SM_CXFRAME: the fixed frame plus the sizing border
+  if (ReadsScreen(nIndex)) return ScreenMetric(nIndex, frame, m.iCaptionHeight);
   switch (nIndex) {
-    case SM_CXSCREEN:
-    case SM_CXFULLSCREEN:
-      return screenX;
-    case SM_CYSCREEN:
-      return screenY;
-    case SM_XVIRTUALSCREEN:
-      return all.left;
-    case SM_YVIRTUALSCREEN:
-      return all.top;
-    case SM_CXVIRTUALSCREEN:
-      return all.right - all.left;
-    case SM_CYVIRTUALSCREEN:
-      return all.bottom - all.top;
-    case SM_CMONITORS:
-      return Kx2ScreenMonitors(nullptr, 0);
-    case SM_CYFULLSCREEN:
-      return screenY - (m.iCaptionHeight + 1);
     case SM_CXVSCROLL:
     case SM_CXHSCROLL:
     case SM_CXHTHUMB:
@@ -141,14 +177,6 @@ KX2_EXPORT int GetSystemMetrics(int nIndex) {
       return 112;
     case SM_CYMINTRACK:
       return m.iCaptionHeight + 1 + 2 * frame;
-    case SM_CXMAXTRACK:
-      return screenX + 2 * frame + 12;
-    case SM_CYMAXTRACK:
-      return screenY + 2 * frame + 12;
-    case SM_CXMAXIMIZED:
-      return screenX + 2 * frame;
-    case SM_CYMAXIMIZED:
-      return screenY + 2 * frame;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
     case SM_CXDRAG:
