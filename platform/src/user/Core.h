@@ -62,6 +62,7 @@ struct Window {
   bool messageOnly = false;  // made with HWND_MESSAGE: never enumerated or hit
   bool creating = true;      // until CreateWindowExW returns it
   bool destroying = false;
+  bool everOwner = false;  // some window was given this one as its owner (Release clears them)
   std::atomic<bool> destroyed{false};
   // Painting (Painting.cpp), under the tree lock.
   HRGN update = nullptr;         // client coordinates; null: nothing invalid

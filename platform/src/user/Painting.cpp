@@ -314,7 +314,10 @@ void DropPaintState(Window* window) {
     Shift(where, -client.left, -client.top);
     HRGN area = RectRegion(where);
     std::vector<Window*> touched;
-    Invalidate(p, area, RDW_INVALIDATE | RDW_ERASE, touched);
+    // A parent on its way out takes its children with it: the siblings are going too, so
+    // only the parent's own region is updated, not each sibling's (which made destroying
+    // a parent of many children quadratic).
+    Invalidate(p, area, RDW_INVALIDATE | RDW_ERASE | (p->destroying ? RDW_NOCHILDREN : 0), touched);
     DeleteObject(area);
     for (Window* t : touched)
       if (t != window && PaintDue(t)) MarkQueue(t);

@@ -47,8 +47,11 @@ void Release(const std::shared_ptr<Window>& window) {
     Unlink(window.get());
     for (Window* child : window->children) child->parent = nullptr;
     window->children.clear();
-    for (HWND h : AllHandles())
-      if (Window* other = Find(h); other && other->owner == window.get()) other->owner = nullptr;
+    // Only a window that was made an owner can be one: the others (a parent's children
+    // among them) skip the walk over every window.
+    if (window->everOwner)
+      for (HWND h : AllHandles())
+        if (Window* other = Find(h); other && other->owner == window.get()) other->owner = nullptr;
     RemoveFromTable(window.get());
     if (CaptureWindow() == window->handle) SetCaptureWindow(nullptr);
     menu = window->menu;
@@ -159,6 +162,7 @@ HWND Create(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, i
     if (!child && parentHandle) {
       Window* owner = Find(parentHandle);
       window->owner = owner ? TopLevelOf(owner) : nullptr;
+      if (window->owner) window->owner->everOwner = true;
     }
     hwnd = AddToTable(window);
     window->window = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};

@@ -109,6 +109,7 @@ LONG_PTR SetSlot(HWND hwnd, int index, LONG_PTR value, size_t size) {
       Window* owner = Find(reinterpret_cast<HWND>(value));
       w->owner = owner && owner != w && owner->parent ? TopLevelOf(owner) : nullptr;
       if (w->owner == w) w->owner = nullptr;
+      if (w->owner) w->owner->everOwner = true;
     }
     return old;
   }
