@@ -214,6 +214,7 @@ constexpr int kMaxDepth = 256;
 // Calls a procedure on this thread, counting the depth; 0 with ERROR_STACK_OVERFLOW when
 // too deep.
 LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallProc(ThreadQueue& queue, WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Send to a window known to be alive (on this thread: direct; else across threads).
 LRESULT SendTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs sent messages other threads queued for this one; returns whether any ran.

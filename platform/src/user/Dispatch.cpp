@@ -83,7 +83,10 @@ bool SendAcross(const std::shared_ptr<Window>& window, UINT message, WPARAM wPar
 }  // namespace
 
 LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  ThreadQueue& queue = Current();
+  return CallProc(Current(), proc, hwnd, message, wParam, lParam);
+}
+
+LRESULT CallProc(ThreadQueue& queue, WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (queue.depth >= kMaxDepth) {
     SetLastError(ERROR_STACK_OVERFLOW);
     return 0;
@@ -136,8 +139,11 @@ LRESULT Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) return Broadcast(message, wParam, lParam);
-  if (Window* own = OwnWindow(hwnd))
-    return CallProc(own->proc.load(std::memory_order_relaxed), hwnd, message, wParam, lParam);
+  // The thread's state is fetched once and handed down: in this library every
+  // thread-local access is a call.
+  ThreadQueue& self = Current();
+  if (Window* own = OwnWindow(self, hwnd))
+    return CallProc(self, own->proc.load(std::memory_order_relaxed), hwnd, message, wParam, lParam);
   std::shared_ptr<Window> window = Get(hwnd);
   if (!window || window->destroyed) {
     SetLastErrorInvalidWindow();
