@@ -9,9 +9,9 @@
 
 namespace {
 
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
+// A procedure that lets creation go on and answers 0 to the rest (this library alone has no
+// default procedure).
+LRESULT CALLBACK PlainProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_NCCREATE ? TRUE : 0; }
 
 HWND MakeParent(int children) {
   static const bool registered = [] {

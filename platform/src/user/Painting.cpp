@@ -307,17 +307,17 @@ void InvalidateAfterPlacement(HWND hwnd, const RECT& oldWindow, bool shown, bool
 }
 
 void DropPaintState(Window* window) {
-  if (window->parent && window->parent->parent && (window->style & WS_VISIBLE)) {
+  // A parent on its way out takes its children with it: neither it nor the siblings (going
+  // too) will paint again, so a dying child leaves their update regions alone (updating
+  // them made destroying a parent of many children quadratic).
+  if (window->parent && window->parent->parent && !window->parent->destroying && (window->style & WS_VISIBLE)) {
     Window* p = window->parent;
     RECT where = ScreenRect(window);
     const RECT client = ClientScreenRect(p);
     Shift(where, -client.left, -client.top);
     HRGN area = RectRegion(where);
     std::vector<Window*> touched;
-    // A parent on its way out takes its children with it: the siblings are going too, so
-    // only the parent's own region is updated, not each sibling's (which made destroying
-    // a parent of many children quadratic).
-    Invalidate(p, area, RDW_INVALIDATE | RDW_ERASE | (p->destroying ? RDW_NOCHILDREN : 0), touched);
+    Invalidate(p, area, RDW_INVALIDATE | RDW_ERASE, touched);
     DeleteObject(area);
     for (Window* t : touched)
       if (t != window && PaintDue(t)) MarkQueue(t);

@@ -122,8 +122,10 @@ Window* TopLevelOf(Window* window) {
 
 void Unlink(Window* window) {
   if (!window->parent) return;
+  // A window is linked once: erase its one place rather than sweep the whole list, which
+  // a parent losing all its children did once per child.
   auto& list = window->parent->children;
-  list.erase(std::remove(list.begin(), list.end(), window), list.end());
+  if (auto at = std::find(list.begin(), list.end(), window); at != list.end()) list.erase(at);
 }
 
 void LinkInto(Window* parent, Window* window, Window* after) {
