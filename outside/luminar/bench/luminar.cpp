@@ -1,10 +1,14 @@
 // Luminar against its peers in one run: our blur against pixman's separable Gaussian
-// convolution, and our dashed stroke against Cairo's own dash and stroke.
+// convolution and against a plain separable Gaussian of the same radius (sigma radius / 2,
+// taps to 3 sigma, 16-bit fixed-point weights, edges clamped) written here; and our dashed
+// stroke against Cairo's own dash and stroke.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -49,6 +53,45 @@ void PixmanBlur(benchmark::State& state) {
   pixman_image_unref(dst);
 }
 BENCHMARK(PixmanBlur)->Unit(benchmark::kMillisecond);
+
+// One pass of the plain separable Gaussian: each of the four channels of every pixel along
+// a line (`step` apart, `count` long), lines `pitch` apart, clamped at the ends.
+void GaussianPass(const uint32_t* in, uint32_t* out, const std::vector<uint32_t>& weights, int count, int step,
+                  int lines, int pitch) {
+  const int half = int(weights.size() / 2);
+  for (int line = 0; line < lines; ++line) {
+    const uint32_t* src = in + size_t(line) * size_t(pitch);
+    uint32_t* dst = out + size_t(line) * size_t(pitch);
+    for (int i = 0; i < count; ++i) {
+      uint32_t sum[4] = {0x8000, 0x8000, 0x8000, 0x8000};
+      for (int k = -half; k <= half; ++k) {
+        const uint32_t p = src[size_t(std::clamp(i + k, 0, count - 1)) * size_t(step)];
+        const uint32_t w = weights[size_t(k + half)];
+        for (int c = 0; c < 4; ++c) sum[c] += ((p >> (8 * c)) & 0xFF) * w;
+      }
+      uint32_t pixel = 0;  // rounded weights may sum past one: keep each channel in its byte
+      for (int c = 0; c < 4; ++c) pixel |= std::min(sum[c] >> 16, 255u) << (8 * c);
+      dst[size_t(i) * size_t(step)] = pixel;
+    }
+  }
+}
+
+void PlainSeparableBlur(benchmark::State& state) {
+  std::vector<uint32_t> px = Picture(), across(px.size()), out(px.size());
+  const double sigma = kRadius / 2;
+  const int half = std::max(1, int(std::ceil(3 * sigma)));
+  std::vector<double> taps;
+  double total = 0;
+  for (int i = -half; i <= half; ++i) total += taps.emplace_back(std::exp(-i * i / (2 * sigma * sigma)));
+  std::vector<uint32_t> weights;
+  for (double t : taps) weights.push_back(uint32_t(std::lround(t / total * 65536)));
+  for (auto _ : state) {
+    GaussianPass(px.data(), across.data(), weights, kSide, 1, kSide, kSide);
+    GaussianPass(across.data(), out.data(), weights, kSide, kSide, kSide, 1);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(PlainSeparableBlur)->Unit(benchmark::kMillisecond);
 
 std::vector<NativePointF> Polyline() {
   std::vector<NativePointF> pts(10000);
