@@ -1,7 +1,9 @@
 // WM_NCPAINT of an 800 x 600 captioned window with a generated skin (caption and edges as
-// nine-grid images, image caption buttons, the title) against the same window's classic
-// WM_NCPAINT with the skin removed, in the same run.
+// nine-grid images, image caption buttons, the title) against Cairo composing the same skin
+// images into the same frame of an 800 x 600 surface (the outside peer), and the same
+// window's classic WM_NCPAINT with the skin removed, in the same run.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -18,6 +20,9 @@
 #include "ornatex/core/skin_manager.h"
 
 namespace {
+
+COLORREF CaptionPixel(int x, int y) { return RGB(40 + (x * 3) % 120, 60 + (y * 5) % 100, 160); }
+COLORREF ButtonPixel(int x, int y) { return RGB(x * 10, (y / 21) * 30, 90); }
 
 void WriteBmp(const std::string& path, int w, int h, const std::function<COLORREF(int, int)>& pixel) {
   const int stride = (w * 3 + 3) & ~3;
@@ -47,11 +52,11 @@ std::u16string SkinFolder() {
   static const std::string folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "benchframe-XXXXXX").string();
     const std::string made = mkdtemp(pattern.data());
-    auto gradient = [](int x, int y) { return RGB(40 + (x * 3) % 120, 60 + (y * 5) % 100, 160); };
+    auto gradient = &CaptionPixel;
     WriteBmp(made + "/caption.bmp", 120, 60, gradient);
     WriteBmp(made + "/edge.bmp", 8, 64, gradient);
     WriteBmp(made + "/bottom.bmp", 64, 16, gradient);
-    WriteBmp(made + "/button.bmp", 21, 168, [](int x, int y) { return RGB(x * 10, (y / 21) * 30, 90); });
+    WriteBmp(made + "/button.bmp", 21, 168, &ButtonPixel);
     std::ofstream ini(made + "/skin.ini");
     ini << "[SysMetrics]\nCaptionBarHeight = 29\n"
            "[Window]\nImageLayout = 2\nImageCount = 2\nSizingType = 1\n"
@@ -92,6 +97,73 @@ void NcPaint(benchmark::State& state, bool skinned) {
   DestroyWindow(hwnd);
   manager->RemoveSkin();
 }
+
+// The peer's images: Cairo surfaces of the same pixels as the skin's bitmaps.
+cairo_surface_t* CairoImage(int w, int h, COLORREF (*pixel)(int, int)) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  auto* rows = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = pixel(x, y);
+      reinterpret_cast<uint32_t*>(rows + static_cast<size_t>(y) * stride)[x] =
+          (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+    }
+  cairo_surface_mark_dirty(image);
+  return image;
+}
+
+struct Piece {
+  int x, y, w, h;  // the frame's rectangle in the image
+  int left, right, top, bottom;
+};
+
+// One nine-grid: corners kept, edges and centre stretched, nearest-neighbour as the skin draws.
+void NineGrid(cairo_t* cr, cairo_surface_t* image, const Piece& p, int x, int y, int w, int h) {
+  const int sx[4] = {p.x, p.x + p.left, p.x + p.w - p.right, p.x + p.w};
+  const int sy[4] = {p.y, p.y + p.top, p.y + p.h - p.bottom, p.y + p.h};
+  const int dx[4] = {x, x + p.left, x + w - p.right, x + w};
+  const int dy[4] = {y, y + p.top, y + h - p.bottom, y + h};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (sx[i + 1] == sx[i] || sy[j + 1] == sy[j] || dx[i + 1] <= dx[i] || dy[j + 1] <= dy[j]) continue;
+      cairo_save(cr);
+      cairo_rectangle(cr, dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]);
+      cairo_clip(cr);
+      cairo_translate(cr, dx[i], dy[j]);
+      cairo_scale(cr, double(dx[i + 1] - dx[i]) / (sx[i + 1] - sx[i]), double(dy[j + 1] - dy[j]) / (sy[j + 1] - sy[j]));
+      cairo_set_source_surface(cr, image, -sx[i], -sy[j]);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
+}
+
+void BM_NcPaintCairoPeer(benchmark::State& state) {
+  constexpr int kW = 800, kH = 600, kCaption = 29, kEdge = 8;
+  cairo_surface_t* caption = CairoImage(120, 60, &CaptionPixel);
+  cairo_surface_t* edge = CairoImage(8, 64, &CaptionPixel);
+  cairo_surface_t* bottom = CairoImage(64, 16, &CaptionPixel);
+  cairo_surface_t* button = CairoImage(21, 168, &ButtonPixel);
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
+  cairo_t* cr = cairo_create(target);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 12);
+  for (auto _ : state) {
+    NineGrid(cr, caption, {0, 0, 120, 30, 12, 8, 12, 8}, 0, 0, kW, kCaption);
+    NineGrid(cr, edge, {0, 0, 8, 32, 0, 0, 8, 8}, 0, kCaption, kEdge, kH - kCaption - kEdge);
+    NineGrid(cr, edge, {0, 0, 8, 32, 0, 0, 8, 8}, kW - kEdge, kCaption, kEdge, kH - kCaption - kEdge);
+    NineGrid(cr, bottom, {0, 0, 64, 8, 8, 8, 0, 0}, 0, kH - kEdge, kW, kEdge);
+    for (int b = 0; b < 3; ++b) NineGrid(cr, button, {0, 0, 21, 21, 3, 3, 3, 3}, kW - kEdge - 23 * (3 - b), 4, 21, 21);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, 12, 19);
+    cairo_show_text(cr, "Benchmark window");
+    cairo_surface_flush(target);
+  }
+  cairo_destroy(cr);
+  for (cairo_surface_t* s : {caption, edge, bottom, button, target}) cairo_surface_destroy(s);
+}
+BENCHMARK(BM_NcPaintCairoPeer)->Unit(benchmark::kMicrosecond);
 
 void BM_NcPaintSkinned(benchmark::State& state) { NcPaint(state, true); }
 void BM_NcPaintClassic(benchmark::State& state) { NcPaint(state, false); }
