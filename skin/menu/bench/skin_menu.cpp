@@ -1,12 +1,17 @@
 // A 40-item popup menu: Layout and one paint of the skinned popup (themed from a generated
 // skin's "MENU" parts, through its off-screen buffer) against the system's classic popup
-// ("#32768", shown by TrackPopupMenuEx) painting the same menu, in the same run.
+// ("#32768", shown by TrackPopupMenuEx) painting the same menu, and against the outside
+// peer: Cairo measuring the same 40 items and painting them with the skin's fills, in the
+// same run.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <kx2/IdleHandler.h>
 #include <kx2/PathMap.h>
@@ -158,6 +163,117 @@ void BM_SystemClassicPopupPaint(benchmark::State& state) {
   DestroyMenu(menu);
 }
 BENCHMARK(BM_SystemClassicPopupPaint)->Unit(benchmark::kMicrosecond);
+
+// The peer's items: the same texts (mnemonic marks dropped), shortcuts and states.
+struct PeerItem {
+  std::string text, shortcut;
+  bool separator = false, checked = false, grayed = false, submenu = false;
+};
+
+std::vector<PeerItem> FortyPeerItems() {
+  std::vector<PeerItem> items(40);
+  for (int i = 0; i < 40; ++i) {
+    PeerItem& item = items[static_cast<size_t>(i)];
+    const char letter = static_cast<char>('A' + i % 26);
+    item.separator = i % 8 == 7;
+    item.submenu = i == 20;
+    item.text = item.submenu ? "More items" : std::string("Item ") + letter;
+    if (i % 3 == 0 && !item.submenu) item.shortcut = std::string("Ctrl+") + letter;
+    item.checked = i % 5 == 0 && !item.submenu;
+    item.grayed = i == 13;
+  }
+  return items;
+}
+
+void SetRgb(cairo_t* cr, int r, int g, int b) { cairo_set_source_rgb(cr, r / 255.0, g / 255.0, b / 255.0); }
+
+// Measures the items as a layout does: the widest text and shortcut, a row height each.
+SIZE CairoLayout(cairo_t* cr, const std::vector<PeerItem>& items, double* textWidth) {
+  double text = 0, shortcut = 0, height = 2;
+  for (const PeerItem& item : items) {
+    if (item.separator) {
+      height += 9;
+      continue;
+    }
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, item.text.c_str(), &e);
+    text = std::max(text, e.x_advance);
+    if (!item.shortcut.empty()) {
+      cairo_text_extents(cr, item.shortcut.c_str(), &e);
+      shortcut = std::max(shortcut, e.x_advance);
+    }
+    height += 20;
+  }
+  *textWidth = text;
+  return SIZE{static_cast<LONG>(24 + text + 24 + shortcut + 24), static_cast<LONG>(height)};
+}
+
+void CairoPaint(cairo_t* cr, const std::vector<PeerItem>& items, SIZE size, double textWidth, int selected) {
+  SetRgb(cr, 240, 230, 200);
+  cairo_paint(cr);
+  SetRgb(cr, 90, 90, 90);
+  cairo_rectangle(cr, 0.5, 0.5, size.cx - 1, size.cy - 1);
+  cairo_stroke(cr);
+  double y = 1;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const PeerItem& item = items[i];
+    if (item.separator) {
+      SetRgb(cr, 200, 180, 120);
+      cairo_rectangle(cr, 4, y + 4, size.cx - 8, 1);
+      cairo_fill(cr);
+      y += 9;
+      continue;
+    }
+    if (static_cast<int>(i) == selected) {
+      SetRgb(cr, 40, 160, 220);
+      cairo_rectangle(cr, 1, y, size.cx - 2, 20);
+      cairo_fill(cr);
+    }
+    if (item.checked) {
+      SetRgb(cr, 120, 0, 120);
+      cairo_rectangle(cr, 6, y + 6, 8, 8);
+      cairo_fill(cr);
+    }
+    item.grayed ? SetRgb(cr, 128, 128, 128) : SetRgb(cr, 0, 0, 128);
+    cairo_move_to(cr, 24, y + 15);
+    cairo_show_text(cr, item.text.c_str());
+    if (!item.shortcut.empty()) {
+      cairo_move_to(cr, 24 + textWidth + 24, y + 15);
+      cairo_show_text(cr, item.shortcut.c_str());
+    }
+    if (item.submenu) {
+      SetRgb(cr, 0, 120, 0);
+      cairo_move_to(cr, size.cx - 14, y + 6);
+      cairo_line_to(cr, size.cx - 10, y + 10);
+      cairo_line_to(cr, size.cx - 14, y + 14);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+    }
+    y += 20;
+  }
+}
+
+void BM_CairoPopupLayoutAndPaint(benchmark::State& state) {
+  const std::vector<PeerItem> items = FortyPeerItems();
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 900);
+  cairo_t* cr = cairo_create(target);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 12);
+  cairo_set_line_width(cr, 1);
+  for (auto _ : state) {
+    double textWidth = 0;
+    const SIZE size = CairoLayout(cr, items, &textWidth);
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, size.cx, size.cy);
+    cairo_clip(cr);
+    CairoPaint(cr, items, size, textWidth, 3);
+    cairo_restore(cr);
+    cairo_surface_flush(target);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+}
+BENCHMARK(BM_CairoPopupLayoutAndPaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
