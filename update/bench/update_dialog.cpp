@@ -158,9 +158,9 @@ int FetchOfferedMajor(const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
   const CURLcode code = curl_easy_perform(easy);
   curl_easy_cleanup(easy);
-  xmlDocPtr doc = code == CURLE_OK ? xmlReadMemory(body.data(), static_cast<int>(body.size()), "feed.xml", nullptr,
-                                                   XML_PARSE_NONET)
-                                   : nullptr;
+  xmlDocPtr doc = code == CURLE_OK
+                      ? xmlReadMemory(body.data(), static_cast<int>(body.size()), "feed.xml", nullptr, XML_PARSE_NONET)
+                      : nullptr;
   xmlChar* major = doc ? xmlGetProp(xmlDocGetRootElement(doc), BAD_CAST "major") : nullptr;
   const int value = major ? std::atoi(reinterpret_cast<const char*>(major)) : -1;
   xmlFree(major);
@@ -212,8 +212,8 @@ void DrawOffer(cairo_t* cr, cairo_surface_t* banner) {
 
 void CurlLibxml2AndCairoLayout(benchmark::State& state) {
   TheSetup();
-  const std::string url = std::string(std::getenv("KX2_RENEWAL_BASE")) + "/updates/" +
-                          kx2::Utf16ToUtf8(renewal::FeedFileName(0));
+  const std::string url =
+      std::string(std::getenv("KX2_RENEWAL_BASE")) + "/updates/" + kx2::Utf16ToUtf8(renewal::FeedFileName(0));
   cairo_surface_t* banner = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 437, 193);
   {
     cairo_t* cr = cairo_create(banner);
