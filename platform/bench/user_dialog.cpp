@@ -1,11 +1,15 @@
 // A 60-control dialog made from a DLGTEMPLATEEX and painted once, against its peer: the
 // same top-level window and 60 controls made with CreateWindowExW at the same pixel
-// rectangles, given the same font and painted once. Both are destroyed each round.
+// rectangles, given the same font and painted once. Both are destroyed each round. The
+// outside peer: Cairo drawing the same 60 controls (each class's look: text, bevelled
+// button, sunken box, drop arrow) at the same pixel rectangles on a surface made and freed
+// each round.
 //
 // The controls are the standard classes present in this build (Static, Button, Edit,
 // ListBox, ComboBox),
 // else a class that fills its client area.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <string>
 #include <vector>
@@ -156,6 +160,60 @@ void BM_SameWindowsByCreateWindowEx(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kColumns * kRows);
 }
 BENCHMARK(BM_SameWindowsByCreateWindowEx)->Unit(benchmark::kMicrosecond);
+
+void CairoControl(cairo_t* cr, const std::u16string& kind, double x, double y, double w, double h) {
+  const bool box = kind == u"Edit" || kind == u"ListBox" || kind == u"ComboBox";
+  if (kind == u"Button" || box) {
+    box ? cairo_set_source_rgb(cr, 1, 1, 1) : cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+    cairo_rectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1);
+    cairo_stroke(cr);
+  }
+  if (kind == u"ComboBox") {
+    cairo_move_to(cr, x + w - 10, y + h / 2 - 2);
+    cairo_line_to(cr, x + w - 4, y + h / 2 - 2);
+    cairo_line_to(cr, x + w - 7, y + h / 2 + 2);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, "Item", &e);
+  cairo_move_to(cr, kind == u"Button" ? x + (w - e.x_advance) / 2 : x + 3, y + h / 2 + 4);
+  cairo_show_text(cr, "Item");
+  cairo_restore(cr);
+}
+
+void BM_CairoSixtyControls(benchmark::State& state) {
+  Layout& layout = TheLayout();
+  auto px = [&](int x) { return MulDiv(x, layout.base.cx, 4); };
+  auto py = [&](int y) { return MulDiv(y, layout.base.cy, 8); };
+  for (auto _ : state) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, px(kColumns * kCellX + 10), py(kRows * kCellY + 10));
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, MulDiv(8, 96, 72));
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
+    cairo_paint(cr);
+    for (int i = 0; i < kColumns * kRows; ++i) {
+      const int x = 5 + (i % kColumns) * kCellX, y = 5 + (i / kColumns) * kCellY;
+      CairoControl(cr, layout.classes[static_cast<size_t>(i) % layout.classes.size()], px(x), py(y), px(kWidth),
+                   py(kHeight));
+    }
+    cairo_surface_flush(surface);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  state.SetItemsProcessed(state.iterations() * kColumns * kRows);
+}
+BENCHMARK(BM_CairoSixtyControls)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
