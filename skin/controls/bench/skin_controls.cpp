@@ -1,13 +1,17 @@
 // Painting a dialog of the standard controls (push button, check box, radio button, group
 // box, edit, scroll bars, date-time picker, month calendar, list box and the three combo box
 // styles) with every control's skin object drawing from a generated skin, against the same
-// dialog painted by the controls themselves with the skin removed, in the same run.
+// dialog painted by the controls themselves with the skin removed, and against the outside
+// peer: Cairo composing the same skin fills (each class, part and state's probe colour),
+// borders and texts at the same control rectangles, in the same run.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include <kx2/PathMap.h>
 #include <kx2/Utf.h>
@@ -50,10 +54,94 @@ void PaintDialog(benchmark::State& state, bool skinned) {
   manager->RemoveSkin();
 }
 
+void Fill(cairo_t* cr, COLORREF c, double x, double y, double w, double h) {
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+}
+
+void Frame(cairo_t* cr, COLORREF c, double x, double y, double w, double h) {
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+  cairo_rectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1);
+  cairo_stroke(cr);
+}
+
+void Text(cairo_t* cr, const char* text, double x, double y) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_move_to(cr, x, y);
+  cairo_show_text(cr, text);
+}
+
+// A scroll bar of the skin's parts: arrows at both ends, the track and the thumb.
+void ScrollBar(cairo_t* cr, bool vertical, double x, double y, double length) {
+  using namespace ornatex_test;
+  const double a = 17;
+  auto at = [&](double along, double size, int part) {
+    vertical ? Fill(cr, ProbeColour(kProbeScrollBar, part, 1), x, y + along, a, size)
+             : Fill(cr, ProbeColour(kProbeScrollBar, part, 1), x + along, y, size, a);
+  };
+  at(0, a, 1);
+  at(a, length - 2 * a, vertical ? 7 : 5);
+  at(a, (length - 2 * a) / 10, vertical ? 2 : 3);
+  at(length - a, a, 1);
+}
+
+void ComposeDialog(cairo_t* cr) {
+  using namespace ornatex_test;
+  Fill(cr, kProbeFace, 0, 0, 600, 400);
+  Fill(cr, ProbeColour(kProbeButton, 1, 1), 10, 10, 100, 30);
+  Text(cr, "Push", 46, 29);
+  Fill(cr, ProbeColour(kProbeButton, 3, 1), 10, 53, 13, 13);
+  Text(cr, "Check", 28, 64);
+  Fill(cr, ProbeColour(kProbeButton, 2, 1), 10, 83, 13, 13);
+  Text(cr, "Radio", 28, 94);
+  Frame(cr, ProbeColour(kProbeButton, 4, 1), 140, 16, 130, 94);
+  Fill(cr, kProbeFace, 148, 10, 40, 12);
+  Text(cr, "Group", 150, 20);
+  for (const auto& [x, y, w, h, border] : {std::tuple{10, 120, 120, 24, kProbeEditBorder},
+                                           std::tuple{140, 120, 110, 24, ProbeColour(kProbeComboBox, 0, 1)},
+                                           std::tuple{480, 10, 110, 80, kProbeListBorder}}) {
+    Fill(cr, kProbeWindow, x, y, w, h);
+    Frame(cr, border, x, y, w, h);
+  }
+  Text(cr, "text", 14, 136);
+  Text(cr, "2026-12-12", 144, 136);
+  Text(cr, "one", 484, 24);
+  Text(cr, "two", 484, 40);
+  ScrollBar(cr, true, 10, 160, 120);
+  ScrollBar(cr, false, 40, 260, 200);
+  Fill(cr, kProbeWindow, 250, 120, 220, 170);
+  for (int day = 0; day < 42; ++day)
+    Text(cr, std::to_string(1 + day % 31).c_str(), 256 + (day % 7) * 30, 150 + (day / 7) * 22);
+  for (int y : {100, 200, 240}) {
+    Frame(cr, ProbeColour(kProbeComboBox, 0, 1), 480, y, 110, 24);
+    Fill(cr, ProbeColour(kProbeComboBox, 1, 1), 570, y + 2, 18, 20);
+    Text(cr, "one", 484, y + 16);
+  }
+  Fill(cr, kProbeWindow, 480, 124, 110, 66);
+  Text(cr, "one", 484, 140);
+  Text(cr, "two", 484, 156);
+}
+
+void BM_CairoComposedDialog(benchmark::State& state) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 600, 400);
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 11);
+  cairo_set_line_width(cr, 1);
+  for (auto _ : state) {
+    ComposeDialog(cr);
+    cairo_surface_flush(surface);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
 void BM_PaintDialogClassic(benchmark::State& state) { PaintDialog(state, false); }
 void BM_PaintDialogSkinned(benchmark::State& state) { PaintDialog(state, true); }
 BENCHMARK(BM_PaintDialogClassic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintDialogSkinned)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CairoComposedDialog)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
