@@ -1,3 +1,4 @@
+// What each vantorel command does, from its arguments to its printed output.
 #include "commands.h"
 
 #include <climits>

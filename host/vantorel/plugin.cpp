@@ -1,3 +1,4 @@
+// Loading the import plug-in and calling it as the host does.
 #include "plugin.h"
 
 #include <win/kernel.h>

@@ -1,3 +1,4 @@
+// Filling the skin demo's controls with sample content, so every skinned part shows.
 #include "skin_demo_content.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The languages the interface can run in, each with its code page, charset and names.
 #include <toolkit/ResourceManager.h>
 
 namespace {

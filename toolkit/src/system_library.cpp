@@ -1,3 +1,4 @@
+// Loading libraries from the system folder only, so a copy planted in the current folder is never used.
 #include <toolkit/SystemLibrary.h>
 
 #include <basalt/base_api.h>

@@ -1,3 +1,4 @@
+// The control points of the zigzag, scalloped and wavy boundaries around a polyline.
 #include "plastrum/geometry/CurveFit.h"
 
 #include "plastrum/geometry/CurveFlattening.h"

@@ -1,3 +1,4 @@
+// Arcs and Bezier curves flattened into point lists that the outline code can walk.
 #include "plastrum/geometry/CurveFlattening.h"
 
 #include <cmath>

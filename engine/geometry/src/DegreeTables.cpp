@@ -1,3 +1,4 @@
+// Sine and cosine of whole degrees from tables, so rotations give the same points every run.
 #include "plastrum/geometry/GeometryMath.h"
 
 #include <array>

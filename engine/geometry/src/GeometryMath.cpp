@@ -1,3 +1,4 @@
+// Angle folding, rotation and rectangle arithmetic shared by the shape builders.
 #include "plastrum/geometry/GeometryMath.h"
 
 #include <algorithm>

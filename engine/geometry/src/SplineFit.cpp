@@ -1,3 +1,4 @@
+// A smooth Bezier spline through given points: its first and second control points.
 #include "plastrum/geometry/CurveFlattening.h"
 
 #include <new>

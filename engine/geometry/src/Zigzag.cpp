@@ -1,3 +1,4 @@
+// The zigzag line beside a polyline, built from offset copies of each of its segments.
 #include "plastrum/geometry/CurveFlattening.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// CRC-32 with slice-by-16 tables, fast enough to check every compressed stream.
 #include "compress/crc32.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Decoding Deflate streams with table lookups, fed in pieces from a source.
 #include "compress/deflate_decoder.h"
 
 #include "compress/deflate_format.h"

@@ -1,3 +1,4 @@
+// Encoding Deflate streams with hash-chain matching and per-block Huffman codes.
 #include "compress/deflate_encoder.h"
 
 #include "compress/deflate_format.h"

@@ -1,3 +1,4 @@
+// Building Huffman code lengths no longer than the encoder's limit.
 #include "compress/huffman_builder.h"
 
 #include "compress/deflate_format.h"

@@ -1,3 +1,4 @@
+// The AES-128 forward cipher the password encryption runs on.
 #include "encrypt/aes128.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Encrypting and decrypting buffers in place with a key derived from a password.
 #include "basalt/base_encrypt.h"
 
 #include "encrypt/cfb1.h"

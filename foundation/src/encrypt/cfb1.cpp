@@ -1,3 +1,4 @@
+// AES-128 in 1-bit cipher feedback, the mode the password encryption uses.
 #include "encrypt/cfb1.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Turning a password into the cipher key, so the same password always opens the same file.
 #include "encrypt/key_derivation.h"
 
 #include "encrypt/sha1.h"

@@ -1,3 +1,4 @@
+// SHA-1, which the key derivation hashes passwords with.
 #include "encrypt/sha1.h"
 
 #include <algorithm>

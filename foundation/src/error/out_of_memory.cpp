@@ -1,3 +1,4 @@
+// Telling the user the error record itself could not be allocated, as nothing else can report it.
 #include "error/out_of_memory.h"
 
 #include <basalt/resource.h>

@@ -1,3 +1,4 @@
+// The last-resort report when the thread's error record cannot be allocated.
 #pragma once
 
 namespace Basalt::Error::detail {

@@ -1,3 +1,4 @@
+// Finding or making the calling thread's error record in its thread-local slot.
 #include "error/thread_record.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The foundation library's own module descriptor, through which it loads its own resources.
 #include "module/foundation_module.h"
 
 #include "error/foundation_describer.h"

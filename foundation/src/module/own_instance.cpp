@@ -1,3 +1,4 @@
+// Finding the module that holds this code, so the library loads resources from itself.
 #include "module/own_instance.h"
 
 #include <win/module.h>

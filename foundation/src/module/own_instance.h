@@ -1,3 +1,4 @@
+// The module instance of the library this code is linked into.
 #pragma once
 
 #include <win/types.h>

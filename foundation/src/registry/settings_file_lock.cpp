@@ -1,3 +1,4 @@
+// The file lock that keeps two processes from saving one settings file at once.
 #include "settings_file_lock.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Reading the user's language from the settings store, or from a reader a test put in its place.
 #include "system/user_language.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Comparing, formatting and parsing GUIDs.
 #include <basalt/uuid.h>
 
 #include <cstring>

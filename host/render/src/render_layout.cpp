@@ -1,3 +1,4 @@
+// Placing the topics of an imported map as boxes in a tree, for `vantorel render`.
 #include <vantorel/render_layout.h>
 
 #include <algorithm>

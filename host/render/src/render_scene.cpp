@@ -1,3 +1,4 @@
+// Handing a laid-out map to the presentation engine to draw, for `vantorel render`.
 #include <vantorel/render_scene.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The host's application object: the services, fonts and settings the modules ask it for.
 #include "app/application.h"
 
 #include <map>

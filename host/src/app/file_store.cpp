@@ -1,3 +1,4 @@
+// Keeping copies of files the modules hand over, under counted keys, and removing them at the end.
 #include "app/file_store.h"
 
 #include <algorithm>

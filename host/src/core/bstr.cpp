@@ -1,3 +1,4 @@
+// Allocating and freeing the system strings the host hands out.
 #include "core/bstr.h"
 
 #include <win/ole.h>

@@ -1,3 +1,4 @@
+// Counting host objects as they are made and released, so a run can show it leaked none.
 #include "core/census.h"
 
 #include <cstddef>

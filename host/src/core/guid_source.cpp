@@ -1,3 +1,4 @@
+// Handing out GUIDs from a counter, so every run prints the same.
 #include "core/guid_source.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Documents and their manager: opening, importing into and closing a map's model.
 #include "model/document.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The host's model objects: their properties, sub-objects, attachments and lists.
 #include "model/model_object.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The document's shared table of markers, labels and task resources that topics refer to.
 #include "model/object_table.h"
 
 #include <new>

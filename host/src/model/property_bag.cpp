@@ -1,3 +1,4 @@
+// Storing a model object's properties by identifier, and giving them out and back.
 #include "model/property_bag.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Deep copies of property value records, so the host owns every value it keeps.
 #include "model/property_copy.h"
 
 #include <new>

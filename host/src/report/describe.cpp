@@ -1,3 +1,4 @@
+// Describing the open documents and their objects as a value tree, for the printed reports.
 #include <libxml/parser.h>
 
 #include <cstring>

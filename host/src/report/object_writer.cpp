@@ -1,3 +1,4 @@
+// Writing the members of an object one at a time in text or JSON form, so large reports stream.
 #include "report/value_format.h"
 
 namespace vantorel::detail {

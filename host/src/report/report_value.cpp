@@ -1,3 +1,4 @@
+// Building and printing the ordered value tree the reports are made of.
 #include <vantorel/report_value.h>
 
 #include "report/value_format.h"

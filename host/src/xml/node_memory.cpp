@@ -1,3 +1,4 @@
+// Reusing the memory of XML node objects, which readers make and drop once per node.
 #include "xml/node_memory.h"
 
 #include <new>

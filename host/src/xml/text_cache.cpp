@@ -1,3 +1,4 @@
+// Keeping the texts one XML node object hands out alive until the node goes.
 #include "xml/text_cache.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Making the host's XML documents over libxml2 for the modules that ask for one.
 #include "xml/xml_factory.h"
 
 #include <libxml/parser.h>

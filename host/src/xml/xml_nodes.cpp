@@ -1,3 +1,4 @@
+// The node, element, document and node-list objects the modules see over a libxml2 tree.
 #include "xml/xml_nodes.h"
 
 #include <algorithm>

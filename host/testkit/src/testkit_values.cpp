@@ -1,3 +1,4 @@
+// Copying and releasing property value records for the test kit's objects.
 #include "testkit_values.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The separable Gaussian blur of premultiplied ARGB32 pixels.
 #include "Blur.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The hatch brush tiles, one 8x8 pattern per style.
 #include "Hatch.h"
 
 namespace luminar {

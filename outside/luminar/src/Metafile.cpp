@@ -1,3 +1,4 @@
+// Recording metafiles and playing back the EMF and WMF records we read.
 #include "Metafile.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Stroking paths with a pen's dashes, caps, joins, compound bands and arrowheads.
 #include "Stroke.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Starting an MFC-style program: its arguments, its application object and its instance.
 #include "win/afx_winmain.h"
 
 #include "win/module.h"

@@ -1,3 +1,4 @@
+// Named mutexes shared with the user's other processes, as lock files in a run folder.
 #include "kernel/NamedMutexFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The processor count and memory layout GetSystemInfo reports, read from the kernel.
 #include <fcntl.h>
 #include <unistd.h>
 

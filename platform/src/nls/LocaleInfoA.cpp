@@ -1,3 +1,4 @@
+// GetLocaleInfoA: the wide locale text converted to the ANSI code page.
 #include <iterator>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// Watching the children the platform starts, so each one's exit is collected and waitable.
 #include "shell/ChildProcess.h"
 
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// Painting buttons, check boxes, radio buttons and group boxes from the skin.
 #include "ornatex/controls/button_object.h"
 
 #include <algorithm>

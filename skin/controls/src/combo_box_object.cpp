@@ -1,3 +1,4 @@
+// Painting combo boxes and their drop-down buttons from the skin.
 #include "ornatex/controls/combo_box_object.h"
 
 #include <win/gdi.h>

@@ -1,3 +1,4 @@
+// What the skin objects of the common controls that paint themselves share.
 #include "ornatex/controls/comctl32_control_object.h"
 
 #include "ornatex/core/platform_version.h"

@@ -1,3 +1,4 @@
+// The background, colours and border every control's skin object handles alike.
 #include "ornatex/controls/control_pattern.h"
 
 #include <win/gdi.h>

@@ -1,3 +1,4 @@
+// Painting date-time pickers and month calendars from the skin.
 #include "ornatex/controls/date_time_object.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Painting edit controls and their borders from the skin.
 #include "ornatex/controls/edit_object.h"
 
 #include <win/gdi.h>

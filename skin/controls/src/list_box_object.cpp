@@ -1,3 +1,4 @@
+// Painting list boxes, including the drop-down list of a combo box, from the skin.
 #include "ornatex/controls/list_box_object.h"
 
 #include <win/user.h>

@@ -1,3 +1,4 @@
+// Keeping an MDI client's scroll bars and edges in step with its skinned frame.
 #include "ornatex/controls/mdi_client_object.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Painting progress bars, status bars and spin controls from the skin.
 #include "ornatex/controls/progress_object.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Painting scroll-bar controls and size grips from the skin.
 #include "ornatex/controls/scroll_bar_object.h"
 
 #include <win/user.h>

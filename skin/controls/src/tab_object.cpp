@@ -1,3 +1,4 @@
+// Painting tab controls, their pane and each tab from the skin.
 #include "ornatex/controls/tab_object.h"
 
 #include <algorithm>

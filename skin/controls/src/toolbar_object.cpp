@@ -1,3 +1,4 @@
+// Painting toolbar buttons from the skin.
 #include "ornatex/controls/toolbar_object.h"
 
 #include <algorithm>

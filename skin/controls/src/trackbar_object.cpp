@@ -1,3 +1,4 @@
+// Painting trackbars (channel, thumb and ticks) from the skin.
 #include "ornatex/controls/trackbar_object.h"
 
 #include <algorithm>

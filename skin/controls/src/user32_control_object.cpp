@@ -1,3 +1,4 @@
+// What the skin objects of USER32's own controls share: borders and skinned scroll bars.
 #include "ornatex/controls/user32_control_object.h"
 
 #include <win/user.h>

@@ -1,3 +1,4 @@
+// Painting headers, list views and tree views from the skin.
 #include "ornatex/controls/view_objects.h"
 
 #include <algorithm>

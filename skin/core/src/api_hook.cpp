@@ -1,3 +1,4 @@
+// The hook registry, empty in this system, so hook-aware calls go straight to the platform.
 #include "ornatex/core/api_hook.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The buttons of a skinned caption: their place, state and painting.
 #include "ornatex/core/caption_button.h"
 
 #include "ornatex/schema/frame_data.h"

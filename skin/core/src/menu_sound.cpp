@@ -1,3 +1,4 @@
+// Playing menu sounds on a thread of their own, so a menu never waits for the sound.
 #include "ornatex/core/menu_sound.h"
 
 #include <atomic>

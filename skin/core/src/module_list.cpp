@@ -1,3 +1,4 @@
+// Listing the modules loaded in the process, through PSAPI or ToolHelp, whichever is there.
 #include "ornatex/core/module_list.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// Finding monitor areas through the multi-monitor functions when present, the screen otherwise.
 #include "ornatex/core/monitor_service.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Keeping windows working whose skin left while another subclasser sat above it.
 #include "pass_through.h"
 
 #include <mutex>

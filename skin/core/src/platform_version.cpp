@@ -1,3 +1,4 @@
+// Finding the platform's and the common controls' versions, which decide how the skin paints.
 #include "ornatex/core/platform_version.h"
 
 #include <kx2/Module.h>

@@ -1,3 +1,4 @@
+// The sizes, fonts, colours and brushes a skin draws with, taken from the system or the skin.
 #include "ornatex/core/skin_metrics.h"
 
 #include <algorithm>

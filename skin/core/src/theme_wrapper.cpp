@@ -1,3 +1,4 @@
+// Calling the visual-style service when it is present, without linking it.
 #include "ornatex/core/theme_wrapper.h"
 
 #include <array>

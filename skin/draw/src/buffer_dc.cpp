@@ -1,3 +1,4 @@
+// Painting off screen and copying the result at once, so skinned controls do not flicker.
 #include "ornatex/draw/buffer_dc.h"
 
 CKtkBufferDC::CKtkBufferDC(HDC destination, const RECT& rect) : destination_(destination), rect_(rect) {

@@ -1,3 +1,4 @@
+// The interface colours the skinning falls back on when no skin is loaded.
 #include "ornatex/draw/color_manager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Scoped selections into a device context, restored when the painter is done.
 #include "ornatex/draw/dc_guards.h"
 
 CKtkPenDC::CKtkPenDC(HDC dc, COLORREF color) : dc_(dc), pen_(CreatePen(PS_SOLID, 1, color)) {

@@ -1,3 +1,4 @@
+// Blending and layout calls bound at run time, with fallbacks where the library is missing.
 #include "ornatex/draw/draw_helpers.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Colour distances and corrections in a weighted RGB space, where green counts most, as the eye does.
 #include "weighted_rgb.h"
 
 #include <algorithm>

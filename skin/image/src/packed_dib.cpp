@@ -1,3 +1,4 @@
+// Reading the header, masks, colour table and pixels of a packed DIB.
 #include "packed_dib.h"
 
 #include <cstring>

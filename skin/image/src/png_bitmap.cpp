@@ -1,3 +1,4 @@
+// Loading PNG images from files, resources or streams into DIB sections the skin can paint.
 #include "ornatex/image/png_bitmap.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Decoding PNG through libpng, with its error jumps kept inside this file.
 #include "png_decode.h"
 
 #include <png.h>

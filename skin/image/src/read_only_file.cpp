@@ -1,3 +1,4 @@
+// Opening a file read-only for the image loaders.
 #include "read_only_file.h"
 
 #include <win/fileapi.h>

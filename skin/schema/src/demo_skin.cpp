@@ -1,3 +1,4 @@
+// Making the demo skin in code, so the project ships and reads no skin made elsewhere.
 #include "ornatex/schema/demo_skin.h"
 
 #include <algorithm>

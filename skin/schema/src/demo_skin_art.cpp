@@ -1,3 +1,4 @@
+// The demo skin's look: the colour and glyph each class, part and state gets from one palette.
 #include "demo_skin_art.h"
 
 #include <algorithm>

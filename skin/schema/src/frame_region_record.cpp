@@ -1,3 +1,4 @@
+// Measuring once per frame size what a skin's frame images leave transparent, for window regions.
 #include "frame_region_record.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Opening a skin package as a module or a folder, and reading its texts and images.
 #include "ornatex/core/skin_manager.h"
 #include "ornatex/schema/resource_file.h"
 

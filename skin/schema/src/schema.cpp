@@ -1,3 +1,4 @@
+// Looking up a loaded skin's properties by class, part, state and property.
 #include "ornatex/schema/schema.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Reading one skin class's typed properties, with their defaults.
 #include "ornatex/schema/skin_class.h"
 
 #include <algorithm>

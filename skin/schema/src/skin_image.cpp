@@ -1,3 +1,4 @@
+// Painting a piece of a skin bitmap into a rectangle: stretched, tiled or by its margins.
 #include "ornatex/schema/skin_image.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading the lines of a skin's INI text into the schema's property table.
 #include "ornatex/schema/skin_loader.h"
 
 #include <algorithm>

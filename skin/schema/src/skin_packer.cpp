@@ -1,3 +1,4 @@
+// Packing a skin folder into a module skin package.
 #include "ornatex/schema/skin_packer.h"
 
 #include <algorithm>

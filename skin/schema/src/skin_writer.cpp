@@ -1,3 +1,4 @@
+// Writing a skin out as a folder of INI text and images.
 #include "ornatex/schema/skin_writer.h"
 
 #include <algorithm>

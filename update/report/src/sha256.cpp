@@ -1,3 +1,4 @@
+// SHA-256, which turns the address text into the report's network identity.
 #include <fennic/Sha256.h>
 
 #include <algorithm>

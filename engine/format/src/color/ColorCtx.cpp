@@ -1,3 +1,4 @@
+// Interning a host object's colour settings into the shared colour table, and reading them back.
 #include <plastrum/format/ColorCtx.h>
 
 #include <plastrum/format/PresentColor.h>

@@ -1,3 +1,4 @@
+// Reading and writing single format fields through the host's property objects.
 #include <plastrum/format/PropertyIO.h>
 
 namespace Present::PropertyIO {

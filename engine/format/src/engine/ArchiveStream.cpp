@@ -1,3 +1,4 @@
+// A record archive read out as plain bytes, so the host's binary-data store can keep it.
 #include <plastrum/format/ArchiveStream.h>
 
 int32_t ArchiveDataStream::ReadBytes(void* buffer, int32_t n) {

@@ -1,3 +1,4 @@
+// Name lookups both ways between the enumerated bytes of format values and their texts.
 #include <plastrum/format/Vocabulary.h>
 
 namespace Present {

@@ -1,3 +1,4 @@
+// Small helpers that walk the host's XML objects for the format readers and writers.
 #include <plastrum/format/XmlElement.h>
 
 namespace Present {

@@ -1,3 +1,4 @@
+// The life of a drawing node: made for a host object, rebuilt when its geometry changes, freed with its map.
 #include <plastrum/present/drawing/Diagram.h>
 
 #include <cmath>

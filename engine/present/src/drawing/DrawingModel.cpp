@@ -1,3 +1,4 @@
+// The shared node lists of one map, counted by the canvases that show it.
 #include <plastrum/present/drawing/DrawingModel.h>
 
 #include <algorithm>

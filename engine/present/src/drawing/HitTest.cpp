@@ -1,3 +1,4 @@
+// Which node lies under a canvas point, and which part of it (body, edge, handle) was picked.
 #include <plastrum/present/drawing/HitTest.h>
 
 #include <cmath>

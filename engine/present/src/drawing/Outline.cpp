@@ -1,3 +1,4 @@
+// Flattening an outline into points and measuring a point's distance to it, for picking and painting.
 #include "plastrum/present/drawing/Outline.h"
 
 #include <cmath>

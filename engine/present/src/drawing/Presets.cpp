@@ -1,3 +1,4 @@
+// The builders that turn a shape frame into the geometry of each shape kind.
 #include "plastrum/present/drawing/Presets.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Moving, rotating and bounding the segment lists that make up a shape's outline.
 #include "plastrum/present/drawing/Segments.h"
 
 #include <algorithm>

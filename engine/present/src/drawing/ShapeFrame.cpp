@@ -1,3 +1,4 @@
+// Copying and resizing the frame (size, angle, adjust points) a shape is built from.
 #include "plastrum/present/drawing/ShapeFrame.h"
 
 #include <cstdlib>

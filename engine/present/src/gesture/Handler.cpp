@@ -1,3 +1,4 @@
+// What pointer presses, drags and releases do on a drawing canvas, one handler per mode.
 #include <plastrum/present/gesture/Handler.h>
 
 #include <new>

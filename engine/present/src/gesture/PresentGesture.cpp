@@ -1,3 +1,4 @@
+// Routing the designer's window messages for pointer input to the current motion.
 #include <plastrum/present/gesture/PresentGesture.h>
 
 #include <cstdlib>

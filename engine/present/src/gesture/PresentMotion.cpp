@@ -1,3 +1,4 @@
+// What the host reads back from a motion: its target, its handler's state, and the drag in host units.
 #include <plastrum/present/gesture/PresentGesture.h>
 
 #include <cmath>

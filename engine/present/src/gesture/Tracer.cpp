@@ -1,3 +1,4 @@
+// One drag from press to release: the resize, adjust and move tracers and the outline they show.
 #include <plastrum/present/gesture/Tracer.h>
 
 #include <algorithm>

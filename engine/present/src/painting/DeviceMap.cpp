@@ -1,3 +1,4 @@
+// Mapping a node's outline from canvas units to device pixels for the painters.
 #include <plastrum/present/painting/Painters.h>
 
 #include <plastrum/present/drawing/Diagram.h>

@@ -1,3 +1,4 @@
+// Blurring, recolouring and framing images before the painters draw them.
 #include <plastrum/present/painting/ImageEffects.h>
 
 #include <memory>

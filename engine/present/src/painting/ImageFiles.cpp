@@ -1,3 +1,4 @@
+// Loading and saving image files for the designer and the painters.
 #include <plastrum/present/painting/ImageFiles.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Drawing the rows of sample shapes the host shows as plain bitmaps.
 #include <plastrum/present/painting/ObjectBitmaps.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// A node's resolved style turned into the colours and alpha the paint record draws with.
 #include "plastrum/present/painting/PaintColors.h"
 
 #include <algorithm>

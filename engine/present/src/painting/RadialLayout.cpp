@@ -1,3 +1,4 @@
+// The rectangle a radial or rectangular gradient fills for a figure's bounds and direction.
 #include <plastrum/present/painting/RadialLayout.h>
 
 #include <cmath>

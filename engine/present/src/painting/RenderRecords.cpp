@@ -1,3 +1,4 @@
+// Setting up and tearing down the render target (and optional metafile recording) of a paint context.
 #include <plastrum/present/painting/RenderRecords.h>
 
 namespace Present::Rendering {

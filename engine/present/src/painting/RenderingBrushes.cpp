@@ -1,3 +1,4 @@
+// Creating and releasing the rendering library's brushes, so no painter leaks one.
 #include <plastrum/present/painting/RenderingBrushes.h>
 
 #include <plastrum/present/painting/RadialLayout.h>

@@ -1,3 +1,4 @@
+// Creating and releasing the rendering library's bitmaps and metafiles, so no painter leaks one.
 #include <plastrum/present/painting/RenderingImages.h>
 
 #include <new>

@@ -1,3 +1,4 @@
+// Converting the host's colour values to the ARGB the engine draws with.
 #include <plastrum/present/shell/host_colors.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The scale a context gives a canvas from its device resolution and zoom.
 #include <plastrum/present/shell/present_context.h>
 
 #include <new>

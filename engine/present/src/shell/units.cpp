@@ -1,3 +1,4 @@
+// Conversions between the engine's units, clamped so a large value never overflows.
 #include <plastrum/present/shell/units.h>
 
 #include <cmath>

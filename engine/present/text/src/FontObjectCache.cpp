@@ -1,3 +1,4 @@
+// Keeping the fonts the text layer creates, so laying out text does not make a font per run.
 #include "FontObjectCache.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Remembering which characters a font has glyphs for, so fallback does not ask the font every time.
 #include "GlyphPresenceTable.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The common byte source and sink, with its optional compression and encryption on the way through.
 #include <plastrum/Kx2BufIO.h>
 
 #include <basalt/base_compress.h>

@@ -1,3 +1,4 @@
+// Recording a failure in the thread's error record, and throwing for callers that asked for it.
 #include <plastrum/Kx2Failure.h>
 
 #include <atomic>

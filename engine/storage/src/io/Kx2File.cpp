@@ -1,3 +1,4 @@
+// A byte store over a platform file, reporting each file error through the failure record.
 #include <plastrum/Kx2File.h>
 
 #include <plastrum/Kx2Failure.h>

@@ -1,3 +1,4 @@
+// A byte store over a growable memory buffer, which can spill its bytes into a temporary file.
 #include <plastrum/Kx2MemFile.h>
 
 #include <plastrum/Kx2Failure.h>

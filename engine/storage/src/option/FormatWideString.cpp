@@ -1,3 +1,4 @@
+// printf-style formatting into a caller's UTF-16 buffer, truncated safely at its capacity.
 #include <plastrum/FormatWideString.h>
 
 #include <win/crt.h>

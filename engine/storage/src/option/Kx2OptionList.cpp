@@ -1,3 +1,4 @@
+// Reading and writing typed values in a short "key:value;" settings text.
 #include <plastrum/Kx2OptionList.h>
 
 #include <plastrum/FormatWideString.h>

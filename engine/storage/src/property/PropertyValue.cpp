@@ -1,3 +1,4 @@
+// Releasing and copying the tagged value records that carry format values to the host.
 #include <plastrum/PropertyValue.h>
 
 namespace Kx2 {

@@ -1,3 +1,4 @@
+// The document's main compound file: opening and creating it on disk or in memory, and its header word.
 #include <plastrum/Kx2Storage.h>
 
 #include <plastrum/Kx2Failure.h>

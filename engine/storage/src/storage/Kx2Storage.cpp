@@ -1,3 +1,4 @@
+// Opening, creating and listing the sub-storages and streams of a compound file.
 #include <plastrum/Kx2Storage.h>
 
 #include <plastrum/Kx2Failure.h>

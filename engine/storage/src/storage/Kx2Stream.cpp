@@ -1,3 +1,4 @@
+// Reading, writing and seeking one stream of a compound file as a byte store.
 #include <plastrum/Kx2Stream.h>
 
 #include <plastrum/Kx2Failure.h>
