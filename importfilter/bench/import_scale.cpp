@@ -9,6 +9,53 @@
 //   - a small package whose one 500 MB entry is named by 6 topics, through `vantorel
 //     import`: its peak memory and the temporary files it leaves.
 // The ratios are counters of the rows that carry them (rss_ratio, time_ratio).
+//
+// What the host does so that these figures stay near their peers: the XML object model at
+// scale, and the fixed cost of each import.
+//
+// The host (`host/src/xml`) parses a file as it reads it, a piece at a time, so a large map
+// is never held whole beside its tree; short texts stay inside their nodes. Element names of
+// a parsed document are converted to UTF-16 once per document, and attribute look-ups
+// compare the name asked for with libxml2's own without converting either. A node removed,
+// made or replaced is freed as soon as no object or node list names it or a node under it
+// and it hangs nowhere (the count lives in the node's `_private` slot); the FreeMind reader
+// removes each node it has built, so the topics of a large map take the memory its finished
+// branches held. Model objects keep their few sub-objects and formats in small sorted lists,
+// and a list's elements and kept formats in a part made only for the objects that have them.
+// Their properties sit in a bag (`host/src/model/property_bag.h`) whose first four records
+// are inside the object and the rest in small chained blocks: a record never moves while
+// others come and go, as `GetPropertyRecord` promises, and the description lists them in
+// identifier order. A model object's first attachment, paragraph and run are inside it too
+// (`host/src/model/small_list.h`), so a topic's plain text costs one block, for its
+// characters. Model objects and topics are counted by kind without the census's lock, and
+// the model knows its own objects handed back to it by their exact type (`AsModelObject`,
+// `AsTopic`), searching the class hierarchy only for others.
+//
+// Per import the host's fixed costs are small: a new document's object table names the
+// process's stock groups and entries (made once, never changed, outside the census) and
+// copies one only when a module changes it; a parsed file is read through a 64 KB buffer. An
+// XML node object keeps the texts it hands out inside itself, converting an attribute's
+// value straight into its place and comparing a text read again without a copy. A topic
+// given a line-and-fill format of the same content as the one kept last (under any index: a
+// topic's two line formats often match) keeps the same object, as a kept format is never
+// changed in place; setting the cursor to the topic it is on does nothing.
+//
+// A reader makes and lets go of one XML node object for every node it walks past, text nodes
+// included, so those objects are cheap to make: their memory comes from a few blocks each
+// thread keeps (`host/src/xml/node_memory.*`, off under the address sanitizer), they are
+// counted by kind without the census's lock, and the texts they hand out are laid end to end
+// in a store inside the object (`host/src/xml/text_cache.*`; longer texts in blocks the
+// thread keeps, so that no block of a kilobyte or more is asked of the heap per text, which
+// would make glibc merge every small block freed since). The parser keeps one libxml2
+// context per thread from parse to parse (one for inputs it pulls, one for short inputs of
+// at most 900 bytes, such as rich titles, which it pushes whole with an input buffer of
+// their size), and opens a file once, checking on the open file that it is a regular file,
+// reading it at offsets through `kx2::RegularFileReader`.
+//
+// `vantorel import` sizes its heap from the map's file before it loads the plug-in (about
+// 8 MB plus twelve times the file, `Kx2PrepareHeapForGrowth`): on a virtual machine a fresh
+// 4 KB page costs more than the work done in it, and with 2 MB pages a 100,000-topic import
+// takes about 700 page faults instead of 41,600, at the same peak memory.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <spawn.h>

@@ -2,6 +2,12 @@
 // text), beside libpng writing the same pixels at Deflate level 1 with the UP filter on every
 // row, and beside libpng's defaults (level 6, adaptive filters). Each writes a file in the
 // temporary folder; the bytes written are reported as a counter.
+//
+// The writer (imaging/PngWriter.cpp, behind Kx2WritePng, Kx2GdiWriteDcPng and the image
+// codec) hands the caller's 32-bit rows straight to libpng, which swaps and strips them
+// itself, at Deflate's fastest level with the UP filter on every row: pictures of tens of
+// megapixels (map renders) write about as fast as libpng can, for a few percent more bytes
+// than the adaptive filters, which filter every row five ways.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <png.h>

@@ -1,4 +1,8 @@
 // Windows path <-> POSIX path mapping (see kx2/PathMap.h).
+//
+// Names match without regard to case, but a path that exists as given is settled with one
+// stat, and a new name in a folder that exists with one stat and one read of the folder (for
+// the name in another case); only the rest walk the path name by name.
 #include "kx2/PathMap.h"
 
 #include <dirent.h>

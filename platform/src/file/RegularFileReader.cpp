@@ -1,4 +1,9 @@
 // RegularFileReader (see kx2/RegularFileReader.h).
+//
+// It reads a regular file whole for callers that keep small files in memory (the host's file
+// store): it opens the file once, without waiting on a pipe, and takes its size from the
+// open file; ReadAt reads a piece from an offset (the host's XML parser reads a map that
+// way, in 64 KB pieces).
 #include "kx2/RegularFileReader.h"
 
 #include <fcntl.h>

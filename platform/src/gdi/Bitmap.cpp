@@ -1,5 +1,9 @@
 // Bitmaps: 32-bit pixels (1-bit bitmaps keep black and white pixels), DIB sections over
 // the caller's bits, and the calls that make and read them.
+//
+// A bitmap's pixels come zeroed from calloc, whose fresh pages are zero already: a large
+// bitmap costs no memory until its rows are drawn on or read. The screen's (GetDC(nullptr),
+// the size of all monitors) reads black until something draws on it.
 #include <cairo.h>
 
 #include <cstdlib>

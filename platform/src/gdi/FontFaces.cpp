@@ -1,5 +1,10 @@
 // The face registry and realised fonts: fontconfig lists the faces, FreeType reads them,
 // cairo-ft draws them.
+//
+// The system's faces are listed once per process (fontconfig, each face read by FreeType
+// once) and the face each request matched is remembered; both are dropped whenever the
+// process adds or removes a font (AddFontResourceExW, AddFontMemResourceEx and their
+// removals), the only way the faces a request can match change.
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>

@@ -1,5 +1,11 @@
 // GetIfTable over one dump of the system's links (see LinkDump.h); only an Ethernet-type
 // link costs a further look in /sys/class/net, to tell wireless from wired.
+//
+// The dump comes from a socket the process keeps, and a size query keeps its dump for the
+// read that follows it on the same thread within 20 ms, so the usual pair of calls costs one
+// dump. Only an Ethernet-type link that can be wireless costs the look in /sys (not one
+// whose kind, veth, bridge ..., or whose device's bus, virtio, vmbus, xen, has no wireless
+// devices).
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <time.h>

@@ -8,6 +8,11 @@
 // as the filler is cut off, stays below it). The filler is never touched beyond its first
 // bytes and is kept for the process's life (reachable, so no leak report): address space
 // only.
+//
+// Beyond the reservation the heap is no longer trimmed, and the allocator's fast lists are
+// off so that freed small blocks rejoin their neighbours at once: with a top chunk that
+// large glibc would otherwise never gather them, and a model built while its XML is freed
+// would take fresh pages. Under a sanitizer's allocator it does nothing.
 #include "kx2/ProcessHeap.h"
 
 #include <malloc.h>

@@ -1,5 +1,9 @@
 // Threads over POSIX threads. A thread's object stays alive while the thread runs, even
 // when its creator closes the handle at once, and becomes signalled when it ends.
+//
+// CreateThread returns as soon as the thread exists: it waits for the new thread to run only
+// when the caller asks for its id (GetThreadId waits the same way), and a priority set
+// before the thread ran is applied by the thread itself as it starts.
 #include <climits>
 #include <pthread.h>
 #include <sys/resource.h>

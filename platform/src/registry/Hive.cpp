@@ -1,4 +1,26 @@
 // One registry hive over SQLite (see Hive.h).
+//
+// Each registry call runs in one SQLite transaction; Kx2RegBeginUpdate groups a thread's
+// calls under the write lock and Kx2RegBeginRead groups reading calls in one read
+// transaction (one lock round, one view of the hive). Kx2RegBeginDeferredUpdate reads
+// without the write lock and takes it at its first write, which fails when another process
+// wrote since its first read; it may stay open across a long wait (the usage report's call),
+// and until it writes, the process's other threads' calls end it rather than wait for it
+// (its writes then fail the same way, and its caller redoes it).
+//
+// SQLite's memory statistics are off (nothing reads them; they lock a mutex around each of
+// its allocations). New hives use 1 KiB pages and a value write changes one page (the time
+// of a key's values is kept among them), so a commit logs about what it changed; the log is
+// checkpointed by size (256 KB), before it outgrows the size it is cut back to, so its file
+// keeps its blocks from round to round and the sync before a checkpoint writes only the
+// log's pages.
+//
+// A path of several key names is one statement (a join per name); inside one transaction a
+// key it found or made is not looked up again (nothing else can delete it meanwhile), and
+// several writes to one key's values date them once, with the last write's time, before
+// anything reads the time and before the commit. The usage report's benchmark
+// (update/bench/usage_report.cpp) measures the registry transaction within the report's
+// whole work.
 #include "registry/Hive.h"
 
 #include <sqlite3.h>

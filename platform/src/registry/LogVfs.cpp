@@ -1,4 +1,8 @@
 // The hives' file layer (see LogVfs.h).
+//
+// A thin layer over SQLite's default file layer: it holds back the 24-byte header SQLite
+// writes before each page it appends to a log and writes it with that page in one system
+// call (any other call on the file writes a held header first).
 #include "registry/LogVfs.h"
 
 #include <sqlite3.h>
