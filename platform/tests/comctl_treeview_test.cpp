@@ -84,7 +84,7 @@ TEST_F(ComCtlTreeView, HierarchyExpandingAndSelection) {
   codes.clear();
   SendMessageW(tree_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r1.left + 3, r1.top + 2));
   EXPECT_EQ(NextOf(TVGN_CARET, nullptr), a1_);
-  EXPECT_EQ(codes, std::vector<UINT>{TVN_SELCHANGEDW});
+  EXPECT_EQ(codes, (std::vector<UINT>{TVN_SELCHANGINGW, TVN_SELCHANGEDW}));
   TVHITTESTINFO hit{{r0.left - 10, r0.top + r0.bottom - r0.top / 2}, 0, nullptr};
   hit.pt.y = (r0.top + r0.bottom) / 2;
   EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit))), a_);

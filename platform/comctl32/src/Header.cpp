@@ -229,15 +229,42 @@ class Header {
     return Notify(hwnd_, code, &nm.hdr);
   }
 
+  // The item as the owner hears of it: Unicode whatever the record the change came in.
+  template <class Record>
+  static HDITEMW AsUnicode(const Record& r, std::u16string* text) {
+    HDITEMW w{};
+    w.mask = r.mask;
+    w.cxy = r.cxy;
+    w.fmt = r.fmt;
+    w.lParam = r.lParam;
+    w.iImage = r.iImage;
+    w.hbm = r.hbm;
+    w.iOrder = r.iOrder;
+    w.state = r.state;
+    if (r.mask & HDI_TEXT) {
+      *text = FromText(r.pszText);
+      w.pszText = text->data();
+      w.cchTextMax = static_cast<int>(text->size());
+    }
+    return w;
+  }
+
+  // HDN_ITEMCHANGINGW first (a non-zero answer keeps the item), then the change and
+  // HDN_ITEMCHANGEDW, as a drag of a divider tells it.
   template <class Record>
   LRESULT SetItem(int i, const Record* r) {
     if (!r || !Valid(i)) return FALSE;
+    std::u16string text;
+    HDITEMW told = AsUnicode(*r, &text);
+    if (NotifyItem(HDN_ITEMCHANGINGW, i, &told)) return FALSE;
+    if (!Valid(i)) return FALSE;
     Apply(items_[static_cast<size_t>(i)], *r);
     if (r->mask & HDI_ORDER) {
       order_.erase(std::find(order_.begin(), order_.end(), i));
       order_.insert(order_.begin() + std::clamp(r->iOrder, 0, static_cast<int>(order_.size())), i);
     }
     Redraw();
+    NotifyItem(HDN_ITEMCHANGEDW, i, &told);
     return TRUE;
   }
 

@@ -1,5 +1,8 @@
 // The list view: items with sub-item texts, image, data and state, shown in report (with
-// its header), list, icon or small-icon mode; selection by mouse with LVN_ITEMCHANGED,
+// its header), list, icon or small-icon mode; selection by mouse; the owner asked before
+// every state change (LVN_ITEMCHANGING, which it may refuse) and told after it
+// (LVN_ITEMCHANGED), told of insertions (LVN_INSERTITEM) and deletions (LVN_DELETEITEM,
+// LVN_DELETEALLITEMS, destruction too);
 // vertical scrolling by its own scroll bar and LVM_SCROLL, and its three colours. Painting
 // visits only the rows the client shows, so a view of many items paints as fast as a short one.
 #include <algorithm>
@@ -78,15 +81,13 @@ class ListView {
         return CopyOut(Text(static_cast<size_t>(wParam), item->iSubItem), item->pszText, item->cchTextMax);
       }
       case LVM_DELETEITEM:
-        if (!Valid(static_cast<int>(wParam))) return FALSE;
-        items_.erase(items_.begin() + static_cast<ptrdiff_t>(wParam));
-        Relayout();
-        return TRUE;
+        return DeleteItem(static_cast<int>(wParam));
       case LVM_DELETEALLITEMS:
-        items_.clear();
-        top_ = 0;
-        Relayout();
-        return TRUE;
+        return DeleteAll();
+      case WM_DESTROY:
+        // The owner frees what it keeps in the items' data as they go.
+        DeleteAll();
+        break;
       case LVM_INSERTCOLUMNW:
         return InsertColumn(static_cast<int>(wParam), reinterpret_cast<const LVCOLUMNW*>(lParam));
       case LVM_GETCOLUMNWIDTH: {
@@ -343,19 +344,54 @@ class ListView {
     return 0;
   }
 
+  // LVN_ITEMCHANGING first (a non-zero answer keeps the old state), then the change and
+  // LVN_ITEMCHANGED.
   void ChangeState(size_t i, UINT state, UINT mask) {
-    ListItem& item = items_[i];
-    const UINT old = item.state;
-    item.state = (item.state & ~mask) | (state & mask);
-    if (item.state == old) return;
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    const UINT old = items_[i].state;
+    const UINT next = (old & ~mask) | (state & mask);
+    if (next == old) return;
     NMLISTVIEW nm{};
     nm.iItem = static_cast<int>(i);
-    nm.uNewState = item.state;
+    nm.uNewState = next;
     nm.uOldState = old;
     nm.uChanged = LVIF_STATE;
-    nm.lParam = item.param;
+    nm.lParam = items_[i].param;
+    if (Notify(hwnd_, LVN_ITEMCHANGING, &nm.hdr)) return;
+    // The owner may have changed the items meanwhile.
+    if (i >= items_.size() || items_[i].state != old) return;
+    items_[i].state = next;
+    InvalidateRect(hwnd_, nullptr, FALSE);
     Notify(hwnd_, LVN_ITEMCHANGED, &nm.hdr);
+  }
+
+  void NotifyItem(UINT code, int i) {
+    NMLISTVIEW nm{};
+    nm.iItem = i;
+    nm.lParam = Valid(i) ? items_[static_cast<size_t>(i)].param : 0;
+    Notify(hwnd_, code, &nm.hdr);
+  }
+
+  LRESULT DeleteItem(int i) {
+    if (!Valid(i)) return FALSE;
+    NotifyItem(LVN_DELETEITEM, i);
+    if (!Valid(i)) return TRUE;
+    items_.erase(items_.begin() + i);
+    Relayout();
+    return TRUE;
+  }
+
+  // LVN_DELETEALLITEMS first; unless the owner answers it non-zero, LVN_DELETEITEM for
+  // each item.
+  LRESULT DeleteAll() {
+    if (items_.empty()) return TRUE;
+    NMLISTVIEW nm{};
+    nm.iItem = -1;
+    if (!Notify(hwnd_, LVN_DELETEALLITEMS, &nm.hdr))
+      for (int i = 0; i < static_cast<int>(items_.size()); ++i) NotifyItem(LVN_DELETEITEM, i);
+    items_.clear();
+    top_ = 0;
+    Relayout();
+    return TRUE;
   }
 
   LRESULT Click(POINT pt) {
@@ -382,6 +418,7 @@ class ListView {
     // Many inserts in a row set the scroll bar once, at the next paint or size.
     layoutDue_ = true;
     InvalidateRect(hwnd_, nullptr, FALSE);
+    NotifyItem(LVN_INSERTITEM, at);
     return at;
   }
 

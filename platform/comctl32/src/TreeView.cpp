@@ -1,6 +1,7 @@
 // The tree view: items in a hierarchy with text, images and data; expanded and collapsed by
 // their buttons, a double click or the keys (with TVN_ITEMEXPANDING the owner may refuse);
-// a selection with TVN_SELCHANGEDW; lines and buttons; its own vertical scroll bar; and its
+// a selection with TVN_SELCHANGINGW (the owner may refuse) and TVN_SELCHANGEDW,
+// TVN_DELETEITEMW for every item deleted (destruction too); lines and buttons; its own vertical scroll bar; and its
 // background, text and line colours. Painting visits only the rows it shows.
 #include <algorithm>
 #include <cstring>
@@ -41,6 +42,10 @@ class TreeView {
       case WM_SIZE:
         Relayout();
         return 0;
+      case WM_DESTROY:
+        // The owner frees what it keeps in the items' data as they go.
+        Delete(TVI_ROOT);
+        break;
       case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wParam);
         rowHeight_ = 0;
@@ -75,13 +80,9 @@ class TreeView {
         return reinterpret_cast<LRESULT>(Next(static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam)));
       case TVM_SELECTITEM:
         if (wParam != TVGN_CARET) return FALSE;
-        if (!lParam) {
-          Select(nullptr);
-          return TRUE;
-        }
+        if (!lParam) return Select(nullptr, TVC_UNKNOWN) ? TRUE : FALSE;
         if (!Find(reinterpret_cast<HTREEITEM>(lParam))) return FALSE;
-        Select(Find(reinterpret_cast<HTREEITEM>(lParam)));
-        return TRUE;
+        return Select(Find(reinterpret_cast<HTREEITEM>(lParam)), TVC_UNKNOWN) ? TRUE : FALSE;
       case TVM_GETITEMRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (!r) return FALSE;
@@ -104,7 +105,8 @@ class TreeView {
       case TVM_ENSUREVISIBLE: {
         Node* n = Find(reinterpret_cast<HTREEITEM>(lParam));
         if (!n) return FALSE;
-        for (Node* p = n->parent; p; p = p->parent) Expand(p, TVE_EXPAND);
+        // The hidden root is no item: it is never expanded, nor told of.
+        for (Node* p = n->parent; p && p != &root_; p = p->parent) Expand(p, TVE_EXPAND);
         const int row = RowOf(n);
         if (row < top_) ScrollTo(row);
         if (row >= top_ + RowsPerPage()) ScrollTo(row - RowsPerPage() + 1);
@@ -318,7 +320,7 @@ class TreeView {
     if (!open && selected_)
       for (Node* p = selected_->parent; p; p = p->parent)
         if (p == n) {
-          Select(n);
+          Select(n, TVC_UNKNOWN);
           break;
         }
     NotifyTree(TVN_ITEMEXPANDEDW, open ? TVE_EXPAND : TVE_COLLAPSE, nullptr, n);
@@ -326,14 +328,21 @@ class TreeView {
     return TRUE;
   }
 
-  void Select(Node* n) {
-    if (n == selected_) return;
+  // The owner is asked first (a non-zero answer keeps the selection), then told. False
+  // when the selection did not change.
+  bool Select(Node* n, UINT action) {
+    if (n == selected_) return true;
+    if (NotifyTree(TVN_SELCHANGINGW, action, selected_, n)) return false;
+    // The owner may have deleted either item meanwhile.
+    if (n && !live_.count(n)) return false;
+    if (n == selected_) return true;
     Node* old = selected_;
     if (old) old->state &= ~static_cast<UINT>(TVIS_SELECTED);
     selected_ = n;
     if (n) n->state |= TVIS_SELECTED;
     InvalidateRect(hwnd_, nullptr, FALSE);
-    NotifyTree(TVN_SELCHANGEDW, 0, old, n);
+    NotifyTree(TVN_SELCHANGEDW, action, old, n);
+    return true;
   }
 
   LRESULT Click(POINT pt, bool twice) {
@@ -346,8 +355,7 @@ class TreeView {
       return 0;
     }
     if (flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON)) {
-      Select(n);
-      if (twice) Expand(n, TVE_TOGGLE);
+      if (Select(n, TVC_BYMOUSE) && twice && live_.count(n)) Expand(n, TVE_TOGGLE);
     }
     return 0;
   }
@@ -359,22 +367,22 @@ class TreeView {
     Node* n = selected_ ? selected_ : rows.front();
     switch (key) {
       case VK_UP:
-        Select(rows[static_cast<size_t>(std::max(0, row - 1))]);
+        Select(rows[static_cast<size_t>(std::max(0, row - 1))], TVC_BYKEYBOARD);
         break;
       case VK_DOWN:
-        Select(rows[static_cast<size_t>(std::min(static_cast<int>(rows.size()) - 1, row + 1))]);
+        Select(rows[static_cast<size_t>(std::min(static_cast<int>(rows.size()) - 1, row + 1))], TVC_BYKEYBOARD);
         break;
       case VK_RIGHT:
         if (HasChildren(n) && !Expanded(n))
           Expand(n, TVE_EXPAND);
         else if (!n->kids.empty())
-          Select(n->kids.front().get());
+          Select(n->kids.front().get(), TVC_BYKEYBOARD);
         break;
       case VK_LEFT:
         if (Expanded(n))
           Expand(n, TVE_COLLAPSE);
         else if (n->parent && n->parent != &root_)
-          Select(n->parent);
+          Select(n->parent, TVC_BYKEYBOARD);
         break;
       case VK_ADD:
         Expand(n, TVE_EXPAND);
@@ -432,15 +440,33 @@ class TreeView {
     if (selected_ == n) selected_ = nullptr;
   }
 
+  // Items deepest first, each before its parent.
+  void CollectForDeletion(Node* n, std::vector<Node*>* out) {
+    for (auto& k : n->kids) CollectForDeletion(k.get(), out);
+    if (n != &root_) out->push_back(n);
+  }
+
+  // TVN_DELETEITEMW for each item while it still exists; an item the owner deleted itself
+  // meanwhile is not reported twice.
+  void NotifyDeletion(Node* top) {
+    std::vector<Node*> going;
+    CollectForDeletion(top, &going);
+    for (Node* n : going)
+      if (live_.count(n)) NotifyTree(TVN_DELETEITEMW, 0, n, nullptr);
+  }
+
   LRESULT Delete(HTREEITEM h) {
     if (h == TVI_ROOT || !h) {
+      NotifyDeletion(&root_);
       for (auto& k : root_.kids) Forget(k.get());
       root_.kids.clear();
       Relayout();
       return TRUE;
     }
+    if (!Find(h)) return FALSE;
+    NotifyDeletion(Find(h));
     Node* n = Find(h);
-    if (!n) return FALSE;
+    if (!n) return TRUE;
     Forget(n);
     auto& kids = n->parent->kids;
     kids.erase(std::find_if(kids.begin(), kids.end(), [&](const std::unique_ptr<Node>& k) { return k.get() == n; }));

@@ -973,7 +973,11 @@ struct LVHITTESTINFO {
 };
 typedef LVHITTESTINFO* LPLVHITTESTINFO;
 #define LVN_FIRST (0U - 100U)
+#define LVN_ITEMCHANGING (LVN_FIRST - 0)  // a non-zero answer keeps the item's state
 #define LVN_ITEMCHANGED (LVN_FIRST - 1)
+#define LVN_INSERTITEM (LVN_FIRST - 2)
+#define LVN_DELETEITEM (LVN_FIRST - 3)
+#define LVN_DELETEALLITEMS (LVN_FIRST - 4)  // a non-zero answer: no LVN_DELETEITEM follows
 struct NMLISTVIEW {
   NMHDR hdr;
   int iItem;
@@ -1075,7 +1079,12 @@ struct TVHITTESTINFO {
 };
 typedef TVHITTESTINFO* LPTVHITTESTINFO;
 #define TVN_FIRST (0U - 400U)
+#define TVN_SELCHANGINGW (TVN_FIRST - 50)  // a non-zero answer keeps the selection
 #define TVN_SELCHANGEDW (TVN_FIRST - 51)
+#define TVN_DELETEITEMW (TVN_FIRST - 58)
+#define TVC_UNKNOWN 0x0000  // NMTREEVIEWW.action of a selection change: what caused it
+#define TVC_BYMOUSE 0x0001
+#define TVC_BYKEYBOARD 0x0002
 #define TVN_ITEMEXPANDINGW (TVN_FIRST - 54)  // a non-zero answer keeps the item as it is
 #define TVN_ITEMEXPANDEDW (TVN_FIRST - 55)
 struct NMTREEVIEWW {
