@@ -163,14 +163,14 @@ TEST_F(MenuLoopTest, TrackedPopupSendsItsNotificationsInOrder) {
   EXPECT_GT(Count(w, WM_ENTERIDLE), 0);
   Pump();
   const std::vector<Note> expected = {
-      {WM_ENTERMENULOOP, 0, 0},
+      {WM_ENTERMENULOOP, TRUE, 0},  // TRUE: TrackPopupMenu started the loop
       {WM_INITMENU, W(menu), 0},
       {WM_INITMENUPOPUP, W(menu), 0},
       {WM_MENUSELECT, MAKEWPARAM(1, 0), L(menu)},  // Down: New
       {WM_MENUSELECT, MAKEWPARAM(2, 0), L(menu)},  // Down: Open
       {WM_MENUSELECT, MAKEWPARAM(2, 0), L(menu)},  // Enter: the run closes its menus
       {WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0},   // the menu is gone
-      {WM_EXITMENULOOP, 0, 0},                     //
+      {WM_EXITMENULOOP, TRUE, 0},                  //
       {WM_UNINITMENUPOPUP, W(menu), 0},            //
       {WM_COMMAND, 2, 0},                          // posted, so last
   };

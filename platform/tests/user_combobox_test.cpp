@@ -187,7 +187,6 @@ TEST_F(UserComboBox, IndexesOutOfRangeAnswerCbErr) {
     LPARAM lParam;
   };
   const Case cases[] = {
-      {"CB_SETCURSEL", list, CB_SETCURSEL, 4, 0},
       {"CB_GETLBTEXT", list, CB_GETLBTEXT, 4, reinterpret_cast<LPARAM>(buffer)},
       {"CB_GETLBTEXTLEN", list, CB_GETLBTEXTLEN, static_cast<WPARAM>(-2), 0},
       {"CB_DELETESTRING", list, CB_DELETESTRING, 4, 0},
@@ -209,6 +208,10 @@ TEST_F(UserComboBox, IndexesOutOfRangeAnswerCbErr) {
   EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 4);
   EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 1) << "the choice stays";
   EXPECT_EQ(Text(list), u"green");
+  // CB_SETCURSEL out of range answers CB_ERR too, but clears the choice, as Windows does.
+  EXPECT_EQ(SendMessageW(list, CB_SETCURSEL, 4, 0), CB_ERR);
+  EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(Text(list), u"");
   COMBOBOXINFO wrongSize{};
   wrongSize.cbSize = sizeof wrongSize - 4;
   EXPECT_FALSE(GetComboBoxInfo(list, &wrongSize));

@@ -28,7 +28,8 @@ TEST_F(UserWindows, CreationSendsWin32sOrderForTopLevelAndChild) {
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(MessagesOf(top), (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
                                                 WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP,
-                                                WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_WINDOWPOSCHANGED}));
+                                                WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_NCPAINT,
+                                                WM_ERASEBKGND, WM_WINDOWPOSCHANGED}));
   EXPECT_EQ(GetActiveWindow(), top);
   EXPECT_EQ(GetFocus(), top);
   Journal().clear();
@@ -106,7 +107,8 @@ TEST_F(UserWindows, SetWindowPosReportsChangesAndDefWindowProcTurnsThemIntoMoveA
   Journal().clear();
   ASSERT_TRUE(SetWindowPos(top, nullptr, 30, 40, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE));
   EXPECT_EQ(MessagesOf(top),
-            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
+            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_NCPAINT, WM_ERASEBKGND, WM_WINDOWPOSCHANGED,
+                               WM_MOVE, WM_SIZE}));
   EXPECT_EQ(Journal().back().lParam, MAKELPARAM(300, 200));
   RECT r;
   GetWindowRect(top, &r);
@@ -124,7 +126,7 @@ TEST_F(UserWindows, SetWindowPosReportsChangesAndDefWindowProcTurnsThemIntoMoveA
   Journal().clear();
   SetWindowPos(top, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   EXPECT_EQ(Without(MessagesOf(top), {WM_SIZE}),
-            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED}));
+            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_NCPAINT, WM_ERASEBKGND, WM_WINDOWPOSCHANGED}));
 }
 
 TEST_F(UserWindows, ActivationMovesBetweenTopLevelWindowsInOrder) {

@@ -61,6 +61,7 @@ struct Window {
   std::vector<std::pair<std::u16string, HANDLE>> props;
   bool messageOnly = false;  // made with HWND_MESSAGE: never enumerated or hit
   bool creating = true;      // until CreateWindowExW returns it
+  bool needSize = false;     // a hidden overlapped window: WM_SIZE and WM_MOVE come at its first show
   bool destroying = false;
   bool everOwner = false;  // some window was given this one as its owner (Release clears them)
   std::atomic<bool> destroyed{false};
@@ -70,6 +71,7 @@ struct Window {
   ScrollBarState scrollBars[2];  // SB_HORZ, SB_VERT
   bool eraseDue = false;         // WM_ERASEBKGND before the next paint
   bool frameDue = false;         // WM_NCPAINT before the next paint
+  bool eraseUnanswered = false;  // an early WM_ERASEBKGND answered 0: the paint erases (fErase)
   bool internalPaint = false;
   std::shared_ptr<cairo_surface_t> backing;  // top-level windows: the pixels of it and its children
 };
@@ -165,6 +167,7 @@ struct ThreadQueue {
   // The owning thread's alone.
   HWND focus = nullptr;
   HWND active = nullptr;
+  HWND activating = nullptr;  // the window Activate is bringing to the top (no second activation)
   BYTE keys[256]{};
   LONG messageTime = 0;
   DWORD messagePos = 0;
@@ -273,8 +276,14 @@ BOOL Show(HWND hwnd, int command);
 // ---- Painting (Painting.cpp) -------------------------------------------------------------
 // A WM_PAINT for the first window of this thread (parents first) that needs painting.
 bool TakePaint(ThreadQueue& queue, HWND filter, MSG* out);
-// After a move, size, show or hide: what became uncovered or changed is invalidated.
-void InvalidateAfterPlacement(HWND hwnd, const RECT& oldWindow, bool shown, bool hidden, bool resized);
+// After a move, size, show or hide: what became uncovered or changed is invalidated. What
+// of the window itself became invalid (shown, resized, its frame changed) gets WM_NCPAINT
+// and WM_ERASEBKGND at once on this thread; a top-level window's move keeps its pixels.
+void InvalidateAfterPlacement(HWND hwnd, const RECT& oldWindow, bool shown, bool hidden, bool resized, bool moved);
+// WM_NCPAINT and WM_ERASEBKGND now, for a window of this thread that owes them; with
+// `unlessPaintedOver`, not while an ancestor that does not clip its children has still to
+// paint (its paint would cover them: they come with the window's own paint then).
+void EraseNow(HWND hwnd, bool unlessPaintedOver = false);
 // A destroyed window's painting state goes (tree lock held).
 void DropPaintState(Window* window);
 

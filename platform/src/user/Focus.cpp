@@ -66,7 +66,12 @@ HWND Activate(HWND hwnd, bool mouse) {
   if (hwnd) {
     CBTACTIVATESTRUCT cbt{mouse ? TRUE : FALSE, old};
     if (CallCbtHooks(HCBT_ACTIVATE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt))) return nullptr;
-    SetPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The z-order change carries no SWP_NOACTIVATE, as the system's does; SetPos knows
+    // not to activate the window a second time.
+    const HWND outer = queue.activating;
+    queue.activating = hwnd;
+    SetPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    queue.activating = outer;
     if (!IsWindow(hwnd)) return nullptr;
   }
   queue.active = hwnd;

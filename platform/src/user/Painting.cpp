@@ -168,8 +168,10 @@ void Invalidate(Window* w, HRGN rgn, UINT flags, std::vector<Window*>& touched) 
   DeleteObject(area);
 }
 
-bool Redraw(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
-  std::vector<HWND> update;
+// `placement`: a position change asks, and the early erase waits for an ancestor that will
+// paint over the window anyway.
+bool Redraw(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags, bool placement = false) {
+  std::vector<HWND> update, erase;
   {
     std::lock_guard<std::mutex> guard(TreeLock());
     Window* w = Find(hwnd);
@@ -189,9 +191,12 @@ bool Redraw(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
     if (area) DeleteObject(area);
     for (Window* t : touched) {
       if (PaintDue(t)) MarkQueue(t);
+      if (flags & RDW_ERASENOW) erase.push_back(t->handle);
       if (flags & RDW_UPDATENOW) update.push_back(t->handle);
     }
   }
+  // Parents first: a child draws over what its parent's background left.
+  for (HWND h : erase) EraseNow(h, placement);
   for (HWND h : update) UpdateWindow(h);
   return true;
 }
@@ -250,7 +255,48 @@ HDC MakeWindowDc(HWND hwnd, bool client, HRGN clip) {
   return dc;
 }
 
+// An ancestor that has still to paint and does not clip its children will paint over the
+// window: the window's frame and background wait for its own paint, which comes after.
+bool AncestorPaintsOver(const Window* w) {
+  for (const Window* p = w->parent; p && p->parent; p = p->parent)
+    if (!(p->style & WS_CLIPCHILDREN) && PaintDue(p)) return true;
+  return false;
+}
+
 }  // namespace
+
+void EraseNow(HWND hwnd, bool unlessPaintedOver) {
+  bool frame = false;
+  {
+    std::lock_guard<std::mutex> guard(TreeLock());
+    Window* w = Find(hwnd);
+    if (!w || w->destroyed || w->threadId != GetCurrentThreadId() || !Visible(w)) return;
+    if (unlessPaintedOver && AncestorPaintsOver(w)) return;
+    frame = w->frameDue;
+    w->frameDue = false;
+  }
+  if (frame) SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  bool erase = false;
+  {
+    std::lock_guard<std::mutex> guard(TreeLock());
+    Window* w = Find(hwnd);
+    RECT box;
+    if (w && !w->destroyed && Visible(w) && w->eraseDue && w->update && GetRgnBox(w->update, &box) != NULLREGION) {
+      CombineRgn(update, w->update, nullptr, RGN_COPY);
+      w->eraseDue = false;
+      erase = true;
+    }
+  }
+  HDC dc = erase ? MakeWindowDc(hwnd, true, update) : nullptr;
+  DeleteObject(update);
+  if (!dc) return;
+  const bool erased = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0;
+  ReleaseDC(hwnd, dc);
+  if (erased) return;
+  std::lock_guard<std::mutex> guard(TreeLock());
+  if (Window* w = Find(hwnd)) w->eraseUnanswered = true;
+}
 
 bool TakePaint(ThreadQueue& queue, HWND filter, MSG* out) {
   std::lock_guard<std::mutex> guard(TreeLock());
@@ -277,7 +323,7 @@ bool TakePaint(ThreadQueue& queue, HWND filter, MSG* out) {
   return true;
 }
 
-void InvalidateAfterPlacement(HWND hwnd, const RECT& oldWindow, bool shown, bool hidden, bool changed) {
+void InvalidateAfterPlacement(HWND hwnd, const RECT& oldWindow, bool shown, bool hidden, bool resized, bool moved) {
   HWND parent = nullptr;
   bool child = false;
   {
@@ -287,7 +333,14 @@ void InvalidateAfterPlacement(HWND hwnd, const RECT& oldWindow, bool shown, bool
     child = !IsTopLevel(w);
     if (child) parent = w->parent->handle;
   }
-  if (shown || changed) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  // A child's pixels lie in its top-level window's backing, where a move leaves them
+  // behind: it paints again at its new place.
+  const bool changed = resized || (moved && child);
+  constexpr UINT kAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
+  if (shown || resized)
+    Redraw(hwnd, nullptr, nullptr, kAll | RDW_ERASENOW, true);
+  else if (changed)
+    Redraw(hwnd, nullptr, nullptr, kAll);
   if (child && (hidden || changed)) {
     // The parent shows again where the window was.
     RECT where = oldWindow;
@@ -325,7 +378,7 @@ void DropPaintState(Window* window) {
   if (window->update) DeleteObject(window->update);
   if (window->shape) DeleteObject(window->shape);
   window->update = window->shape = nullptr;
-  window->frameDue = window->eraseDue = window->internalPaint = false;
+  window->frameDue = window->eraseDue = window->eraseUnanswered = window->internalPaint = false;
   window->backing.reset();
 }
 
@@ -396,7 +449,7 @@ KX2_EXPORT HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     }
     if (frame) SendMessageW(hWnd, WM_NCPAINT, 1, 0);
     HRGN update = CreateRectRgn(0, 0, 0, 0);
-    bool erase = false;
+    bool erase = false, unanswered = false;
     {
       std::lock_guard<std::mutex> guard(TreeLock());
       Window* w = Find(hWnd);
@@ -411,7 +464,8 @@ KX2_EXPORT HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
         w->update = nullptr;
       }
       erase = w->eraseDue;
-      w->eraseDue = false;
+      unanswered = w->eraseUnanswered;
+      w->eraseDue = w->eraseUnanswered = false;
       w->internalPaint = false;
     }
     HDC dc = MakeWindowDc(hWnd, true, update);
@@ -419,7 +473,7 @@ KX2_EXPORT HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     DeleteObject(update);
     if (!dc) return nullptr;
     lpPaint->hdc = dc;
-    lpPaint->fErase = erase && !SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    lpPaint->fErase = (erase && !SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0)) || unanswered;
     return dc;
   });
 }
@@ -454,8 +508,11 @@ KX2_EXPORT BOOL ValidateRgn(HWND hWnd, HRGN hRgn) {
   return RedrawWindow(hWnd, nullptr, hRgn, RDW_VALIDATE | RDW_NOCHILDREN);
 }
 
-KX2_EXPORT int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL) {
+// With bErase the window's frame and background owed are drawn first, so the update
+// left is what WM_PAINT still has to draw.
+KX2_EXPORT int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
   return kx2::Guard(ERROR, [&]() -> int {
+    if (bErase) EraseNow(hWnd);
     std::lock_guard<std::mutex> guard(TreeLock());
     Window* w = Find(hWnd);
     if (!w || w->destroyed || !hRgn) return ERROR;
@@ -475,7 +532,11 @@ KX2_EXPORT BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
     if (kind != ERROR) GetRgnBox(rgn, &box);
     DeleteObject(rgn);
     if (lpRect) *lpRect = box;
-    return kind == SIMPLEREGION || kind == COMPLEXREGION;
+    if (kind == SIMPLEREGION || kind == COMPLEXREGION) return TRUE;
+    // A frame still owed is part of what needs drawing, though it lies outside the client.
+    std::lock_guard<std::mutex> guard(TreeLock());
+    Window* w = Find(hWnd);
+    return w && !w->destroyed && w->frameDue ? TRUE : FALSE;
   });
 }
 

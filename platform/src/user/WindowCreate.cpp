@@ -226,8 +226,13 @@ HWND Create(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, i
     std::lock_guard<std::mutex> guard(TreeLock());
     r = window->client;
   }
-  SendTo(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
-  SendTo(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+  // A hidden overlapped window hears of its size and place when it is first shown.
+  if (!(style & (WS_CHILD | WS_POPUP)) && !(showBits & WS_VISIBLE)) {
+    window->needSize = true;
+  } else {
+    SendTo(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+    SendTo(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+  }
   if (window->destroyed) return nullptr;
   if (child) NotifyParents(hwnd, WM_CREATE, reinterpret_cast<LPARAM>(hwnd));
   RaiseWinEvent(EVENT_OBJECT_CREATE, hwnd, OBJID_WINDOW, CHILDID_SELF);
@@ -292,10 +297,13 @@ KX2_EXPORT BOOL DestroyWindow(HWND hWnd) {
     window->destroying = true;
     const bool child = (static_cast<DWORD>(GetWindowLongW(hWnd, GWL_STYLE)) & WS_CHILD) != 0;
     if (child) NotifyParents(hWnd, WM_DESTROY, reinterpret_cast<LPARAM>(hWnd));
-    if (IsWindowVisible(hWnd))
-      SetPos(
-          hWnd, nullptr, 0, 0, 0, 0,
-          SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (child ? 0 : SWP_NOOWNERZORDER));
+    // A visible child is hidden as ShowWindow hides it (WM_SHOWWINDOW first, the focus
+    // back to its parent); a top-level window without WM_SHOWWINDOW.
+    if (child && (GetWindowLongW(hWnd, GWL_STYLE) & WS_VISIBLE))
+      Show(hWnd, SW_HIDE);
+    else if (IsWindowVisible(hWnd))
+      SetPos(hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    if (window->destroyed) return TRUE;
     if (!child) ActivateOther(hWnd);
     // Windows it owns go first.
     std::vector<HWND> owned;

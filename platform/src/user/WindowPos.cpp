@@ -65,6 +65,21 @@ void MoveMaximizedToMonitor(const RECT& window, MINMAXINFO* info) {
   info->ptMaxPosition.y += work.top - primary.top;
 }
 
+// A hidden overlapped window heard no WM_SIZE or WM_MOVE at creation: its first show
+// tells it its size and place.
+void SendFirstSize(Window* window) {
+  window->needSize = false;
+  RECT client;
+  WPARAM kind;
+  {
+    std::lock_guard<std::mutex> guard(TreeLock());
+    client = window->client;
+    kind = (window->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (window->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  }
+  SendTo(window->handle, WM_SIZE, kind, MAKELPARAM(client.right - client.left, client.bottom - client.top));
+  if (!window->destroyed) SendTo(window->handle, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
+}
+
 }  // namespace
 
 BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -75,6 +90,7 @@ BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flag
     return FALSE;
   }
   WINDOWPOS pos{hwnd, insertAfter, x, y, cx, cy, flags};
+  bool child = false;
   {
     std::lock_guard<std::mutex> guard(TreeLock());
     const RECT& r = window->window;
@@ -90,8 +106,7 @@ BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flag
     if (visible) pos.flags &= ~SWP_SHOWWINDOW;
     if (!visible) pos.flags &= ~SWP_HIDEWINDOW;
     if (pos.flags & SWP_HIDEWINDOW) pos.flags &= ~SWP_SHOWWINDOW;
-    // Only top-level windows take part in activation.
-    if (!IsTopLevel(window.get())) pos.flags |= SWP_NOACTIVATE;
+    child = !IsTopLevel(window.get());
   }
   if (!(pos.flags & SWP_NOSENDCHANGING)) SendTo(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   if (window->destroyed) return FALSE;
@@ -175,17 +190,22 @@ BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flag
   if (shown) RaiseWinEvent(EVENT_OBJECT_SHOW, hwnd, OBJID_WINDOW, CHILDID_SELF);
   if (hidden) RaiseWinEvent(EVENT_OBJECT_HIDE, hwnd, OBJID_WINDOW, CHILDID_SELF);
   if (moved || sized) RaiseWinEvent(EVENT_OBJECT_LOCATIONCHANGE, hwnd, OBJID_WINDOW, CHILDID_SELF);
-  // Activation comes before the change is reported, as the system does it.
-  if (!(pos.flags & SWP_NOACTIVATE) && window->threadId == GetCurrentThreadId() && IsWindowVisible(hwnd) && !disabled &&
-      (shown || !(flags & SWP_NOZORDER)))
+  // Activation comes before the change is reported, as the system does it. Only top-level
+  // windows take part in activation; a child told to activate hears WM_CHILDACTIVATE.
+  const bool ownThread = window->threadId == GetCurrentThreadId();
+  if (!child && !(pos.flags & SWP_NOACTIVATE) && ownThread && Current().activating != hwnd && IsWindowVisible(hwnd) &&
+      !disabled && (shown || !(flags & SWP_NOZORDER)))
     Activate(hwnd, false);
   if (window->destroyed) return TRUE;
   const bool changed = moved || sized || reordered || shown || hidden || (pos.flags & SWP_FRAMECHANGED);
   if (changed && !(pos.flags & SWP_NOREDRAW))
-    InvalidateAfterPlacement(hwnd, oldWindow, shown, hidden, sized || moved || (pos.flags & SWP_FRAMECHANGED));
-  if (changed) SendTo(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    InvalidateAfterPlacement(hwnd, oldWindow, shown, hidden, sized || (pos.flags & SWP_FRAMECHANGED), moved);
   if (window->destroyed) return TRUE;
-  if (hidden && window->threadId == GetCurrentThreadId()) ActivateOther(hwnd);
+  if (child && !(pos.flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && IsWindowVisible(hwnd))
+    SendTo(hwnd, WM_CHILDACTIVATE, 0, 0);
+  if (window->destroyed) return TRUE;
+  // Hiding this way neither deactivates the window nor moves the focus: ShowWindow does.
+  if (changed) SendTo(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   return TRUE;
 }
 
@@ -221,7 +241,7 @@ BOOL Show(HWND hwnd, int command) {
     case SW_HIDE:
       if (!wasVisible) return FALSE;
       show = false;
-      flags = SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER;
+      flags = SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE;
       break;
     case SW_SHOWMINNOACTIVE:
     case SW_MINIMIZE:
@@ -288,7 +308,10 @@ BOOL Show(HWND hwnd, int command) {
   }
   if (show) flags |= SWP_SHOWWINDOW;
   if (child) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
-  if (show != wasVisible) {
+  if (place) flags |= SWP_STATECHANGED;
+  // Maximising or minimising a hidden window shows it without WM_SHOWWINDOW.
+  const bool quietShow = !wasVisible && (command == SW_SHOWMAXIMIZED || command == SW_MINIMIZE);
+  if (show != wasVisible && !quietShow) {
     SendTo(hwnd, WM_SHOWWINDOW, show, 0);
     if (window->destroyed) return wasVisible;
   }
@@ -302,6 +325,9 @@ BOOL Show(HWND hwnd, int command) {
     RaiseWinEvent(EVENT_SYSTEM_MINIMIZEEND, hwnd, OBJID_WINDOW, CHILDID_SELF);
   SetPos(hwnd, HWND_TOP, target.left, target.top, target.right - target.left, target.bottom - target.top, flags);
   if (window->destroyed) return wasVisible;
+  if (show && window->needSize) SendFirstSize(window.get());
+  if (window->destroyed) return wasVisible;
+  if (!show && !child && window->threadId == GetCurrentThreadId()) ActivateOther(hwnd);
   if (!show) {
     HWND focus = Current().focus;
     if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(child ? GetParent(hwnd) : nullptr);

@@ -1,5 +1,7 @@
 // DefWindowProcW: what needs no painting (text, activation and focus, cursor, hit test,
 // the moves and sizes SetWindowPos reports, closing); the frame comes with painting.
+#include <algorithm>
+
 #include "ClassicFrame.h"
 #include "ImeMessages.h"
 #include "MenuBar.h"
@@ -64,6 +66,28 @@ void ReportMoveAndSize(HWND hwnd, const WINDOWPOS* pos) {
     const WPARAM kind = (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
     SendMessageW(hwnd, WM_SIZE, kind, MAKELPARAM(client.right, client.bottom));
   }
+}
+
+// A sizable window (a thick frame, or an overlapped window) resized by SetWindowPos or
+// restored asks its procedure for its track sizes and keeps its new size within them, so
+// that a frame's minimum holds whoever sizes it. Minimised and maximised windows keep the
+// size they are given.
+LRESULT PositionChanging(HWND hwnd, WINDOWPOS* pos) {
+  if (!pos || (pos->flags & SWP_NOSIZE)) return 0;
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  if (!(style & WS_THICKFRAME) && (style & (WS_POPUP | WS_CHILD))) return 0;
+  if (style & (WS_MINIMIZE | WS_MAXIMIZE)) return 0;
+  const int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
+  MINMAXINFO info{};
+  info.ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN) + 2 * frameX, GetSystemMetrics(SM_CYSCREEN) + 2 * frameY};
+  info.ptMaxPosition = POINT{-frameX, -frameY};
+  info.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  // The maximum wins where an answer makes the two cross.
+  pos->cx = std::min<int>(std::max<int>(pos->cx, info.ptMinTrackSize.x), info.ptMaxTrackSize.x);
+  pos->cy = std::min<int>(std::max<int>(pos->cy, info.ptMinTrackSize.y), info.ptMaxTrackSize.y);
+  return 0;
 }
 
 // The UI state (UISF_ flags) kept per window.
@@ -217,6 +241,8 @@ LRESULT Default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCACTIVATE:
       kx2::user32::PaintFrame(hwnd, wParam != 0);
       return TRUE;
+    case WM_WINDOWPOSCHANGING:
+      return PositionChanging(hwnd, reinterpret_cast<WINDOWPOS*>(lParam));
     case WM_WINDOWPOSCHANGED:
       ReportMoveAndSize(hwnd, reinterpret_cast<const WINDOWPOS*>(lParam));
       return 0;

@@ -175,10 +175,23 @@ HWND CreateFromSpec(const DialogSpec& spec, HINSTANCE instance, HWND parent, DLG
       if (DialogCode(first) & DLGC_HASSETSEL) SendMessageW(first, EM_SETSEL, 0, -1);
     }
   }
-  if (visible && IsWindow(dlg) && !(DialogOf(dlg) && DialogOf(dlg)->ended)) {
-    ShowWindow(dlg, SW_SHOWNORMAL);  // painted as messages are read, as any window
-  }
+  if (visible && IsWindow(dlg) && !(DialogOf(dlg) && DialogOf(dlg)->ended)) ShowDialog(dlg, modal);
   return IsWindow(dlg) ? dlg : nullptr;
+}
+
+void ShowDialog(HWND dlg, bool modal) {
+  if (!modal) {
+    ShowWindow(dlg, SW_SHOWNORMAL);  // painted as messages are read, as any window
+    return;
+  }
+  // A modal dialog is told it shows, is activated (its saved focus restored), and only
+  // then becomes visible, drawing its frame and background before the change is reported.
+  if (IsWindowVisible(dlg)) return;
+  SendMessageW(dlg, WM_SHOWWINDOW, TRUE, 0);
+  if (!IsWindow(dlg)) return;
+  SetActiveWindow(dlg);
+  if (!IsWindow(dlg)) return;
+  SetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE);
 }
 
 // The template of a named RT_DIALOG resource, read within its size.

@@ -21,8 +21,18 @@ INT_PTR RunModal(const DialogSpec& spec, HINSTANCE instance, HWND parent, DLGPRO
     return 0;
   }
   HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
+  // The owner is disabled before the dialog exists (it loses the focus and any mode of
+  // its own), so the dialog's creation and WM_INITDIALOG see it disabled.
+  HWND disabled = nullptr;
+  if (owner && IsWindowEnabled(owner)) {
+    EnableWindow(owner, FALSE);
+    disabled = owner;
+  }
   HWND dlg = CreateFromSpec(spec, instance, owner, proc, param, true);
-  if (!dlg) return -1;
+  if (!dlg) {
+    if (disabled && IsWindow(disabled)) EnableWindow(disabled, TRUE);
+    return -1;
+  }
 
   ModalRun run;
   run.dlg = dlg;
@@ -32,12 +42,13 @@ INT_PTR RunModal(const DialogSpec& spec, HINSTANCE instance, HWND parent, DLGPRO
     run.ended = state->ended;  // EndDialog may have come during WM_INITDIALOG
     run.result = state->result;
   }
-  HWND disabled = nullptr;
-  if (owner && IsWindowEnabled(owner) && !run.ended) {
-    EnableWindow(owner, FALSE);
-    disabled = owner;
-    if (DialogState* state = DialogOf(dlg)) state->disabledOwner = owner;
+  if (disabled && run.ended) {
+    // Ended during WM_INITDIALOG: the owner is given back at once.
+    if (IsWindow(disabled)) EnableWindow(disabled, TRUE);
+    disabled = nullptr;
   }
+  if (disabled)
+    if (DialogState* state = DialogOf(dlg)) state->disabledOwner = disabled;
 
   bool shown = IsWindowVisible(dlg) != FALSE;
   bool quit = false;
@@ -46,7 +57,7 @@ INT_PTR RunModal(const DialogSpec& spec, HINSTANCE instance, HWND parent, DLGPRO
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
       if (!shown) {
         // Shown when the queue first runs dry, so that WM_INITDIALOG's work is done.
-        ShowWindow(dlg, SW_SHOWNORMAL);
+        ShowDialog(dlg, true);
         shown = true;
         continue;
       }

@@ -136,7 +136,8 @@ LRESULT Default(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NEXTDLGCTL:
       return NextControl(dlg, wParam, lParam);
     case DM_GETDEFID:
-      return state && state->defaultId ? MAKELRESULT(state->defaultId, DC_HASDEFID) : 0;
+      // An ended dialog has no default button to offer any more.
+      return state && state->defaultId && !state->ended ? MAKELRESULT(state->defaultId, DC_HASDEFID) : 0;
     case DM_SETDEFID:
       return SetDefaultId(dlg, state, static_cast<UINT>(wParam));
     case DM_REPOSITION:

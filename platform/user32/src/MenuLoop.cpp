@@ -124,7 +124,8 @@ void MenuLoop::Attach(std::unique_ptr<MenuLevel> root) {
   root_ = std::move(root);
   buttonDown_ = (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
   root_->dropDown = false;
-  if (!noNotify_) Send(WM_ENTERMENULOOP, 0, 0);
+  // wParam says whether TrackPopupMenu started the loop (TRUE) or the menu bar did.
+  if (!noNotify_) Send(WM_ENTERMENULOOP, root_->bar ? FALSE : TRUE, 0);
 }
 
 std::unique_ptr<MenuLevel> MenuLoop::MakeSystemBar(HMENU systemMenu) {
@@ -469,7 +470,7 @@ void MenuLoop::EndMenu(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (!noNotify_) {
       Send(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-      Send(WM_EXITMENULOOP, 0, 0);
+      Send(WM_EXITMENULOOP, root_ && !root_->bar ? TRUE : FALSE, 0);
     }
     resultCommand_ = wParam;
   }

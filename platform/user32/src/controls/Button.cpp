@@ -1,7 +1,10 @@
 // The "Button" class: push, default, split, check, three-state, radio, group, user and
 // owner-drawn buttons. A press holds the capture and shows the button pushed while the
 // mouse is over it; the click comes on release over it (or Space released), changes an
-// automatic button's check state, then tells the parent with BN_CLICKED.
+// automatic button's check state, then tells the parent with BN_CLICKED. The pushed look
+// changes only through BM_SETSTATE sent to the button itself, so that a subclasser sees
+// every press and release; presses and focus changes are drawn at once on a visible
+// button (asking the parent for its brush), not at the next WM_PAINT.
 #include <vector>
 
 #include "ButtonLayout.h"
@@ -68,16 +71,9 @@ class Button {
         return r;
       }
       case WM_SETFOCUS:
-        look_.state |= BST_FOCUS;
-        Invalidate();
-        if (StyleOf(hwnd_) & BS_NOTIFY) NotifyParent(hwnd_, BN_SETFOCUS);
-        return 0;
+        return FocusChanged(true);
       case WM_KILLFOCUS:
-        look_.state &= ~BST_FOCUS;
-        CancelPress();
-        Invalidate();
-        if (StyleOf(hwnd_) & BS_NOTIFY) NotifyParent(hwnd_, BN_KILLFOCUS);
-        return 0;
+        return FocusChanged(false);
       case WM_LBUTTONDBLCLK:
         // Radio, owner-drawn and notifying buttons report the double click; others take it
         // as a second press.
@@ -89,20 +85,20 @@ class Button {
       case WM_LBUTTONDOWN:
         return Press(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       case WM_MOUSEMOVE:
-        if (mouseDown_ && GetCapture() == hwnd_) SetPushed(Inside(lParam));
+        if (mouseDown_ && GetCapture() == hwnd_) SendMessageW(hwnd_, BM_SETSTATE, Inside(lParam), 0);
         return 0;
       case WM_LBUTTONUP:
         return Release(Inside(lParam));
       case WM_CAPTURECHANGED:
         if (mouseDown_ && reinterpret_cast<HWND>(lParam) != hwnd_) {
           mouseDown_ = false;
-          SetPushed(false);
+          if (look_.state & BST_PUSHED) SendMessageW(hwnd_, BM_SETSTATE, FALSE, 0);
         }
         return 0;
       case WM_KEYDOWN:
         if (wParam == VK_SPACE && !(lParam & (1 << 30)) && Kind() != ButtonKind::Group) {
           spaceDown_ = true;
-          SetPushed(true);
+          SendMessageW(hwnd_, BM_SETSTATE, TRUE, 0);
           return 0;
         }
         break;
@@ -110,8 +106,9 @@ class Button {
         if (wParam == VK_SPACE && spaceDown_) {
           spaceDown_ = false;
           const bool wasPushed = (look_.state & BST_PUSHED) != 0;
-          SetPushed(false);
-          if (wasPushed) Click();  // the click may destroy the button: nothing after it
+          HWND hwnd = hwnd_;
+          if (wasPushed) SendMessageW(hwnd, BM_SETSTATE, FALSE, 0);
+          if (wasPushed && IsWindow(hwnd)) Click();  // the click may destroy the button: nothing after it
           return 0;
         }
         break;
@@ -180,7 +177,22 @@ class Button {
     look_.state = next;
     Invalidate();
   }
-  void SetPushed(bool pushed) { SetFlag(BST_PUSHED, pushed); }
+  void SetPushed(bool pushed) {
+    const UINT next = pushed ? (look_.state | BST_PUSHED) : (look_.state & ~BST_PUSHED);
+    if (next == look_.state) return;
+    look_.state = next;
+    PaintNow(ODA_SELECT);
+  }
+
+  // Draws the button now, as a press or a focus change shows at once; a hidden button
+  // (or one a subclasser hid for the call) draws nothing.
+  void PaintNow(UINT action) const {
+    if (!IsWindowVisible(hwnd_)) return;
+    HDC dc = GetDC(hwnd_);
+    if (!dc) return;
+    PaintButton(hwnd_, dc, look_, action);
+    ReleaseDC(hwnd_, dc);
+  }
 
   LRESULT DialogCode() const {
     const UINT type = Type();
@@ -202,20 +214,41 @@ class Button {
       const RECT drop = SplitPart(ClientRect(hwnd_));
       if (PtInRect(&drop, pt)) return DropDown();
     }
-    if (GetFocus() != hwnd_) SetFocus(hwnd_);
-    SetCapture(hwnd_);
+    HWND hwnd = hwnd_;
+    if (GetFocus() != hwnd) SetFocus(hwnd);
+    if (!IsWindow(hwnd)) return 0;
+    SetCapture(hwnd);
     mouseDown_ = true;
-    SetPushed(true);
+    SendMessageW(hwnd, BM_SETSTATE, TRUE, 0);
     return 0;
   }
 
   LRESULT Release(bool inside) {
     if (!mouseDown_) return 0;
     mouseDown_ = false;
+    HWND hwnd = hwnd_;
     const bool click = inside && (look_.state & BST_PUSHED);
-    SetPushed(false);
-    if (GetCapture() == hwnd_) ReleaseCapture();
-    if (click) Click();  // the click may destroy the button: nothing after it
+    // The released look comes before the capture goes, as Windows orders them.
+    if (look_.state & BST_PUSHED) SendMessageW(hwnd, BM_SETSTATE, FALSE, 0);
+    if (!IsWindow(hwnd)) return 0;
+    if (GetCapture() == hwnd) ReleaseCapture();
+    if (click && IsWindow(hwnd)) Click();  // the click may destroy the button: nothing after it
+    return 0;
+  }
+
+  // The focus look is drawn at once; the parent hears of it last. Whatever the parent or
+  // a subclasser does meanwhile may destroy the button: nothing of it is used after that.
+  LRESULT FocusChanged(bool gained) {
+    HWND hwnd = hwnd_;
+    if (gained) {
+      look_.state |= BST_FOCUS;
+    } else {
+      look_.state &= ~BST_FOCUS;
+      CancelPress();
+      if (!IsWindow(hwnd)) return 0;
+    }
+    PaintNow(ODA_FOCUS);
+    if (IsWindow(hwnd) && (StyleOf(hwnd) & BS_NOTIFY)) NotifyParent(hwnd, gained ? BN_SETFOCUS : BN_KILLFOCUS);
     return 0;
   }
 
@@ -225,7 +258,7 @@ class Button {
       mouseDown_ = false;
       if (GetCapture() == hwnd_) ReleaseCapture();
     }
-    SetPushed(false);
+    if (look_.state & BST_PUSHED) SendMessageW(hwnd_, BM_SETSTATE, FALSE, 0);
   }
 
   // BCN_DROPDOWN for the drop part of a split button, shown pushed while the owner

@@ -235,14 +235,14 @@ void PaintGroup(HWND hwnd, HDC dc, DWORD style) {
   }
 }
 
-void PaintOwnerDrawn(HWND hwnd, HDC dc, const ButtonLook& look) {
+void PaintOwnerDrawn(HWND hwnd, HDC dc, const ButtonLook& look, UINT action) {
   HWND parent = GetParent(hwnd);
   if (!parent) return;
   const UINT ui = UiState(hwnd);
   DRAWITEMSTRUCT item{};
   item.CtlType = ODT_BUTTON;
   item.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
-  item.itemAction = ODA_DRAWENTIRE;
+  item.itemAction = action;
   item.itemState = ((look.state & BST_PUSHED) ? ODS_SELECTED : 0) | ((look.state & BST_FOCUS) ? ODS_FOCUS : 0) |
                    (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED) | ((ui & UISF_HIDEFOCUS) ? ODS_NOFOCUSRECT : 0) |
                    ((ui & UISF_HIDEACCEL) ? ODS_NOACCEL : 0);
@@ -254,10 +254,10 @@ void PaintOwnerDrawn(HWND hwnd, HDC dc, const ButtonLook& look) {
 
 }  // namespace
 
-void PaintButton(HWND hwnd, HDC dc, const ButtonLook& look) {
+void PaintButton(HWND hwnd, HDC dc, const ButtonLook& look, UINT action) {
   const DWORD style = StyleOf(hwnd);
   if (ButtonType(style) == BS_OWNERDRAW) {
-    PaintOwnerDrawn(hwnd, dc, look);
+    PaintOwnerDrawn(hwnd, dc, look, action);
     return;
   }
   const int saved = SaveDC(dc);

@@ -399,9 +399,13 @@ void ComboBox::SyncShown() {
   if (!edit_ || !lost) UpdateField();
 }
 
+// An index out of range clears the selection and answers CB_ERR, as -1 does.
 LRESULT ComboBox::SetCurSel(int index) {
-  const LRESULT r = ToList(LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  if (r == LB_ERR && index != -1) return CB_ERR;
+  LRESULT r = ToList(LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (r == LB_ERR && index != -1) {
+    index = -1;
+    r = ToList(LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  }
   shown_ = index;
   choiceAtDrop_ = index;
   UpdateField();

@@ -21,8 +21,10 @@ namespace {
 
 using namespace textctl;
 
-// The amount a user may type before the owner sets another limit.
-constexpr size_t kDefaultLimit = 32767;
+// The amount a user may type before the owner sets another limit: 30,000 characters,
+// single- and multi-line alike, as Windows answers EM_GETLIMITTEXT (older documentation
+// says 32,767).
+constexpr size_t kDefaultLimit = 30000;
 constexpr size_t kSingleLineNoLimit = 0x7FFFFFFE;
 constexpr size_t kMultiLineNoLimit = 0xFFFFFFFF;
 constexpr char16_t kDefaultPasswordChar = u'*';
