@@ -1,6 +1,7 @@
 // The module's application object: MFC's start-up and nothing else.
 #include "ornatex/filedialog/ornatex_app.h"
 
+#include <kx2/LibraryStatics.h>
 #include <kx2/Module.h>
 
 namespace {
@@ -9,7 +10,10 @@ AFX_MODULE_STATE g_state;
 COrnatexApp* g_app = nullptr;
 
 __attribute__((constructor)) void AttachApp() { OrnatexAppAttach(); }
-__attribute__((destructor)) void DetachApp() { OrnatexAppDetach(); }
+__attribute__((destructor)) void DetachApp() {
+  if (kx2::LibraryStaticsGone()) return;  // process exit: see kx2/LibraryStatics.h
+  OrnatexAppDetach();
+}
 
 }  // namespace
 

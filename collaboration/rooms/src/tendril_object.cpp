@@ -7,6 +7,7 @@
 
 #include <basalt/path_util.h>
 #include <kx2/ErrorBoundary.h>
+#include <kx2/LibraryStatics.h>
 #include <win/kernel.h>
 #include <win/shell.h>
 
@@ -108,6 +109,22 @@ int Tendril::NotifyAllRooms(int value) {
 }
 
 }  // namespace TDRL
+
+namespace {
+
+// The library's stop: the object a host did not destroy goes, the reactor thread is joined
+// while ACE is still usable, and ACE keeps nothing of this library: ACE stays mapped after
+// the unload (the C library never unloads it) and would delete its reactor, with whatever
+// handlers it still listed, at process exit. At process exit itself (the library's static
+// objects already gone: kx2/LibraryStatics.h) ACE ends by itself.
+__attribute__((destructor)) void TendrilUnload() {
+  if (kx2::LibraryStaticsGone()) return;
+  DestroyTendril();
+  TDRL::ClientModule::StopReactorThread();
+  TDRL::ClientModule::CloseReactor();
+}
+
+}  // namespace
 
 extern "C" ITendril* GetTendrilInterface() {
   return kx2::Guard(static_cast<ITendril*>(nullptr), []() -> ITendril* {

@@ -17,4 +17,6 @@ void ResetReactorLoop() { ACE_Reactor::instance()->reset_reactor_event_loop(); }
 
 void EndReactorLoop() { ACE_Reactor::instance()->end_reactor_event_loop(); }
 
+void CloseReactor() { ACE_Reactor::close_singleton(); }
+
 }  // namespace TDRL::ClientModule

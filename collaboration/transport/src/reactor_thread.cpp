@@ -30,9 +30,6 @@ void StopReactorThread() {
   reactorThread = nullptr;
 }
 
-// The library's unload ends the loop and joins the thread while ACE is still there.
-__attribute__((destructor)) void StopReactorAtUnload() { StopReactorThread(); }
-
 bool ReactorThreadRunning() {
   std::lock_guard hold(threadLock);
   return reactorThread != nullptr;

@@ -17,5 +17,9 @@ int RunReactorLoop();
 void ResetReactorLoop();
 // Asks the loop to end.
 void EndReactorLoop();
+// Deletes ACE's process reactor, which the links registered with. ACE stays mapped after
+// this library is unloaded (the C library never unloads it) and deletes the reactor at
+// process exit: by then nothing of this library may be left in it.
+void CloseReactor();
 
 }  // namespace TDRL::ClientModule

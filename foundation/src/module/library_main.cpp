@@ -5,6 +5,7 @@
 #include <basalt/library.h>
 #include <basalt/module.h>
 #include <basalt/path_util.h>
+#include <kx2/LibraryStatics.h>
 #include <win/crt.h>
 #include <win/kernel.h>
 #include <win/module.h>
@@ -14,6 +15,7 @@
 #include "module/module_table.h"
 #include "module/own_instance.h"
 #include "path/path_table.h"
+#include "xml/dom_arena.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ void ProcessDetach() {
   int slot = Basalt::Base::detail::FindModuleSlot(&own);
   if (slot >= 0) Basalt::Base::detail::ModuleSlot(slot) = nullptr;
   own.flags &= ~kModuleFlagFailed;
+  Basalt::XMLDom::ReleaseThreadChunks();
   if (Basalt::Error::detail::ThreadRecordsAttached()) {
     Basalt::Error::detail::DetachThreadRecords();
     Basalt::Util::PathUtil::_CleanPath();
@@ -47,6 +50,7 @@ __attribute__((constructor)) void LibraryLoaded() {
   BasaltDllMain(Basalt::Base::detail::OwnInstance(), KX2_DLL_PROCESS_ATTACH, nullptr);
 }
 __attribute__((destructor)) void LibraryUnloaded() {
+  if (kx2::LibraryStaticsGone()) return;  // process exit: see kx2/LibraryStatics.h
   BasaltDllMain(Basalt::Base::detail::OwnInstance(), KX2_DLL_PROCESS_DETACH, nullptr);
 }
 

@@ -1,7 +1,6 @@
 // Registering and removing path variables. Names compare with only ASCII a-z folded.
 #include "path/path_table.h"
 
-#include <memory>
 #include <new>
 
 #include <basalt/path_util.h>
@@ -12,14 +11,17 @@ namespace Basalt::Util {
 namespace detail {
 namespace {
 
-std::unique_ptr<std::vector<PathVariable>> g_table;
+// A plain pointer, freed by _CleanPath alone: the library's stop may run after the C runtime
+// has destroyed its static objects (process exit after a run-time load), and a table with a
+// destructor of its own would be freed twice.
+std::vector<PathVariable>* g_table = nullptr;
 
 std::vector<PathVariable>* Find(std::u16string_view name, size_t* index) {
   if (!g_table) return nullptr;
   for (size_t i = 0; i < g_table->size(); ++i) {
     if (Text16::EqualsAsciiI((*g_table)[i].name, name)) {
       *index = i;
-      return g_table.get();
+      return g_table;
     }
   }
   return nullptr;
@@ -44,7 +46,10 @@ std::optional<std::u16string_view> FindPathVariable(std::u16string_view name) {
 
 }  // namespace detail
 
-void PathUtil::_CleanPath() { detail::g_table.reset(); }
+void PathUtil::_CleanPath() {
+  delete detail::g_table;
+  detail::g_table = nullptr;
+}
 
 int PathUtil::_RegisterPath(const char16_t* name, const char16_t* path) {
   // An empty name would read as the end of the table to anyone walking it.
@@ -53,7 +58,7 @@ int PathUtil::_RegisterPath(const char16_t* name, const char16_t* path) {
   size_t index;
   if (detail::Find(cutName, &index)) return 0;
   try {
-    if (!detail::g_table) detail::g_table = std::make_unique<std::vector<detail::PathVariable>>();
+    if (!detail::g_table) detail::g_table = new std::vector<detail::PathVariable>;
     detail::g_table->push_back(
         {std::u16string(cutName), std::u16string(detail::Cut(Text16::View16(path), kPathUnits - 1))});
   } catch (const std::bad_alloc&) {

@@ -8,6 +8,10 @@
 
 namespace Basalt::XMLDom {
 
+// At the library's stop: the calling thread's chunks go back to the heap, and other threads'
+// are no longer given back when they end (the code that would do it is being unloaded).
+void ReleaseThreadChunks() noexcept;
+
 struct DomDocuments {
   // The document's arena, made on first need (throws std::bad_alloc).
   static DomArena* Arena(XMLDocument& doc);

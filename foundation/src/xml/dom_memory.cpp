@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include <win/kernel.h>
+
 #include "dom_arena.h"
 
 namespace Basalt::XMLDom {
@@ -97,6 +99,9 @@ void* HeapBlock(DomArena* a, size_t bytes) {
   return h + 1;
 }
 
+struct Cursor;
+void WatchThread(Cursor& cur);
+
 // The thread's carving state: its own chunk, and the arena a scope carves from.
 struct Cursor {
   Chunk* chunk = nullptr;
@@ -112,9 +117,16 @@ struct Cursor {
   // kept: it holds the heap below it, which the next document's chunks come from.
   Chunk* spare = nullptr;
 
-  ~Cursor() {
+  bool watched = false;  // its thread's end gives its chunks back (WatchThread)
+
+  // No destructor: a thread-local object with one would keep the library mapped after its
+  // last FreeLibrary until the thread that made it ends. The platform's fibre-local slot
+  // calls this at the thread's end instead.
+  void GiveBack() {
     LetGo();
     std::free(spare);
+    spare = nullptr;
+    watched = false;
   }
 
   void LetGo() {
@@ -132,6 +144,7 @@ struct Cursor {
       if (!c) throw std::bad_alloc();
       new (c) Chunk{{kOpenBias}, nullptr, nullptr, kThreadChunkBytes};
       chunk = c;
+      WatchThread(*this);
       next = reinterpret_cast<char*>(c) + kChunkHead;
       end = reinterpret_cast<char*>(c) + kThreadChunkBytes;
     }
@@ -144,6 +157,25 @@ struct Cursor {
 };
 
 __attribute__((tls_model("initial-exec"))) thread_local Cursor t_cursor;
+
+// The slot whose callback gives a thread's chunks back when the thread ends; made on first
+// use, freed with the library (FreeThreadChunks).
+std::atomic<DWORD> g_cursorSlot{FLS_OUT_OF_INDEXES};
+
+void WINAPI CursorThreadEnded(void* cursor) { static_cast<Cursor*>(cursor)->GiveBack(); }
+
+// Called whenever the thread's cursor comes to hold a chunk.
+void WatchThread(Cursor& cur) {
+  if (cur.watched) return;
+  DWORD slot = g_cursorSlot.load(std::memory_order_acquire);
+  if (slot == FLS_OUT_OF_INDEXES) {
+    const DWORD made = FlsAlloc(CursorThreadEnded);
+    if (made == FLS_OUT_OF_INDEXES) return;  // the chunk then stays with the thread
+    if (!g_cursorSlot.compare_exchange_strong(slot, made)) FlsFree(made);  // another thread was quicker
+    else slot = made;
+  }
+  cur.watched = FlsSetValue(slot, &cur) != FALSE;
+}
 
 void* CarveFrom(DomArena* a, size_t need) {
   if (static_cast<size_t>(a->end - a->next) < need) {
@@ -184,6 +216,11 @@ void* CarveFrom(DomArena* a, size_t need) {
 constexpr bool kCarve = KX2_XML_CARVE;
 
 }  // namespace
+
+void ReleaseThreadChunks() noexcept {
+  const DWORD slot = g_cursorSlot.exchange(FLS_OUT_OF_INDEXES);
+  if (slot != FLS_OUT_OF_INDEXES) FlsFree(slot);  // runs the callback for the calling thread
+}
 
 // --- Owners ---------------------------------------------------------------------------------
 
@@ -267,6 +304,7 @@ void DomDocuments::Drop(DomArena* a) noexcept {
   if (keep != t_cursor.spare) {
     std::free(t_cursor.spare);
     t_cursor.spare = keep;
+    if (keep) WatchThread(t_cursor);
   }
   delete a;
 }

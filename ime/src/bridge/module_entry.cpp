@@ -3,6 +3,7 @@
 #include "bridge/module_entry.h"
 
 #include <basalt/module.h>
+#include <kx2/LibraryStatics.h>
 #include <win/kernel.h>
 #include <win/module.h>
 
@@ -49,7 +50,10 @@ void QuelProcessDetach() {
 namespace {
 
 __attribute__((constructor)) void LibraryLoaded() { QuelProcessAttach(OwnInstance()); }
-__attribute__((destructor)) void LibraryUnloaded() { QuelProcessDetach(); }
+__attribute__((destructor)) void LibraryUnloaded() {
+  if (kx2::LibraryStaticsGone()) return;  // process exit: see kx2/LibraryStatics.h
+  QuelProcessDetach();
+}
 
 }  // namespace
 

@@ -4,8 +4,11 @@
 // to a tenth of a device pixel, well under what antialiasing shows, cut it by a third.
 #include "PixelPolyline.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+
+#include <win/kernel.h>
 
 namespace luminar {
 
@@ -97,23 +100,59 @@ std::vector<NativePointF> PixelPolyline(const NativePointF* points, LONG count, 
   return kept;
 }
 
-const std::vector<NativePointF>& PixelPolylineOnce(const NativePointF* points, LONG count,
-                                                   const cairo_matrix_t& toDevice) {
-  struct Last {
-    std::vector<NativePointF> given;
-    cairo_matrix_t toDevice{};
-    std::vector<NativePointF> kept;
-  };
-  thread_local Last last;
-  const size_t n = points && count > 0 ? size_t(count) : 0;
-  const bool same = n == last.given.size() && std::memcmp(&toDevice, &last.toDevice, sizeof toDevice) == 0 &&
-                    (n == 0 || std::memcmp(points, last.given.data(), n * sizeof *points) == 0);
-  if (!same) {
-    last.given.assign(points, points + n);
-    last.toDevice = toDevice;
-    last.kept = PixelPolyline(points, count, toDevice);
+namespace {
+
+// The last answer of a thread. It lives behind a fibre-local slot of the platform whose
+// callback frees it when the thread ends: a thread-local object with a destructor would keep
+// the library mapped after its last FreeLibrary until the thread that made it ends.
+struct LastPolyline {
+  std::vector<NativePointF> given;
+  cairo_matrix_t toDevice{};
+  std::vector<NativePointF> kept;
+};
+
+std::atomic<DWORD> g_lastSlot{FLS_OUT_OF_INDEXES};
+
+void WINAPI FreeLast(void* last) { delete static_cast<LastPolyline*>(last); }
+
+DWORD LastSlot() {
+  DWORD slot = g_lastSlot.load(std::memory_order_acquire);
+  if (slot != FLS_OUT_OF_INDEXES) return slot;
+  const DWORD made = FlsAlloc(&FreeLast);
+  if (made == FLS_OUT_OF_INDEXES || g_lastSlot.compare_exchange_strong(slot, made)) return made;
+  FlsFree(made);  // another thread was quicker
+  return slot;
+}
+
+// The library's unload frees the slot (and with it the unloading thread's answer), so that
+// no thread's end calls into a library that is gone.
+__attribute__((destructor)) void FreeLastSlot() {
+  const DWORD slot = g_lastSlot.exchange(FLS_OUT_OF_INDEXES);
+  if (slot != FLS_OUT_OF_INDEXES) FlsFree(slot);
+}
+
+}  // namespace
+
+std::vector<NativePointF> PixelPolylineOnce(const NativePointF* points, LONG count, const cairo_matrix_t& toDevice) {
+  const DWORD slot = LastSlot();
+  auto* last = slot == FLS_OUT_OF_INDEXES ? nullptr : static_cast<LastPolyline*>(FlsGetValue(slot));
+  if (!last && slot != FLS_OUT_OF_INDEXES) {
+    last = new LastPolyline;
+    if (!FlsSetValue(slot, last)) {
+      delete last;
+      last = nullptr;
+    }
   }
-  return last.kept;
+  if (!last) return PixelPolyline(points, count, toDevice);  // nowhere to keep it
+  const size_t n = points && count > 0 ? size_t(count) : 0;
+  const bool same = n == last->given.size() && std::memcmp(&toDevice, &last->toDevice, sizeof toDevice) == 0 &&
+                    (n == 0 || std::memcmp(points, last->given.data(), n * sizeof *points) == 0);
+  if (!same) {
+    last->given.assign(points, points + n);
+    last->toDevice = toDevice;
+    last->kept = PixelPolyline(points, count, toDevice);
+  }
+  return last->kept;
 }
 
 }  // namespace luminar

@@ -16,7 +16,6 @@ std::vector<NativePointF> PixelPolyline(const NativePointF* points, LONG count, 
 
 // PixelPolyline remembering its last answer on this thread: a shape is filled, then
 // outlined, with the same vertices.
-const std::vector<NativePointF>& PixelPolylineOnce(const NativePointF* points, LONG count,
-                                                   const cairo_matrix_t& toDevice);
+std::vector<NativePointF> PixelPolylineOnce(const NativePointF* points, LONG count, const cairo_matrix_t& toDevice);
 
 }  // namespace luminar

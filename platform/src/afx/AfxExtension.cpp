@@ -1,5 +1,7 @@
 // The chain of extension libraries. Libraries attach and detach on whatever thread loads
-// them, so the chain has its own lock.
+// them, so the chain has its own lock. The chain and its lock are never destroyed: a library
+// loaded at run time detaches at process exit after the C runtime has run the static
+// destructors of the libraries, this one among them.
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -9,13 +11,13 @@
 namespace {
 
 std::mutex& ChainLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
 std::vector<CDynLinkLibrary*>& Chain() {
-  static std::vector<CDynLinkLibrary*> chain;
-  return chain;
+  static auto* chain = new std::vector<CDynLinkLibrary*>;
+  return *chain;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "kx2/Module.h"
 #include "kx2/PathMap.h"
@@ -28,10 +30,15 @@
 // One loaded module. Code modules are keyed by their link map, data files by path.
 struct Kx2Module {
   std::string path;    // POSIX path of the file
-  void* dl = nullptr;  // dlopen handle; null for a data file
+  void* dl = nullptr;  // our dlopen reference; null for a data file or a module we hold none of
   const link_map* map = nullptr;
-  int loads = 0;        // LoadLibrary references not yet freed
-  bool pinned = false;  // stays until the process ends
+  // Who the loader knows this mapping as (its name and load address), kept to tell whether
+  // it is still mapped without reading a link map that may be gone.
+  std::string loaderName;
+  ElfW(Addr) base = 0;
+  int loads = 0;            // LoadLibrary references not yet freed
+  bool referenced = false;  // dl holds a dlopen reference
+  bool pinned = false;      // stays until the process ends
   bool resourcesRead = false;
   std::unique_ptr<kx2::rsrc::Container> resources;
   bool ordinalsRead = false;
@@ -72,6 +79,7 @@ struct Table {
   std::unordered_set<std::u16string> absentLibraries;
   std::unordered_map<std::string, DWORD> absentExports;     // refused lookups so far
   std::unordered_map<std::u16string, Kx2Module*> standIns;  // reloaded or second copies
+  unsigned long long seenUnloads = 0;  // the loader's count of unmapped objects at the last sweep
 };
 
 // Counts changes to what module names lead to (kx2/Module.h).
@@ -187,19 +195,71 @@ const link_map* MapOfAddress(const void* address) {
   return lm;
 }
 
-// The record of a code module already in the process; made (pinned) when missing.
-// Caller holds the table's lock.
+// The record of a code module already in the process; made when missing. It takes no
+// reference: the module was loaded by someone else (the program, a library that needs it, a
+// dlopen of its own), and asking for its handle, as a library does from its own start-up,
+// must not keep it loaded once they let it go. Caller holds the table's lock.
 Kx2Module* RecordForMap(Table& t, const link_map* lm) {
   if (auto it = t.byMap.find(lm); it != t.byMap.end()) return it->second;
   auto* rec = new Kx2Module;
   rec->map = lm;
-  rec->pinned = true;
   bool isMain = lm->l_name == nullptr || lm->l_name[0] == '\0';
   rec->path = isMain ? ProgramPath() : Canonical(lm->l_name);
-  rec->dl = isMain ? dlopen(nullptr, RTLD_LAZY) : dlopen(lm->l_name, RTLD_LAZY | RTLD_NOLOAD);
+  rec->loaderName = isMain ? std::string() : lm->l_name;
+  rec->base = lm->l_addr;
+  if (isMain) {
+    rec->dl = dlopen(nullptr, RTLD_LAZY);
+    rec->referenced = true;
+    rec->pinned = true;
+  }
   t.all.insert(rec);
   t.byMap.emplace(lm, rec);
   return rec;
+}
+
+// How many objects the loader has unmapped so far.
+unsigned long long LoaderUnloads() {
+  unsigned long long subs = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t size, void* out) {
+        if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs)
+          *static_cast<unsigned long long*>(out) = info->dlpi_subs;
+        return 1;  // the counters are the same on every entry
+      },
+      &subs);
+  return subs;
+}
+
+// Drops the records of modules the loader has unmapped since the last sweep (a dlclose
+// elsewhere, or a library that went with the last module needing it), so that a library
+// mapped later at the same link map is never taken for the old one and a handle to a module
+// that is gone reads as invalid. Records holding a reference of ours cannot be among them.
+// Caller holds the table's lock.
+void SweepUnloaded(Table& t) {
+  unsigned long long subs = LoaderUnloads();
+  if (subs == t.seenUnloads) return;
+  t.seenUnloads = subs;
+  std::vector<std::pair<std::string, ElfW(Addr)>> live;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        static_cast<decltype(live)*>(out)->emplace_back(info->dlpi_name ? info->dlpi_name : "", info->dlpi_addr);
+        return 0;
+      },
+      &live);
+  std::vector<Kx2Module*> gone;
+  for (Kx2Module* rec : t.all) {
+    if (!rec->map || rec->referenced || rec->pinned) continue;
+    bool mapped = false;
+    for (const auto& [name, base] : live) mapped = mapped || (base == rec->base && name == rec->loaderName);
+    if (!mapped) gone.push_back(rec);
+  }
+  for (Kx2Module* rec : gone) {
+    t.all.erase(rec);
+    t.byMap.erase(rec->map);
+    for (auto it = t.standIns.begin(); it != t.standIns.end();) it = it->second == rec ? t.standIns.erase(it) : ++it;
+    delete rec;
+  }
+  if (!gone.empty()) Changed();
 }
 
 Kx2Module* MainModule(Table& t) {
@@ -212,7 +272,13 @@ Kx2Module* MainModule(Table& t) {
 }
 
 Kx2Module* PlatformModule(Table& t) {
-  if (!t.platform) t.platform = RecordForMap(t, MapOfAddress(reinterpret_cast<const void*>(&GetProcAddress)));
+  if (!t.platform) {
+    t.platform = RecordForMap(t, MapOfAddress(reinterpret_cast<const void*>(&GetProcAddress)));
+    // The code answering here: it stays, and holding a reference costs nothing.
+    t.platform->pinned = true;
+    t.platform->dl = dlopen(t.platform->loaderName.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    t.platform->referenced = t.platform->dl != nullptr;
+  }
   return t.platform;
 }
 
@@ -300,16 +366,28 @@ HMODULE LoadCode(const std::string& target, bool searched) {
   }
   Table& t = TheTable();
   std::unique_lock lock(t.mutex);
+  SweepUnloaded(t);
   const link_map* lm = MapOf(dl);
   if (auto it = t.byMap.find(lm); it != t.byMap.end()) {
-    ++it->second->loads;
+    Kx2Module* rec = it->second;
+    ++rec->loads;
+    if (!rec->referenced) {
+      // Met by address during its own start-up (or loaded by someone else): this load's
+      // reference is the record's from now on.
+      rec->dl = dl;
+      rec->referenced = true;
+      return rec;
+    }
     lock.unlock();
     dlclose(dl);  // the record keeps its own reference
-    return it->second;
+    return rec;
   }
   auto* rec = new Kx2Module;
   rec->path = Canonical(lm->l_name && lm->l_name[0] ? lm->l_name : target);
+  rec->loaderName = lm->l_name ? lm->l_name : "";
+  rec->base = lm->l_addr;
   rec->dl = dl;
+  rec->referenced = true;
   rec->map = lm;
   rec->loads = 1;
   t.all.insert(rec);
@@ -337,13 +415,20 @@ HMODULE LoadOwnSystemLibrary(const char* file) {
 // The record behind a handle (null = the main program); nullptr when it is not ours.
 Kx2Module* Lookup(Table& t, HMODULE h) {
   if (!h) return MainModule(t);
+  SweepUnloaded(t);
   return t.all.count(h) ? h : nullptr;
 }
 
-// A symbol of the module itself, not of a library it depends on.
+// A symbol of the module itself, not of a library it depends on. A module we hold no
+// reference of is asked through a reference taken for the lookup alone (the loader's
+// handle is only usable for lookups once it has been opened; giving it back at once never
+// unloads anything, even in the module's own start-up, which the loader's open still holds).
 void* OwnSymbol(Kx2Module* rec, const char* name) {
-  if (!rec->dl) return nullptr;
-  void* p = dlsym(rec->dl, name);
+  if (!rec->map) return nullptr;
+  void* handle = rec->referenced ? rec->dl : dlopen(rec->loaderName.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!handle) return nullptr;
+  void* p = dlsym(handle, name);
+  if (!rec->referenced) dlclose(handle);
   if (!p || MapOfAddress(p) != rec->map) return nullptr;
   return p;
 }
@@ -391,6 +476,7 @@ HMODULE FindLoaded(std::u16string_view name) {
     return false;
   };
   std::lock_guard lock(t.mutex);
+  SweepUnloaded(t);
   for (auto* rec : t.all)
     if (rec->map && matches(rec->path)) return rec;  // files loaded as data do not count
   // Libraries the dynamic linker loaded with the program have no record until asked for.
@@ -477,9 +563,10 @@ KX2_EXPORT HMODULE LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(l
 
 KX2_EXPORT BOOL FreeLibrary(HMODULE hLibModule) {
   Table& t = TheTable();
-  Kx2Module* doomed = nullptr;
+  void* reference = nullptr;
   {
     std::lock_guard lock(t.mutex);
+    SweepUnloaded(t);
     if (!hLibModule || !t.all.count(hLibModule)) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
@@ -487,17 +574,26 @@ KX2_EXPORT BOOL FreeLibrary(HMODULE hLibModule) {
     Kx2Module* rec = hLibModule;
     if (rec->loads > 0) --rec->loads;
     if (rec->loads > 0 || rec->pinned) return TRUE;
-    t.all.erase(rec);
-    if (rec->map)
-      t.byMap.erase(rec->map);
-    else
+    if (!rec->map) {  // a data file: nothing else holds it
+      t.all.erase(rec);
       t.dataFiles.erase(rec->path);
-    doomed = rec;
+      delete rec;
+      return TRUE;
+    }
+    if (!rec->referenced) return TRUE;  // held by whoever loaded it, not by us
+    reference = rec->dl;
+    // For as long as others keep it mapped the record stays, holding nothing; the sweep
+    // below drops it once the loader has unmapped it.
+    rec->dl = nullptr;
+    rec->referenced = false;
+  }
+  // Outside the lock: the library's stop code may load and free modules of its own.
+  dlclose(reference);
+  {
+    std::lock_guard lock(t.mutex);
+    SweepUnloaded(t);
   }
   Changed();
-  // Outside the lock: the library's stop code may free modules of its own.
-  if (doomed->dl) dlclose(doomed->dl);
-  delete doomed;
   return TRUE;
 }
 
@@ -537,6 +633,46 @@ KX2_EXPORT FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   }
   return reinterpret_cast<FARPROC>(p);
 }
+
+namespace {
+
+// A reference for GetModuleHandleExW: a load the caller frees with FreeLibrary, or a pin
+// that keeps the module mapped (the loader's RTLD_NODELETE) until the process ends.
+bool TakeReference(Table& t, HMODULE h, bool pin) {
+  std::string name;
+  {
+    std::lock_guard lock(t.mutex);
+    if (!t.all.count(h)) return false;
+    if (!h->map || h->pinned || (h->referenced && !pin)) {
+      if (pin) h->pinned = true;
+      else ++h->loads;
+      return true;
+    }
+    name = h->loaderName;
+  }
+  // The loader's lock is never taken under the table's: a library's start-up holds it while
+  // asking the table for its own handle.
+  void* dl = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | (pin ? RTLD_NODELETE : 0));
+  if (!dl) return false;
+  std::unique_lock lock(t.mutex);
+  const bool known = t.all.count(h) != 0;
+  if (known) {
+    if (pin)
+      h->pinned = true;
+    else
+      ++h->loads;
+    if (!h->referenced) {
+      h->dl = dl;
+      h->referenced = true;
+      return true;
+    }
+  }
+  lock.unlock();
+  dlclose(dl);  // gone meanwhile, or the record already holds a reference
+  return known;
+}
+
+}  // namespace
 
 KX2_EXPORT DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
   std::u16string path;
@@ -592,6 +728,7 @@ KX2_EXPORT BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE*
   if (dwFlags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
     const link_map* lm = MapOfAddress(lpModuleName);
     std::lock_guard lock(t.mutex);
+    SweepUnloaded(t);
     if (lm) {
       // The program's own map has an empty name, whichever way it was reached.
       h = (lm->l_name == nullptr || lm->l_name[0] == '\0') ? MainModule(t) : RecordForMap(t, lm);
@@ -603,12 +740,9 @@ KX2_EXPORT BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE*
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
   }
-  if (!(dwFlags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
-    std::lock_guard lock(t.mutex);
-    if (dwFlags & GET_MODULE_HANDLE_EX_FLAG_PIN)
-      h->pinned = true;
-    else
-      ++h->loads;
+  if (!(dwFlags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) && !TakeReference(t, h, dwFlags & GET_MODULE_HANDLE_EX_FLAG_PIN)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
   }
   *phModule = h;
   return TRUE;

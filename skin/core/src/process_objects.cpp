@@ -2,6 +2,8 @@
 // process-wide object back, so a stop then a start acts as an unload then a reload.
 #include "process_objects.h"
 
+#include <kx2/LibraryStatics.h>
+
 #include "ornatex/core/process.h"
 
 namespace ornatex {
@@ -27,6 +29,9 @@ void OrnatexProcessDetach() {
 
 namespace {
 
-__attribute__((destructor)) void OrnatexUnload() { OrnatexProcessDetach(); }
+__attribute__((destructor)) void OrnatexUnload() {
+  if (kx2::LibraryStaticsGone()) return;  // process exit: see kx2/LibraryStatics.h
+  OrnatexProcessDetach();
+}
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include "skin_manager_window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include <win/kernel.h>
 #include <win/module.h>
 #include <win/user.h>
 
@@ -55,14 +57,26 @@ void UnhookThread(DWORD thread) {
   UnhookWindowsHookEx(hook);
 }
 
-// The thread's state: destroyed with the thread, it takes the thread's hook along.
-struct KTK_SKINAMANGER_THREAD_STATE {
-  bool hooked = false;
-  ~KTK_SKINAMANGER_THREAD_STATE() {
-    if (hooked) UnhookThread(GetCurrentThreadId());
+// A thread's end takes its hook along through a fibre-local slot of the platform, whose
+// callback runs on the ending thread. (Not a thread-local object with a destructor: that
+// would keep the library mapped after its last FreeLibrary until the thread ends.) The slot
+// is made by the first hook and freed with the hooks (UnhookEveryThread).
+std::atomic<DWORD> g_threadEndSlot{FLS_OUT_OF_INDEXES};
+
+void WINAPI ThreadEnded(void*) { UnhookThread(GetCurrentThreadId()); }
+
+void UnhookAtThreadEnd() {
+  DWORD slot = g_threadEndSlot.load();
+  if (slot == FLS_OUT_OF_INDEXES) {
+    const DWORD made = FlsAlloc(&ThreadEnded);
+    if (made == FLS_OUT_OF_INDEXES) return;
+    if (!g_threadEndSlot.compare_exchange_strong(slot, made))
+      FlsFree(made);
+    else
+      slot = made;
   }
-};
-thread_local KTK_SKINAMANGER_THREAD_STATE t_state;
+  FlsSetValue(slot, reinterpret_cast<void*>(1));
+}
 
 LRESULT CbtHookProc(int code, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CallNextHookEx(ThreadHook(), code, wParam, lParam);
@@ -88,10 +102,12 @@ void HookThisThread() {
   if (!hook) return;
   std::lock_guard<std::mutex> hold(HookLock());
   ThreadHooks().emplace_back(GetCurrentThreadId(), hook);
-  t_state.hooked = true;
+  UnhookAtThreadEnd();
 }
 
 void UnhookEveryThread() {
+  const DWORD slot = g_threadEndSlot.exchange(FLS_OUT_OF_INDEXES);
+  if (slot != FLS_OUT_OF_INDEXES) FlsFree(slot);
   std::vector<std::pair<DWORD, HHOOK>> hooks;
   {
     std::lock_guard<std::mutex> hold(HookLock());

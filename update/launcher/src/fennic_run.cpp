@@ -1,5 +1,6 @@
 // The launcher's export and its application object.
 #include <kx2/ErrorBoundary.h>
+#include <kx2/LibraryStatics.h>
 #include <kx2/Module.h>
 #include <kx2/Utf.h>
 #include <win/afx.h>
@@ -41,7 +42,10 @@ void FennicProcessDetach() {
 
 namespace {
 __attribute__((constructor)) void Attach() { FennicProcessAttach(); }
-__attribute__((destructor)) void Detach() { FennicProcessDetach(); }
+__attribute__((destructor)) void Detach() {
+  if (kx2::LibraryStaticsGone()) return;  // process exit: see kx2/LibraryStatics.h
+  FennicProcessDetach();
+}
 }  // namespace
 
 }  // namespace fennic

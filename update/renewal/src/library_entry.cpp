@@ -1,5 +1,6 @@
 // The library's start and stop. The system-DPI call is looked up in user32 by name, as
 // older systems lack it; user32 is loaded by its full path in the system folder.
+#include <kx2/LibraryStatics.h>
 #include <kx2/Module.h>
 #include <renewal/Renewal.h>
 #include <toolkit/SystemLibrary.h>
@@ -42,7 +43,10 @@ void RenewalProcessDetach() {
 namespace {
 
 __attribute__((constructor)) void Attach() { RenewalProcessAttach(); }
-__attribute__((destructor)) void Detach() { RenewalProcessDetach(); }
+__attribute__((destructor)) void Detach() {
+  if (kx2::LibraryStaticsGone()) return;  // process exit: see kx2/LibraryStatics.h
+  RenewalProcessDetach();
+}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // The colour format: colour-table values, their field map, record and XML forms.
+#include <kx2/LibraryStatics.h>
 #include <plastrum/format/PresentColor.h>
 
 #include <cstring>
@@ -44,8 +45,9 @@ const FieldMapEntry CPresentColor::kFieldMap[21] = {
 };
 
 CKx2ShapeTbl<CPresentColor>& PresentColorTable() {
-  // Never destroyed: values elsewhere may give references back to it while the process ends.
-  static auto* table = new CKx2ShapeTbl<CPresentColor>(Present::kKindColor);
+  // Kept until the library goes (kx2/LibraryStatics.h): values elsewhere may give references
+  // back to it while the process ends.
+  static auto* table = kx2::KeepUntilUnload(new CKx2ShapeTbl<CPresentColor>(Present::kKindColor));
   return *table;
 }
 

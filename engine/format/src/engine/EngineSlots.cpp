@@ -4,6 +4,7 @@
 // on objects found in this list: a pointer the engine never made is ignored rather than
 // read through or deleted. The module stop frees what is still listed, while the tables the
 // objects hold identifiers in still exist.
+#include <kx2/LibraryStatics.h>
 #include <plastrum/format/PresentEngine.h>
 
 #include <new>
@@ -25,10 +26,10 @@ struct HandedOut {
   std::unordered_map<IKx2SubShapeMapperCtx*, void (*)(IKx2SubShapeMapperCtx*)> mappers;
 };
 
-// Built on first use and never destroyed: the module stop may run from the library's
-// destructor, after static objects are gone.
+// Built on first use and kept until the library goes (kx2/LibraryStatics.h): the module stop
+// runs from the library's destructor, which at exit may come after static objects are gone.
 HandedOut& Listed() {
-  static HandedOut* list = new HandedOut();
+  static HandedOut* list = kx2::KeepUntilUnload(new HandedOut());
   return *list;
 }
 

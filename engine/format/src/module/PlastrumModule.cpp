@@ -2,6 +2,7 @@
 #include <plastrum/format/PlastrumModule.h>
 
 #include <basalt/module.h>
+#include <kx2/LibraryStatics.h>
 #include <plastrum/format/ShapeTableRegistry.h>
 #include <win/module.h>
 
@@ -26,7 +27,10 @@ HINSTANCE OwnInstance() {
 }
 
 __attribute__((constructor)) void LibraryLoaded() { PlastrumDllMain(OwnInstance(), PLASTRUM_PROCESS_ATTACH, nullptr); }
-__attribute__((destructor)) void LibraryUnloaded() { PlastrumDllMain(OwnInstance(), PLASTRUM_PROCESS_DETACH, nullptr); }
+__attribute__((destructor)) void LibraryUnloaded() {
+  if (kx2::LibraryStaticsGone()) return;  // process exit: see kx2/LibraryStatics.h
+  PlastrumDllMain(OwnInstance(), PLASTRUM_PROCESS_DETACH, nullptr);
+}
 
 }  // namespace
 

@@ -3,29 +3,14 @@
 
 #include <cmath>
 #include <new>
-#include <vector>
 
 namespace Present::Drawing {
-
-namespace {
-
-// The one heap buffer of a thread for outlines too large for the stack.
-PointF* LargeOutlineBuffer(int32_t count) {
-  thread_local std::vector<PointF> buffer;
-  try {
-    if (buffer.size() < static_cast<size_t>(count)) buffer.resize(static_cast<size_t>(count));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return buffer.data();
-}
-
-}  // namespace
 
 FlatOutline::FlatOutline(const Segments& segments) {
   const int32_t n = segments.FlattenedCount();
   if (n <= 0) return;
-  points_ = n <= kInlinePoints ? inline_ : LargeOutlineBuffer(n);
+  if (n > kInlinePoints) large_.reset(new (std::nothrow) PointF[static_cast<size_t>(n)]);
+  points_ = n <= kInlinePoints ? inline_ : large_.get();
   if (points_ == nullptr) return;
   count_ = segments.Flatten(points_);
 }

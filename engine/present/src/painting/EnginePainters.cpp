@@ -1,5 +1,6 @@
 // The painters the canvas draws through: bodies by category, the state overlays, the fold
 // mark and the text anchor, frame and knobs, and the page background.
+#include <kx2/LibraryStatics.h>
 #include <plastrum/present/painting/Painters.h>
 
 #include <memory>
@@ -272,7 +273,7 @@ class Engine final : public Drawing::NodePainter {
 }  // namespace
 
 Drawing::NodePainter& EnginePainters() {
-  static Engine* painters = new Engine();
+  static Engine* painters = kx2::KeepUntilUnload(new Engine());
   return *painters;
 }
 

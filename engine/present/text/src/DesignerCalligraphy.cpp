@@ -3,6 +3,7 @@
 // made (anything else is ignored).
 #include <algorithm>
 #include <cmath>
+#include <kx2/LibraryStatics.h>
 #include <unordered_set>
 
 #include <luminar/Luminar.h>
@@ -16,7 +17,7 @@ namespace {
 
 // Calligraphies the designers made and have not freed.
 std::unordered_set<IUnknown*>& Made() {
-  static auto* made = new std::unordered_set<IUnknown*>();
+  static auto* made = kx2::KeepUntilUnload(new std::unordered_set<IUnknown*>());
   return *made;
 }
 

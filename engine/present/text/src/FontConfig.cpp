@@ -1,5 +1,6 @@
 // The font configuration state: initialisation and shutdown, the configuration files, the
 // default faces, classes and substitution rules with their cache, and the font queries.
+#include <kx2/LibraryStatics.h>
 #include <plastrum/present/text/FontConfig.h>
 
 #include <algorithm>
@@ -61,14 +62,14 @@ struct FontState {
 
 FontState& State() {
   detail::EnsureFontConfiguration();
-  // Never destroyed: the library's stop, which runs after static destructors, still uses it.
-  static FontState* state = new FontState();
+  // Kept until the library goes (kx2/LibraryStatics.h): the library's stop still uses it.
+  static FontState* state = kx2::KeepUntilUnload(new FontState());
   return *state;
 }
 
 // The absolute Tools folder the start named, kept until the load.
 std::u16string& PendingToolsFolder() {
-  static auto* folder = new std::u16string();
+  static auto* folder = kx2::KeepUntilUnload(new std::u16string());
   return *folder;
 }
 
@@ -342,7 +343,7 @@ std::atomic<bool> g_fontConfigurationPending{false};
 namespace {
 
 std::mutex& LoadLock() {
-  static auto* lock = new std::mutex();
+  static auto* lock = kx2::KeepUntilUnload(new std::mutex());
   return *lock;
 }
 

@@ -1,4 +1,5 @@
 // Reading the font configuration files.
+#include <kx2/LibraryStatics.h>
 #include <plastrum/present/text/FontConfigFile.h>
 
 #include <cerrno>
@@ -25,7 +26,7 @@ std::u16string Upper(std::u16string s) {
 
 // Line index of the line after each section header found, by (path, section name).
 std::map<std::pair<std::u16string, std::u16string>, size_t>& SectionCache() {
-  static auto* cache = new std::map<std::pair<std::u16string, std::u16string>, size_t>();
+  static auto* cache = kx2::KeepUntilUnload(new std::map<std::pair<std::u16string, std::u16string>, size_t>());
   return *cache;
 }
 

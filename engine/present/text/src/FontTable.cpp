@@ -1,5 +1,6 @@
 // The font table: built from the screen device's font enumeration, sorted, searched by
 // bisection; and the font data readers over a DC's selected font.
+#include <kx2/LibraryStatics.h>
 #include <plastrum/present/text/FontTable.h>
 
 #include <algorithm>
@@ -24,8 +25,8 @@ constexpr CharsetRow kRows[kCharsetRows] = {
 
 std::vector<FontEntry>& Table() {
   detail::EnsureFontConfiguration();
-  // Never destroyed: the library's stop, which runs after static destructors, frees it.
-  static auto* table = new std::vector<FontEntry>();
+  // Kept until the library goes (kx2/LibraryStatics.h): the library's stop frees it.
+  static auto* table = kx2::KeepUntilUnload(new std::vector<FontEntry>());
   return *table;
 }
 

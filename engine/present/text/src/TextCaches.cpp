@@ -1,5 +1,6 @@
 // The text-layer caches over the foundation's BaseCache, the font instance table, the glyph
 // presence table and the glyph bitmap cache.
+#include <kx2/LibraryStatics.h>
 #include <plastrum/present/text/TextCaches.h>
 
 #include <algorithm>
@@ -72,8 +73,8 @@ struct Caches {
 
 Caches& C() {
   detail::EnsureFontConfiguration();
-  // Never destroyed: the library's stop, which runs after static destructors, frees it.
-  static Caches* caches = new Caches();
+  // Kept until the library goes (kx2/LibraryStatics.h): the library's stop frees it.
+  static Caches* caches = kx2::KeepUntilUnload(new Caches());
   return *caches;
 }
 

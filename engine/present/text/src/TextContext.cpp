@@ -1,4 +1,5 @@
 // Text contexts: the pool, binding a device context and the coordinate conversions.
+#include <kx2/LibraryStatics.h>
 #include <plastrum/present/text/TextContext.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 constexpr size_t kContextPool = 5;
 
 std::vector<TextContext*>& Pool() {
-  static auto* pool = new std::vector<TextContext*>();
+  static auto* pool = kx2::KeepUntilUnload(new std::vector<TextContext*>());
   return *pool;
 }
 

@@ -1,4 +1,5 @@
 // Font selection and measuring of laid-out runs, and the font metrics the calligraphy asks.
+#include <kx2/LibraryStatics.h>
 #include <plastrum/present/text/TextLayout.h>
 
 #include <algorithm>
@@ -19,7 +20,7 @@ int MulDivOr(int v, int num, int den) { return den ? _Kx2IntMulDiv(v, num, den) 
 // Fonts the cache would not take (there is no cache before the font service starts):
 // deleted when the context pool is released at module stop.
 std::vector<HFONT>& StrayFonts() {
-  static auto* fonts = new std::vector<HFONT>();
+  static auto* fonts = kx2::KeepUntilUnload(new std::vector<HFONT>());
   return *fonts;
 }
 

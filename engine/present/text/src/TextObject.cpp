@@ -1,4 +1,5 @@
 // Text objects and their pool.
+#include <kx2/LibraryStatics.h>
 #include <plastrum/present/text/TextObject.h>
 
 #include <algorithm>
@@ -21,8 +22,8 @@ struct Pool {
 };
 
 Pool& ThePool() {
-  // Never destroyed: the library's stop, which runs after static destructors, empties it.
-  static Pool* pool = new Pool();
+  // Kept until the library goes (kx2/LibraryStatics.h): the library's stop empties it.
+  static Pool* pool = kx2::KeepUntilUnload(new Pool());
   return *pool;
 }
 

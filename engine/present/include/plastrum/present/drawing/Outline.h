@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <plastrum/present/drawing/Segments.h>
 #include <plastrum/Export.h>
@@ -10,8 +11,9 @@
 namespace Present::Drawing {
 
 // The flattened points of an outline. Small outlines live inside the object; larger
-// ones in one heap buffer per thread that is reused from call to call, so only one
-// FlatOutline of a large outline may be alive at a time on a thread.
+// ones in a heap buffer of the object's own. (Not a buffer per thread reused from call to
+// call: a thread-local object with a destructor would keep the library mapped after its
+// last FreeLibrary until the thread that made it ends.)
 class PLASTRUM_API FlatOutline {
  public:
   static constexpr int32_t kInlinePoints = 2048;  // 16 KB
@@ -26,6 +28,7 @@ class PLASTRUM_API FlatOutline {
 
  private:
   PointF inline_[kInlinePoints];
+  std::unique_ptr<PointF[]> large_;
   PointF* points_ = nullptr;
   int32_t count_ = 0;
 };

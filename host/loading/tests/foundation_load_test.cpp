@@ -1,0 +1,83 @@
+// The foundation library loaded, unloaded and loaded again: its start-up state (the module
+// record, the path variables, the thread's error record) comes back as on the first load.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <basalt/module.h>
+
+#include "module_loading.h"
+
+namespace {
+
+// The foundation's exports, bound by name as a host binds them.
+struct Foundation {
+  using SetError = void (*)(uint32_t);
+  using GetError = uint32_t (*)();
+  using PathToAbsolute = int (*)(const char16_t*, char16_t*);
+  using RegisterPath = int (*)(const char16_t*, const char16_t*);
+  using IsRegisterPath = int (*)(const char16_t*);
+  using FirstModule = void* (*)();
+  using NextModule = tagModuleInfo* (*)(void**);
+
+  explicit Foundation(const loading::Module& m)
+      : setError(m.Export<SetError>("_ZN6Basalt5Error9BaseError9_SetErrorEj")),
+        getError(m.Export<GetError>("_ZN6Basalt5Error9BaseError9_GetErrorEv")),
+        pathToAbsolute(m.Export<PathToAbsolute>("_ZN6Basalt4Util8PathUtil15_PathToAbsoluteEPKDsPDs")),
+        registerPath(m.Export<RegisterPath>("_ZN6Basalt4Util8PathUtil13_RegisterPathEPKDsS3_")),
+        isRegisterPath(m.Export<IsRegisterPath>("_ZN6Basalt4Util8PathUtil15_IsRegisterPathEPKDs")),
+        firstModule(m.Export<FirstModule>("_ZN6Basalt4Base6Module15_GetFirstModuleEv")),
+        nextModule(m.Export<NextModule>("_ZN6Basalt4Base6Module14_GetNextModuleEPPv")) {}
+
+  bool Bound() const {
+    return setError && getError && pathToAbsolute && registerPath && isRegisterPath && firstModule && nextModule;
+  }
+  std::u16string Registered() const {
+    std::u16string ids;
+    void* position = firstModule();
+    while (tagModuleInfo* module = nextModule(&position)) ids += std::u16string(module->id) + u";";
+    return ids;
+  }
+  std::u16string Languages() const {
+    char16_t folder[260] = {};
+    pathToAbsolute(u"${Languages}", folder);
+    return folder;
+  }
+
+  SetError setError;
+  GetError getError;
+  PathToAbsolute pathToAbsolute;
+  RegisterPath registerPath;
+  IsRegisterPath isRegisterPath;
+  FirstModule firstModule;
+  NextModule nextModule;
+};
+
+TEST(FoundationLoading, ReloadStartsFromTheFirstLoadsState) {
+  if (loading::RunsInParent()) return;
+  std::u16string firstLanguages;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    loading::Module basalt("libBasalt.so");
+    ASSERT_TRUE(basalt);
+    Foundation f(basalt);
+    ASSERT_TRUE(f.Bound());
+    // Its own record alone, once, whatever an earlier load registered.
+    EXPECT_EQ(f.Registered(), u"Kx2Mod.Basalt.Main;");
+    // The start-up variables, and none a host added before the unload.
+    const std::u16string languages = f.Languages();
+    EXPECT_NE(languages.find(u"\\Languages"), std::u16string::npos) << languages.size();
+    if (round == 0) firstLanguages = languages;
+    EXPECT_EQ(languages, firstLanguages);
+    EXPECT_EQ(f.isRegisterPath(u"Probe"), 0);
+    EXPECT_EQ(f.registerPath(u"Probe", u"C:\\probe"), 1);
+    // A fresh error record.
+    EXPECT_EQ(f.getError(), 0u);
+    f.setError(42);
+    EXPECT_EQ(f.getError(), 42u);
+    basalt.Free();
+    EXPECT_FALSE(loading::Mapped("libBasalt.so"));
+  }
+}
+
+}  // namespace
