@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct ExitCase {
   const char* file;
   bool freed;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.file << (c.freed ? ", freed" : ", kept"); }
 
 class ExitAfterLoad : public ::testing::TestWithParam<ExitCase> {};
 

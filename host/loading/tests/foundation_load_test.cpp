@@ -80,4 +80,25 @@ TEST(FoundationLoading, ReloadStartsFromTheFirstLoadsState) {
   }
 }
 
+// Freed by the host while a module that needs it is still loaded: it stays and keeps
+// answering until that module goes, then goes with it.
+TEST(FoundationLoading, StaysWhileAModuleNeedsItAndGoesWithIt) {
+  if (loading::RunsInParent()) return;
+  loading::Module basalt("libBasalt.so");
+  ASSERT_TRUE(basalt);
+  loading::Module plugin("TqFoliant.afd");
+  ASSERT_TRUE(plugin);
+  const HMODULE handle = basalt.handle();
+  basalt.Free();
+  EXPECT_TRUE(loading::Mapped("libBasalt.so"));
+  const Foundation f(loading::Module::Borrow(handle));
+  ASSERT_TRUE(f.Bound());
+  EXPECT_NE(f.Registered().find(u"Kx2Mod.VtlFoliant.Tq;"), std::u16string::npos);
+  plugin.Free();
+  EXPECT_FALSE(loading::Mapped("libBasalt.so"));
+  EXPECT_FALSE(loading::Mapped("TqFoliant.afd"));
+  // The handle of a module that is gone is no module any more.
+  EXPECT_FALSE(GetProcAddress(handle, "BasaltDllMain"));
+}
+
 }  // namespace

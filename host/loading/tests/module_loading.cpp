@@ -60,7 +60,7 @@ int ClosedLoopbackPort() {
 Module::Module(const std::string& file) : handle_(LoadLibraryW(BinPath(file).c_str())) {}
 
 void Module::Free() {
-  if (handle_) FreeLibrary(handle_);
+  if (handle_ && owned_) FreeLibrary(handle_);
   handle_ = nullptr;
 }
 

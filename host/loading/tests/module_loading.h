@@ -36,6 +36,9 @@ int ClosedLoopbackPort();
 class Module {
  public:
   explicit Module(const std::string& file);
+  // A handle someone else holds: never freed through this object.
+  static Module Borrow(HMODULE handle) { return Module(handle); }
+  Module(Module&& other) noexcept : handle_(other.handle_), owned_(other.owned_) { other.handle_ = nullptr; }
   ~Module() { Free(); }
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
@@ -51,7 +54,9 @@ class Module {
   }
 
  private:
+  explicit Module(HMODULE borrowed) : handle_(borrowed), owned_(false) {}
   HMODULE handle_ = nullptr;
+  bool owned_ = true;
 };
 
 }  // namespace loading

@@ -644,14 +644,16 @@ bool TakeReference(Table& t, HMODULE h, bool pin) {
     std::lock_guard lock(t.mutex);
     if (!t.all.count(h)) return false;
     if (!h->map || h->pinned || (h->referenced && !pin)) {
-      if (pin) h->pinned = true;
-      else ++h->loads;
+      if (pin)
+        h->pinned = true;
+      else
+        ++h->loads;
       return true;
     }
     name = h->loaderName;
   }
-  // The loader's lock is never taken under the table's: a library's start-up holds it while
-  // asking the table for its own handle.
+  // Opened outside the table's lock: a library's start-up holds the loader's lock while it
+  // asks the table for its own handle.
   void* dl = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | (pin ? RTLD_NODELETE : 0));
   if (!dl) return false;
   std::unique_lock lock(t.mutex);
