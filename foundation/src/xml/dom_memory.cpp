@@ -171,8 +171,10 @@ void WatchThread(Cursor& cur) {
   if (slot == FLS_OUT_OF_INDEXES) {
     const DWORD made = FlsAlloc(CursorThreadEnded);
     if (made == FLS_OUT_OF_INDEXES) return;  // the chunk then stays with the thread
-    if (!g_cursorSlot.compare_exchange_strong(slot, made)) FlsFree(made);  // another thread was quicker
-    else slot = made;
+    if (!g_cursorSlot.compare_exchange_strong(slot, made))
+      FlsFree(made);  // another thread was quicker
+    else
+      slot = made;
   }
   cur.watched = FlsSetValue(slot, &cur) != FALSE;
 }

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kHostOrder[] = {
-    "libBasalt.so",  "libKx2User32.so", "libKx2ComCtl32.so", "libLuminar.so", "libSketchery.so",      "libPlastrum.so",
+    "libBasalt.so",  "libKx2User32.so", "libKx2ComCtl32.so", "libLuminar.so", "libSketchery.so",   "libPlastrum.so",
     "TqFoliant.afd", "libTendril.so",   "libOrnatex.so",     "libQuel.so",    "libRenewal_Enu.so", "libFennicDLL.so",
 };
 
@@ -43,7 +43,8 @@ TEST(AllModulesLoading, HundredCyclesLeaveNothingMappedAndNoMemoryBehind) {
   }
   for (const char* file : kHostOrder) EXPECT_TRUE(Unmapped(file)) << file;
   const long lastCycle = loading::ResidentKiB();
-  EXPECT_LE(lastCycle - firstCycle, 1024) << "resident after cycle 1: " << firstCycle << " KiB, after 100: " << lastCycle;
+  EXPECT_LE(lastCycle - firstCycle, 1024)
+      << "resident after cycle 1: " << firstCycle << " KiB, after 100: " << lastCycle;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_P(ExitAfterLoad, ReturnsFromMainWithStatusZero) {
 }
 
 constexpr const char* kModules[] = {
-    "libBasalt.so",  "libKx2User32.so", "libKx2ComCtl32.so", "libLuminar.so", "libSketchery.so",      "libPlastrum.so",
+    "libBasalt.so",  "libKx2User32.so", "libKx2ComCtl32.so", "libLuminar.so", "libSketchery.so",   "libPlastrum.so",
     "TqFoliant.afd", "libTendril.so",   "libOrnatex.so",     "libQuel.so",    "libRenewal_Enu.so", "libFennicDLL.so",
 };
 
@@ -80,9 +80,9 @@ TEST(PythonLoading, CtypesLoadsAModuleAndExitsWithStatusZero) {
   for (const char* file : {"libQuel.so", "libBasalt.so", "libOrnatex.so", "libTendril.so", "libRenewal_Enu.so"}) {
     std::string output;
     int status = -1;
-    ASSERT_TRUE(kx2test::ReadCommandOutput("/usr/bin/python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1])' '" +
-                                               folder + "/" + file + "' 2>&1",
-                                           output, &status));
+    ASSERT_TRUE(kx2test::ReadCommandOutput(
+        "/usr/bin/python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1])' '" + folder + "/" + file + "' 2>&1", output,
+        &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file << ": status " << status << "\n" << output;
   }
 }

@@ -11,7 +11,8 @@ namespace {
 using CheckFn = int (*)(int, int, int, int, int);
 
 TEST(UpdateLoading, ChecksUnloadsAndChecksAgain) {
-  if (loading::RunsInParent({{"KX2_RENEWAL_BASE", "http://127.0.0.1:" + std::to_string(loading::ClosedLoopbackPort())}}))
+  if (loading::RunsInParent(
+          {{"KX2_RENEWAL_BASE", "http://127.0.0.1:" + std::to_string(loading::ClosedLoopbackPort())}}))
     return;
   int firstResult = 0;
   for (int round = 0; round < 2; ++round) {

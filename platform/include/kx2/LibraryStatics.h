@@ -62,8 +62,8 @@ __attribute__((constructor(101))) static void WatchStatics() { __cxa_atexit(Mark
 template <class T>
 static T* KeepUntilUnload(T* object) {
   if (object)
-    library_statics::g_kept = new library_statics::Kept{[](void* p) { delete static_cast<T*>(p); }, object,
-                                                        library_statics::g_kept};
+    library_statics::g_kept =
+        new library_statics::Kept{[](void* p) { delete static_cast<T*>(p); }, object, library_statics::g_kept};
   return object;
 }
 

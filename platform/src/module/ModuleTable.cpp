@@ -79,7 +79,8 @@ struct Table {
   std::unordered_set<std::u16string> absentLibraries;
   std::unordered_map<std::string, DWORD> absentExports;     // refused lookups so far
   std::unordered_map<std::u16string, Kx2Module*> standIns;  // reloaded or second copies
-  unsigned long long seenUnloads = 0;  // the loader's count of unmapped objects at the last sweep
+  // The loader's count of unmapped objects at the last sweep (SweepUnloaded).
+  unsigned long long seenUnloads = 0;
 };
 
 // Counts changes to what module names lead to (kx2/Module.h).
@@ -742,7 +743,8 @@ KX2_EXPORT BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE*
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
   }
-  if (!(dwFlags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) && !TakeReference(t, h, dwFlags & GET_MODULE_HANDLE_EX_FLAG_PIN)) {
+  if (!(dwFlags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) &&
+      !TakeReference(t, h, dwFlags & GET_MODULE_HANDLE_EX_FLAG_PIN)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
   }
