@@ -79,6 +79,234 @@ void ForEachFontRun(const std::vector<FontInstance*>& fonts, F&& f) {
   }
 }
 
+// A string laid out for drawing: its glyphs, the instances that draw them, their device
+// advances and positions, and the baseline's start and direction on the device.
+struct PlacedText {
+  std::vector<unsigned> glyphs;
+  std::vector<FontInstance*> fonts;
+  std::vector<int> advances;
+  std::vector<cairo_glyph_t> placed;
+  long long width = 0;
+  double bx = 0, by = 0;
+  double cosA = 1, sinA = 0;
+};
+
+// The offset from the reference point to the baseline's start, along and across the text:
+// left, right or centre of the text; top, baseline or bottom.
+void ReferenceShift(UINT align, long long width, const TEXTMETRICW& tm, double& shiftX, double& shiftY) {
+  shiftX = 0, shiftY = 0;
+  if ((align & TA_CENTER) == TA_CENTER)
+    shiftX = -width / 2.0;
+  else if (align & TA_RIGHT)
+    shiftX = -static_cast<double>(width);
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    shiftY = 0;
+  else if (align & TA_BOTTOM)
+    shiftY = -tm.tmDescent;
+  else
+    shiftY = tm.tmAscent;
+}
+
+// Lays the string out and places each glyph from the reference point the DC's alignment
+// names; with TA_UPDATECP the DC's current position moves past the text.
+PlacedText PlaceText(Dc& dc, FontInstance& inst, int x, int y, UINT options, LPCWSTR s, UINT c, const INT* lpDx) {
+  PlacedText t;
+  UINT align = dc.state.textAlign;
+  // Mirrored, the text still reads left to right: it runs from its reference point
+  // towards the device's left, as right-aligned text does.
+  if (dc.Mirrored() && (align & TA_CENTER) != TA_CENTER) align ^= TA_RIGHT;
+  if (align & TA_UPDATECP) x = dc.state.position.x, y = dc.state.position.y;
+  double ox = x, oy = y;
+  dc.ToDeviceF(ox, oy);
+  // With ETO_PDY the advances come as x, y pairs; the y steps move the baseline.
+  std::vector<INT> xSteps, ySteps;
+  const INT* dx = lpDx;
+  if (lpDx && (options & ETO_PDY)) {
+    for (UINT i = 0; i < c; ++i) xSteps.push_back(lpDx[2 * i]), ySteps.push_back(lpDx[2 * i + 1]);
+    dx = xSteps.data();
+  }
+  Layout(dc, inst, s, c, (options & ETO_GLYPH_INDEX) != 0, dx, t.glyphs, t.fonts, t.advances);
+  for (int a : t.advances) t.width += a;
+  t.cosA = std::cos(inst.angle), t.sinA = std::sin(inst.angle);
+  double shiftX = 0, shiftY = 0;
+  ReferenceShift(align, t.width, inst.tm, shiftX, shiftY);
+  t.bx = ox + shiftX * t.cosA + shiftY * t.sinA, t.by = oy - shiftX * t.sinA + shiftY * t.cosA;
+  if (align & TA_UPDATECP) {
+    const POINT end = dc.ToLogical(static_cast<int>(std::lround(ox + (align & TA_RIGHT ? 0 : t.width))),
+                                   static_cast<int>(std::lround(oy)));
+    dc.state.position = end;
+  }
+  t.placed.resize(c);
+  double pen = 0, rise = 0;
+  for (UINT i = 0; i < c; ++i) {
+    t.placed[i].index = t.glyphs[i];
+    t.placed[i].x = t.bx + pen * t.cosA;
+    t.placed[i].y = t.by - pen * t.sinA + rise;
+    pen += t.advances[i];
+    if (!ySteps.empty()) rise += ySteps[i] * dc.ScaleY();
+  }
+  return t;
+}
+
+// The glyphs' outlines join the DC's open path, in device coordinates.
+void AppendGlyphPath(Dc& dc, const PlacedText& t) {
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  ForEachFontRun(t.fonts, [&](size_t first, size_t end, FontInstance& font) {
+    cairo_set_scaled_font(cr, font.scaled);
+    cairo_glyph_path(cr, t.placed.data() + first, static_cast<int>(end - first));
+  });
+  cairo_path_t* path = cairo_copy_path(cr);
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    const cairo_path_data_t* d = &path->data[i];
+    switch (d->header.type) {
+      case CAIRO_PATH_MOVE_TO:
+        dc.path.push_back(PathPoint{d[1].point.x, d[1].point.y, PathPoint::kMove});
+        break;
+      case CAIRO_PATH_LINE_TO:
+        dc.path.push_back(PathPoint{d[1].point.x, d[1].point.y, PathPoint::kLine});
+        break;
+      case CAIRO_PATH_CURVE_TO:
+        for (int k = 1; k <= 3; ++k) dc.path.push_back(PathPoint{d[k].point.x, d[k].point.y, PathPoint::kCurve});
+        break;
+      case CAIRO_PATH_CLOSE_PATH:
+        dc.path.push_back(PathPoint{0, 0, PathPoint::kClose});
+        break;
+    }
+  }
+  cairo_path_destroy(path);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+}
+
+void FillDeviceRect(Dc& dc, const Paint& paint, const RECT& r) {
+  if (EmptyRect(r)) return;
+  dc.PaintShape(r, paint, false, [&](cairo_t* cr) {
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_fill(cr);
+  });
+}
+
+// Upright text on pixels: each glyph's cached coverage is painted where it lands.
+void PaintGlyphCoverage(Dc& dc, const PlacedText& t, const Paint& ink) {
+  const size_t c = t.placed.size();
+  const Rects clip = dc.ClipRects();
+  const RECT box = RegionBox(clip);
+  std::vector<const GlyphImage*> images(c);
+  ForEachFontRun(t.fonts, [&](size_t first, size_t end, FontInstance& font) {
+    font.Glyphs(t.glyphs.data() + first, end - first, images.data() + first);
+  });
+  for (size_t i = 0; i < c; ++i) {
+    const GlyphImage& g = *images[i];
+    if (g.coverage.empty()) continue;
+    const LONG gx = Pixel(std::floor(t.placed[i].x + 0.5)) + g.left;
+    const LONG gy = Pixel(std::floor(t.placed[i].y + 0.5)) - g.top;
+    const RECT area{gx, gy, gx + g.width, gy + g.height};
+    if (EmptyRect(IntersectRects(area, box))) continue;
+    dc.PaintCoverage(g.coverage.data(), g.width, area, ink, clip);
+  }
+}
+
+// Each Marlett symbol in its em box, turned with the escapement.
+void ShowMarlettGlyphs(cairo_t* cr, const FontInstance& inst, const PlacedText& t) {
+  for (const cairo_glyph_t& g : t.placed) {
+    cairo_save(cr);
+    cairo_translate(cr, g.x, g.y);
+    cairo_rotate(cr, -inst.angle);
+    EmitMarlettGlyph(cr, g.index, 0, -inst.tm.tmAscent, inst.em);
+    cairo_restore(cr);
+  }
+}
+
+// Upright characters turn a quarter left about the line's middle, so that a line run
+// downwards (escapement 2700) shows them standing.
+void ShowVerticalGlyphs(cairo_t* cr, const FontInstance& inst, const PlacedText& t, LPCWSTR s) {
+  const double em = inst.em, ascent = inst.tm.tmAscent, descent = inst.tm.tmDescent;
+  const double glyphAscent = em * ascent / (ascent + descent);
+  const double middle = (descent - ascent) / 2;
+  double pen = 0;
+  for (size_t i = 0; i < t.placed.size(); ++i) {
+    cairo_glyph_t one = t.placed[i];
+    cairo_set_scaled_font(cr, t.fonts[i]->scaled);
+    if (Upright(s[i])) {
+      cairo_save(cr);
+      cairo_translate(cr, t.bx, t.by);
+      cairo_rotate(cr, -inst.angle);
+      cairo_translate(cr, pen + glyphAscent, middle + em / 2);
+      cairo_rotate(cr, -M_PI / 2);
+      cairo_rotate(cr, inst.angle);  // the font itself is turned by the escapement
+      one.x = 0, one.y = 0;
+      cairo_show_glyphs(cr, &one, 1);
+      cairo_restore(cr);
+    } else {
+      cairo_show_glyphs(cr, &one, 1);
+    }
+    pen += t.advances[i];
+  }
+}
+
+// Turned, vertical, symbol or vector-target text: the glyphs are filled as shapes.
+void PaintGlyphShapes(Dc& dc, const FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT options,
+                      const Paint& ink) {
+  const double reach = inst.em * 2 + std::fabs(t.width * t.sinA);
+  const double end = t.bx + t.width * t.cosA;
+  const RECT bounds{Pixel(std::floor(std::min(t.bx, end) - inst.em * 2)), Pixel(std::floor(t.by - reach)),
+                    Pixel(std::ceil(std::max(t.bx, end) + inst.em * 2)), Pixel(std::ceil(t.by + reach))};
+  dc.PaintShape(bounds, ink, inst.antialias, [&](cairo_t* cr) {
+    if (inst.marlett) return ShowMarlettGlyphs(cr, inst, t);
+    cairo_set_scaled_font(cr, inst.scaled);
+    if (inst.vertical && !(options & ETO_GLYPH_INDEX)) return ShowVerticalGlyphs(cr, inst, t, s);
+    ForEachFontRun(t.fonts, [&](size_t first, size_t last, FontInstance& font) {
+      cairo_set_scaled_font(cr, font.scaled);
+      cairo_show_glyphs(cr, t.placed.data() + first, static_cast<int>(last - first));
+    });
+  });
+}
+
+// The selected font's underline and strike-out, for text that is not turned.
+void PaintDecorations(Dc& dc, const FontInstance& inst, const PlacedText& t, const Paint& ink) {
+  const LOGFONTW& lf = dc.state.font->logfont;
+  if (!(lf.lfUnderline || lf.lfStrikeOut) || inst.angle != 0) return;
+  const int thickness = std::max(1, static_cast<int>(std::lround(inst.em / 14)));
+  auto line = [&](double yy) {
+    const RECT r{Pixel(std::round(t.bx)), Pixel(std::round(yy)), Pixel(std::round(t.bx + t.width)),
+                 Pixel(std::round(yy)) + thickness};
+    dc.PaintShape(r, ink, false, [&](cairo_t* cr) {
+      cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+      cairo_fill(cr);
+    });
+  };
+  if (lf.lfUnderline) line(t.by + std::max(1.0, inst.em / 10));
+  if (lf.lfStrikeOut) line(t.by - inst.em * 0.3);
+}
+
+// The backgrounds (ETO_OPAQUE's rectangle, an opaque mode's cell), then the glyphs and
+// their decorations, with the ROP of plain copies.
+void PaintText(Dc& dc, FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT options, const RECT* clipRect) {
+  Paint bk;
+  bk.kind = Paint::kSolid;
+  bk.pixel = PixelOf(dc.state.bkColor);
+  const int rop = dc.state.rop2;
+  dc.state.rop2 = R2_COPYPEN;
+  if ((options & ETO_OPAQUE) && clipRect) FillDeviceRect(dc, bk, *clipRect);
+  const TEXTMETRICW& tm = inst.tm;
+  const double top = t.by - tm.tmAscent, end = t.bx + t.width * t.cosA;
+  const RECT cell{Pixel(std::floor(std::min(t.bx, end))), Pixel(std::floor(top)), Pixel(std::ceil(std::max(t.bx, end))),
+                  Pixel(std::ceil(top + tm.tmHeight))};
+  if (dc.state.bkMode == OPAQUE && inst.angle == 0) FillDeviceRect(dc, bk, cell);
+  if (!t.placed.empty()) {
+    Paint ink;
+    ink.kind = Paint::kSolid;
+    ink.pixel = PixelOf(dc.state.textColor);
+    if (dc.Target() && inst.angle == 0 && !inst.vertical)
+      PaintGlyphCoverage(dc, t, ink);
+    else
+      PaintGlyphShapes(dc, inst, t, s, options, ink);
+    PaintDecorations(dc, inst, t, ink);
+  }
+  dc.state.rop2 = rop;
+}
+
 }  // namespace
 }  // namespace kx2::gdi
 
@@ -101,88 +329,14 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
       JournalAdd(head + ((options & ETO_GLYPH_INDEX) ? std::string("<glyphs>") : Utf8(lpString, c)) + "\"");
     }
     Dc::DrawScope scope(*dc);
-    UINT align = dc->state.textAlign;
-    // Mirrored, the text still reads left to right: it runs from its reference point
-    // towards the device's left, as right-aligned text does.
-    if (dc->Mirrored() && (align & TA_CENTER) != TA_CENTER) align ^= TA_RIGHT;
-    if (align & TA_UPDATECP) x = dc->state.position.x, y = dc->state.position.y;
-    double ox = x, oy = y;
-    dc->ToDeviceF(ox, oy);
-    std::vector<unsigned> glyphs;
-    std::vector<FontInstance*> fonts;
-    std::vector<int> advances;
-    // With ETO_PDY the advances come as x, y pairs; the y steps move the baseline.
-    std::vector<INT> xSteps, ySteps;
-    const INT* dx = lpDx;
-    if (lpDx && (options & ETO_PDY)) {
-      for (UINT i = 0; i < c; ++i) xSteps.push_back(lpDx[2 * i]), ySteps.push_back(lpDx[2 * i + 1]);
-      dx = xSteps.data();
-    }
-    Layout(*dc, *inst, lpString, c, (options & ETO_GLYPH_INDEX) != 0, dx, glyphs, fonts, advances);
-    long long width = 0;
-    for (int a : advances) width += a;
-    const TEXTMETRICW& tm = inst->tm;
-    const double cosA = std::cos(inst->angle), sinA = std::sin(inst->angle);
-    // The reference point: left, right or centre of the text; top, baseline or bottom.
-    double shiftX = 0, shiftY = 0;
-    if ((align & TA_CENTER) == TA_CENTER)
-      shiftX = -width / 2.0;
-    else if (align & TA_RIGHT)
-      shiftX = -static_cast<double>(width);
-    if ((align & TA_BASELINE) == TA_BASELINE)
-      shiftY = 0;
-    else if (align & TA_BOTTOM)
-      shiftY = -tm.tmDescent;
-    else
-      shiftY = tm.tmAscent;
-    const double bx = ox + shiftX * cosA + shiftY * sinA, by = oy - shiftX * sinA + shiftY * cosA;
-    if (align & TA_UPDATECP) {
-      const POINT end = dc->ToLogical(static_cast<int>(std::lround(ox + (align & TA_RIGHT ? 0 : width))),
-                                      static_cast<int>(std::lround(oy)));
-      dc->state.position = end;
-    }
-    std::vector<cairo_glyph_t> placed(c);
-    double pen = 0, rise = 0;
-    for (UINT i = 0; i < c; ++i) {
-      placed[i].index = glyphs[i];
-      placed[i].x = bx + pen * cosA;
-      placed[i].y = by - pen * sinA + rise;
-      pen += advances[i];
-      if (!ySteps.empty()) rise += ySteps[i] * dc->ScaleY();
-    }
+    const PlacedText text = PlaceText(*dc, *inst, x, y, options, lpString, c, lpDx);
     RECT clipRect{};
     if (lprect) {
       const POINT a = dc->ToDevice(lprect->left, lprect->top), b = dc->ToDevice(lprect->right, lprect->bottom);
       clipRect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     }
     if (dc->pathOpen) {
-      cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-      cairo_t* cr = cairo_create(scratch);
-      ForEachFontRun(fonts, [&](size_t first, size_t end, FontInstance& font) {
-        cairo_set_scaled_font(cr, font.scaled);
-        cairo_glyph_path(cr, placed.data() + first, static_cast<int>(end - first));
-      });
-      cairo_path_t* path = cairo_copy_path(cr);
-      for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
-        const cairo_path_data_t* d = &path->data[i];
-        switch (d->header.type) {
-          case CAIRO_PATH_MOVE_TO:
-            dc->path.push_back(PathPoint{d[1].point.x, d[1].point.y, PathPoint::kMove});
-            break;
-          case CAIRO_PATH_LINE_TO:
-            dc->path.push_back(PathPoint{d[1].point.x, d[1].point.y, PathPoint::kLine});
-            break;
-          case CAIRO_PATH_CURVE_TO:
-            for (int k = 1; k <= 3; ++k) dc->path.push_back(PathPoint{d[k].point.x, d[k].point.y, PathPoint::kCurve});
-            break;
-          case CAIRO_PATH_CLOSE_PATH:
-            dc->path.push_back(PathPoint{0, 0, PathPoint::kClose});
-            break;
-        }
-      }
-      cairo_path_destroy(path);
-      cairo_destroy(cr);
-      cairo_surface_destroy(scratch);
+      AppendGlyphPath(*dc, text);
       return TRUE;
     }
     // The clip of ETO_CLIPPED joins the DC's for this call only.
@@ -191,110 +345,7 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
       const Rects current = dc->state.clip ? *dc->state.clip : RectRegion(dc->Bounds());
       dc->state.clip = CombineRegions(current, RectRegion(clipRect), RGN_AND);
     }
-    Paint bk;
-    bk.kind = Paint::kSolid;
-    bk.pixel = PixelOf(dc->state.bkColor);
-    const int rop = dc->state.rop2;
-    dc->state.rop2 = R2_COPYPEN;
-    auto fill = [&](const RECT& r) {
-      if (EmptyRect(r)) return;
-      dc->PaintShape(r, bk, false, [&](cairo_t* cr) {
-        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        cairo_fill(cr);
-      });
-    };
-    if ((options & ETO_OPAQUE) && lprect) fill(clipRect);
-    const double top = by - tm.tmAscent;
-    const RECT cell{Pixel(std::floor(std::min(bx, bx + width * cosA))), Pixel(std::floor(top)),
-                    Pixel(std::ceil(std::max(bx, bx + width * cosA))), Pixel(std::ceil(top + tm.tmHeight))};
-    if (dc->state.bkMode == OPAQUE && inst->angle == 0) fill(cell);
-    if (c) {
-      Paint ink;
-      ink.kind = Paint::kSolid;
-      ink.pixel = PixelOf(dc->state.textColor);
-      const double reach = inst->em * 2 + std::fabs(width * sinA);
-      RECT bounds{Pixel(std::floor(std::min(bx, bx + width * cosA) - inst->em * 2)), Pixel(std::floor(by - reach)),
-                  Pixel(std::ceil(std::max(bx, bx + width * cosA) + inst->em * 2)), Pixel(std::ceil(by + reach))};
-      if (dc->Target() && inst->angle == 0 && !inst->vertical) {
-        // Upright text on pixels: each glyph's cached coverage is painted where it lands.
-        const Rects clip = dc->ClipRects();
-        const RECT box = RegionBox(clip);
-        std::vector<const GlyphImage*> images(c);
-        ForEachFontRun(fonts, [&](size_t first, size_t end, FontInstance& font) {
-          font.Glyphs(glyphs.data() + first, end - first, images.data() + first);
-        });
-        for (UINT i = 0; i < c; ++i) {
-          const GlyphImage& g = *images[i];
-          if (g.coverage.empty()) continue;
-          const LONG gx = Pixel(std::floor(placed[i].x + 0.5)) + g.left;
-          const LONG gy = Pixel(std::floor(placed[i].y + 0.5)) - g.top;
-          const RECT area{gx, gy, gx + g.width, gy + g.height};
-          if (EmptyRect(IntersectRects(area, box))) continue;
-          dc->PaintCoverage(g.coverage.data(), g.width, area, ink, clip);
-        }
-      } else {
-        dc->PaintShape(bounds, ink, inst->antialias, [&](cairo_t* cr) {
-          if (inst->marlett) {
-            // Each symbol in its em box, turned with the escapement.
-            for (UINT i = 0; i < c; ++i) {
-              cairo_save(cr);
-              cairo_translate(cr, placed[i].x, placed[i].y);
-              cairo_rotate(cr, -inst->angle);
-              EmitMarlettGlyph(cr, placed[i].index, 0, -tm.tmAscent, inst->em);
-              cairo_restore(cr);
-            }
-            return;
-          }
-          cairo_set_scaled_font(cr, inst->scaled);
-          if (inst->vertical && !(options & ETO_GLYPH_INDEX)) {
-            // Upright characters turn a quarter left about the line's middle, so that a
-            // line run downwards (escapement 2700) shows them standing.
-            const double em = inst->em, ascent = tm.tmAscent, descent = tm.tmDescent;
-            const double glyphAscent = em * ascent / (ascent + descent);
-            const double middle = (descent - ascent) / 2;
-            double pen = 0;
-            for (UINT i = 0; i < c; ++i) {
-              cairo_glyph_t one = placed[i];
-              cairo_set_scaled_font(cr, fonts[i]->scaled);
-              if (Upright(lpString[i])) {
-                cairo_save(cr);
-                cairo_translate(cr, bx, by);
-                cairo_rotate(cr, -inst->angle);
-                cairo_translate(cr, pen + glyphAscent, middle + em / 2);
-                cairo_rotate(cr, -M_PI / 2);
-                cairo_rotate(cr, inst->angle);  // the font itself is turned by the escapement
-                one.x = 0, one.y = 0;
-                cairo_show_glyphs(cr, &one, 1);
-                cairo_restore(cr);
-              } else {
-                cairo_show_glyphs(cr, &one, 1);
-              }
-              pen += advances[i];
-            }
-            return;
-          }
-          ForEachFontRun(fonts, [&](size_t first, size_t end, FontInstance& font) {
-            cairo_set_scaled_font(cr, font.scaled);
-            cairo_show_glyphs(cr, placed.data() + first, static_cast<int>(end - first));
-          });
-        });
-      }
-      const LOGFONTW& lf = dc->state.font->logfont;
-      if ((lf.lfUnderline || lf.lfStrikeOut) && inst->angle == 0) {
-        const int thickness = std::max(1, static_cast<int>(std::lround(inst->em / 14)));
-        auto line = [&](double yy) {
-          const RECT r{Pixel(std::round(bx)), Pixel(std::round(yy)), Pixel(std::round(bx + width)),
-                       Pixel(std::round(yy)) + thickness};
-          dc->PaintShape(r, ink, false, [&](cairo_t* cr) {
-            cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-            cairo_fill(cr);
-          });
-        };
-        if (lf.lfUnderline) line(by + std::max(1.0, inst->em / 10));
-        if (lf.lfStrikeOut) line(by - inst->em * 0.3);
-      }
-    }
-    dc->state.rop2 = rop;
+    PaintText(*dc, *inst, text, lpString, options, lprect ? &clipRect : nullptr);
     dc->state.clip = savedClip;
     return TRUE;
   });
