@@ -334,108 +334,146 @@ void CKtkSkinMenuLoop::RemovePress(const MSG& msg) {
     ::PeekMessageW(&head, nullptr, msg.message, msg.message, PM_REMOVE);
 }
 
+BOOL CKtkSkinMenuLoop::OnLeftPress(const MSG& msg, POINT cursor) {
+  int index = -1;
+  m_bKeyboardMode = FALSE;
+  CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
+  if (!hit) {
+    EndMenu();  // the press stays queued for the window under the pointer
+    return TRUE;
+  }
+  if (hit == m_pAlternateRoot) {
+    SwapRoots();
+    hit = m_pRoot;
+  }
+  Click(hit, index, TRUE);
+  RemovePress(msg);
+  return TRUE;
+}
+
+BOOL CKtkSkinMenuLoop::OnRightPress(const MSG& msg, POINT cursor) {
+  int index = -1;
+  if (!m_bRightButton) m_bKeyboardMode = FALSE;
+  CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
+  if (!hit) {
+    EndMenu();
+    return TRUE;
+  }
+  if (m_bRightButton) DoubleClick(hit, index);
+  RemovePress(msg);
+  return TRUE;
+}
+
+BOOL CKtkSkinMenuLoop::OnDoubleClickMessage(POINT cursor) {
+  int index = -1;
+  CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
+  if (!hit)
+    EndMenu();
+  else
+    DoubleClick(hit, index);
+  return TRUE;
+}
+
+// A right release in a run that does not take the right button only drops its queued twin.
+BOOL CKtkSkinMenuLoop::OnRightRelease() {
+  MSG head{};
+  if (m_bButtonDown && ::PeekMessageW(&head, nullptr, 0, 0, PM_NOREMOVE) &&
+      (head.message == WM_RBUTTONUP || head.message == WM_NCRBUTTONUP))
+    ::PeekMessageW(&head, nullptr, head.message, head.message, PM_REMOVE);
+  return TRUE;
+}
+
+BOOL CKtkSkinMenuLoop::OnRelease(POINT cursor) {
+  if (!m_bButtonDown) return TRUE;
+  int index = -1;
+  CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
+  if (!hit) {
+    if (m_pRoot && !m_pRoot->m_bMenuBar && m_bIgnoreFirstButtonUp)
+      m_bIgnoreFirstButtonUp = FALSE;
+    else
+      EndMenu();
+  } else {
+    m_bIgnoreFirstButtonUp = FALSE;
+    ButtonUp(hit, index);
+  }
+  m_bButtonDown = FALSE;
+  return TRUE;
+}
+
+BOOL CKtkSkinMenuLoop::OnKeyDown(const MSG& msg) {
+  if (m_bButtonDown) return TRUE;
+  m_bKeyboardMode = TRUE;
+  switch (msg.wParam) {
+    case VK_CANCEL:
+    case VK_RETURN:
+    case VK_MENU:
+    case VK_ESCAPE:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_F1:
+    case VK_F10:
+      OnKey(Deepest(), static_cast<UINT>(msg.wParam));
+      return TRUE;
+    case VK_TAB:
+      if (m_pRoot && m_pRoot->m_bMenuBar && !m_pRoot->m_pChild) {
+        EndMenu();
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  ::TranslateMessage(&msg);
+  return TRUE;
+}
+
+BOOL CKtkSkinMenuLoop::OnTimer(const MSG& msg) {
+  CKtkSkinPopupMenu* menu = MenuOfWindow(msg.hwnd);
+  if (!menu) return FALSE;
+  const bool ours = msg.wParam == KTK_MENU_OPEN_TIMER || msg.wParam == KTK_MENU_CLOSE_TIMER;
+  // The owner's own timers go on while its menu bar runs.
+  if (!ours) return menu->m_bMenuBar ? FALSE : TRUE;
+  if (msg.wParam == KTK_MENU_OPEN_TIMER && menu->m_nOpenTimer == KTK_MENU_OPEN_TIMER) {
+    menu->m_bReClick = FALSE;
+    OpenSubmenu(menu);
+  } else if (msg.wParam == KTK_MENU_CLOSE_TIMER && menu->m_nCloseTimer == KTK_MENU_CLOSE_TIMER) {
+    menu->m_bReClick = FALSE;
+    CloseSubmenus(menu);
+  } else {
+    ::KillTimer(msg.hwnd, msg.wParam);  // left over from a popup that has gone
+  }
+  return TRUE;
+}
+
 BOOL CKtkSkinMenuLoop::FilterMessage(const MSG& msg) {
   const POINT cursor = Cursor();
-  int index = -1;
   switch (msg.message) {
     case WM_MOUSEMOVE:
     case WM_NCMOUSEMOVE:
       MouseMove(cursor);
       return TRUE;
     case WM_LBUTTONDOWN:
-    case WM_NCLBUTTONDOWN: {
-      m_bKeyboardMode = FALSE;
-      CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
-      if (!hit) {
-        EndMenu();  // the press stays queued for the window under the pointer
-        return TRUE;
-      }
-      if (hit == m_pAlternateRoot) {
-        SwapRoots();
-        hit = m_pRoot;
-      }
-      Click(hit, index, TRUE);
-      RemovePress(msg);
-      return TRUE;
-    }
+    case WM_NCLBUTTONDOWN:
+      return OnLeftPress(msg, cursor);
     case WM_RBUTTONDOWN:
-    case WM_NCRBUTTONDOWN: {
-      if (!m_bRightButton) m_bKeyboardMode = FALSE;
-      CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
-      if (!hit) {
-        EndMenu();
-        return TRUE;
-      }
-      if (m_bRightButton) DoubleClick(hit, index);
-      RemovePress(msg);
-      return TRUE;
-    }
+    case WM_NCRBUTTONDOWN:
+      return OnRightPress(msg, cursor);
     case WM_LBUTTONDBLCLK:
-    case WM_NCLBUTTONDBLCLK: {
-      CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
-      if (!hit)
-        EndMenu();
-      else
-        DoubleClick(hit, index);
-      return TRUE;
-    }
+    case WM_NCLBUTTONDBLCLK:
+      return OnDoubleClickMessage(cursor);
     case WM_RBUTTONUP:
     case WM_NCRBUTTONUP:
-      if (!m_bRightButton) {
-        MSG head{};
-        if (m_bButtonDown && ::PeekMessageW(&head, nullptr, 0, 0, PM_NOREMOVE) &&
-            (head.message == WM_RBUTTONUP || head.message == WM_NCRBUTTONUP))
-          ::PeekMessageW(&head, nullptr, head.message, head.message, PM_REMOVE);
-        return TRUE;
-      }
-      [[fallthrough]];
+      return m_bRightButton ? OnRelease(cursor) : OnRightRelease();
     case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP: {
-      if (!m_bButtonDown) return TRUE;
-      CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
-      if (!hit) {
-        if (m_pRoot && !m_pRoot->m_bMenuBar && m_bIgnoreFirstButtonUp)
-          m_bIgnoreFirstButtonUp = FALSE;
-        else
-          EndMenu();
-      } else {
-        m_bIgnoreFirstButtonUp = FALSE;
-        ButtonUp(hit, index);
-      }
-      m_bButtonDown = FALSE;
-      return TRUE;
-    }
+    case WM_NCLBUTTONUP:
+      return OnRelease(cursor);
     case WM_SYSKEYUP:
       return TRUE;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-      if (m_bButtonDown) return TRUE;
-      m_bKeyboardMode = TRUE;
-      switch (msg.wParam) {
-        case VK_CANCEL:
-        case VK_RETURN:
-        case VK_MENU:
-        case VK_ESCAPE:
-        case VK_LEFT:
-        case VK_RIGHT:
-        case VK_UP:
-        case VK_DOWN:
-        case VK_F1:
-        case VK_F10:
-          OnKey(Deepest(), static_cast<UINT>(msg.wParam));
-          return TRUE;
-        case VK_TAB:
-          if (m_pRoot && m_pRoot->m_bMenuBar && !m_pRoot->m_pChild) {
-            EndMenu();
-            return TRUE;
-          }
-          break;
-        default:
-          break;
-      }
-      ::TranslateMessage(&msg);
-      return TRUE;
-    }
+    case WM_SYSKEYDOWN:
+      return OnKeyDown(msg);
     case WM_KEYUP:
       ::TranslateMessage(&msg);
       return TRUE;
@@ -443,23 +481,8 @@ BOOL CKtkSkinMenuLoop::FilterMessage(const MSG& msg) {
     case WM_SYSCHAR:
       OnChar(Deepest(), static_cast<WCHAR>(msg.wParam));
       return TRUE;
-    case WM_TIMER: {
-      CKtkSkinPopupMenu* menu = MenuOfWindow(msg.hwnd);
-      if (!menu) return FALSE;
-      const bool ours = msg.wParam == KTK_MENU_OPEN_TIMER || msg.wParam == KTK_MENU_CLOSE_TIMER;
-      // The owner's own timers go on while its menu bar runs.
-      if (!ours) return menu->m_bMenuBar ? FALSE : TRUE;
-      if (msg.wParam == KTK_MENU_OPEN_TIMER && menu->m_nOpenTimer == KTK_MENU_OPEN_TIMER) {
-        menu->m_bReClick = FALSE;
-        OpenSubmenu(menu);
-      } else if (msg.wParam == KTK_MENU_CLOSE_TIMER && menu->m_nCloseTimer == KTK_MENU_CLOSE_TIMER) {
-        menu->m_bReClick = FALSE;
-        CloseSubmenus(menu);
-      } else {
-        ::KillTimer(msg.hwnd, msg.wParam);  // left over from a popup that has gone
-      }
-      return TRUE;
-    }
+    case WM_TIMER:
+      return OnTimer(msg);
     default:
       return FALSE;
   }

@@ -94,6 +94,14 @@ class ORNATEX_API CKtkSkinMenuLoop {
   CKtkSkinMenuLoop& operator=(const CKtkSkinMenuLoop&) = delete;
 
   LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam);
+  // FilterMessage's handlers, one for each kind of message the run takes.
+  BOOL OnLeftPress(const MSG& msg, POINT cursor);
+  BOOL OnRightPress(const MSG& msg, POINT cursor);
+  BOOL OnDoubleClickMessage(POINT cursor);
+  BOOL OnRightRelease();
+  BOOL OnRelease(POINT cursor);
+  BOOL OnKeyDown(const MSG& msg);
+  BOOL OnTimer(const MSG& msg);
   BOOL Skipped(CKtkSkinPopupMenu* menu, int index);
   CKtkSkinPopupMenu* HitMenu(POINT point, CKtkSkinPopupMenu* menu, int* index);
   CKtkSkinPopupMenu* HitBarItems(POINT point, CKtkSkinPopupMenu* menu, int* index);
