@@ -74,6 +74,67 @@ class PaintSetup {
   int mode_ = 0;
 };
 
+// A split button's drop arrow and the etched line before it, inside the client's edge.
+void DrawSplitArrow(HDC dc, const RECT& client, COLORREF arrow, COLORREF dark, COLORREF light) {
+  RECT drop = client;
+  ::InflateRect(&drop, -4, -4);
+  const int r = drop.right, c = (drop.top + drop.bottom) / 2;
+  const POINT corners[3] = {{r - 8, c - 2}, {r - 2, c - 2}, {r - 5, c + 1}};
+  HBRUSH fill = ::CreateSolidBrush(arrow);
+  HPEN edge = ::CreatePen(PS_SOLID, 1, arrow);
+  HGDIOBJ oldBrush = ::SelectObject(dc, fill), oldPen = ::SelectObject(dc, edge);
+  ::Polygon(dc, corners, 3);
+  ::SelectObject(dc, oldBrush);
+  ::SelectObject(dc, oldPen);
+  ::DeleteObject(fill);
+  ::DeleteObject(edge);
+  const RECT darkLine{r - 12, drop.top, r - 11, drop.bottom}, lightLine{r - 11, drop.top, r - 10, drop.bottom};
+  HBRUSH darkBrush = ::CreateSolidBrush(dark);
+  HBRUSH lightBrush = ::CreateSolidBrush(light);
+  ::FillRect(dc, &darkLine, darkBrush);
+  ::FillRect(dc, &lightLine, lightBrush);
+  ::DeleteObject(darkBrush);
+  ::DeleteObject(lightBrush);
+}
+
+// The size a button's bitmap or icon draws at (an icon without colour keeps two masks).
+SIZE ImageSize(HANDLE image, bool bitmap) {
+  SIZE size{0, 0};
+  if (bitmap) {
+    BITMAP info{};
+    if (::GetObjectW(image, sizeof info, &info)) size = SIZE{info.bmWidth, info.bmHeight};
+    return size;
+  }
+  ICONINFO info{};
+  if (::GetIconInfo(static_cast<HICON>(image), &info)) {
+    BITMAP mask{};
+    if (::GetObjectW(info.hbmMask, sizeof mask, &mask))
+      size = SIZE{mask.bmWidth, info.hbmColor ? mask.bmHeight : mask.bmHeight / 2};
+    if (info.hbmMask) ::DeleteObject(info.hbmMask);
+    if (info.hbmColor) ::DeleteObject(info.hbmColor);
+  }
+  return size;
+}
+
+// Where content of a size goes in the layout rectangle by the alignment styles; a push
+// button keeps a border's width from its sides.
+RECT PlaceContent(const RECT& area, int width, int height, DWORD h, DWORD v, bool pushLike, int cxBorder) {
+  int x = area.left, y = area.top;
+  if (h == kLeft)
+    x = area.left + (pushLike ? cxBorder : 0);
+  else if (h == kRight)
+    x = area.right - width - (pushLike ? cxBorder : 0);
+  else
+    x = (area.left + area.right - width) / 2;
+  if (v == kTop)
+    y = area.top;
+  else if (v == kBottom)
+    y = area.bottom - height;
+  else
+    y = (area.top + area.bottom - height) / 2;
+  return RECT{x, y, x + width, y + height};
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CKtkSkinObjectButton, CKtkSkinObjectFrame)
@@ -301,26 +362,8 @@ void CKtkSkinObjectButton::DrawContent(HDC dc, const RECT& client) {
                                                    : PBS_NORMAL;
     background(part, state, client);
     if (type == kSplit || type == kDefaultSplit) {
-      RECT drop = client;
-      ::InflateRect(&drop, -4, -4);
-      const int r = drop.right, c = (drop.top + drop.bottom) / 2;
-      const COLORREF arrow = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-      const POINT corners[3] = {{r - 8, c - 2}, {r - 2, c - 2}, {r - 5, c + 1}};
-      HBRUSH fill = ::CreateSolidBrush(arrow);
-      HPEN edge = ::CreatePen(PS_SOLID, 1, arrow);
-      HGDIOBJ oldBrush = ::SelectObject(dc, fill), oldPen = ::SelectObject(dc, edge);
-      ::Polygon(dc, corners, 3);
-      ::SelectObject(dc, oldBrush);
-      ::SelectObject(dc, oldPen);
-      ::DeleteObject(fill);
-      ::DeleteObject(edge);
-      const RECT dark{r - 12, drop.top, r - 11, drop.bottom}, light{r - 11, drop.top, r - 10, drop.bottom};
-      HBRUSH darkBrush = ::CreateSolidBrush(GetSysColor(enabled ? COLOR_BTNSHADOW : COLOR_GRAYTEXT));
-      HBRUSH lightBrush = ::CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT));
-      ::FillRect(dc, &dark, darkBrush);
-      ::FillRect(dc, &light, lightBrush);
-      ::DeleteObject(darkBrush);
-      ::DeleteObject(lightBrush);
+      DrawSplitArrow(dc, client, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT),
+                     GetSysColor(enabled ? COLOR_BTNSHADOW : COLOR_GRAYTEXT), GetSysColor(COLOR_BTNHIGHLIGHT));
       area.right -= 12;
     }
   } else if (IsCheckBox(type) || IsRadio(type)) {
@@ -348,40 +391,13 @@ void CKtkSkinObjectButton::DrawContent(HDC dc, const RECT& client) {
   const bool multiLine = (style & kMultiLine) != 0;
   if (pushLike && !multiLine) ::InflateRect(&area, -cxBorder, -cyBorder);
   RECT placed{};  // where the text or image went, for the focus cue
-  auto place = [&](int width, int height) {
-    int x = area.left, y = area.top;
-    if (h == kLeft)
-      x = area.left + (pushLike ? cxBorder : 0);
-    else if (h == kRight)
-      x = area.right - width - (pushLike ? cxBorder : 0);
-    else
-      x = (area.left + area.right - width) / 2;
-    if (v == kTop)
-      y = area.top;
-    else if (v == kBottom)
-      y = area.bottom - height;
-    else
-      y = (area.top + area.bottom - height) / 2;
-    placed = RECT{x, y, x + width, y + height};
-  };
+  auto place = [&](int width, int height) { placed = PlaceContent(area, width, height, h, v, pushLike, cxBorder); };
+
   if (style & (kBitmap | kIcon)) {
     const bool bitmap = (style & kBitmap) != 0;
     HANDLE image = reinterpret_cast<HANDLE>(::SendMessageW(m_hWnd, BM_GETIMAGE, bitmap ? IMAGE_BITMAP : IMAGE_ICON, 0));
     if (image) {
-      SIZE size{0, 0};
-      if (bitmap) {
-        BITMAP info{};
-        if (::GetObjectW(image, sizeof info, &info)) size = SIZE{info.bmWidth, info.bmHeight};
-      } else {
-        ICONINFO info{};
-        if (::GetIconInfo(static_cast<HICON>(image), &info)) {
-          BITMAP mask{};
-          if (::GetObjectW(info.hbmMask, sizeof mask, &mask))
-            size = SIZE{mask.bmWidth, info.hbmColor ? mask.bmHeight : mask.bmHeight / 2};
-          if (info.hbmMask) ::DeleteObject(info.hbmMask);
-          if (info.hbmColor) ::DeleteObject(info.hbmColor);
-        }
-      }
+      const SIZE size = ImageSize(image, bitmap);
       place(size.cx, size.cy);
       ::DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(image), 0, placed.left, placed.top, size.cx, size.cy,
                    (bitmap ? DST_BITMAP : DST_ICON) | (enabled ? 0 : DSS_DISABLED));

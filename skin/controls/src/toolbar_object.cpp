@@ -37,6 +37,46 @@ constexpr LRESULT kNotifyFormatAnsi = 1;
 constexpr const char16_t* kExplorerParents[] = {u"Breadcrumb Parent", u"TravelBand", u"msctls_progress32",
                                                 u"Search Control"};
 
+// A whole-dropdown button's arrow, one pixel lower and taller while pressed.
+void DrawWholeDropArrow(HDC dc, const RECT& r, bool pressed, COLORREF colour) {
+  const int c = (r.top + r.bottom) / 2;
+  const int x = r.right - 5 - (pressed ? 0 : 1);
+  const int n = pressed ? 0 : 1, p = pressed ? 1 : 0;
+  const POINT corners[3] = {{x - 2, c - n}, {x + 2, c - n}, {x, c + 1 + p}};
+  HBRUSH brush = ::CreateSolidBrush(colour);
+  HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ oldBrush = ::SelectObject(dc, brush), oldPen = ::SelectObject(dc, pen);
+  ::Polygon(dc, corners, 3);
+  ::SelectObject(dc, oldBrush);
+  ::SelectObject(dc, oldPen);
+  ::DeleteObject(brush);
+  ::DeleteObject(pen);
+}
+
+// One image of a list drawn transparently over the button's face colour.
+void DrawListImage(HDC dc, HIMAGELIST list, int index, int x, int y, COLORREF face) {
+  IMAGELISTDRAWPARAMS p{};
+  p.cbSize = sizeof p;
+  p.himl = list;
+  p.i = index;
+  p.hdcDst = dc;
+  p.x = x;
+  p.y = y;
+  p.rgbBk = face;
+  p.rgbFg = CLR_DEFAULT;
+  p.fStyle = ILD_TRANSPARENT;
+  ::ImageList_DrawIndirect(&p);
+}
+
+// A caption's DrawTextW flags: beside the image in list style, under it otherwise, and
+// wrapped when the toolbar shows two or more text rows.
+UINT CaptionFlags(bool list, bool rows) {
+  if (list)
+    return rows ? DT_END_ELLIPSIS | DT_EDITCONTROL | DT_SINGLELINE | DT_WORDBREAK | DT_VCENTER
+                : DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER;
+  return rows ? DT_END_ELLIPSIS | DT_EDITCONTROL | DT_WORDBREAK | DT_CENTER : DT_END_ELLIPSIS | DT_SINGLELINE | DT_CENTER;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CKtkSkinObjectToolBar, CKtkSkinObjectFrame)
@@ -286,17 +326,7 @@ void CKtkSkinObjectToolBar::DrawButton(HDC dc, int index, NMTBCUSTOMDRAW& cd) {
         if (disabledLook) {
           DrawDisabledImage(dc, chosen, button.iBitmap, x, y);
         } else {
-          IMAGELISTDRAWPARAMS p{};
-          p.cbSize = sizeof p;
-          p.himl = chosen;
-          p.i = button.iBitmap;
-          p.hdcDst = dc;
-          p.x = x;
-          p.y = y;
-          p.rgbBk = GetSysColor(COLOR_BTNFACE);
-          p.rgbFg = CLR_DEFAULT;
-          p.fStyle = ILD_TRANSPARENT;
-          ::ImageList_DrawIndirect(&p);
+          DrawListImage(dc, chosen, button.iBitmap, x, y, GetSysColor(COLOR_BTNFACE));
         }
       }
     }
@@ -315,34 +345,14 @@ void CKtkSkinObjectToolBar::DrawButton(HDC dc, int index, NMTBCUSTOMDRAW& cd) {
       if (textRect.right > textRect.left) {
         ::OffsetRect(&textRect, 1, 1);
         const bool rows = ::SendMessageW(m_hWnd, TB_GETTEXTROWS, 0, 0) >= 2;
-        UINT flags;
-        if (list)
-          flags = rows ? DT_END_ELLIPSIS | DT_EDITCONTROL | DT_SINGLELINE | DT_WORDBREAK | DT_VCENTER
-                       : DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER;
-        else
-          flags = rows ? DT_END_ELLIPSIS | DT_EDITCONTROL | DT_WORDBREAK | DT_CENTER
-                       : DT_END_ELLIPSIS | DT_SINGLELINE | DT_CENTER;
+        UINT flags = CaptionFlags(list, rows);
         if (KtkHidesAccelerators(m_hWnd)) flags |= DT_HIDEPREFIX;
         ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, flags);
       }
       ::SetBkMode(dc, mode);
     }
 
-    if (arrow && !split) {
-      const int c = (r.top + r.bottom) / 2;
-      const int x = r.right - 5 - (pressed ? 0 : 1);
-      const int n = pressed ? 0 : 1, p = pressed ? 1 : 0;
-      const POINT corners[3] = {{x - 2, c - n}, {x + 2, c - n}, {x, c + 1 + p}};
-      const COLORREF colour = GetSysColor(COLOR_BTNTEXT);
-      HBRUSH brush = ::CreateSolidBrush(colour);
-      HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
-      HGDIOBJ oldBrush = ::SelectObject(dc, brush), oldPen = ::SelectObject(dc, pen);
-      ::Polygon(dc, corners, 3);
-      ::SelectObject(dc, oldBrush);
-      ::SelectObject(dc, oldPen);
-      ::DeleteObject(brush);
-      ::DeleteObject(pen);
-    }
+    if (arrow && !split) DrawWholeDropArrow(dc, r, pressed, GetSysColor(COLOR_BTNTEXT));
   }
   if (reply & CDRF_NOTIFYPOSTPAINT) notify(CDDS_ITEMPOSTPAINT);
 }
