@@ -93,6 +93,66 @@ uint32_t Average(const BlitSource& s, Span xs, Span ys) {
          uint32_t((b + n / 2) / n);
 }
 
+// A surface Cairo alone can draw on: the source is painted, scaled, whatever the code.
+void PaintOntoOutside(Dc& dst, const BlitSource& src, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                      bool flipX, bool flipY) {
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(src.base)), CAIRO_FORMAT_RGB24, src.width, src.height,
+      static_cast<int>(src.stride * 4));
+  cairo_t* cr = cairo_create(dst.outside);
+  if (const std::optional<Rects> dstClip = dst.Clip()) {
+    for (const RECT& r : *dstClip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+  }
+  cairo_rectangle(cr, dx, dy, dw, dh);
+  cairo_clip(cr);
+  cairo_translate(cr, dx + (flipX ? dw : 0), dy + (flipY ? dh : 0));
+  cairo_scale(cr, (flipX ? -1.0 : 1.0) * dw / sw, (flipY ? -1.0 : 1.0) * dh / sh);
+  cairo_set_source_surface(cr, image, -sx, -sy);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(image);
+}
+
+// The quick copy of rows for a same-size SRCCOPY between surfaces of one kind; areas of
+// 4 MB and more bypass the cache.
+void CopyRows(Bitmap& target, const BlitSource& src, const Rects& clip, const RECT& area, int dx, int dy, int sx,
+              int sy) {
+  const bool stream = int64_t(area.right - area.left) * (area.bottom - area.top) * 4 >= (int64_t(4) << 20);
+  for (const RECT& r : clip) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      const int syy = sy + (y - dy);
+      if (syy < 0 || syy >= src.height) continue;
+      int x0 = r.left, x1 = r.right;
+      const int off = sx - dx;
+      if (x0 + off < 0) x0 = -off;
+      if (x1 + off > src.width) x1 = src.width - off;
+      if (x1 <= x0) continue;
+      CopyPixels(target.Row(y) + x0, src.base + syy * src.stride + x0 + off, size_t(x1 - x0), stream);
+    }
+  }
+#if defined(__SSE2__)
+  if (stream) _mm_sfence();
+#endif
+}
+
+// The quick stretch: every destination pixel takes the one source pixel its spans name.
+void StretchRows(Bitmap& target, const BlitSource& src, const Rects& clip, const std::vector<Span>& xmap,
+                 const std::vector<Span>& ymap, int dx, int dy) {
+  for (const RECT& r : clip) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      const Span ys = ymap[static_cast<size_t>(y - dy)];
+      if (ys.first < 0) continue;
+      const uint32_t* from = src.base + ys.first * src.stride;
+      uint32_t* row = target.Row(y);
+      for (int x = r.left; x < r.right; ++x) {
+        const int xs = xmap[static_cast<size_t>(x - dx)].first;
+        if (xs >= 0) row[x] = from[xs];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 BlitSource SourceOf(Dc& dc) {
@@ -130,23 +190,7 @@ bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
   Bitmap* target = dst.Target();
   if (!target) {
     if (!dst.outside || !usesSource) return true;
-    // A surface Cairo alone can draw on: the source is painted, scaled, whatever the code.
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(src->base)), CAIRO_FORMAT_RGB24, src->width, src->height,
-        static_cast<int>(src->stride * 4));
-    cairo_t* cr = cairo_create(dst.outside);
-    if (const std::optional<Rects> dstClip = dst.Clip()) {
-      for (const RECT& r : *dstClip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-      cairo_clip(cr);
-    }
-    cairo_rectangle(cr, dx, dy, dw, dh);
-    cairo_clip(cr);
-    cairo_translate(cr, dx + (flipX ? dw : 0), dy + (flipY ? dh : 0));
-    cairo_scale(cr, (flipX ? -1.0 : 1.0) * dw / sw, (flipY ? -1.0 : 1.0) * dh / sh);
-    cairo_set_source_surface(cr, image, -sx, -sy);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(image);
+    PaintOntoOutside(dst, *src, dx, dy, dw, dh, sx, sy, sw, sh, flipX, flipY);
     return true;
   }
 
@@ -177,22 +221,7 @@ bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
   const bool plain = usesSource && sw == dw && sh == dh && !flipX && !flipY;
   // The quick copy: same size, SRCCOPY, same kind of surface.
   if (plain && !mask && foreground == 0xCC && src->mono == dstMono) {
-    const bool stream = int64_t(area.right - area.left) * (area.bottom - area.top) * 4 >= (int64_t(4) << 20);
-    for (const RECT& r : clip) {
-      for (int y = r.top; y < r.bottom; ++y) {
-        const int syy = sy + (y - dy);
-        if (syy < 0 || syy >= src->height) continue;
-        int x0 = r.left, x1 = r.right;
-        const int off = sx - dx;
-        if (x0 + off < 0) x0 = -off;
-        if (x1 + off > src->width) x1 = src->width - off;
-        if (x1 <= x0) continue;
-        CopyPixels(target->Row(y) + x0, src->base + syy * src->stride + x0 + off, size_t(x1 - x0), stream);
-      }
-    }
-#if defined(__SSE2__)
-    if (stream) _mm_sfence();
-#endif
+    CopyRows(*target, *src, clip, area, dx, dy, sx, sy);
     return true;
   }
 
@@ -207,18 +236,7 @@ bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
   // exactly one source pixel (COLORONCOLOR, or any mode when enlarging). Skins stretch
   // their edges and centres this way on every paint.
   if (usesSource && !mask && foreground == 0xCC && !src->mono && !dstMono && (!combine || (sw <= dw && sh <= dh))) {
-    for (const RECT& r : clip) {
-      for (int y = r.top; y < r.bottom; ++y) {
-        const Span ys = ymap[static_cast<size_t>(y - dy)];
-        if (ys.first < 0) continue;
-        const uint32_t* from = src->base + ys.first * src->stride;
-        uint32_t* row = target->Row(y);
-        for (int x = r.left; x < r.right; ++x) {
-          const int xs = xmap[static_cast<size_t>(x - dx)].first;
-          if (xs >= 0) row[x] = from[xs];
-        }
-      }
-    }
+    StretchRows(*target, *src, clip, xmap, ymap, dx, dy);
     return true;
   }
   auto sample = [&](int x, int y) -> uint32_t {

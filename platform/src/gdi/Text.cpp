@@ -431,6 +431,141 @@ void DrawLine(HDC hdc, int x, int y, UINT options, const RECT* clip, const std::
   }
 }
 
+// "&x" shows x underlined; "&&" shows one "&". The text without its prefix marks, and in
+// prefix the index of the underlined unit (npos: none).
+std::u16string StripPrefix(const std::u16string& raw, UINT format, size_t& prefix) {
+  std::u16string text;
+  prefix = std::u16string::npos;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (!(format & DT_NOPREFIX) && raw[i] == u'&') {
+      if (i + 1 < raw.size() && raw[i + 1] == u'&') {
+        ++i;
+      } else {
+        if (i + 1 < raw.size()) prefix = text.size();
+        continue;
+      }
+    }
+    text += raw[i];
+  }
+  return text;
+}
+
+// Tab stops every 8 average characters, or as many as DT_TABSTOP puts in bits 8-15
+// (which then carry no other flag, so they are cleared from format).
+Tabs TabsOf(UINT& format, const TEXTMETRICW& tm) {
+  Tabs tabs;
+  if (format & DT_EXPANDTABS) {
+    int chars = 8;
+    if (format & DT_TABSTOP) {
+      chars = static_cast<int>((format >> 8) & 0xFF);
+      format &= ~0xFF00u;
+    }
+    tabs.stop = std::max(1, chars * std::max<LONG>(1, tm.tmAveCharWidth));
+  }
+  return tabs;
+}
+
+// A line as (start, length) in the text, and what it shows.
+struct Line {
+  size_t start, length;
+  std::u16string shown;
+  bool cut = false;                      // shortened to fit, with an ellipsis
+  size_t intact = std::u16string::npos;  // the units of `shown` still in their place
+};
+
+// One paragraph's lines, broken at spaces where the width runs out.
+void BreakParagraph(HDC hdc, const std::u16string& text, size_t at, size_t paraEnd, UINT format, int maxWidth,
+                    Tabs tabs, std::vector<Line>& lines) {
+  while (at < paraEnd) {
+    size_t cut = paraEnd - at;
+    while (cut > 0 && Width(hdc, text.substr(at, cut), tabs) > maxWidth) {
+      const size_t space = text.rfind(u' ', at + cut - 1);
+      if (space == std::u16string::npos || space <= at) break;
+      cut = space - at;
+    }
+    // A word wider than the line: an edit control breaks it where the width runs out.
+    if (cut > 0 && (format & DT_EDITCONTROL) && Width(hdc, text.substr(at, cut), tabs) > maxWidth) {
+      while (cut > 1 && Width(hdc, text.substr(at, cut), tabs) > maxWidth) --cut;
+    }
+    if (cut == 0) cut = paraEnd - at;
+    lines.push_back(Line{at, cut, text.substr(at, cut), false, std::u16string::npos});
+    at += cut;
+    while (at < paraEnd && text[at] == u' ') ++at;
+  }
+}
+
+// The lines: hard breaks, then, with DT_WORDBREAK, breaks at spaces where the width runs out.
+std::vector<Line> BreakLines(HDC hdc, const std::u16string& text, UINT format, int maxWidth, Tabs tabs) {
+  std::vector<Line> lines;
+  if (format & DT_SINGLELINE) {
+    std::u16string one = text;
+    for (auto& ch : one)
+      if (ch == u'\r' || ch == u'\n') ch = u' ';
+    lines.push_back(Line{0, text.size(), one, false, std::u16string::npos});
+    return lines;
+  }
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    size_t paraEnd = end;
+    if (paraEnd > start && text[paraEnd - 1] == u'\r') --paraEnd;
+    if ((format & DT_WORDBREAK) && maxWidth > 0 && paraEnd > start)
+      BreakParagraph(hdc, text, start, paraEnd, format, maxWidth, tabs, lines);
+    else
+      lines.push_back(Line{start, paraEnd - start, text.substr(start, paraEnd - start), false, std::u16string::npos});
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Lines wider than the rectangle are cut and end in "..."; a path keeps what follows its
+// last separator and loses the middle.
+void Ellipsize(HDC hdc, std::vector<Line>& lines, UINT format, int maxWidth, Tabs tabs) {
+  for (auto& line : lines) {
+    if (Width(hdc, line.shown, tabs) <= maxWidth) continue;
+    line.cut = true;
+    const size_t separator = line.shown.find_last_of(u"\\/");
+    if ((format & DT_PATH_ELLIPSIS) && separator != std::u16string::npos && separator > 0) {
+      std::u16string head = line.shown.substr(0, separator);
+      const std::u16string tail = line.shown.substr(separator);
+      while (!head.empty() && Width(hdc, head + u"..." + tail, tabs) > maxWidth) head.pop_back();
+      if (Width(hdc, head + u"..." + tail, tabs) <= maxWidth) {
+        line.intact = head.size();
+        line.shown = head + u"..." + tail;
+        continue;
+      }
+    }
+    while (!line.shown.empty() && Width(hdc, line.shown + u"...", tabs) > maxWidth) line.shown.pop_back();
+    line.intact = line.shown.size();
+    line.shown += u"...";
+  }
+}
+
+// Draws one line at (x, y) in its visual order, with its prefixed character underlined
+// unless hidden.
+void DrawTextLine(HDC hdc, const Line& line, int x, int y, UINT format, const RECT* lprc, Tabs tabs, size_t prefix,
+                  const TEXTMETRICW& tm) {
+  // Right-to-left runs, and every neutral at the ends of a right-to-left paragraph,
+  // are drawn in their visual order.
+  std::vector<int> visualOf;
+  const bool reorder = (format & DT_RTLREADING) || HasRightToLeft(line.shown);
+  const std::u16string drawn = reorder ? VisualOrder(line.shown, (format & DT_RTLREADING) != 0, &visualOf) : line.shown;
+  if (!(format & DT_PREFIXONLY)) DrawLine(hdc, x, y, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, lprc, drawn, tabs);
+  if (prefix != std::u16string::npos && !(format & DT_HIDEPREFIX) && prefix >= line.start &&
+      prefix < line.start + line.length && prefix - line.start < std::min(line.shown.size(), line.intact)) {
+    size_t column = prefix - line.start;
+    if (reorder && column < visualOf.size()) column = static_cast<size_t>(visualOf[column]);
+    const int left = x + Width(hdc, drawn.substr(0, column), tabs);
+    const int right = x + Width(hdc, drawn.substr(0, column + 1), tabs);
+    HBRUSH ink = CreateSolidBrush(GetTextColor(hdc));
+    const RECT underline{left, y + tm.tmAscent + 1, right, y + tm.tmAscent + 2};
+    FillRect(hdc, &underline, ink);
+    DeleteObject(ink);
+  }
+}
+
 }  // namespace
 
 KX2_EXPORT int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) {
@@ -443,103 +578,15 @@ KX2_EXPORT int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UI
     }
     const std::u16string raw =
         cchText < 0 ? std::u16string(lpchText) : std::u16string(lpchText, static_cast<size_t>(cchText));
-    // "&x" shows x underlined; "&&" shows one "&".
-    std::u16string text;
     size_t prefix = std::u16string::npos;
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (!(format & DT_NOPREFIX) && raw[i] == u'&') {
-        if (i + 1 < raw.size() && raw[i + 1] == u'&') {
-          ++i;
-        } else {
-          if (i + 1 < raw.size()) prefix = text.size();
-          continue;
-        }
-      }
-      text += raw[i];
-    }
+    const std::u16string text = StripPrefix(raw, format, prefix);
     TEXTMETRICW tm{};
     GetTextMetricsW(hdc, &tm);
-    // Tab stops every 8 average characters, or as many as DT_TABSTOP puts in bits 8-15
-    // (which then carry no other flag).
-    Tabs tabs;
-    if (format & DT_EXPANDTABS) {
-      int chars = 8;
-      if (format & DT_TABSTOP) {
-        chars = static_cast<int>((format >> 8) & 0xFF);
-        format &= ~0xFF00u;
-      }
-      tabs.stop = std::max(1, chars * std::max<LONG>(1, tm.tmAveCharWidth));
-    }
+    const Tabs tabs = TabsOf(format, tm);
     const int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
     const int maxWidth = lprc->right - lprc->left;
-    // Lines as (start, length) in `text`: hard breaks, then breaks at spaces where the
-    // width runs out.
-    struct Line {
-      size_t start, length;
-      std::u16string shown;
-      bool cut = false;                      // shortened to fit, with an ellipsis
-      size_t intact = std::u16string::npos;  // the units of `shown` still in their place
-    };
-    std::vector<Line> lines;
-    if (format & DT_SINGLELINE) {
-      std::u16string one = text;
-      for (auto& ch : one)
-        if (ch == u'\r' || ch == u'\n') ch = u' ';
-      lines.push_back(Line{0, text.size(), one, false, std::u16string::npos});
-    } else {
-      size_t start = 0;
-      while (true) {
-        size_t end = text.find(u'\n', start);
-        if (end == std::u16string::npos) end = text.size();
-        size_t paraEnd = end;
-        if (paraEnd > start && text[paraEnd - 1] == u'\r') --paraEnd;
-        size_t at = start;
-        if ((format & DT_WORDBREAK) && maxWidth > 0 && paraEnd > start) {
-          while (at < paraEnd) {
-            size_t cut = paraEnd - at;
-            while (cut > 0 && Width(hdc, text.substr(at, cut), tabs) > maxWidth) {
-              const size_t space = text.rfind(u' ', at + cut - 1);
-              if (space == std::u16string::npos || space <= at) break;
-              cut = space - at;
-            }
-            // A word wider than the line: an edit control breaks it where the width runs out.
-            if (cut > 0 && (format & DT_EDITCONTROL) && Width(hdc, text.substr(at, cut), tabs) > maxWidth) {
-              while (cut > 1 && Width(hdc, text.substr(at, cut), tabs) > maxWidth) --cut;
-            }
-            if (cut == 0) cut = paraEnd - at;
-            lines.push_back(Line{at, cut, text.substr(at, cut), false, std::u16string::npos});
-            at += cut;
-            while (at < paraEnd && text[at] == u' ') ++at;
-          }
-        } else {
-          lines.push_back(
-              Line{start, paraEnd - start, text.substr(start, paraEnd - start), false, std::u16string::npos});
-        }
-        if (end == text.size()) break;
-        start = end + 1;
-      }
-    }
-    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
-      for (auto& line : lines) {
-        if (Width(hdc, line.shown, tabs) <= maxWidth) continue;
-        line.cut = true;
-        // A path keeps what follows its last separator and loses the middle.
-        const size_t separator = line.shown.find_last_of(u"\\/");
-        if ((format & DT_PATH_ELLIPSIS) && separator != std::u16string::npos && separator > 0) {
-          std::u16string head = line.shown.substr(0, separator);
-          const std::u16string tail = line.shown.substr(separator);
-          while (!head.empty() && Width(hdc, head + u"..." + tail, tabs) > maxWidth) head.pop_back();
-          if (Width(hdc, head + u"..." + tail, tabs) <= maxWidth) {
-            line.intact = head.size();
-            line.shown = head + u"..." + tail;
-            continue;
-          }
-        }
-        while (!line.shown.empty() && Width(hdc, line.shown + u"...", tabs) > maxWidth) line.shown.pop_back();
-        line.intact = line.shown.size();
-        line.shown += u"...";
-      }
-    }
+    std::vector<Line> lines = BreakLines(hdc, text, format, maxWidth, tabs);
+    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) Ellipsize(hdc, lines, format, maxWidth, tabs);
     // The caller's buffer shows what was drawn: a cut line with its ellipsis, at most three
     // units longer than the text, so within the four spare units the caller leaves.
     if ((format & DT_MODIFYSTRING) && (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) &&
@@ -572,25 +619,7 @@ KX2_EXPORT int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UI
       int x = lprc->left;
       if (format & DT_CENTER) x = lprc->left + (maxWidth - w) / 2;
       if (format & DT_RIGHT) x = lprc->right - w;
-      // Right-to-left runs, and every neutral at the ends of a right-to-left paragraph,
-      // are drawn in their visual order.
-      std::vector<int> visualOf;
-      const bool reorder = (format & DT_RTLREADING) || HasRightToLeft(line.shown);
-      const std::u16string drawn =
-          reorder ? VisualOrder(line.shown, (format & DT_RTLREADING) != 0, &visualOf) : line.shown;
-      if (!(format & DT_PREFIXONLY)) DrawLine(hdc, x, y, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, lprc, drawn, tabs);
-      // The prefixed character is underlined, unless hidden.
-      if (prefix != std::u16string::npos && !(format & DT_HIDEPREFIX) && prefix >= line.start &&
-          prefix < line.start + line.length && prefix - line.start < std::min(line.shown.size(), line.intact)) {
-        size_t column = prefix - line.start;
-        if (reorder && column < visualOf.size()) column = static_cast<size_t>(visualOf[column]);
-        const int left = x + Width(hdc, drawn.substr(0, column), tabs);
-        const int right = x + Width(hdc, drawn.substr(0, column + 1), tabs);
-        HBRUSH ink = CreateSolidBrush(GetTextColor(hdc));
-        const RECT underline{left, y + tm.tmAscent + 1, right, y + tm.tmAscent + 2};
-        FillRect(hdc, &underline, ink);
-        DeleteObject(ink);
-      }
+      DrawTextLine(hdc, line, x, y, format, lprc, tabs, prefix, tm);
       y += lineHeight;
     }
     SetTextAlign(hdc, oldAlign);
