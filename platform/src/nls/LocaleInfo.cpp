@@ -82,6 +82,156 @@ std::u16string SeparatorOf(std::u16string_view picture, std::u16string_view fiel
   return u"/";
 }
 
+// The locale's identity answers: its language, country, code pages and names.
+bool IdentityField(const LocaleEntry& entry, DWORD type, const LocaleNames& names, std::u16string& value,
+                   long& number) {
+  const LocaleEntry* e = &entry;
+  std::string_view name(e->name);
+  switch (type) {
+    case LOCALE_ILANGUAGE:
+      value = Number(e->lcid & 0xFFFF, "%04lx");
+      return true;
+    case LOCALE_SLANGUAGE:
+      value = EnglishLanguageName(*e) + u" (" + EnglishCountryName(*e) + u")";
+      return true;
+    case LOCALE_SENGLANGUAGE:
+      value = EnglishLanguageName(*e);
+      return true;
+    case LOCALE_SABBREVLANGNAME:
+      value = e->abbrev;
+      return true;
+    case LOCALE_SNATIVELANGNAME:
+      value = names.nativeLanguage;
+      return true;
+    case LOCALE_ICOUNTRY:
+      number = e->countryCode;
+      return true;
+    case LOCALE_SCOUNTRY:
+    case LOCALE_SENGCOUNTRY:
+      value = EnglishCountryName(*e);
+      return true;
+    case LOCALE_SABBREVCTRYNAME:
+      value = e->countryAbbrev;
+      return true;
+    case LOCALE_SNATIVECTRYNAME:
+      value = names.nativeCountry;
+      return true;
+    case LOCALE_IDEFAULTLANGUAGE:
+      value = Number(e->lcid & 0xFFFF, "%04lx");
+      return true;
+    case LOCALE_IDEFAULTCOUNTRY:
+      number = e->countryCode;
+      return true;
+    case LOCALE_IDEFAULTCODEPAGE:
+      number = e->oemCodePage;
+      return true;
+    case LOCALE_IDEFAULTANSICODEPAGE:
+      number = e->ansiCodePage;
+      return true;
+    case LOCALE_IDEFAULTMACCODEPAGE:
+      number = e->ansiCodePage == 1252 ? 10000 : 2;
+      return true;
+    case LOCALE_IMEASURE:
+      number = e->measure;
+      return true;
+    case LOCALE_SISO639LANGNAME:
+      value = Utf8ToUtf16(name.substr(0, 2));
+      return true;
+    case LOCALE_SISO3166CTRYNAME:
+      value = Utf8ToUtf16(name.substr(3, 2));
+      return true;
+    case LOCALE_SNAME:
+      value = Utf8ToUtf16(name);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The locale's formatting answers: separators, digits, currency, date and time pictures.
+bool FormatField(const LocaleEntry& entry, DWORD type, const LocaleNames& names, std::u16string& value, long& number) {
+  const LocaleEntry* e = &entry;
+  switch (type) {
+    case LOCALE_SLIST:
+      value = names.decimal == u"," ? u";" : u",";
+      return true;
+    case LOCALE_SDECIMAL:
+      value = names.decimal;
+      return true;
+    case LOCALE_STHOUSAND:
+      value = names.thousand;
+      return true;
+    case LOCALE_SGROUPING:
+      value = u"3;0";
+      return true;
+    case LOCALE_IDIGITS:
+      number = 2;
+      return true;
+    case LOCALE_ILZERO:
+      number = 1;
+      return true;
+    case LOCALE_SNATIVEDIGITS:
+      value = u"0123456789";
+      return true;
+    case LOCALE_SCURRENCY:
+      value = names.currency;
+      return true;
+    case LOCALE_SINTLSYMBOL:
+      value = names.intlCurrency;
+      return true;
+    case LOCALE_SDATE:
+      value = SeparatorOf(e->shortDate, u"dMyg");
+      return true;
+    case LOCALE_STIME:
+      value = SeparatorOf(e->timeFormat, u"hHmst");
+      return true;
+    case LOCALE_SSHORTDATE:
+      value = e->shortDate;
+      return true;
+    case LOCALE_SLONGDATE:
+      value = e->longDate;
+      return true;
+    case LOCALE_STIMEFORMAT:
+      value = e->timeFormat;
+      return true;
+    case LOCALE_IDATE: {
+      char16_t first = e->shortDate[0];
+      number = first == u'M' ? 0 : first == u'd' ? 1 : 2;
+      return true;
+    }
+    case LOCALE_ITIME:
+      number = View16(e->timeFormat).find(u'H') != std::u16string_view::npos ? 1 : 0;
+      return true;
+    case LOCALE_S1159:
+      value = View16(e->timeFormat).find(u't') != std::u16string_view::npos ? names.am : u"";
+      return true;
+    case LOCALE_S2359:
+      value = View16(e->timeFormat).find(u't') != std::u16string_view::npos ? names.pm : u"";
+      return true;
+    case LOCALE_IFIRSTDAYOFWEEK:
+      number = e->measure == 1 || e->countryCode == 81 || e->countryCode == 82 ? 6 : 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The day and month names, full and abbreviated.
+bool CalendarName(DWORD type, const LocaleNames& names, std::u16string& value) {
+  if (type >= LOCALE_SDAYNAME1 && type < LOCALE_SDAYNAME1 + 7) {
+    value = names.days[(type - LOCALE_SDAYNAME1 + 1) % 7];  // DAYNAME1 is Monday
+  } else if (type >= LOCALE_SABBREVDAYNAME1 && type < LOCALE_SABBREVDAYNAME1 + 7) {
+    value = names.abbrevDays[(type - LOCALE_SABBREVDAYNAME1 + 1) % 7];
+  } else if (type >= LOCALE_SMONTHNAME1 && type < LOCALE_SMONTHNAME1 + 12) {
+    value = names.standaloneMonths[type - LOCALE_SMONTHNAME1];
+  } else if (type >= LOCALE_SABBREVMONTHNAME1 && type < LOCALE_SABBREVMONTHNAME1 + 12) {
+    value = names.abbrevMonths[type - LOCALE_SABBREVMONTHNAME1];
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 KX2_EXPORT int GetLocaleInfoW(LCID Locale, DWORD LCType, LPWSTR lpLCData, int cchData) {
@@ -103,135 +253,10 @@ KX2_EXPORT int GetLocaleInfoW(LCID Locale, DWORD LCType, LPWSTR lpLCData, int cc
                    type == LOCALE_SNATIVELANGNAME || type == LOCALE_SNATIVECTRYNAME;
   if (needNames) built = NamesOf(*e);
   const LocaleNames& names = built ? *built : kNoNames;
-  std::string_view name(e->name);
-  switch (type) {
-    case LOCALE_ILANGUAGE:
-      value = Number(e->lcid & 0xFFFF, "%04lx");
-      break;
-    case LOCALE_SLANGUAGE:
-      value = EnglishLanguageName(*e) + u" (" + EnglishCountryName(*e) + u")";
-      break;
-    case LOCALE_SENGLANGUAGE:
-      value = EnglishLanguageName(*e);
-      break;
-    case LOCALE_SABBREVLANGNAME:
-      value = e->abbrev;
-      break;
-    case LOCALE_SNATIVELANGNAME:
-      value = names.nativeLanguage;
-      break;
-    case LOCALE_ICOUNTRY:
-      number = e->countryCode;
-      break;
-    case LOCALE_SCOUNTRY:
-    case LOCALE_SENGCOUNTRY:
-      value = EnglishCountryName(*e);
-      break;
-    case LOCALE_SABBREVCTRYNAME:
-      value = e->countryAbbrev;
-      break;
-    case LOCALE_SNATIVECTRYNAME:
-      value = names.nativeCountry;
-      break;
-    case LOCALE_IDEFAULTLANGUAGE:
-      value = Number(e->lcid & 0xFFFF, "%04lx");
-      break;
-    case LOCALE_IDEFAULTCOUNTRY:
-      number = e->countryCode;
-      break;
-    case LOCALE_IDEFAULTCODEPAGE:
-      number = e->oemCodePage;
-      break;
-    case LOCALE_IDEFAULTANSICODEPAGE:
-      number = e->ansiCodePage;
-      break;
-    case LOCALE_IDEFAULTMACCODEPAGE:
-      number = e->ansiCodePage == 1252 ? 10000 : 2;
-      break;
-    case LOCALE_SLIST:
-      value = names.decimal == u"," ? u";" : u",";
-      break;
-    case LOCALE_IMEASURE:
-      number = e->measure;
-      break;
-    case LOCALE_SDECIMAL:
-      value = names.decimal;
-      break;
-    case LOCALE_STHOUSAND:
-      value = names.thousand;
-      break;
-    case LOCALE_SGROUPING:
-      value = u"3;0";
-      break;
-    case LOCALE_IDIGITS:
-      number = 2;
-      break;
-    case LOCALE_ILZERO:
-      number = 1;
-      break;
-    case LOCALE_SNATIVEDIGITS:
-      value = u"0123456789";
-      break;
-    case LOCALE_SCURRENCY:
-      value = names.currency;
-      break;
-    case LOCALE_SINTLSYMBOL:
-      value = names.intlCurrency;
-      break;
-    case LOCALE_SDATE:
-      value = SeparatorOf(e->shortDate, u"dMyg");
-      break;
-    case LOCALE_STIME:
-      value = SeparatorOf(e->timeFormat, u"hHmst");
-      break;
-    case LOCALE_SSHORTDATE:
-      value = e->shortDate;
-      break;
-    case LOCALE_SLONGDATE:
-      value = e->longDate;
-      break;
-    case LOCALE_STIMEFORMAT:
-      value = e->timeFormat;
-      break;
-    case LOCALE_IDATE: {
-      char16_t first = e->shortDate[0];
-      number = first == u'M' ? 0 : first == u'd' ? 1 : 2;
-      break;
-    }
-    case LOCALE_ITIME:
-      number = View16(e->timeFormat).find(u'H') != std::u16string_view::npos ? 1 : 0;
-      break;
-    case LOCALE_S1159:
-      value = View16(e->timeFormat).find(u't') != std::u16string_view::npos ? names.am : u"";
-      break;
-    case LOCALE_S2359:
-      value = View16(e->timeFormat).find(u't') != std::u16string_view::npos ? names.pm : u"";
-      break;
-    case LOCALE_IFIRSTDAYOFWEEK:
-      number = e->measure == 1 || e->countryCode == 81 || e->countryCode == 82 ? 6 : 0;
-      break;
-    case LOCALE_SISO639LANGNAME:
-      value = Utf8ToUtf16(name.substr(0, 2));
-      break;
-    case LOCALE_SISO3166CTRYNAME:
-      value = Utf8ToUtf16(name.substr(3, 2));
-      break;
-    case LOCALE_SNAME:
-      value = Utf8ToUtf16(name);
-      break;
-    default:
-      if (type >= LOCALE_SDAYNAME1 && type < LOCALE_SDAYNAME1 + 7) {
-        value = names.days[(type - LOCALE_SDAYNAME1 + 1) % 7];  // DAYNAME1 is Monday
-      } else if (type >= LOCALE_SABBREVDAYNAME1 && type < LOCALE_SABBREVDAYNAME1 + 7) {
-        value = names.abbrevDays[(type - LOCALE_SABBREVDAYNAME1 + 1) % 7];
-      } else if (type >= LOCALE_SMONTHNAME1 && type < LOCALE_SMONTHNAME1 + 12) {
-        value = names.standaloneMonths[type - LOCALE_SMONTHNAME1];
-      } else if (type >= LOCALE_SABBREVMONTHNAME1 && type < LOCALE_SABBREVMONTHNAME1 + 12) {
-        value = names.abbrevMonths[type - LOCALE_SABBREVMONTHNAME1];
-      } else {
-        SetLastError(ERROR_INVALID_FLAGS);
-        return 0;
-      }
+  if (!IdentityField(*e, type, names, value, number) && !FormatField(*e, type, names, value, number) &&
+      !CalendarName(type, names, value)) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
   }
   if (asNumber) {
     if (number < 0) {
