@@ -193,6 +193,7 @@ struct ThreadQueue {
   };
   CachedWindow cache[8];
   size_t cacheNext = 0;
+  size_t cacheLast = 0;  // the entry found last
 
   void Notify();  // after adding something, with lock held
   void Wake();    // from outside, without the lock: something may have changed
@@ -231,6 +232,8 @@ WNDPROC SystemDefWindowProc();
 // lock); null when the handle is stale or names another thread's window.
 Window* OwnWindow(HWND hwnd);
 Window* OwnWindow(ThreadQueue& queue, HWND hwnd);
+// The same from the cache alone: null also when the window is not in it.
+Window* CachedOwnWindow(ThreadQueue& queue, HWND hwnd);
 // Forget cached lookups of this thread's windows (a window of the thread was destroyed).
 void ForgetCachedWindows();
 POINT CursorPos();

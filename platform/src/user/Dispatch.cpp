@@ -99,10 +99,32 @@ LRESULT CallProc(ThreadQueue& queue, WNDPROC proc, HWND hwnd, UINT message, WPAR
 // cache), and each entry holds the object, so the destroyed flag is always readable.
 Window* OwnWindow(HWND hwnd) { return OwnWindow(Current(), hwnd); }
 
+namespace {
+// The cache's entry for hwnd, the one found last looked at first (a burst of calls names one
+// window); null when it has none.
+ThreadQueue::CachedWindow* CacheEntry(ThreadQueue& queue, HWND hwnd) {
+  ThreadQueue::CachedWindow& last = queue.cache[queue.cacheLast];
+  if (last.handle == hwnd) return &last;
+  for (size_t i = 0; i < std::size(queue.cache); ++i) {
+    if (queue.cache[i].handle == hwnd) {
+      queue.cacheLast = i;
+      return &queue.cache[i];
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+Window* CachedOwnWindow(ThreadQueue& queue, HWND hwnd) {
+  if (!hwnd) return nullptr;
+  ThreadQueue::CachedWindow* entry = CacheEntry(queue, hwnd);
+  return entry && !entry->window->destroyed ? entry->window.get() : nullptr;
+}
+
 Window* OwnWindow(ThreadQueue& queue, HWND hwnd) {
   if (!hwnd) return nullptr;
-  for (auto& entry : queue.cache)
-    if (entry.handle == hwnd) return entry.window->destroyed ? nullptr : entry.window.get();
+  if (ThreadQueue::CachedWindow* entry = CacheEntry(queue, hwnd))
+    return entry->window->destroyed ? nullptr : entry->window.get();
   std::shared_ptr<Window> found;
   {
     std::lock_guard<std::mutex> guard(TreeLock());

@@ -277,19 +277,27 @@ KX2_EXPORT BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) 
       return TRUE;
     }
     ThreadQueue& self = Current();
-    if (OwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
-    std::shared_ptr<Window> window = Get(hWnd);
-    bool linked = false;
-    if (window) {
-      // Its own thread relinks it (z-order, parent) under the tree lock meanwhile.
+    if (CachedOwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
+    // One look at the tree finds the window and its thread's queue: its own thread relinks
+    // it (z-order, parent) under the tree lock meanwhile.
+    bool valid = false, own = false;
+    std::shared_ptr<ThreadQueue> target;
+    {
       std::lock_guard<std::mutex> guard(TreeLock());
-      linked = window->parent != nullptr;
+      DesktopLocked();
+      if (Window* window = Find(hWnd); window && !window->destroyed && window->parent) {
+        valid = true;
+        own = window->threadId == self.threadId;
+        if (!own) target = window->queue.lock();
+      }
     }
-    if (!window || window->destroyed || !linked) {
+    if (!valid) {
       SetLastErrorInvalidWindow();
       return FALSE;
     }
-    return Enqueue(window->queue.lock(), hWnd, Msg, wParam, lParam);
+    // A window of this thread not yet in its cache goes there, for the posts that follow.
+    if (own && OwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
+    return Enqueue(own ? CurrentShared() : target, hWnd, Msg, wParam, lParam);
   });
 }
 
@@ -376,12 +384,15 @@ KX2_EXPORT LRESULT DispatchMessageW(const MSG* lpMsg) {
       return 0;
     }
     if (!lpMsg->hwnd) return 0;
-    Window* window = OwnWindow(lpMsg->hwnd);
+    // The thread's state is fetched once and handed down: in this library every
+    // thread-local access is a call.
+    ThreadQueue& queue = Current();
+    Window* window = OwnWindow(queue, lpMsg->hwnd);
     if (!window) {
       SetLastErrorInvalidWindow();
       return 0;
     }
-    return CallProc(window->proc.load(), lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+    return CallProc(queue, window->proc.load(), lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
   });
 }
 
