@@ -38,11 +38,11 @@ TEST(RenderText, WrapLineBreaksWhereALineMay) {
   } cases[] = {
       {u"short", 100, {u"short"}},
       {u"one two three four", 90, {u"one two", u"three", u"four"}},
-      {u"one  two", 40, {u"one", u"two"}},                             // the blanks at a break go
-      {u"abcdefghij", 40, {u"abcd", u"efgh", u"ij"}},                  // a word wider than the line
+      {u"one  two", 40, {u"one", u"two"}},             // the blanks at a break go
+      {u"abcdefghij", 40, {u"abcd", u"efgh", u"ij"}},  // a word wider than the line
       {u"http://example.org/docs/page.html", 140, {u"http://", u"example.org/", u"docs/page.html"}},
       {u"Focus-Stealing Traps", 100, {u"Focus-", u"Stealing", u"Traps"}},
-      {u"日本語のテキスト", 30, {u"日本語", u"のテキ", u"スト"}},      // between any CJK characters
+      {u"日本語のテキスト", 30, {u"日本語", u"のテキ", u"スト"}},  // between any CJK characters
       {u"ab 日本語", 50, {u"ab 日本", u"語"}},
       {u"\U00020000\U00020001\U00020002", 20, {u"\U00020000\U00020001", u"\U00020002"}},  // pairs kept whole
       {u"a\U0001F600b", 10, {u"a", u"\U0001F600", u"b"}},

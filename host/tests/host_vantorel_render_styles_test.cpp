@@ -19,7 +19,8 @@ using namespace render_probe;
 const std::filesystem::path kMaps = std::filesystem::path(KX2_SOURCE_DIR) / "host" / "tests" / "render-maps";
 
 // Zips `entries` (name in the package, source file) into `package` with Python's zipfile.
-bool Zip(const std::filesystem::path& package, const std::vector<std::pair<std::string, std::filesystem::path>>& entries) {
+bool Zip(const std::filesystem::path& package,
+         const std::vector<std::pair<std::string, std::filesystem::path>>& entries) {
   std::string script = "import zipfile\nwith zipfile.ZipFile('" + package.string() + "', 'w') as z:\n";
   for (const auto& [name, source] : entries) script += "    z.write('" + source.string() + "', '" + name + "')\n";
   const std::filesystem::path file = package.string() + ".py";
@@ -29,10 +30,10 @@ bool Zip(const std::filesystem::path& package, const std::vector<std::pair<std::
 
 struct Format {
   const char* name;
-  std::string file;         // made in the test's folder (or the fixture itself)
-  bool edgeShapes;          // the import carries branch shapes (XMind, MindManager)
-  bool edgeWidths;          // and widths (XMind)
-  uint32_t boundaryLine;    // the boundaries' line colour
+  std::string file;                     // made in the test's folder (or the fixture itself)
+  bool edgeShapes;                      // the import carries branch shapes (XMind, MindManager)
+  bool edgeWidths;                      // and widths (XMind)
+  uint32_t boundaryLine;                // the boundaries' line colour
   std::string straight, elbow, hidden;  // ids of the topics whose sub-topic branches are styled
 };
 
@@ -42,8 +43,9 @@ class VantorelRenderStyles : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() / ("vantorel_styles_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(Zip(dir_ / "styles.xmind", {{"content.xml", kMaps / "styles-xmind-content.xml"},
-                                             {"styles.xml", kMaps / "styles-xmind-styles.xml"}}));
-    std::vector<std::pair<std::string, std::filesystem::path>> mmap = {{"Document.xml", kMaps / "styles-mmap-Document.xml"}};
+                                            {"styles.xml", kMaps / "styles-xmind-styles.xml"}}));
+    std::vector<std::pair<std::string, std::filesystem::path>> mmap = {
+        {"Document.xml", kMaps / "styles-mmap-Document.xml"}};
     std::ofstream(dir_ / "schema.xsd") << "<?xml version=\"1.0\"?><schema/>";
     for (const char* name : {"MindManagerDelta", "MindManagerApplication", "MindManagerCore", "MindManagerPrimitive"})
       mmap.push_back({std::string("xsd/") + name + ".xsd", dir_ / "schema.xsd"});
@@ -142,7 +144,8 @@ TEST_F(VantorelRenderStyles, RelationshipsAndBoundariesAreFoundByPlace) {
     // Each untitled topic in its own boundary; the two neighbours' boundaries apart.
     const std::string tail = r.out.substr(r.out.find("\"boundary-boxes\""));
     std::vector<Box> boundaries;
-    const std::regex boundary("\\{\\s*\"x\": (-?\\d+),\\s*\"y\": (-?\\d+),\\s*\"width\": (\\d+),\\s*\"height\": (\\d+)");
+    const std::regex boundary(
+        "\\{\\s*\"x\": (-?\\d+),\\s*\"y\": (-?\\d+),\\s*\"width\": (\\d+),\\s*\"height\": (\\d+)");
     for (auto it = std::sregex_iterator(tail.begin(), tail.end(), boundary); it != std::sregex_iterator(); ++it)
       boundaries.push_back(Box{std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
     ASSERT_EQ(boundaries.size(), 2u) << tail;
@@ -264,6 +267,35 @@ TEST_F(VantorelRenderStyles, AMapsOwnWidthWrapsItsTitle) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_GE(LineCount(r.out, "10"), 2);
   EXPECT_LE(BoxOfId(r.out, "10", "text-box").width, 95);  // 25 mm at 96 DPI
+}
+
+// A folded topic's mark, outside its box, lies inside the boundary around it (on the
+// boundary's line it read as a knot in it); the sub-topics it hides, and so a boundary
+// around only them, are not drawn, and --json says so.
+TEST_F(VantorelRenderStyles, BoundariesHoldFoldMarksAndSayWhatIsHidden) {
+  const std::string map = (dir_ / "folded.mm").string();
+  std::ofstream(map) << "<map version=\"1.0.1\"><node TEXT=\"Root\">"
+                        "<node TEXT=\"Folded\" FOLDED=\"true\" POSITION=\"right\"><cloud COLOR=\"#c0ffc0\"/>"
+                        "<node TEXT=\"hidden\"><cloud/><arrowlink DESTINATION=\"V\"/></node></node>"
+                        "<node ID=\"V\" TEXT=\"Shown\" POSITION=\"right\"/></node></map>";
+  const RunResult r = RunVantorel("render '" + map + "' -o '" + Png("folded.png") + "' --json");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("0 relationships, 1 boundaries"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 relationships or boundaries are not drawn"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\"from\": \"0/0\",\\s*\"to\": \"1\",\\s*\"why\": \"hidden\"")))
+      << r.out;
+  const Box folded = BoxOfId(r.out, "0");
+  const std::regex boundary(
+      "\"boundary-boxes\": \\[\\s*\\{\\s*\"x\": (\\d+),\\s*\"y\": (\\d+),\\s*\"width\": (\\d+),\\s*\"height\": (\\d+)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, boundary)) << r.out;
+  const Box cloud{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+  Picture pic(Png("folded.png"));
+  ASSERT_TRUE(pic.ok());
+  const int markY = folded.y + folded.height / 2;
+  EXPECT_TRUE(pic.Near(folded.Right() + 15, markY, 2, 0x0E9DD7, 60)) << "the fold mark's far side";
+  EXPECT_GT(cloud.Right(), folded.Right() + 19) << "the boundary clears the mark";
+  EXPECT_FALSE(pic.Near(cloud.Right(), markY, 2, 0x0E9DD7, 60)) << "the mark on the boundary's line";
 }
 
 }  // namespace

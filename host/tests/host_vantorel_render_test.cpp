@@ -253,17 +253,65 @@ TEST_F(VantorelRender, BadInputAndOutputs) {
     EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
 }
 
+// How often `needle` occurs in `text`.
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// Every real map renders or is refused; every relationship and boundary the import made is
+// drawn, or left out only because the topics it joins or encloses are hidden; and no line
+// of a title keeps a control character, which would draw as a box.
 TEST_F(VantorelRender, EveryRealMapRendersOrIsRefused) {
   const std::filesystem::path maps = std::filesystem::path(KX2_SHARED_DIR) / "testdata" / "maps";
   if (!std::filesystem::is_directory(maps)) GTEST_SKIP() << maps << " is absent";
   int rendered = 0;
+  const std::regex notDrawn("\\{\\s*\"from\": \"([0-9/]*)\",\\s*\"to\": \"([0-9/]*)\",\\s*\"why\"");
+  const std::regex boundaryLeft("\\{\\s*\"topics\": \\[([^\\]]*)\\],\\s*\"why\"");
+  const std::regex line("\\{\\s*\"text\": \"((?:[^\"\\\\]|\\\\.)*)\",\\s*\"box\"");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(maps)) {
     if (!entry.is_regular_file() || entry.path().filename() == "SOURCES.md") continue;
-    const RunResult r = RunVantorel("render '" + entry.path().string() + "' -o '" + Out("map.png") + "' --dpi 24");
-    EXPECT_TRUE(r.code == 0 || r.code == 1) << entry.path() << " exit " << r.code << "\n" << r.out;
-    // Every relationship and boundary names topics the render finds, whatever their titles.
-    EXPECT_EQ(r.out.find("name no topic"), std::string::npos) << entry.path() << "\n" << r.out;
-    if (r.code == 0) ++rendered;
+    SCOPED_TRACE(entry.path().string());
+    const RunResult r =
+        RunVantorel("render '" + entry.path().string() + "' -o '" + Out("map.png") + "' --dpi 24 --json");
+    EXPECT_TRUE(r.code == 0 || r.code == 1) << "exit " << r.code << "\n" << r.out;
+    if (r.code != 0) continue;
+    ++rendered;
+    EXPECT_EQ(r.out.find("name no topic"), std::string::npos) << r.out;
+    const RunResult imported = RunVantorel("import '" + entry.path().string() + "' --json");
+    ASSERT_EQ(imported.code, 0) << imported.out;
+    // The render draws the first document (an XMind workbook's first sheet). Its
+    // relationships name their ends "topic PATH"; its boundaries, then its summaries (which
+    // the render does not draw), list their "topics".
+    const std::string first = imported.out.substr(0, imported.out.find("\"number\": 2,"));
+    const size_t boundaries = first.find("\"boundaries\": [");
+    const std::string importedBoundaries =
+        boundaries == std::string::npos
+            ? std::string()
+            : first.substr(boundaries, first.find("\"summaries\": [", boundaries) - boundaries);
+    const std::string left = r.out.substr(r.out.find("\"relationships-not-drawn\""));
+    const size_t drawnRelationships = Count(r.out, "\"from\": \"") - Count(left, "\"from\": \"");
+    const size_t drawnBoundaries = Count(r.out, "\"topics\": [") - Count(left, "\"topics\": [");
+    EXPECT_EQ(Count(first, "\"from\": \"topic "), drawnRelationships + Count(left, "\"from\": \""));
+    EXPECT_EQ(Count(importedBoundaries, "\"topics\": ["), drawnBoundaries + Count(left, "\"topics\": ["));
+    auto hidden = [&](const std::string& id) {
+      return TopicJson(r.out, id).find("\"visible\": false") != std::string::npos;
+    };
+    for (auto it = std::sregex_iterator(left.begin(), left.end(), notDrawn); it != std::sregex_iterator(); ++it)
+      EXPECT_TRUE(hidden((*it)[1]) || hidden((*it)[2])) << (*it)[0];
+    for (auto it = std::sregex_iterator(left.begin(), left.end(), boundaryLeft); it != std::sregex_iterator(); ++it) {
+      const std::string ids = (*it)[1];
+      const std::regex id("\"([0-9/]*)\"");
+      for (auto i = std::sregex_iterator(ids.begin(), ids.end(), id); i != std::sregex_iterator(); ++i)
+        EXPECT_TRUE(hidden((*i)[1])) << (*it)[0];
+    }
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), line); it != std::sregex_iterator(); ++it) {
+      const std::string text = (*it)[1];
+      EXPECT_TRUE(text.find("\\n") == std::string::npos && text.find("\\r") == std::string::npos &&
+                  text.find("\\t") == std::string::npos && text.find("\\u00") == std::string::npos)
+          << text;
+    }
   }
   EXPECT_GT(rendered, 0);
 }

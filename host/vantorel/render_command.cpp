@@ -2,6 +2,7 @@
 // in the order the host application drives it.
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include <vantorel/host_api.h>
 #include <vantorel/render_scene.h>
@@ -46,7 +47,22 @@ Value TopicJson(const PixelMap& map, const MapTopic& t) {
   return b;
 }
 
-// Exactly what was drawn: every topic's boxes, and the relationships and boundaries painted.
+// The indexes below `count` that `drawn` (ascending) does not hold.
+std::vector<size_t> NotDrawn(size_t count, const std::vector<int>& drawn) {
+  std::vector<size_t> left;
+  size_t next = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (next < drawn.size() && static_cast<size_t>(drawn[next]) == i) {
+      ++next;
+      continue;
+    }
+    left.push_back(i);
+  }
+  return left;
+}
+
+// Exactly what was drawn: every topic's boxes, and the relationships and boundaries painted;
+// and those left out, with why.
 Value DrawnJson(const MapScene& scene, const Painted& painted, const std::u16string& filter) {
   const SyncCounts& n = painted.counts;
   Value root = Value::MakeObject();
@@ -79,6 +95,29 @@ Value DrawnJson(const MapScene& scene, const Painted& painted, const std::u16str
     bounds.Push(std::move(v));
   }
   root.Set("boundary-boxes", std::move(bounds));
+  // What was not drawn, and why: every topic it joins or encloses is hidden under a folded
+  // topic (an end the map does not hold is counted apart, as "unresolved").
+  Value relationshipsLeft = Value::MakeArray();
+  for (size_t i : NotDrawn(scene.relationships.size(), painted.relationshipsDrawn)) {
+    const MapRelationship& r = scene.relationships[i];
+    Value v = Value::MakeObject();
+    v.Set("from", scene.topics[static_cast<size_t>(r.from)].id);
+    v.Set("to", scene.topics[static_cast<size_t>(r.to)].id);
+    v.Set("why", "hidden");
+    relationshipsLeft.Push(std::move(v));
+  }
+  root.Set("relationships-not-drawn", std::move(relationshipsLeft));
+  Value boundariesLeft = Value::MakeArray();
+  for (size_t i : NotDrawn(scene.boundaries.size(), painted.boundariesDrawn)) {
+    Value v = Value::MakeObject();
+    Value topics = Value::MakeArray();
+    for (int t : scene.boundaries[i].topics) topics.Push(scene.topics[static_cast<size_t>(t)].id);
+    v.Set("topics", std::move(topics));
+    v.Set("why", "hidden");
+    boundariesLeft.Push(std::move(v));
+  }
+  root.Set("boundaries-not-drawn", std::move(boundariesLeft));
+  root.Set("unresolved", scene.unresolved);
   return root;
 }
 
@@ -119,6 +158,12 @@ int RenderMap(const RenderRequest& request) {
   const SyncCounts& n = painted.counts;
   std::cout << n.topics << " topics, " << n.branches << " branches, " << n.relationships << " relationships, "
             << n.boundaries << " boundaries, " << painted.width << "x" << painted.height << " pixels\n";
+  const size_t hidden = scene.relationships.size() - painted.relationshipsDrawn.size() + scene.boundaries.size() -
+                        painted.boundariesDrawn.size();
+  if (hidden > 0)
+    std::cout << hidden
+              << " relationships or boundaries are not drawn: the topics they join or enclose are hidden "
+                 "under folded topics\n";
   if (scene.unresolved > 0)
     std::cout << scene.unresolved << " relationships or boundaries name no topic of the map and are not drawn\n";
   if (request.import.json) std::cout << FormatJson(DrawnJson(scene, painted, filter));

@@ -52,10 +52,20 @@ MapBox Union(const MapBox& a, const MapBox& b) {
 
 MapBox Grown(const MapBox& b, int32_t by) { return MapBox{b.x - by, b.y - by, b.width + 2 * by, b.height + 2 * by}; }
 
-// A visible subtree with the boundaries inside it: each enclosed topic's margin around it.
+// A topic's box with its fold mark, when it shows one, beyond its outer edge.
+MapBox WithFoldMark(const MapTopic& t) {
+  if (!t.folded || t.children.empty()) return t.box;
+  const int32_t reach = kFoldMarkOffset + kFoldMarkRadius;
+  const MapBox mark{t.side > 0 ? t.box.Right() : t.box.x - reach, t.box.MidY() - kFoldMarkRadius, reach,
+                    2 * kFoldMarkRadius};
+  return Union(t.box, mark);
+}
+
+// A visible subtree with the boundaries inside it: each enclosed topic's margin around it,
+// fold marks inside (a mark on the boundary's line would read as part of it).
 MapBox BoundedBox(const MapScene& scene, int index) {
   const MapTopic& t = scene.topics[static_cast<size_t>(index)];
-  MapBox box = t.box;
+  MapBox box = WithFoldMark(t);
   if (!t.folded)
     for (int c : t.children) box = Union(box, BoundedBox(scene, c));
   return t.bounded ? Grown(box, kBoundaryMargin) : box;

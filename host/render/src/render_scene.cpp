@@ -168,8 +168,8 @@ class RenderOwner final : public IPresentCanvasOwner {
         const auto y = static_cast<int32_t>(std::lround(map.Y(anchor.y) * 7200.0 / dpi_));
         BOOL ok = TRUE;
         for (size_t i = 0; i < lines.size() && ok; ++i) {
-          Present::Text::CalligraphyText text{object, x, y + static_cast<int32_t>(i) * t.lineHeight, 0, t.textColor, 0,
-                                              0,      0x10000000u};
+          Present::Text::CalligraphyText text{
+              object, x, y + static_cast<int32_t>(i) * t.lineHeight, 0, t.textColor, 0, 0, 0x10000000u};
           if (!lines[i].empty())
             ok = calligraphy->DrawText(&text, lines[i].c_str(), int(lines[i].size()), nullptr, nullptr);
         }
@@ -195,7 +195,8 @@ class RenderOwner final : public IPresentCanvasOwner {
     if ((!t.underline && !t.strike) || t.lineHeight <= 0 || t.lines.empty()) return;
     const double em = t.size / 100.0 * dpi_ / 72.0;
     const int thickness = std::max(1, static_cast<int>(std::lround(em / 12)));
-    HPEN pen = CreatePen(PS_SOLID, thickness, RGB((t.textColor >> 16) & 0xFF, (t.textColor >> 8) & 0xFF, t.textColor & 0xFF));
+    HPEN pen =
+        CreatePen(PS_SOLID, thickness, RGB((t.textColor >> 16) & 0xFF, (t.textColor >> 8) & 0xFF, t.textColor & 0xFF));
     if (!pen) return;
     HGDIOBJ old = SelectObject(dc_, pen);
     for (size_t i = 0; i < t.lines.size() && i < t.lineWidths.size(); ++i) {
@@ -316,8 +317,7 @@ class TextMeasurer {
       auto& object = objects_[KeyOf(t)];
       if (!object) object = NewTopicTextObject(designer_->GetTypography(), t);
       Present::Text::CalligraphyText record{object, 0, 0, 0, 0xFF000000u, 0, 0, 0x10000000u};
-      if (object &&
-          calligraphy_->MeasureText(&record, text.c_str(), int(text.size()), running.data(), &extent, 0) &&
+      if (object && calligraphy_->MeasureText(&record, text.c_str(), int(text.size()), running.data(), &extent, 0) &&
           extent.cx > 0 && extent.cy > 0) {
         if (line.empty()) extent.cx = 0;
         if (advances) *advances = std::move(running);
@@ -398,10 +398,7 @@ bool SyncLine(IPresentCanvas* canvas, LONG kind, LONG shapeId, std::vector<POINT
 
 // The engine centres the fold mark, 14 pixels across at 96 DPI, on its anchor. On the box's
 // edge it covered the first letter of a left-hand topic whose text sits close to its border;
-// it sits just outside the outer edge instead, where the hidden branches would leave
-// (8 pixels at 96 DPI, in hundredths of a point).
-constexpr LONG kFoldMarkOffset = 600;
-constexpr LONG kFoldMarkRadius = 525;
+// it sits just outside the outer edge instead (kFoldMarkOffset, 8 pixels at 96 DPI).
 
 // The fold mark's centre, in host units from the map's origin.
 POINT FoldMarkCentre(const MapTopic& t) {

@@ -22,8 +22,7 @@ bool BreaksBefore(const std::u16string& line, size_t k) {
   if (IsTrail(line[k])) return false;
   if (IsBlank(line[k])) return true;
   const char16_t prev = line[k - 1];
-  if ((prev == u'/' || prev == u'-') && k >= 2 && !IsBlank(line[k - 2]) && line[k] != prev)
-    return true;
+  if ((prev == u'/' || prev == u'-') && k >= 2 && !IsBlank(line[k - 2]) && line[k] != prev) return true;
   const char16_t before = IsTrail(line[k - 1]) && k >= 2 ? line[k - 2] : line[k - 1];
   return IsCjk(before) || IsCjk(line[k]);
 }

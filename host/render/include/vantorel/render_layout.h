@@ -45,9 +45,9 @@ struct MapTopic {
   int32_t size = 1000;  // hundredths of a point
   bool bold = false;
   bool italic = false, underline = false, strike = false;
-  uint32_t textColor = 0xFF000000u;  // ARGB
-  uint32_t fillColor = 0xFFFFFFFFu;  // ARGB; 0 none
-  uint32_t lineColor = 0xFF7F7F7Fu;  // ARGB
+  uint32_t textColor = 0xFF000000u;    // ARGB
+  uint32_t fillColor = 0xFFFFFFFFu;    // ARGB; 0 none
+  uint32_t lineColor = 0xFF7F7F7Fu;    // ARGB
   uint32_t branchColor = 0xFF808080u;  // the branch from the parent
   int32_t branchWidth = 150;           // hundredths of a point
   int32_t branchShape = kBranchCurve;
@@ -139,7 +139,11 @@ inline constexpr int32_t kPadX = 800, kPadY = 500;  // text to box edge
 inline constexpr int32_t kLevelGap = 4500;          // parent edge to child edge
 inline constexpr int32_t kSiblingGap = 900;         // between stacked subtrees
 inline constexpr int32_t kBoundaryMargin = 600;     // boundary around its subtree
-inline constexpr int32_t kWrapEms = 30;             // titles wrap at 30 em of their font without a width of the map's own
-inline constexpr int32_t kSceneMargin = 1500;       // around the whole picture
+inline constexpr int32_t kWrapEms = 30;        // titles wrap at 30 em of their font without a width of the map's own
+inline constexpr int32_t kSceneMargin = 1500;  // around the whole picture
+// A folded topic's mark sits just outside its outer edge, where the hidden branches would
+// leave: its centre this far out, this radius.
+inline constexpr int32_t kFoldMarkOffset = 600;
+inline constexpr int32_t kFoldMarkRadius = 525;
 
 }  // namespace vantorel::cli
