@@ -2,6 +2,7 @@
 // cycle unmaps them, and memory stays where the first cycle left it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ TEST(AllModulesLoading, HundredCyclesLeaveNothingMappedAndNoMemoryBehind) {
   }
   for (const char* file : kHostOrder) EXPECT_TRUE(Unmapped(file)) << file;
   const long lastCycle = loading::ResidentKiB();
+  std::printf("resident after cycle 1: %ld KiB, after cycle 100: %ld KiB\n", firstCycle, lastCycle);
   EXPECT_LE(lastCycle - firstCycle, 1024)
       << "resident after cycle 1: " << firstCycle << " KiB, after 100: " << lastCycle;
 }
