@@ -19,20 +19,60 @@ constexpr size_t kUserNameUnits = 260;
 
 bool LengthAllowed(int32_t length) { return length >= 0 && length <= kMaxPacketBody; }
 
-// A message block of exactly size bytes, or null with errno ENOMEM.
-ACE_Message_Block* NewBlock(size_t size) {
+// Room kept behind the header of a packet made without a body, which its builder then fills
+// field by field: most bodies fit, so the block is not grown (a new buffer and a copy of the
+// old) over and over while they are appended.
+constexpr size_t kBodyRoom = 240;
+
+// A message block of size bytes with room for capacity, or null with errno ENOMEM.
+ACE_Message_Block* NewBlock(size_t size, size_t capacity) {
   ACE_Message_Block* block = nullptr;
   try {
-    block = new ACE_Message_Block(size);
+    block = new ACE_Message_Block(capacity);
   } catch (const std::bad_alloc&) {
     block = nullptr;
   }
-  if (block && (!block->data_block() || !block->base() || block->size() < size)) {
+  if (block && (!block->data_block() || !block->base() || block->size() < capacity || block->size(size) != 0)) {
     block->release();
     block = nullptr;
   }
   if (!block) errno = ENOMEM;
   return block;
+}
+
+// The units of a wide string as they lie in the body (little-endian).
+void StoreUnits(unsigned char* at, const char16_t* text, size_t units) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, text, 2 * units);
+  } else {
+    for (size_t i = 0; i < units; ++i) {
+      at[2 * i] = static_cast<unsigned char>(text[i]);
+      at[2 * i + 1] = static_cast<unsigned char>(text[i] >> 8);
+    }
+  }
+}
+
+void LoadUnits(char16_t* out, const unsigned char* bytes, size_t units) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, bytes, 2 * units);
+  } else {
+    for (size_t i = 0; i < units; ++i) out[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
+}
+
+// Units before the first zero unit among the first `units` at bytes (which need not be
+// aligned), or units when there is none: four units a word, then one at a time.
+size_t UnitsBeforeZero(const unsigned char* bytes, size_t units) {
+  constexpr uint64_t kLow = 0x0001000100010001u, kHigh = 0x8000800080008000u;
+  size_t i = 0;
+  for (; i + 4 <= units; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, bytes + 2 * i, sizeof word);
+    if ((word - kLow) & ~word & kHigh) break;  // some unit of the four is zero
+  }
+  for (; i < units; ++i)
+    if (bytes[2 * i] == 0 && bytes[2 * i + 1] == 0) return i;
+  return units;
 }
 
 }  // namespace
@@ -44,16 +84,20 @@ std::recursive_mutex& PacketLock::Get() {
 
 std::u16string WideText::ToString() const {
   std::u16string text(units, u'\0');
-  for (size_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  LoadUnits(text.data(), bytes, units);
   return text;
 }
 
 bool WideText::Equals(std::u16string_view text) const {
   if (text.size() != units) return false;
-  for (size_t i = 0; i < units; ++i) {
-    if (text[i] != static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8)) return false;
+  if constexpr (std::endian::native == std::endian::little) {
+    return units == 0 || std::memcmp(text.data(), bytes, 2 * units) == 0;
+  } else {
+    for (size_t i = 0; i < units; ++i) {
+      if (text[i] != static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8)) return false;
+    }
+    return true;
   }
-  return true;
 }
 
 Packet::Packet(Packet&& other) noexcept
@@ -102,7 +146,8 @@ void Packet::ResetPositions() {
 ACE_Message_Block* CreatePacket(int32_t type, int32_t argument, const void* body, int32_t length, Packet& packet) {
   PacketLockScope lock(PacketLock::Get());
   if (!LengthAllowed(length)) return nullptr;
-  ACE_Message_Block* block = NewBlock(kHeader + static_cast<size_t>(length));
+  const size_t size = kHeader + static_cast<size_t>(length);
+  ACE_Message_Block* block = NewBlock(size, length == 0 ? kHeader + kBodyRoom : size);
   if (!block) return nullptr;
   packet.Adopt(block, type, argument, length);
   if (body && length > 0) {
@@ -165,11 +210,7 @@ Packet& Packet::AppendWString(const char16_t* text, size_t units) {
     return *this;
   }
   if (unsigned char* at = Reserve(2 * units)) {
-    for (size_t i = 0; i + 1 < units; ++i) {
-      const char16_t unit = text[i];
-      at[2 * i] = static_cast<unsigned char>(unit);
-      at[2 * i + 1] = static_cast<unsigned char>(unit >> 8);
-    }
+    StoreUnits(at, text, units - 1);
     at[2 * units - 2] = at[2 * units - 1] = 0;
     Appended(2 * units);
     WriteLengthField();
@@ -202,14 +243,13 @@ Packet& Packet::AppendInt32Triple(int32_t a, int32_t b, int32_t c) {
 
 Packet& Packet::AppendMemberRecord(const MemberRecord& record) {
   if (unsigned char* at = Reserve(kMemberRecordSize)) {
-    std::memset(at, 0, kMemberRecordSize);
-    // The names always keep a terminator, so that no peer has to refuse the record.
+    // The names always keep a terminator, so that no peer has to refuse the record. Every
+    // byte of the record is written below, so none is cleared first.
     std::memcpy(at, record.roomName, kRoomNameBytes - 1);
+    at[kRoomNameBytes - 1] = 0;
     unsigned char* user = at + kRoomNameBytes;
-    for (size_t i = 0; i + 1 < kUserNameUnits; ++i) {
-      user[2 * i] = static_cast<unsigned char>(record.userName[i]);
-      user[2 * i + 1] = static_cast<unsigned char>(record.userName[i] >> 8);
-    }
+    StoreUnits(user, record.userName, kUserNameUnits - 1);
+    user[2 * kUserNameUnits - 2] = user[2 * kUserNameUnits - 1] = 0;
     StoreInt32LE(at + 780, record.value);
     StoreInt32LE(at + 784, record.payloadLength);
     for (int i = 0; i < 4; ++i) StoreInt32LE(at + 788 + 4 * i, record.itemSelector.values[i]);
@@ -283,15 +323,12 @@ bool Packet::ReadWideString(WideText& text) {
   if (!block_ || read_ < kHeader) return false;
   const unsigned char* start = Base() + read_;
   const size_t units = Remaining() / 2;
-  for (size_t i = 0; i < units; ++i) {
-    if (start[2 * i] == 0 && start[2 * i + 1] == 0) {
-      text.bytes = start;
-      text.units = i;
-      read_ += 2 * (i + 1);
-      return true;
-    }
-  }
-  return false;
+  const size_t i = UnitsBeforeZero(start, units);
+  if (i == units) return false;
+  text.bytes = start;
+  text.units = i;
+  read_ += 2 * (i + 1);
+  return true;
 }
 
 bool Packet::ReadMemberRecord(MemberRecord& record) {
