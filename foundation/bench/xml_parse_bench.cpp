@@ -1,17 +1,24 @@
 // Parsing a large FreeMind-style map into the XML object model, beside pugixml on the same
-// text (UTF-16LE, as our reader takes it) and on its UTF-8 form (pugixml's own encoding).
+// text (UTF-16LE, as our reader takes it) and on its UTF-8 form (pugixml's own encoding);
+// from UTF-8 bytes (converted, then parsed) beside pugixml on the same bytes; and LoadFile of
+// the map as a UTF-16LE file beside pugixml's load_file of the same file.
 // Each iteration parses into a fresh document and frees it; the Free benchmarks time only
 // the freeing of a parsed document, which is a large share of a whole parse.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include <pugixml.hpp>
 
 #include <basalt/xml_dom.h>
+#include <kx2/PathMap.h>
 #include <kx2/Utf.h>
 
 namespace {
@@ -113,6 +120,66 @@ void BM_PugixmlLoadUtf8(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Map().Utf8().size()));
 }
 
+// Our reader from the UTF-8 bytes: the conversion to its UTF-16 and the parse.
+void BM_BasaltXMLDocumentLoadFromUtf8(benchmark::State& state) {
+  const std::string& bytes = Map().Utf8();
+  for (auto _ : state) {
+    const std::u16string text = kx2::Utf8ToUtf16(bytes);
+    Basalt::XMLDom::XMLDocument doc;
+    const char16_t* end = doc.Load(text.c_str(), nullptr);
+    if (!end || doc.parseInfo.errorOccurred) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(end);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+// The map as a UTF-16LE file without a byte-order mark, as SaveFile writes and LoadFile reads.
+class MapFile {
+ public:
+  MapFile() {
+    path_ = std::filesystem::temp_directory_path() / ("xml_parse_bench_" + std::to_string(getpid()) + ".xml");
+    const std::u16string& text = Map().Utf16();
+    if (FILE* f = std::fopen(path_.c_str(), "wb")) {
+      std::fwrite(text.data(), sizeof(char16_t), text.size(), f);
+      std::fclose(f);
+    }
+    windowsPath_ = kx2::ToWindowsPath(path_.string());
+  }
+  ~MapFile() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+  const std::u16string& WindowsPath() const { return windowsPath_; }
+
+ private:
+  std::filesystem::path path_;
+  std::u16string windowsPath_;
+};
+
+const MapFile& File() {
+  static const MapFile file;
+  return file;
+}
+
+void BM_BasaltXMLNodeLoadFile(benchmark::State& state) {
+  const std::u16string& path = File().WindowsPath();
+  for (auto _ : state) {
+    Basalt::XMLDom::XMLNode root;
+    if (!root.LoadFile(path.c_str())) state.SkipWithError("load failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Map().Utf8().size()));
+}
+
+void BM_PugixmlLoadFile(benchmark::State& state) {
+  const std::string path = File().Path().string();
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf16_le)) state.SkipWithError("load failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Map().Utf8().size()));
+}
+
 // Times only the destruction of a parsed document (the parse runs outside the measured
 // span, by manual timing, so the free step is not lost in the parse's noise). The
 // iterations are fixed: a free can be so short that the library would run thousands of
@@ -148,6 +215,9 @@ void BM_PugixmlFreeUtf16(benchmark::State& state) {
 BENCHMARK(BM_BasaltXMLDocumentLoadUtf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlLoadUtf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlLoadUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BasaltXMLDocumentLoadFromUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BasaltXMLNodeLoadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlLoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasaltXMLDocumentFree)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlFreeUtf16)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 

@@ -125,10 +125,11 @@ int XMLNode::LoadFile(const char16_t* path) {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 || size.QuadPart > kMaxFileBytes) return 0;
 
-    // Whole units plus a terminator, all zero: an odd last byte becomes a unit of its own.
+    // Whole units plus a terminator: an odd last byte becomes a unit of its own. What the
+    // read leaves is cleared after it, not the whole buffer before.
     const size_t bytes = static_cast<size_t>(size.QuadPart);
     const size_t units = (bytes + 1) / 2 + 1;
-    std::unique_ptr<char16_t[]> text(new char16_t[units]());
+    std::unique_ptr<char16_t[]> text(new char16_t[units]);
     auto* dst = reinterpret_cast<unsigned char*>(text.get());
     size_t got = 0;
     while (got < bytes) {
@@ -139,7 +140,7 @@ int XMLNode::LoadFile(const char16_t* path) {
     }
     file.Close();
     if (got == 0) return 0;
-    if (got < bytes) std::memset(dst + got, 0, units * sizeof(char16_t) - got);
+    std::memset(dst + got, 0, units * sizeof(char16_t) - got);
 
     ParseInfo info;
     {
