@@ -33,6 +33,7 @@ struct Format {
   std::string file;                     // made in the test's folder (or the fixture itself)
   bool edgeShapes;                      // the import carries branch shapes (XMind, MindManager)
   bool edgeWidths;                      // and widths (XMind)
+  bool dashes;                          // relationships carry their dash (XMind, MindManager)
   uint32_t boundaryLine;                // the boundaries' line colour
   std::string straight, elbow, hidden;  // ids of the topics whose sub-topic branches are styled
 };
@@ -54,9 +55,9 @@ class VantorelRenderStyles : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::vector<Format> Formats() const {
     return {
-        {"FreeMind", (kMaps / "styles.mm").string(), false, false, 0xC0D0FF, "", "", ""},
-        {"XMind", (dir_ / "styles.xmind").string(), true, true, 0x3366FF, "5", "6", "7"},
-        {"MindManager", (dir_ / "styles.mmap").string(), true, false, 0x3366FF, "5", "6", "7"},
+        {"FreeMind", (kMaps / "styles.mm").string(), false, false, false, 0xC0D0FF, "", "", ""},
+        {"XMind", (dir_ / "styles.xmind").string(), true, true, true, 0x3366FF, "5", "6", "7"},
+        {"MindManager", (dir_ / "styles.mmap").string(), true, false, true, 0x3366FF, "5", "6", "7"},
     };
   }
   // Renders a map: its --json output and its picture.
@@ -81,6 +82,34 @@ int CountNear(const Picture& pic, const Box& area, uint32_t rgb, int tolerance) 
   for (int y = area.y; y < area.Bottom(); ++y)
     for (int x = area.x; x < area.Right(); ++x) n += pic.Near(x, y, 0, rgb, tolerance) ? 1 : 0;
   return n;
+}
+
+// The separate pieces (8-connected) of pixels near `rgb` in `area`: one for a solid line,
+// one per dash for a dashed one.
+int Pieces(const Picture& pic, const Box& area, uint32_t rgb, int tolerance) {
+  std::vector<char> seen(static_cast<size_t>(area.width) * static_cast<size_t>(area.height), 0);
+  auto at = [&](int x, int y) -> char& { return seen[static_cast<size_t>(y - area.y) * area.width + (x - area.x)]; };
+  int pieces = 0;
+  for (int y = area.y; y < area.Bottom(); ++y)
+    for (int x = area.x; x < area.Right(); ++x) {
+      if (at(x, y) || !pic.Near(x, y, 0, rgb, tolerance)) continue;
+      ++pieces;
+      std::vector<std::pair<int, int>> todo{{x, y}};
+      at(x, y) = 1;
+      while (!todo.empty()) {
+        const auto [cx, cy] = todo.back();
+        todo.pop_back();
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = cx + dx, ny = cy + dy;
+            if (nx < area.x || ny < area.y || nx >= area.Right() || ny >= area.Bottom() || at(nx, ny)) continue;
+            if (!pic.Near(nx, ny, 0, rgb, tolerance)) continue;
+            at(nx, ny) = 1;
+            todo.push_back({nx, ny});
+          }
+      }
+    }
+  return pieces;
 }
 
 // Where a branch leaves the parent and meets the child (the middles of their facing sides).
@@ -140,6 +169,15 @@ TEST_F(VantorelRenderStyles, RelationshipsAndBoundariesAreFoundByPlace) {
     const Box all{0, 0, pic.width(), pic.height()};
     EXPECT_GT(CountNear(pic, all, 0x00AA00, 40), 40) << "the green relationship";
     EXPECT_GT(CountNear(pic, all, 0x0000CC, 40), 40) << "the blue relationship";
+    // The blue one bows out beyond the untitled topics' outer (left) edges: dashed where the
+    // import carries its dash, else one piece.
+    const Box u1 = BoxOfId(r.out, "1"), u2 = BoxOfId(r.out, "2");
+    const Box bow{std::min(u1.x, u2.x) - 90, u1.y + u1.height / 2, 90, u2.y - u1.y};
+    const int pieces = Pieces(pic, bow, 0x0000CC, 60);
+    if (f.dashes)
+      EXPECT_GE(pieces, 4) << "dashed";
+    else
+      EXPECT_EQ(pieces, 1) << "solid";
 
     // Each untitled topic in its own boundary; the two neighbours' boundaries apart.
     const std::string tail = r.out.substr(r.out.find("\"boundary-boxes\""));

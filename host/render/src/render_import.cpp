@@ -167,7 +167,9 @@ void AddTopic(ImportWalk& walk, const Value& node, int parent, int level, size_t
   }
 }
 
-uint8_t ArrowCode(const Value& v, const char* key) {
+// A small code of a relationship's or boundary's line (arrowheads, dash); 0 for none or one
+// out of range.
+uint8_t LineCode(const Value& v, const char* key) {
   const int64_t code = IntOr(v, {"format -1", "line", key}, 0);
   return code > 0 && code < 16 ? static_cast<uint8_t>(code) : 0;
 }
@@ -195,8 +197,9 @@ void AddRelationships(const Value& document, const std::map<std::string, int>& b
     ColorAt(r, {"format -1", "line", "line", "color"}, &rel.color);
     const int64_t width = IntOr(r, {"format -1", "line", "width"}, 0);
     if (width > 0 && width <= 10000) rel.width = static_cast<int32_t>(width);
-    rel.beginArrow = ArrowCode(r, "begin-arrow");
-    rel.endArrow = ArrowCode(r, "end-arrow");
+    rel.beginArrow = LineCode(r, "begin-arrow");
+    rel.endArrow = LineCode(r, "end-arrow");
+    rel.dash = LineCode(r, "dash");
     scene.relationships.push_back(rel);
   }
 }
@@ -217,6 +220,7 @@ void AddBoundaries(const Value& document, const std::map<std::string, int>& byId
     for (int t : boundary.topics) scene.topics[static_cast<size_t>(t)].bounded = true;
     ColorAt(b, {"format -1", "line", "line", "color"}, &boundary.lineColor);
     ColorAt(b, {"format -1", "fill", "color"}, &boundary.fillColor);
+    boundary.dash = LineCode(b, "dash");
     scene.boundaries.push_back(std::move(boundary));
   }
 }

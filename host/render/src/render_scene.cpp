@@ -344,15 +344,16 @@ class TextMeasurer {
   std::map<FontKey, std::unique_ptr<TopicFont>> fonts_;
 };
 
-// Styles interned once per distinct set of colours and arrows.
+// Styles interned once per distinct set of colours, widths, arrows and dashes.
 // Shape styles as the host makes them: a shape context of the engine's default shape gets
 // the line and fill, is applied to a new shape (which interns the nested line and fills) and
 // the shape is interned through the engine's shape handler. One identifier per look.
 class StyleBook {
  public:
   explicit StyleBook(IPresentEngine* engine) : engine_(engine) {}
-  LONG Shape(uint32_t fillArgb, uint32_t lineArgb, int32_t width, uint8_t beginArrow = 0, uint8_t endArrow = 0) {
-    const auto key = std::make_tuple(fillArgb, lineArgb, width, beginArrow, endArrow);
+  LONG Shape(uint32_t fillArgb, uint32_t lineArgb, int32_t width, uint8_t beginArrow = 0, uint8_t endArrow = 0,
+             uint8_t dash = 0) {
+    const auto key = std::make_tuple(fillArgb, lineArgb, width, beginArrow, endArrow, dash);
     if (auto it = ids_.find(key); it != ids_.end()) return it->second;
     IPresentShapeHandler* handler = engine_ ? engine_->GetShapeHandler() : nullptr;
     // A context expanded from the default shape: every field common, so Apply carries all.
@@ -367,6 +368,7 @@ class StyleBook {
       line.v.width = width;
       line.v.beginArrowType = beginArrow;
       line.v.endArrowType = endArrow;
+      line.v.dashType = dash;
       // Large arrowheads: a relationship's direction reads at a glance.
       line.v.beginArrowSize = 8;
       line.v.endArrowSize = 8;
@@ -382,7 +384,7 @@ class StyleBook {
 
  private:
   IPresentEngine* engine_;
-  std::map<std::tuple<uint32_t, uint32_t, int32_t, uint8_t, uint8_t>, LONG> ids_;
+  std::map<std::tuple<uint32_t, uint32_t, int32_t, uint8_t, uint8_t, uint8_t>, LONG> ids_;
 };
 
 // A line node (branch, relationship, boundary) placed at the origin with its own points.
@@ -443,7 +445,7 @@ bool SyncBoundaries(IPresentCanvas* canvas, const MapScene& scene, StyleBook& st
     const MapBoundary& b = scene.boundaries[i];
     if (!b.visible) continue;
     const LONG x0 = b.box.x, y0 = b.box.y, x1 = b.box.Right(), y1 = b.box.Bottom();
-    if (!SyncLine(canvas, kBoundaryKind, styles.Shape(b.fillColor, b.lineColor, 100),
+    if (!SyncLine(canvas, kBoundaryKind, styles.Shape(b.fillColor, b.lineColor, 100, 0, 0, b.dash),
                   {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}))
       return false;
     ++out->counts.boundaries;
@@ -520,7 +522,7 @@ bool SyncRelationships(IPresentCanvas* canvas, const MapScene& scene, StyleBook&
     const MapTopic& f = scene.topics[static_cast<size_t>(r.from)];
     const MapTopic& t = scene.topics[static_cast<size_t>(r.to)];
     if (!f.visible || !t.visible) continue;
-    if (!SyncLine(canvas, kRelationKind, styles.Shape(0, r.color, r.width, r.beginArrow, r.endArrow),
+    if (!SyncLine(canvas, kRelationKind, styles.Shape(0, r.color, r.width, r.beginArrow, r.endArrow, r.dash),
                   RelationshipPoints(f, t)))
       return false;
     ++out->counts.relationships;

@@ -75,12 +75,14 @@ struct MapRelationship {
   uint32_t color = 0xFF808080u;
   int32_t width = 150;  // hundredths of a point
   uint8_t beginArrow = 0, endArrow = 0;
+  uint8_t dash = 0;  // the engine's dash codes: 0 solid, 1 round dot, 3 dash, 4 dash-dot ...
 };
 
 struct MapBoundary {
   std::vector<int> topics;  // siblings (or one topic) whose subtrees it encloses
   uint32_t lineColor = 0xFF808080u;
   uint32_t fillColor = 0;
+  uint8_t dash = 0;
   MapBox box;
   bool visible = false;  // some topic it encloses is shown
 };
