@@ -1,9 +1,10 @@
 // The window core's byte-coded sequences over a small window tree, shared by the fuzz
 // targets that play them (the platform's own, and targets of higher layers that play them
 // over their own windows): create, destroy, reparent, subclass, send, post, placement,
-// input and clock steps, and the common controls and MDI clients with their own messages
-// (user_sequences_controls.h). Procedures misbehave on purpose (destroy themselves from a
-// click, send onward, reparent). After each input every window is gone again.
+// drawing asked for at once, input and clock steps, and the common controls and MDI
+// clients with their own messages (user_sequences_controls.h). Procedures misbehave on
+// purpose (destroy themselves from a click or while drawn, send onward, reparent). After
+// each input every window is gone again.
 #pragma once
 
 #include <cstddef>
@@ -44,10 +45,12 @@ inline bool OfClass(HWND h, std::u16string_view wanted) {
 inline bool OwnWindow(HWND h) { return OfClass(h, u"FuzzWindow"); }
 
 // userdata bits: 1 destroys itself on a press, 2 forwards WM_USER to its parent, 4
-// reparents itself to the desktop on WM_USER + 1.
+// reparents itself to the desktop on WM_USER + 1, 8 destroys itself while its frame or
+// background is drawn (which RedrawWindow, GetUpdateRect and SetWindowPos may ask for
+// before they return).
 inline LRESULT CALLBACK FuzzProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   const LONG_PTR mode = GetWindowLongPtrW(h, GWLP_USERDATA);
-  if (m == WM_LBUTTONDOWN && (mode & 1)) {
+  if ((m == WM_LBUTTONDOWN && (mode & 1)) || ((m == WM_NCPAINT || m == WM_ERASEBKGND) && (mode & 8))) {
     DestroyWindow(h);
     return 0;
   }
@@ -80,6 +83,28 @@ inline void Pump(int limit) {
   }
 }
 
+// RedrawWindow with any of its flags, or the update asked for with its erase.
+inline void PaintNow(Reader& in) {
+  HWND h = in.window();
+  const uint8_t kind = in.next();
+  RECT r{};
+  if (kind & 1) {
+    GetUpdateRect(h, &r, (kind & 2) != 0);
+  } else if (kind & 2) {
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(h, rgn, (kind & 4) != 0);
+    DeleteObject(rgn);
+  } else {
+    const UINT low = in.next();
+    const UINT flags = low | (UINT{in.next()} << 8);
+    r.left = in.next() - 64;
+    r.top = in.next() - 64;
+    r.right = in.next();
+    r.bottom = in.next();
+    RedrawWindow(h, (kind & 4) ? &r : nullptr, nullptr, flags);
+  }
+}
+
 // One step of the sequence, coded by `op` and the bytes that follow it.
 inline void Step(uint8_t op, Reader& in) {
   switch (op % 16) {
@@ -94,7 +119,7 @@ inline void Step(uint8_t op, Reader& in) {
       HWND h = CreateWindowExW((bits & 32) ? WS_EX_TOPMOST : 0, u"FuzzWindow", u"w", style, x, y, cx, cy, parent,
                                nullptr, nullptr, nullptr);
       if (h) {
-        SetWindowLongPtrW(h, GWLP_USERDATA, in.next() & 7);
+        SetWindowLongPtrW(h, GWLP_USERDATA, in.next() & 15);
         g_windows.push_back(h);
       }
       break;
@@ -207,7 +232,12 @@ inline void Step(uint8_t op, Reader& in) {
       }
       break;
     default:
-      Pump(64);
+      // The op's high bit: drawing asked for now (frame and background before the call
+      // returns), else the queue pumped.
+      if (op & 0x80)
+        PaintNow(in);
+      else
+        Pump(64);
       break;
   }
 }
