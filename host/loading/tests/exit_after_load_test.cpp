@@ -72,18 +72,32 @@ bool Sanitized() {
 
 // Another program's loader: Python's ctypes maps the library (and the platform with it) at
 // run time, and the interpreter's exit runs their stops after its own teardown.
+//
+// There the platform is loaded as the module's dependency, in the module's own lookup scope:
+// a symbol both define binds the platform to the module's copy, which then keeps the module
+// mapped for as long as the platform stays. So each module is also loaded, closed and
+// looked for in the interpreter's maps.
 TEST(PythonLoading, CtypesLoadsAModuleAndExitsWithStatusZero) {
   if (Sanitized()) GTEST_SKIP() << "the interpreter is not built with the sanitizer runtime";
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
   const char* bin = std::getenv("KX2_BIN_DIR");
   const std::string folder = bin && *bin ? bin : KX2_BIN_DIR;
-  for (const char* file : {"libQuel.so", "libBasalt.so", "libOrnatex.so", "libTendril.so", "libRenewal_Enu.so"}) {
-    std::string output;
-    int status = -1;
-    ASSERT_TRUE(kx2test::ReadCommandOutput(
-        "/usr/bin/python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1])' '" + folder + "/" + file + "' 2>&1", output,
-        &status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file << ": status " << status << "\n" << output;
+  const std::string unloads =
+      "import ctypes, _ctypes, sys\n"
+      "for _ in range(2):\n"
+      "    _ctypes.dlclose(ctypes.CDLL(sys.argv[1])._handle)\n"
+      "print(\"mapped\" if any(l.rstrip().endswith(sys.argv[1]) for l in open(\"/proc/self/maps\")) else \"gone\")\n";
+  for (const char* file : kModules) {
+    const std::string path = folder + "/" + file;
+    for (const std::string& script : {std::string("import ctypes, sys; ctypes.CDLL(sys.argv[1])"), unloads}) {
+      std::string output;
+      int status = -1;
+      ASSERT_TRUE(kx2test::ReadCommandOutput("/usr/bin/python3 -c '" + script + "' '" + path + "' 2>&1", output, &status));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file << ": status " << status << "\n" << output;
+      if (script == unloads) {
+        EXPECT_EQ(output, "gone\n") << file;
+      }
+    }
   }
 }
 

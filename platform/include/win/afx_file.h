@@ -24,7 +24,10 @@ class KX2_API CFile : public CObject {
     typeBinary = 0x8000,
   };
 
-  ~CFile() override = default;
+  // Defined in the platform, so that the class's vtable and type information are the
+  // platform's alone: emitted in each module that uses the class, they would be exported by
+  // it, and a platform loaded with that module would bind to them and keep it mapped.
+  ~CFile() override;
 
   virtual ULONGLONG GetPosition() const = 0;
   virtual ULONGLONG Seek(LONGLONG offset, UINT from) = 0;

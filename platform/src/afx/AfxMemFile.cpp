@@ -1,8 +1,10 @@
-// The memory file.
+// The file base's one out-of-line member, and the memory file.
 #include <win/afx.h>
 
 #include <cstdlib>
 #include <cstring>
+
+CFile::~CFile() = default;
 
 CMemFile::CMemFile(UINT nGrowBytes) : growBytes_(nGrowBytes) {}
 
