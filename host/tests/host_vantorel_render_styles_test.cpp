@@ -191,8 +191,18 @@ TEST_F(VantorelRenderStyles, RelationshipsAndBoundariesAreFoundByPlace) {
     EXPECT_TRUE(boundaries[1].Contains(BoxOfId(r.out, "2")));
     const Box &a = boundaries[0], &b = boundaries[1];
     EXPECT_TRUE(a.Bottom() < b.y || b.Bottom() < a.y || a.Right() < b.x || b.Right() < a.x) << "boundaries overlap";
-    for (const Box& e : boundaries)
+    for (const Box& e : boundaries) {
       EXPECT_TRUE(pic.Near(e.x + e.width / 2, e.y, 2, f.boundaryLine, 70)) << "boundary line at its top";
+      // XMind's boundary is 4 points wide (5 pixels), MindManager's the default point;
+      // FreeMind's cloud is filled in its line's colour.
+      int thick = 0;
+      for (int y = e.y - 6; y <= e.y + 6; ++y) thick += pic.Near(e.x + e.width / 2, y, 0, f.boundaryLine, 70) ? 1 : 0;
+      if (f.edgeWidths) {
+        EXPECT_GE(thick, 5) << "boundary width";
+      } else if (f.edgeShapes) {
+        EXPECT_LE(thick, 3) << "boundary width";
+      }
+    }
   }
 }
 

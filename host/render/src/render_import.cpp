@@ -174,6 +174,13 @@ uint8_t LineCode(const Value& v, const char* key) {
   return code > 0 && code < 16 ? static_cast<uint8_t>(code) : 0;
 }
 
+// A relationship's or boundary's line width in hundredths of a point, or `fallback` where the
+// import gives none (or one past 100 points).
+int32_t LineWidth(const Value& v, int32_t fallback) {
+  const int64_t width = IntOr(v, {"format -1", "line", "width"}, 0);
+  return width > 0 && width <= 10000 ? static_cast<int32_t>(width) : fallback;
+}
+
 // "topic 0/2/1" (a relationship's end) or "0/2/1" (a boundary's topic) to a topic index.
 int TopicOf(const std::map<std::string, int>& byId, const Value* end) {
   if (!end || end->kind() != Value::Kind::String) return -1;
@@ -195,8 +202,7 @@ void AddRelationships(const Value& document, const std::map<std::string, int>& b
       continue;
     }
     ColorAt(r, {"format -1", "line", "line", "color"}, &rel.color);
-    const int64_t width = IntOr(r, {"format -1", "line", "width"}, 0);
-    if (width > 0 && width <= 10000) rel.width = static_cast<int32_t>(width);
+    rel.width = LineWidth(r, rel.width);
     rel.beginArrow = LineCode(r, "begin-arrow");
     rel.endArrow = LineCode(r, "end-arrow");
     rel.dash = LineCode(r, "dash");
@@ -220,6 +226,7 @@ void AddBoundaries(const Value& document, const std::map<std::string, int>& byId
     for (int t : boundary.topics) scene.topics[static_cast<size_t>(t)].bounded = true;
     ColorAt(b, {"format -1", "line", "line", "color"}, &boundary.lineColor);
     ColorAt(b, {"format -1", "fill", "color"}, &boundary.fillColor);
+    boundary.width = LineWidth(b, boundary.width);
     boundary.dash = LineCode(b, "dash");
     scene.boundaries.push_back(std::move(boundary));
   }

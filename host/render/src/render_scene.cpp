@@ -445,7 +445,7 @@ bool SyncBoundaries(IPresentCanvas* canvas, const MapScene& scene, StyleBook& st
     const MapBoundary& b = scene.boundaries[i];
     if (!b.visible) continue;
     const LONG x0 = b.box.x, y0 = b.box.y, x1 = b.box.Right(), y1 = b.box.Bottom();
-    if (!SyncLine(canvas, kBoundaryKind, styles.Shape(b.fillColor, b.lineColor, 100, 0, 0, b.dash),
+    if (!SyncLine(canvas, kBoundaryKind, styles.Shape(b.fillColor, b.lineColor, b.width, 0, 0, b.dash),
                   {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}))
       return false;
     ++out->counts.boundaries;

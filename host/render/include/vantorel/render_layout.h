@@ -82,6 +82,7 @@ struct MapBoundary {
   std::vector<int> topics;  // siblings (or one topic) whose subtrees it encloses
   uint32_t lineColor = 0xFF808080u;
   uint32_t fillColor = 0;
+  int32_t width = 100;  // hundredths of a point
   uint8_t dash = 0;
   MapBox box;
   bool visible = false;  // some topic it encloses is shown
