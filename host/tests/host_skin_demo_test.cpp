@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -156,6 +157,9 @@ TEST_F(SkinDemo, SkinnedPictureShowsTheSkinInBothForms) {
         {107, u"BUTTON", 4, 1, "group box"},
         {110, u"COMBOBOX", 1, 1, "drop-down combo box's button"},
         {111, u"COMBOBOX", 1, 1, "drop-down list's button"},
+        {110, u"COMBOBOX", 0, 1, "drop-down combo box's frame"},
+        {111, u"COMBOBOX", 0, 1, "drop-down list's frame"},
+        {122, u"COMBOBOX", 0, 1, "date picker's frame"},
         {112, u"SCROLLBAR", 1, 9, "horizontal bar's left arrow"},
         {112, u"SCROLLBAR", 4, 1, "horizontal bar's track"},
         {113, u"SCROLLBAR", 1, 1, "vertical bar's up arrow"},
@@ -200,6 +204,14 @@ TEST_F(SkinDemo, OpenMenuShowsTheSkinsMenuParts) {
     EXPECT_EQ(demo.At(p.left + 1, p.top + 1), KtkDemoSkinPartColor(u"MENU", KTK_MENU_POPUPBORDERS, 1));
     EXPECT_EQ(demo.At(p.right - 12, p.top + 8), KtkDemoSkinPartColor(u"MENU", KTK_MENU_POPUPITEM, 2))
         << "the first item highlighted";
+    // The separator between Save and Exit: a line across the item column in the colour of
+    // the popup's own border, not an empty gap.
+    const COLORREF line = demo.At(p.left, MidY(p));
+    EXPECT_NE(line, demo.At(p.left + 1, MidY(p)));
+    int longest = 0;
+    for (int y = p.top + 4; y < p.bottom - 4; ++y)
+      longest = std::max(longest, demo.Count(RECT{p.left + 40, y, p.right - 8, y + 1}, line));
+    EXPECT_GE(longest, (p.right - 8) - (p.left + 40) - 4) << "the separator's line";
   }
   Demo plain(Folder(), "--menu 0");
   ASSERT_TRUE(plain.Ok()) << plain.out;

@@ -108,6 +108,7 @@ constexpr PartRun kParts[] = {
     {u"Button", 3, 3, 20, 13, 13, 2},     // check boxes, mixed, implicit and excluded states
     {u"Button", 4, 5, 4, 16, 16, 3},      // group boxes, user buttons
     {u"Edit", 1, 6, 7, 16, 16, 2},        //
+    {u"ComboBox", 0, 0, 4, 16, 16, 3},    // the field's frame, which combo boxes and date pickers draw
     {u"ComboBox", 1, 9, 4, 16, 16, 2},    //
     {u"ListBox", 1, 5, 4, 16, 16, 2},     //
     {u"ScrollBar", 1, 1, 20, 16, 16, 3},  // arrows, with the hover states
@@ -123,7 +124,9 @@ constexpr PartRun kParts[] = {
     {u"ToolBar", 1, 3, 6, 24, 22, 3},     // buttons, drop-down buttons, split buttons
     {u"ToolBar", 4, 4, 6, 14, 22, 3},     // the split button's drop part, as narrow as it is shown
     {u"ToolBar", 5, 6, 6, 24, 22, 3},     // separators
-    {u"Menu", 1, 20, 4, 16, 16, 2},       //
+    {u"Menu", 1, 14, 4, 16, 16, 2},       //
+    {u"Menu", 15, 15, 4, 16, 6, 2},       // the separator, as high as its item, so that its line is kept
+    {u"Menu", 16, 20, 4, 16, 16, 2},      //
 };
 
 // The caption buttons: part, and the glyph drawn on it.
