@@ -58,10 +58,17 @@ void DestroyThreadWindows(DWORD threadId) {
   for (auto& w : doomed) ReleaseClass(w->cls);
 }
 
+// Set once the thread's holder below is torn down. Code may still run on the thread after
+// that, such as a library's destructor when the process exits on it: it gets a queue of its
+// own that is never torn down (see LateQueue), instead of touching the holder that is gone.
+constinit thread_local bool t_holderGone = false;
+constinit thread_local ThreadQueue* t_lateQueue = nullptr;
+
 // Lives in thread-local storage; its destructor runs when the thread ends.
 struct Holder {
   std::shared_ptr<ThreadQueue> queue;
   ~Holder() {
+    t_holderGone = true;
     if (!queue) return;
     t_currentQueue = nullptr;
     kx2::Guard([&] {
@@ -94,6 +101,21 @@ struct Holder {
 
 thread_local Holder t_holder;
 
+// The queue of a thread whose holder is gone: unregistered (no other thread finds it), and
+// kept, in a list of its own, to the end of the process.
+std::shared_ptr<ThreadQueue> LateQueue() {
+  static auto* late = new Registry;  // only its lock and list: by thread, the late queues
+  std::lock_guard<std::mutex> guard(late->lock);
+  std::shared_ptr<ThreadQueue>& queue = late->queues[GetCurrentThreadId()];
+  if (!queue || queue.get() != t_lateQueue) {
+    queue = std::make_shared<ThreadQueue>();
+    queue->threadId = GetCurrentThreadId();
+    t_lateQueue = queue.get();
+  }
+  t_currentQueue = t_lateQueue;
+  return queue;
+}
+
 }  // namespace
 
 void ThreadQueue::Notify() {
@@ -107,6 +129,7 @@ void ThreadQueue::Wake() {
 }
 
 std::shared_ptr<ThreadQueue> CurrentShared() {
+  if (t_holderGone) return LateQueue();
   if (!t_holder.queue) {
     static std::once_flag listening;
     std::call_once(listening, [] { Kx2ClockAddListener(&WakeAllOnClock, nullptr); });
