@@ -8,7 +8,8 @@
 //   - a 50 MB package of 400 attachments, in process, beside libzip reading every entry;
 //   - a small package whose one 500 MB entry is named by 6 topics, through `vantorel
 //     import`: its peak memory and the temporary files it leaves.
-// The ratios are counters of the rows that carry them (rss_ratio, time_ratio).
+// The ratios are counters of the rows that carry them (rss_ratio, time_ratio, and cpu_ratio:
+// user and system time, the steadier figure on a loaded machine).
 //
 // What the host does so that these figures stay near their peers: the XML object model at
 // scale, and the fixed cost of each import.
@@ -114,6 +115,7 @@ const fs::path& Work() {
 
 struct ChildRun {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time: on a loaded machine, the steadier figure
   double peakMb = 0;
   int exitCode = -1;
 };
@@ -147,6 +149,8 @@ ChildRun Run(const std::vector<std::string>& argv, const std::vector<std::string
   if (wait4(pid, &status, 0, &usage) != pid) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
@@ -197,21 +201,29 @@ fs::path FreeMindMap(int topics) {
 void SetChildCounters(benchmark::State& state, const ChildRun& run, int64_t bytes) {
   state.SetIterationTime(run.seconds);
   state.counters["peak_MB"] = run.peakMb;
+  state.counters["cpu_s"] = run.cpuSeconds;
   state.counters["file_MB"] = static_cast<double>(bytes) / (1 << 20);
   if (run.exitCode != 0) state.SkipWithError(("exit " + std::to_string(run.exitCode)).c_str());
 }
 
 void BM_VantorelImport(benchmark::State& state) {
   const fs::path map = FreeMindMap(static_cast<int>(state.range(0)));
-  const ChildRun peer = Run({"xmllint", "--noout", map.string()});
-  ChildRun run;
+  // The peer runs beside each import, so that both see the machine as it is at the time.
+  ChildRun run, peer;
+  double seconds = 0, peerSeconds = 0, cpu = 0, peerCpu = 0;
   for (auto _ : state) {
+    peer = Run({"xmllint", "--noout", map.string()});
     run = Run({Vantorel(), "import", map.string(), "--json"});
     SetChildCounters(state, run, static_cast<int64_t>(fs::file_size(map)));
+    seconds += run.seconds;
+    peerSeconds += peer.seconds;
+    cpu += run.cpuSeconds;
+    peerCpu += peer.cpuSeconds;
   }
-  if (peer.exitCode == 0 && peer.peakMb > 0 && peer.seconds > 0) {
+  if (peer.exitCode == 0 && peer.peakMb > 0 && peerSeconds > 0) {
     state.counters["rss_ratio"] = run.peakMb / peer.peakMb;
-    state.counters["time_ratio"] = run.seconds / peer.seconds;
+    state.counters["time_ratio"] = seconds / peerSeconds;
+    if (peerCpu > 0) state.counters["cpu_ratio"] = cpu / peerCpu;
   }
 }
 
