@@ -42,23 +42,15 @@ class ListView {
         Relayout();
         return 0;
       case WM_SETFONT:
-        font_ = reinterpret_cast<HFONT>(wParam);
-        if (header_) SendMessageW(header_, WM_SETFONT, wParam, lParam);
-        rowHeight_ = 0;
-        Relayout();
-        return 0;
+        return SetFont(wParam, lParam);
       case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
       case WM_VSCROLL:
         return VScroll(LOWORD(wParam));
       case WM_LBUTTONDOWN:
         return Click(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-      case WM_NOTIFY: {
-        // The header's widths changing moves the columns.
-        const auto* h = reinterpret_cast<const NMHDR*>(lParam);
-        if (h->hwndFrom == header_ && h->code == HDN_ITEMCHANGEDW) InvalidateRect(hwnd_, nullptr, FALSE);
-        return 0;
-      }
+      case WM_NOTIFY:
+        return Notified(reinterpret_cast<const NMHDR*>(lParam));
 
       case LVM_GETITEMCOUNT:
         return static_cast<LRESULT>(items_.size());
@@ -68,18 +60,10 @@ class ListView {
         return SetItem(reinterpret_cast<const LVITEMW*>(lParam));
       case LVM_GETITEMW:
         return GetItem(reinterpret_cast<LVITEMW*>(lParam));
-      case LVM_SETITEMTEXTW: {
-        auto* item = reinterpret_cast<LVITEMW*>(lParam);
-        if (!item || !Valid(static_cast<int>(wParam)) || item->iSubItem < 0) return FALSE;
-        TextSlot(static_cast<size_t>(wParam), item->iSubItem) = FromText(item->pszText);
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return TRUE;
-      }
-      case LVM_GETITEMTEXTW: {
-        auto* item = reinterpret_cast<LVITEMW*>(lParam);
-        if (!item || !Valid(static_cast<int>(wParam))) return 0;
-        return CopyOut(Text(static_cast<size_t>(wParam), item->iSubItem), item->pszText, item->cchTextMax);
-      }
+      case LVM_SETITEMTEXTW:
+        return SetItemText(static_cast<int>(wParam), reinterpret_cast<const LVITEMW*>(lParam));
+      case LVM_GETITEMTEXTW:
+        return GetItemText(static_cast<int>(wParam), reinterpret_cast<LVITEMW*>(lParam));
       case LVM_DELETEITEM:
         return DeleteItem(static_cast<int>(wParam));
       case LVM_DELETEALLITEMS:
@@ -90,105 +74,52 @@ class ListView {
         break;
       case LVM_INSERTCOLUMNW:
         return InsertColumn(static_cast<int>(wParam), reinterpret_cast<const LVCOLUMNW*>(lParam));
-      case LVM_GETCOLUMNWIDTH: {
-        HDITEMW hd{};
-        hd.mask = HDI_WIDTH;
-        return SendMessageW(header_, HDM_GETITEMW, wParam, reinterpret_cast<LPARAM>(&hd)) ? hd.cxy : 0;
-      }
-      case LVM_SETCOLUMNWIDTH: {
-        HDITEMW hd{};
-        hd.mask = HDI_WIDTH;
-        hd.cxy = static_cast<int>(static_cast<int16_t>(LOWORD(lParam)));
-        const LRESULT ok = SendMessageW(header_, HDM_SETITEMW, wParam, reinterpret_cast<LPARAM>(&hd));
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return ok;
-      }
+      case LVM_GETCOLUMNWIDTH:
+        return ColumnWidth(wParam);
+      case LVM_SETCOLUMNWIDTH:
+        return SetColumnWidth(wParam, static_cast<int16_t>(LOWORD(lParam)));
       case LVM_GETHEADER:
         return reinterpret_cast<LRESULT>(header_);
       case LVM_SETBKCOLOR:
-        background_ = static_cast<COLORREF>(lParam);
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return TRUE;
+        return SetColour(background_, static_cast<COLORREF>(lParam));
       case LVM_GETBKCOLOR:
         return Resolve(background_, COLOR_WINDOW);
       case LVM_SETTEXTCOLOR:
-        text_ = static_cast<COLORREF>(lParam);
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return TRUE;
+        return SetColour(text_, static_cast<COLORREF>(lParam));
       case LVM_GETTEXTCOLOR:
         return Resolve(text_, COLOR_WINDOWTEXT);
       case LVM_SETTEXTBKCOLOR:
-        textBackground_ = static_cast<COLORREF>(lParam);
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return TRUE;
+        return SetColour(textBackground_, static_cast<COLORREF>(lParam));
       case LVM_GETTEXTBKCOLOR:
         return textBackground_ == CLR_DEFAULT ? Resolve(background_, COLOR_WINDOW) : textBackground_;
-      case LVM_SETIMAGELIST: {
-        HIMAGELIST& slot = wParam == LVSIL_SMALL ? small_ : large_;
-        const HIMAGELIST old = slot;
-        slot = reinterpret_cast<HIMAGELIST>(lParam);
-        rowHeight_ = 0;
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return reinterpret_cast<LRESULT>(old);
-      }
+      case LVM_SETIMAGELIST:
+        return SetImageList(wParam, reinterpret_cast<HIMAGELIST>(lParam));
       case LVM_GETIMAGELIST:
         return reinterpret_cast<LRESULT>(wParam == LVSIL_SMALL ? small_ : large_);
       case LVM_GETTOPINDEX:
         return top_;
       case LVM_GETCOUNTPERPAGE:
         return RowsPerPage();
-      case LVM_SCROLL: {
-        const int rows = RowHeight() > 0 ? static_cast<int>(lParam) / RowHeight() : 0;
-        ScrollTo(top_ + rows);
-        return TRUE;
-      }
-      case LVM_ENSUREVISIBLE: {
-        const int i = static_cast<int>(wParam);
-        if (!Valid(i)) return FALSE;
-        if (i < top_) ScrollTo(i);
-        if (i >= top_ + RowsPerPage()) ScrollTo(i - RowsPerPage() + 1);
-        return TRUE;
-      }
+      case LVM_SCROLL:
+        return ScrollBy(static_cast<int>(lParam));
+      case LVM_ENSUREVISIBLE:
+        return EnsureVisible(static_cast<int>(wParam));
       case LVM_GETITEMSPACING: {
         const SIZE s = Spacing(wParam != 0);
         return MAKELONG(static_cast<WORD>(s.cx), static_cast<WORD>(s.cy));
       }
-      case LVM_GETITEMRECT: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        if (!r || !Valid(static_cast<int>(wParam))) return FALSE;
-        *r = ItemRect(static_cast<int>(wParam));
-        return TRUE;
-      }
-      case LVM_HITTEST: {
-        auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
-        if (!info) return -1;
-        info->iItem = HitItem(info->pt);
-        info->iSubItem = 0;
-        info->flags = info->iItem >= 0 ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
-        return info->iItem;
-      }
-      case LVM_SETITEMSTATE: {
-        const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
-        if (!item) return FALSE;
-        const int i = static_cast<int>(wParam);
-        if (i == -1) {
-          for (size_t n = 0; n < items_.size(); ++n) ChangeState(n, item->state, item->stateMask);
-          return TRUE;
-        }
-        if (!Valid(i)) return FALSE;
-        ChangeState(static_cast<size_t>(i), item->state, item->stateMask);
-        return TRUE;
-      }
+      case LVM_GETITEMRECT:
+        return GetItemRect(static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));
+      case LVM_HITTEST:
+        return HitTest(reinterpret_cast<LVHITTESTINFO*>(lParam));
+      case LVM_SETITEMSTATE:
+        return SetItemState(static_cast<int>(wParam), reinterpret_cast<const LVITEMW*>(lParam));
       case LVM_GETITEMSTATE:
         return Valid(static_cast<int>(wParam)) ? items_[wParam].state & static_cast<UINT>(lParam) : 0;
       case LVM_GETSELECTEDCOUNT:
         return std::count_if(items_.begin(), items_.end(), [](const ListItem& i) { return i.state & LVIS_SELECTED; });
-      case LVM_GETNEXTITEM: {
-        const UINT want = LOWORD(lParam) & (LVNI_SELECTED | LVNI_FOCUSED);
-        for (int i = static_cast<int>(wParam) + 1; i < static_cast<int>(items_.size()); ++i)
-          if ((items_[static_cast<size_t>(i)].state & want) == want) return i;
-        return -1;
-      }
+      case LVM_GETNEXTITEM:
+        return NextItem(static_cast<int>(wParam), LOWORD(lParam) & (LVNI_SELECTED | LVNI_FOCUSED));
       default:
         break;
     }
@@ -196,6 +127,93 @@ class ListView {
   }
 
  private:
+  // The message handlers Handle dispatches to.
+  LRESULT SetFont(WPARAM wParam, LPARAM lParam) {
+    font_ = reinterpret_cast<HFONT>(wParam);
+    if (header_) SendMessageW(header_, WM_SETFONT, wParam, lParam);
+    rowHeight_ = 0;
+    Relayout();
+    return 0;
+  }
+  LRESULT Notified(const NMHDR* h) {
+    // The header's widths changing moves the columns.
+    if (h->hwndFrom == header_ && h->code == HDN_ITEMCHANGEDW) InvalidateRect(hwnd_, nullptr, FALSE);
+    return 0;
+  }
+  LRESULT SetItemText(int i, const LVITEMW* item) {
+    if (!item || !Valid(i) || item->iSubItem < 0) return FALSE;
+    TextSlot(static_cast<size_t>(i), item->iSubItem) = FromText(item->pszText);
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return TRUE;
+  }
+  LRESULT GetItemText(int i, LVITEMW* item) const {
+    if (!item || !Valid(i)) return 0;
+    return CopyOut(Text(static_cast<size_t>(i), item->iSubItem), item->pszText, item->cchTextMax);
+  }
+  LRESULT ColumnWidth(WPARAM column) const {
+    HDITEMW hd{};
+    hd.mask = HDI_WIDTH;
+    return SendMessageW(header_, HDM_GETITEMW, column, reinterpret_cast<LPARAM>(&hd)) ? hd.cxy : 0;
+  }
+  LRESULT SetColumnWidth(WPARAM column, int width) {
+    HDITEMW hd{};
+    hd.mask = HDI_WIDTH;
+    hd.cxy = width;
+    const LRESULT ok = SendMessageW(header_, HDM_SETITEMW, column, reinterpret_cast<LPARAM>(&hd));
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return ok;
+  }
+  LRESULT SetColour(COLORREF& slot, COLORREF colour) {
+    slot = colour;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return TRUE;
+  }
+  LRESULT SetImageList(WPARAM which, HIMAGELIST list) {
+    HIMAGELIST& slot = which == LVSIL_SMALL ? small_ : large_;
+    const HIMAGELIST old = slot;
+    slot = list;
+    rowHeight_ = 0;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return reinterpret_cast<LRESULT>(old);
+  }
+  LRESULT ScrollBy(int pixels) {
+    const int rows = RowHeight() > 0 ? pixels / RowHeight() : 0;
+    ScrollTo(top_ + rows);
+    return TRUE;
+  }
+  LRESULT EnsureVisible(int i) {
+    if (!Valid(i)) return FALSE;
+    if (i < top_) ScrollTo(i);
+    if (i >= top_ + RowsPerPage()) ScrollTo(i - RowsPerPage() + 1);
+    return TRUE;
+  }
+  LRESULT GetItemRect(int i, RECT* r) {
+    if (!r || !Valid(i)) return FALSE;
+    *r = ItemRect(i);
+    return TRUE;
+  }
+  LRESULT HitTest(LVHITTESTINFO* info) {
+    if (!info) return -1;
+    info->iItem = HitItem(info->pt);
+    info->iSubItem = 0;
+    info->flags = info->iItem >= 0 ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
+    return info->iItem;
+  }
+  LRESULT SetItemState(int i, const LVITEMW* item) {
+    if (!item) return FALSE;
+    if (i == -1) {
+      for (size_t n = 0; n < items_.size(); ++n) ChangeState(n, item->state, item->stateMask);
+      return TRUE;
+    }
+    if (!Valid(i)) return FALSE;
+    ChangeState(static_cast<size_t>(i), item->state, item->stateMask);
+    return TRUE;
+  }
+  LRESULT NextItem(int after, UINT want) const {
+    for (int i = after + 1; i < static_cast<int>(items_.size()); ++i)
+      if ((items_[static_cast<size_t>(i)].state & want) == want) return i;
+    return -1;
+  }
   DWORD Style() const { return StyleOf(hwnd_); }
   DWORD Mode() const { return Style() & LVS_TYPEMASK; }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(items_.size()); }
