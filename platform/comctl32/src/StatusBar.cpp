@@ -55,13 +55,8 @@ class StatusBar {
         // The parent passes its own size on: take our place along its bottom again.
         Align();
         return 0;
-      case WM_NCHITTEST: {
-        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ScreenToClient(hwnd_, &pt);
-        const RECT grip = Grip();
-        if (HasGrip() && PtInRect(&grip, pt)) return HTBOTTOMRIGHT;
-        break;
-      }
+      case WM_NCHITTEST:
+        return NcHitTest(wParam, lParam);
       case WM_SETTEXT:
         DefWindowProcW(hwnd_, message, wParam, lParam);
         SetText(0, FromText(reinterpret_cast<LPCWSTR>(lParam)), 0);
@@ -69,53 +64,18 @@ class StatusBar {
 
       case SB_SETPARTS:
         return SetParts(static_cast<int>(wParam), reinterpret_cast<const int*>(lParam));
-      case SB_GETPARTS: {
-        auto* rights = reinterpret_cast<int*>(lParam);
-        const size_t n = std::min(parts_.size(), static_cast<size_t>(wParam));
-        for (size_t i = 0; rights && i < n; ++i) rights[i] = parts_[i].right;
-        return static_cast<LRESULT>(parts_.size());
-      }
+      case SB_GETPARTS:
+        return GetParts(static_cast<size_t>(wParam), reinterpret_cast<int*>(lParam));
       case SB_SETTEXTW:
-      case SB_SETTEXTA: {
-        const int index = LOBYTE(LOWORD(wParam));
-        const UINT type = static_cast<UINT>(wParam) & 0xFF00u;
-        if (type & SBT_OWNERDRAW) {
-          Part* part = Find(index);
-          if (!part) return FALSE;
-          part->type = type;
-          part->ownerData = lParam;
-          InvalidateRect(hwnd_, nullptr, FALSE);
-          return TRUE;
-        }
-        return SetText(index,
-                       message == SB_SETTEXTW ? FromText(reinterpret_cast<LPCWSTR>(lParam))
-                                              : FromText(reinterpret_cast<LPCSTR>(lParam)),
-                       type);
-      }
+      case SB_SETTEXTA:
+        return SetPartText(message == SB_SETTEXTW, wParam, lParam);
       case SB_GETTEXTW:
       case SB_GETTEXTA:
       case SB_GETTEXTLENGTHW:
-      case SB_GETTEXTLENGTHA: {
-        const Part* part = Find(static_cast<int>(wParam));
-        if (!part) return 0;
-        if (part->type & SBT_OWNERDRAW) return message == SB_GETTEXTW || message == SB_GETTEXTA ? part->ownerData : 0;
-        const bool narrow = message == SB_GETTEXTA || message == SB_GETTEXTLENGTHA;
-        const size_t length = narrow ? ToAnsi(part->text).size() : part->text.size();
-        // The message carries no size: the caller's buffer holds the length it asked for.
-        if (message == SB_GETTEXTW && lParam)
-          CopyOut(part->text, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(length) + 1);
-        if (message == SB_GETTEXTA && lParam)
-          CopyOut(part->text, reinterpret_cast<LPSTR>(lParam), static_cast<int>(length) + 1);
-        return MAKELONG(static_cast<WORD>(length), static_cast<WORD>(part->type));
-      }
-      case SB_GETBORDERS: {
-        auto* borders = reinterpret_cast<int*>(lParam);
-        if (!borders) return FALSE;
-        borders[0] = kBorderX;
-        borders[1] = kBorderY;
-        borders[2] = kBetween;
-        return TRUE;
-      }
+      case SB_GETTEXTLENGTHA:
+        return GetPartText(message, static_cast<int>(wParam), lParam);
+      case SB_GETBORDERS:
+        return GetBorders(reinterpret_cast<int*>(lParam));
       case SB_SETMINHEIGHT:
         minHeight_ = static_cast<int>(wParam);
         height_ = ComputeHeight();
@@ -126,19 +86,10 @@ class StatusBar {
         return 0;
       case SB_ISSIMPLE:
         return simple_;
-      case SB_GETRECT: {
-        const int i = static_cast<int>(wParam);
-        if (!lParam || (!simple_ && (i < 0 || i >= static_cast<int>(parts_.size())))) return FALSE;
-        *reinterpret_cast<RECT*>(lParam) = PartRect(simple_ ? -1 : i);
-        return TRUE;
-      }
-      case SB_SETICON: {
-        Part* part = Find(static_cast<int>(wParam));
-        if (!part) return FALSE;
-        part->icon = reinterpret_cast<HICON>(lParam);
-        InvalidateRect(hwnd_, nullptr, FALSE);
-        return TRUE;
-      }
+      case SB_GETRECT:
+        return GetRect(static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));
+      case SB_SETICON:
+        return SetIcon(static_cast<int>(wParam), reinterpret_cast<HICON>(lParam));
       case SB_GETICON: {
         const Part* part = Find(static_cast<int>(wParam));
         return part ? reinterpret_cast<LRESULT>(part->icon) : 0;
@@ -156,6 +107,66 @@ class StatusBar {
   }
 
  private:
+  // The message handlers Handle dispatches to.
+  LRESULT NcHitTest(WPARAM wParam, LPARAM lParam) {
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ScreenToClient(hwnd_, &pt);
+    const RECT grip = Grip();
+    if (HasGrip() && PtInRect(&grip, pt)) return HTBOTTOMRIGHT;
+    return DefWindowProcW(hwnd_, WM_NCHITTEST, wParam, lParam);
+  }
+  LRESULT GetParts(size_t wanted, int* rights) const {
+    const size_t n = std::min(parts_.size(), wanted);
+    for (size_t i = 0; rights && i < n; ++i) rights[i] = parts_[i].right;
+    return static_cast<LRESULT>(parts_.size());
+  }
+  LRESULT SetPartText(bool wide, WPARAM wParam, LPARAM lParam) {
+    const int index = LOBYTE(LOWORD(wParam));
+    const UINT type = static_cast<UINT>(wParam) & 0xFF00u;
+    if (type & SBT_OWNERDRAW) {
+      Part* part = Find(index);
+      if (!part) return FALSE;
+      part->type = type;
+      part->ownerData = lParam;
+      InvalidateRect(hwnd_, nullptr, FALSE);
+      return TRUE;
+    }
+    return SetText(
+        index, wide ? FromText(reinterpret_cast<LPCWSTR>(lParam)) : FromText(reinterpret_cast<LPCSTR>(lParam)), type);
+  }
+  // SB_GETTEXT and SB_GETTEXTLENGTH, wide and narrow.
+  LRESULT GetPartText(UINT message, int index, LPARAM lParam) {
+    const Part* part = Find(index);
+    if (!part) return 0;
+    if (part->type & SBT_OWNERDRAW) return message == SB_GETTEXTW || message == SB_GETTEXTA ? part->ownerData : 0;
+    const bool narrow = message == SB_GETTEXTA || message == SB_GETTEXTLENGTHA;
+    const size_t length = narrow ? ToAnsi(part->text).size() : part->text.size();
+    // The message carries no size: the caller's buffer holds the length it asked for.
+    if (message == SB_GETTEXTW && lParam)
+      CopyOut(part->text, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(length) + 1);
+    if (message == SB_GETTEXTA && lParam)
+      CopyOut(part->text, reinterpret_cast<LPSTR>(lParam), static_cast<int>(length) + 1);
+    return MAKELONG(static_cast<WORD>(length), static_cast<WORD>(part->type));
+  }
+  static LRESULT GetBorders(int* borders) {
+    if (!borders) return FALSE;
+    borders[0] = kBorderX;
+    borders[1] = kBorderY;
+    borders[2] = kBetween;
+    return TRUE;
+  }
+  LRESULT GetRect(int i, RECT* r) {
+    if (!r || (!simple_ && (i < 0 || i >= static_cast<int>(parts_.size())))) return FALSE;
+    *r = PartRect(simple_ ? -1 : i);
+    return TRUE;
+  }
+  LRESULT SetIcon(int index, HICON icon) {
+    Part* part = Find(index);
+    if (!part) return FALSE;
+    part->icon = icon;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return TRUE;
+  }
   DWORD Style() const { return StyleOf(hwnd_); }
   bool HasGrip() const { return (Style() & SBARS_SIZEGRIP) != 0; }
 
