@@ -49,12 +49,8 @@ class Tab {
         return 0;
       case WM_GETDLGCODE:
         return 0x0001;  // DLGC_WANTARROWS: the arrows change the selection
-      case WM_LBUTTONDOWN: {
-        const int hit = HitItem(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        if (!(Style() & TCS_FOCUSNEVER) && GetFocus() != hwnd_) SetFocus(hwnd_);
-        if (hit >= 0) Choose(hit);
-        return 0;
-      }
+      case WM_LBUTTONDOWN:
+        return Pressed(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       case WM_KEYDOWN:
         return Key(static_cast<UINT>(wParam));
 
@@ -79,68 +75,31 @@ class Tab {
         current_ = -1;
         Redraw();
         return TRUE;
-      case TCM_GETITEMRECT: {
-        const int i = static_cast<int>(wParam);
-        if (!Valid(i) || !lParam) return FALSE;
-        *reinterpret_cast<RECT*>(lParam) = Layout()[static_cast<size_t>(i)];
-        return TRUE;
-      }
+      case TCM_GETITEMRECT:
+        return GetItemRect(static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));
       case TCM_GETCURSEL:
       case TCM_GETCURFOCUS:
         return current_;
       case TCM_SETCURSEL:
-      case TCM_SETCURFOCUS: {
-        const int i = static_cast<int>(wParam);
-        if (!Valid(i)) return -1;
-        const int old = current_;
-        current_ = i;
-        Redraw();
-        return old;
-      }
-      case TCM_HITTEST: {
-        auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
-        if (!info) return -1;
-        const int hit = HitItem(info->pt);
-        info->flags = hit >= 0 ? TCHT_ONITEM : TCHT_NOWHERE;
-        return hit;
-      }
+      case TCM_SETCURFOCUS:
+        return SetCurrent(static_cast<int>(wParam));
+      case TCM_HITTEST:
+        return HitTest(reinterpret_cast<TCHITTESTINFO*>(lParam));
       case TCM_GETIMAGELIST:
         return reinterpret_cast<LRESULT>(images_);
-      case TCM_SETIMAGELIST: {
-        const HIMAGELIST old = images_;
-        images_ = reinterpret_cast<HIMAGELIST>(lParam);
-        Redraw();
-        return reinterpret_cast<LRESULT>(old);
-      }
-      case TCM_REMOVEIMAGE: {
-        const int removed = static_cast<int>(wParam);
-        if (images_) ImageList_Remove(images_, removed);
-        for (TabItem& item : items_)
-          if (item.image == removed)
-            item.image = -1;
-          else if (item.image > removed)
-            --item.image;
-        Redraw();
-        return 0;
-      }
-      case TCM_SETITEMSIZE: {
-        const LRESULT old = MAKELONG(static_cast<WORD>(LayoutWidth(0)), static_cast<WORD>(ItemHeight()));
-        fixedWidth_ = LOWORD(lParam);
-        fixedHeight_ = HIWORD(lParam);
-        Redraw();
-        return old;
-      }
+      case TCM_SETIMAGELIST:
+        return SetImageList(reinterpret_cast<HIMAGELIST>(lParam));
+      case TCM_REMOVEIMAGE:
+        return RemoveImage(static_cast<int>(wParam));
+      case TCM_SETITEMSIZE:
+        return SetItemSize(LOWORD(lParam), HIWORD(lParam));
       case TCM_SETPADDING:
         padX_ = LOWORD(lParam);
         padY_ = HIWORD(lParam);
         Redraw();
         return 0;
-      case TCM_SETMINTABWIDTH: {
-        const int old = minWidth_;
-        minWidth_ = static_cast<int>(lParam);
-        Redraw();
-        return old;
-      }
+      case TCM_SETMINTABWIDTH:
+        return SetMinWidth(static_cast<int>(lParam));
       case TCM_GETROWCOUNT:
         return Rows();
       case TCM_ADJUSTRECT:
@@ -154,20 +113,9 @@ class Tab {
       case TCM_SETITEMEXTRA:
         return items_.empty() ? TRUE : FALSE;
       case TCM_DESELECTALL:
-        for (size_t n = 0; n < items_.size(); ++n)
-          if (!wParam || static_cast<int>(n) != current_) items_[n].state &= ~static_cast<DWORD>(TCIS_BUTTONPRESSED);
-        Redraw();
-        return 0;
-      case TCM_HIGHLIGHTITEM: {
-        const int i = static_cast<int>(wParam);
-        if (!Valid(i)) return FALSE;
-        if (LOWORD(lParam))
-          items_[static_cast<size_t>(i)].state |= TCIS_HIGHLIGHTED;
-        else
-          items_[static_cast<size_t>(i)].state &= ~static_cast<DWORD>(TCIS_HIGHLIGHTED);
-        Redraw();
-        return TRUE;
-      }
+        return DeselectAll(wParam != 0);
+      case TCM_HIGHLIGHTITEM:
+        return Highlight(static_cast<int>(wParam), LOWORD(lParam) != 0);
       case TCM_SETEXTENDEDSTYLE: {
         const DWORD old = extended_;
         extended_ = wParam ? (extended_ & ~static_cast<DWORD>(wParam)) | (static_cast<DWORD>(lParam) & wParam)
@@ -183,6 +131,75 @@ class Tab {
   }
 
  private:
+  // The message handlers Handle dispatches to.
+  LRESULT Pressed(POINT pt) {
+    const int hit = HitItem(pt);
+    if (!(Style() & TCS_FOCUSNEVER) && GetFocus() != hwnd_) SetFocus(hwnd_);
+    if (hit >= 0) Choose(hit);
+    return 0;
+  }
+  LRESULT GetItemRect(int i, RECT* r) {
+    if (!Valid(i) || !r) return FALSE;
+    *r = Layout()[static_cast<size_t>(i)];
+    return TRUE;
+  }
+  LRESULT SetCurrent(int i) {
+    if (!Valid(i)) return -1;
+    const int old = current_;
+    current_ = i;
+    Redraw();
+    return old;
+  }
+  LRESULT HitTest(TCHITTESTINFO* info) {
+    if (!info) return -1;
+    const int hit = HitItem(info->pt);
+    info->flags = hit >= 0 ? TCHT_ONITEM : TCHT_NOWHERE;
+    return hit;
+  }
+  LRESULT SetImageList(HIMAGELIST list) {
+    const HIMAGELIST old = images_;
+    images_ = list;
+    Redraw();
+    return reinterpret_cast<LRESULT>(old);
+  }
+  LRESULT RemoveImage(int removed) {
+    if (images_) ImageList_Remove(images_, removed);
+    for (TabItem& item : items_)
+      if (item.image == removed)
+        item.image = -1;
+      else if (item.image > removed)
+        --item.image;
+    Redraw();
+    return 0;
+  }
+  LRESULT SetItemSize(int width, int height) {
+    const LRESULT old = MAKELONG(static_cast<WORD>(LayoutWidth(0)), static_cast<WORD>(ItemHeight()));
+    fixedWidth_ = width;
+    fixedHeight_ = height;
+    Redraw();
+    return old;
+  }
+  LRESULT SetMinWidth(int width) {
+    const int old = minWidth_;
+    minWidth_ = width;
+    Redraw();
+    return old;
+  }
+  LRESULT DeselectAll(bool keepCurrent) {
+    for (size_t n = 0; n < items_.size(); ++n)
+      if (!keepCurrent || static_cast<int>(n) != current_) items_[n].state &= ~static_cast<DWORD>(TCIS_BUTTONPRESSED);
+    Redraw();
+    return 0;
+  }
+  LRESULT Highlight(int i, bool on) {
+    if (!Valid(i)) return FALSE;
+    if (on)
+      items_[static_cast<size_t>(i)].state |= TCIS_HIGHLIGHTED;
+    else
+      items_[static_cast<size_t>(i)].state &= ~static_cast<DWORD>(TCIS_HIGHLIGHTED);
+    Redraw();
+    return TRUE;
+  }
   DWORD Style() const { return StyleOf(hwnd_); }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(items_.size()); }
   bool VerticalStrip() const { return (Style() & TCS_VERTICAL) != 0; }
