@@ -4,6 +4,7 @@
 // every button. With TBSTYLE_TOOLTIPS its own tooltip holds a tool per button, whose text
 // the owner gives (TTN_GETDISPINFOW) or the button's text is.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,18 +32,22 @@ class Toolbar {
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
+    if (const auto answer = WindowMessage(message, wParam, lParam)) return *answer;
+    if (const auto answer = ButtonMessage(message, wParam, lParam)) return *answer;
+    if (const auto answer = LookMessage(message, wParam, lParam)) return *answer;
+    return DefWindowProcW(hwnd_, message, wParam, lParam);
+  }
+
+ private:
+  // The window's own messages; nothing for those the default procedure finishes.
+  std::optional<LRESULT> WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
       case WM_CREATE:
-        // A toolbar with TBSTYLE_TOOLTIPS owns a tooltip window of its own.
-        if (Style() & TBSTYLE_TOOLTIPS)
-          tooltips_ = CreateWindowExW(0, TOOLTIPS_CLASSW, u"", WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, hwnd_, nullptr,
-                                      nullptr, nullptr);
-        ownsTooltips_ = tooltips_ != nullptr;
-        return 0;
+        return Created();
       case WM_DESTROY:
         if (ownsTooltips_ && IsWindow(tooltips_)) DestroyWindow(tooltips_);
         tooltips_ = nullptr;
-        break;
+        return std::nullopt;
       case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wParam);
         return 0;
@@ -62,91 +67,87 @@ class Toolbar {
         return MouseDown(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       case WM_LBUTTONUP:
         return MouseUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      default:
+        return std::nullopt;
+    }
+  }
 
+  // The messages about the buttons: adding, removing, finding them and their states.
+  std::optional<LRESULT> ButtonMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const int index = static_cast<int>(wParam);
+    switch (message) {
       case TB_BUTTONSTRUCTSIZE:
         return 0;
       case TB_ADDBUTTONSW:
-        return Insert(static_cast<int>(buttons_.size()), static_cast<int>(wParam),
-                      reinterpret_cast<const TBBUTTON*>(lParam));
+        return Insert(static_cast<int>(buttons_.size()), index, reinterpret_cast<const TBBUTTON*>(lParam));
       case TB_INSERTBUTTONW:
-        return Insert(static_cast<int>(wParam), 1, reinterpret_cast<const TBBUTTON*>(lParam));
+        return Insert(index, 1, reinterpret_cast<const TBBUTTON*>(lParam));
       case TB_DELETEBUTTON:
-        if (!Valid(static_cast<int>(wParam))) return FALSE;
-        buttons_.erase(buttons_.begin() + static_cast<ptrdiff_t>(wParam));
-        if (hot_ >= static_cast<int>(buttons_.size())) hot_ = -1;
-        Redraw();
-        return TRUE;
+        return DeleteButton(index);
       case TB_BUTTONCOUNT:
         return static_cast<LRESULT>(buttons_.size());
-      case TB_GETBUTTON: {
-        const int i = static_cast<int>(wParam);
-        if (!Valid(i) || !lParam) return FALSE;
-        *reinterpret_cast<TBBUTTON*>(lParam) = buttons_[static_cast<size_t>(i)].data;
-        return TRUE;
-      }
+      case TB_GETBUTTON:
+        return GetButton(index, reinterpret_cast<TBBUTTON*>(lParam));
       case TB_COMMANDTOINDEX:
-        return IndexOf(static_cast<int>(wParam));
-      case TB_GETITEMRECT: {
-        const int i = static_cast<int>(wParam);
-        if (!Valid(i) || !lParam) return FALSE;
-        *reinterpret_cast<RECT*>(lParam) = Layout()[static_cast<size_t>(i)];
-        return TRUE;
-      }
-      case TB_GETRECT: {
-        const int i = IndexOf(static_cast<int>(wParam));
-        if (i < 0 || !lParam) return FALSE;
-        *reinterpret_cast<RECT*>(lParam) = Layout()[static_cast<size_t>(i)];
-        return TRUE;
-      }
+        return IndexOf(index);
+      case TB_GETITEMRECT:
+        return GetRect(index, reinterpret_cast<RECT*>(lParam));
+      case TB_GETRECT:
+        return GetRect(IndexOf(index), reinterpret_cast<RECT*>(lParam));
       case TB_HITTEST: {
         const auto* pt = reinterpret_cast<const POINT*>(lParam);
         return pt ? HitTest(*pt) : -1;
       }
       case TB_ENABLEBUTTON:
-        return SetStateBit(static_cast<int>(wParam), TBSTATE_ENABLED, LOWORD(lParam) != 0);
+        return SetStateBit(index, TBSTATE_ENABLED, LOWORD(lParam) != 0);
       case TB_CHECKBUTTON:
-        return SetStateBit(static_cast<int>(wParam), TBSTATE_CHECKED, LOWORD(lParam) != 0);
+        return SetStateBit(index, TBSTATE_CHECKED, LOWORD(lParam) != 0);
       case TB_PRESSBUTTON:
-        return SetStateBit(static_cast<int>(wParam), TBSTATE_PRESSED, LOWORD(lParam) != 0);
+        return SetStateBit(index, TBSTATE_PRESSED, LOWORD(lParam) != 0);
       case TB_HIDEBUTTON:
-        return SetStateBit(static_cast<int>(wParam), TBSTATE_HIDDEN, LOWORD(lParam) != 0);
+        return SetStateBit(index, TBSTATE_HIDDEN, LOWORD(lParam) != 0);
       case TB_INDETERMINATE:
-        return SetStateBit(static_cast<int>(wParam), TBSTATE_INDETERMINATE, LOWORD(lParam) != 0);
+        return SetStateBit(index, TBSTATE_INDETERMINATE, LOWORD(lParam) != 0);
       case TB_ISBUTTONENABLED:
-        return StateBit(static_cast<int>(wParam), TBSTATE_ENABLED);
+        return StateBit(index, TBSTATE_ENABLED);
       case TB_ISBUTTONCHECKED:
-        return StateBit(static_cast<int>(wParam), TBSTATE_CHECKED);
+        return StateBit(index, TBSTATE_CHECKED);
       case TB_ISBUTTONPRESSED:
-        return StateBit(static_cast<int>(wParam), TBSTATE_PRESSED);
+        return StateBit(index, TBSTATE_PRESSED);
       case TB_ISBUTTONHIDDEN:
-        return StateBit(static_cast<int>(wParam), TBSTATE_HIDDEN);
+        return StateBit(index, TBSTATE_HIDDEN);
       case TB_GETSTATE: {
-        const int i = IndexOf(static_cast<int>(wParam));
+        const int i = IndexOf(index);
         return i < 0 ? -1 : buttons_[static_cast<size_t>(i)].data.fsState;
       }
-      case TB_SETSTATE: {
-        const int i = IndexOf(static_cast<int>(wParam));
-        if (i < 0) return FALSE;
-        buttons_[static_cast<size_t>(i)].data.fsState = static_cast<BYTE>(LOWORD(lParam));
-        Redraw();
-        return TRUE;
-      }
+      case TB_SETSTATE:
+        return SetState(IndexOf(index), static_cast<BYTE>(LOWORD(lParam)));
       case TB_GETBUTTONTEXTW:
       case TB_GETBUTTONTEXTA:
-        return ButtonText(static_cast<int>(wParam), message == TB_GETBUTTONTEXTA, lParam);
+        return ButtonText(index, message == TB_GETBUTTONTEXTA, lParam);
       case TB_ADDSTRINGW:
         return AddStrings(wParam, lParam);
-      case TB_SETIMAGELIST:
-      case TB_SETHOTIMAGELIST:
-      case TB_SETDISABLEDIMAGELIST: {
-        HIMAGELIST& slot = message == TB_SETIMAGELIST      ? images_
-                           : message == TB_SETHOTIMAGELIST ? hotImages_
-                                                           : disabledImages_;
-        const HIMAGELIST old = slot;
-        slot = reinterpret_cast<HIMAGELIST>(lParam);
-        Redraw();
-        return reinterpret_cast<LRESULT>(old);
+      case TB_GETHOTITEM:
+        return hot_;
+      case TB_SETHOTITEM: {
+        const int old = hot_;
+        SetHot(Valid(index) ? index : -1);
+        return old;
       }
+      default:
+        return std::nullopt;
+    }
+  }
+
+  // The messages about the look: image lists, sizes, styles, tooltips.
+  std::optional<LRESULT> LookMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case TB_SETIMAGELIST:
+        return SetImageList(images_, reinterpret_cast<HIMAGELIST>(lParam));
+      case TB_SETHOTIMAGELIST:
+        return SetImageList(hotImages_, reinterpret_cast<HIMAGELIST>(lParam));
+      case TB_SETDISABLEDIMAGELIST:
+        return SetImageList(disabledImages_, reinterpret_cast<HIMAGELIST>(lParam));
       case TB_GETIMAGELIST:
         return reinterpret_cast<LRESULT>(images_);
       case TB_GETHOTIMAGELIST:
@@ -190,13 +191,6 @@ class Toolbar {
         return TRUE;
       case TB_GETTEXTROWS:
         return maxTextRows_;
-      case TB_GETHOTITEM:
-        return hot_;
-      case TB_SETHOTITEM: {
-        const int old = hot_;
-        SetHot(Valid(static_cast<int>(wParam)) ? static_cast<int>(wParam) : -1);
-        return old;
-      }
       case TB_GETTOOLTIPS:
         return reinterpret_cast<LRESULT>(tooltips_);
       case TB_SETTOOLTIPS:
@@ -205,24 +199,61 @@ class Toolbar {
       case TB_AUTOSIZE:
         Redraw();
         return 0;
-      case TB_GETMAXSIZE: {
-        auto* size = reinterpret_cast<SIZE*>(lParam);
-        if (!size) return FALSE;
-        int right = 0, bottom = 0;
-        for (const RECT& r : Layout()) {
-          right = std::max(right, static_cast<int>(r.right));
-          bottom = std::max(bottom, static_cast<int>(r.bottom));
-        }
-        *size = SIZE{right, bottom};
-        return TRUE;
-      }
+      case TB_GETMAXSIZE:
+        return MaxSize(reinterpret_cast<SIZE*>(lParam));
       default:
-        break;
+        return std::nullopt;
     }
-    return DefWindowProcW(hwnd_, message, wParam, lParam);
   }
 
- private:
+  LRESULT Created() {
+    // A toolbar with TBSTYLE_TOOLTIPS owns a tooltip window of its own.
+    if (Style() & TBSTYLE_TOOLTIPS)
+      tooltips_ = CreateWindowExW(0, TOOLTIPS_CLASSW, u"", WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, hwnd_, nullptr,
+                                  nullptr, nullptr);
+    ownsTooltips_ = tooltips_ != nullptr;
+    return 0;
+  }
+  LRESULT DeleteButton(int i) {
+    if (!Valid(i)) return FALSE;
+    buttons_.erase(buttons_.begin() + static_cast<ptrdiff_t>(i));
+    if (hot_ >= static_cast<int>(buttons_.size())) hot_ = -1;
+    Redraw();
+    return TRUE;
+  }
+  LRESULT GetButton(int i, TBBUTTON* out) const {
+    if (!Valid(i) || !out) return FALSE;
+    *out = buttons_[static_cast<size_t>(i)].data;
+    return TRUE;
+  }
+  // TB_GETITEMRECT by index, TB_GETRECT by command.
+  LRESULT GetRect(int i, RECT* out) {
+    if (!Valid(i) || !out) return FALSE;
+    *out = Layout()[static_cast<size_t>(i)];
+    return TRUE;
+  }
+  LRESULT SetState(int i, BYTE state) {
+    if (i < 0) return FALSE;
+    buttons_[static_cast<size_t>(i)].data.fsState = state;
+    Redraw();
+    return TRUE;
+  }
+  LRESULT SetImageList(HIMAGELIST& slot, HIMAGELIST list) {
+    const HIMAGELIST old = slot;
+    slot = list;
+    Redraw();
+    return reinterpret_cast<LRESULT>(old);
+  }
+  LRESULT MaxSize(SIZE* size) {
+    if (!size) return FALSE;
+    int right = 0, bottom = 0;
+    for (const RECT& r : Layout()) {
+      right = std::max(right, static_cast<int>(r.right));
+      bottom = std::max(bottom, static_cast<int>(r.bottom));
+    }
+    *size = SIZE{right, bottom};
+    return TRUE;
+  }
   DWORD Style() const { return StyleOf(hwnd_); }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(buttons_.size()); }
   bool List() const { return (Style() & TBSTYLE_LIST) != 0; }
