@@ -2,6 +2,7 @@
 // mouse and keys move, scroll notifications to the parent and custom draw of its parts.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Control.h"
@@ -17,6 +18,7 @@ class Trackbar {
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (const auto painted = PaintingAnswer(hwnd_, message, wParam, [&](HDC dc) { Paint(dc); })) return *painted;
+    if (const auto answer = MarkMessage(message, wParam, lParam)) return *answer;
     switch (message) {
       case WM_GETDLGCODE:
         return 0x0001;  // DLGC_WANTARROWS: the arrows move the thumb
@@ -59,46 +61,6 @@ class Trackbar {
         return 0;
       case TBM_SETRANGEMAX:
         SetRange(min_, static_cast<int>(lParam), wParam != 0);
-        return 0;
-      case TBM_GETTIC:
-        return wParam < ticks_.size() ? static_cast<LRESULT>(ticks_[wParam]) : -1;
-      case TBM_SETTIC:
-        return AddTick(static_cast<int>(lParam));
-      case TBM_CLEARTICS:
-        ticks_.clear();
-        if (wParam) Redraw();
-        return 0;
-      case TBM_GETPTICS:
-        return ticks_.empty() ? 0 : reinterpret_cast<LRESULT>(ticks_.data());
-      case TBM_GETNUMTICS:
-        return (Style() & TBS_NOTICKS) ? 0 : static_cast<LRESULT>(ticks_.size()) + 2;
-      case TBM_GETTICPOS:
-        return wParam < ticks_.size() ? PixelOf(static_cast<int>(ticks_[wParam])) : -1;
-      case TBM_SETTICFREQ:
-        frequency_ = static_cast<int>(wParam);
-        MakeAutoTicks();
-        Redraw();
-        return 0;
-      case TBM_SETSEL:
-        selStart_ = static_cast<int16_t>(LOWORD(lParam));
-        selEnd_ = static_cast<int16_t>(HIWORD(lParam));
-        if (wParam) Redraw();
-        return 0;
-      case TBM_SETSELSTART:
-        selStart_ = static_cast<int>(lParam);
-        if (wParam) Redraw();
-        return 0;
-      case TBM_SETSELEND:
-        selEnd_ = static_cast<int>(lParam);
-        if (wParam) Redraw();
-        return 0;
-      case TBM_GETSELSTART:
-        return selStart_;
-      case TBM_GETSELEND:
-        return selEnd_;
-      case TBM_CLEARSEL:
-        selStart_ = selEnd_ = -1;
-        if (wParam) Redraw();
         return 0;
       case TBM_SETPAGESIZE: {
         const int old = page_;
@@ -149,6 +111,54 @@ class Trackbar {
   }
 
  private:
+  // The messages about the ticks and the selection range.
+  std::optional<LRESULT> MarkMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case TBM_GETTIC:
+        return wParam < ticks_.size() ? static_cast<LRESULT>(ticks_[wParam]) : -1;
+      case TBM_SETTIC:
+        return AddTick(static_cast<int>(lParam));
+      case TBM_CLEARTICS:
+        ticks_.clear();
+        if (wParam) Redraw();
+        return 0;
+      case TBM_GETPTICS:
+        return ticks_.empty() ? 0 : reinterpret_cast<LRESULT>(ticks_.data());
+      case TBM_GETNUMTICS:
+        return (Style() & TBS_NOTICKS) ? 0 : static_cast<LRESULT>(ticks_.size()) + 2;
+      case TBM_GETTICPOS:
+        return wParam < ticks_.size() ? PixelOf(static_cast<int>(ticks_[wParam])) : -1;
+      case TBM_SETTICFREQ:
+        frequency_ = static_cast<int>(wParam);
+        MakeAutoTicks();
+        Redraw();
+        return 0;
+      case TBM_SETSEL:
+        selStart_ = static_cast<int16_t>(LOWORD(lParam));
+        selEnd_ = static_cast<int16_t>(HIWORD(lParam));
+        if (wParam) Redraw();
+        return 0;
+      case TBM_SETSELSTART:
+        selStart_ = static_cast<int>(lParam);
+        if (wParam) Redraw();
+        return 0;
+      case TBM_SETSELEND:
+        selEnd_ = static_cast<int>(lParam);
+        if (wParam) Redraw();
+        return 0;
+      case TBM_GETSELSTART:
+        return selStart_;
+      case TBM_GETSELEND:
+        return selEnd_;
+      case TBM_CLEARSEL:
+        selStart_ = selEnd_ = -1;
+        if (wParam) Redraw();
+        return 0;
+      default:
+        return std::nullopt;
+    }
+  }
+
   // Along the bar (x) and across it (y); swapped back for a vertical bar.
   struct Lay {
     int length;  // the thumb's length across the bar
