@@ -172,6 +172,67 @@ LRESULT ControlColour(UINT message, HDC dc) {
   return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
 }
 
+LRESULT NcCreate(HWND hwnd, const CREATESTRUCTW* cs) {
+  // A name that is a resource id (0xFFFF, id) belongs to static controls, not here.
+  if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) && cs->lpszName[0] != 0xFFFF)
+    Kx2WindowKeepText(hwnd, cs->lpszName);
+  return TRUE;
+}
+
+LRESULT KeepText(HWND hwnd, LPCWSTR text) {
+  const BOOL kept = Kx2WindowKeepText(hwnd, text);
+  if ((GetWindowLongW(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
+    kx2::user32::PaintFrame(hwnd, kx2::user32::FrameActive(hwnd));
+  return kept;
+}
+
+LRESULT SetCursorFor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  if (AskParent(hwnd, WM_SETCURSOR, wParam, lParam)) return TRUE;
+  const int hit = static_cast<short>(LOWORD(lParam));
+  if (hit == HTCLIENT) {
+    if (auto cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrW(hwnd, GCLP_HCURSOR))) {
+      SetCursor(cursor);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  if (hit == HTERROR && HIWORD(lParam) >= WM_LBUTTONDOWN && HIWORD(lParam) <= WM_MBUTTONDBLCLK) MessageBeep(0);
+  return FALSE;
+}
+
+// On the caption a double click maximises or restores; on the window menu it closes;
+// elsewhere it is a second press.
+LRESULT NonClientDoubleClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  if (wParam == HTCAPTION) {
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    if (style & WS_MAXIMIZEBOX)
+      SendMessageW(hwnd, WM_SYSCOMMAND, (style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+    return 0;
+  }
+  if (wParam == HTSYSMENU) {
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+    return 0;
+  }
+  return kx2::user32::NonClientButtonDown(hwnd, wParam, lParam);
+}
+
+LRESULT KeepIcon(HWND hwnd, WPARAM which, HANDLE icon) {
+  LPCWSTR slot = which == ICON_BIG ? u"kx2.icon.big" : u"kx2.icon.small";
+  HANDLE old = GetPropW(hwnd, slot);
+  SetPropW(hwnd, slot, icon);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+// The window goes: what the default procedure kept on it goes too.
+LRESULT NcDestroy(HWND hwnd) {
+  RemovePropW(hwnd, kUiStateProp);
+  RemovePropW(hwnd, u"kx2.frame.pressed");
+  kx2::user32::ForgetMenuBarHighlight(hwnd);
+  RemovePropW(hwnd, u"kx2.icon.big");
+  RemovePropW(hwnd, u"kx2.icon.small");
+  return 0;
+}
+
 LRESULT Default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CTLCOLORMSGBOX:
@@ -182,13 +243,8 @@ LRESULT Default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
       return ControlColour(message, reinterpret_cast<HDC>(wParam));
-    case WM_NCCREATE: {
-      const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      // A name that is a resource id (0xFFFF, id) belongs to static controls, not here.
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) && cs->lpszName[0] != 0xFFFF)
-        Kx2WindowKeepText(hwnd, cs->lpszName);
-      return TRUE;
-    }
+    case WM_NCCREATE:
+      return NcCreate(hwnd, reinterpret_cast<const CREATESTRUCTW*>(lParam));
     case WM_NCCALCSIZE:
       return CalcSize(hwnd, wParam, lParam);
     case WM_NCPAINT:
@@ -208,27 +264,12 @@ LRESULT Default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXT:
       return wParam && lParam ? InternalGetWindowText(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam))
                               : 0;
-    case WM_SETTEXT: {
-      const BOOL kept = Kx2WindowKeepText(hwnd, reinterpret_cast<LPCWSTR>(lParam));
-      if ((GetWindowLongW(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
-        kx2::user32::PaintFrame(hwnd, kx2::user32::FrameActive(hwnd));
-      return kept;
-    }
+    case WM_SETTEXT:
+      return KeepText(hwnd, reinterpret_cast<LPCWSTR>(lParam));
     case WM_NCHITTEST:
       return HitTest(hwnd, lParam);
-    case WM_SETCURSOR: {
-      if (AskParent(hwnd, message, wParam, lParam)) return TRUE;
-      const int hit = static_cast<short>(LOWORD(lParam));
-      if (hit == HTCLIENT) {
-        if (auto cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrW(hwnd, GCLP_HCURSOR))) {
-          SetCursor(cursor);
-          return TRUE;
-        }
-        return FALSE;
-      }
-      if (hit == HTERROR && HIWORD(lParam) >= WM_LBUTTONDOWN && HIWORD(lParam) <= WM_MBUTTONDBLCLK) MessageBeep(0);
-      return FALSE;
-    }
+    case WM_SETCURSOR:
+      return SetCursorFor(hwnd, wParam, lParam);
     case WM_MOUSEACTIVATE:
       if (LRESULT answer = AskParent(hwnd, message, wParam, lParam)) return answer;
       return MA_ACTIVATE;
@@ -254,19 +295,7 @@ LRESULT Default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
       return kx2::user32::NonClientButtonDown(hwnd, wParam, lParam);
     case WM_NCLBUTTONDBLCLK:
-      // On the caption it maximises or restores; on the window menu it closes; elsewhere
-      // it is a second press.
-      if (wParam == HTCAPTION) {
-        const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
-        if (style & WS_MAXIMIZEBOX)
-          SendMessageW(hwnd, WM_SYSCOMMAND, (style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE, lParam);
-        return 0;
-      }
-      if (wParam == HTSYSMENU) {
-        SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
-        return 0;
-      }
-      return kx2::user32::NonClientButtonDown(hwnd, wParam, lParam);
+      return NonClientDoubleClick(hwnd, wParam, lParam);
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (lParam & (1 << 29))) PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
       kx2::user32::MenuKey(hwnd, message, wParam, lParam);
@@ -297,21 +326,12 @@ LRESULT Default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_NOTIFYFORMAT:
       return lParam == 3 ? 2 : 0;  // NF_QUERY: NFR_UNICODE
-    case WM_SETICON: {
-      LPCWSTR slot = wParam == ICON_BIG ? u"kx2.icon.big" : u"kx2.icon.small";
-      HANDLE old = GetPropW(hwnd, slot);
-      SetPropW(hwnd, slot, reinterpret_cast<HANDLE>(lParam));
-      return reinterpret_cast<LRESULT>(old);
-    }
+    case WM_SETICON:
+      return KeepIcon(hwnd, wParam, reinterpret_cast<HANDLE>(lParam));
     case WM_GETICON:
       return reinterpret_cast<LRESULT>(GetPropW(hwnd, wParam == ICON_BIG ? u"kx2.icon.big" : u"kx2.icon.small"));
     case WM_NCDESTROY:
-      RemovePropW(hwnd, kUiStateProp);
-      RemovePropW(hwnd, u"kx2.frame.pressed");
-      kx2::user32::ForgetMenuBarHighlight(hwnd);
-      RemovePropW(hwnd, u"kx2.icon.big");
-      RemovePropW(hwnd, u"kx2.icon.small");
-      return 0;
+      return NcDestroy(hwnd);
     default: {
       LRESULT result = 0;
       kx2::user32::DefaultImeMessage(hwnd, message, wParam, lParam, &result);
