@@ -197,38 +197,6 @@ LRESULT ListBox::ListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return Find(index, lParam, false);
     case LB_FINDSTRINGEXACT:
       return Find(index, lParam, true);
-    case LB_SELECTSTRING: {
-      const LRESULT found = Find(index, lParam, false);
-      if (found == LB_ERR) return LB_ERR;
-      if (SelectionMode() == Mode::Single) return SetCurSel(static_cast<int>(found));
-      SetSel(true, static_cast<int>(found));
-      return found;
-    }
-    case LB_SETCURSEL:
-      return SetCurSel(index);
-    case LB_GETCURSEL:
-      if (SelectionMode() == Mode::Single || SelectionMode() == Mode::None) return cursel_ >= 0 ? cursel_ : LB_ERR;
-      return items_.Count() ? caret_ : LB_ERR;
-    case LB_SETSEL:
-      return SetSel(wParam != 0, static_cast<int>(lParam));
-    case LB_GETSEL:
-      return items_.Valid(index) ? (IsSelected(index) ? 1 : 0) : LB_ERR;
-    case LB_GETSELCOUNT:
-      return SelCount();
-    case LB_GETSELITEMS:
-      return GetSelItems(index, reinterpret_cast<int*>(lParam));
-    case LB_SELITEMRANGE:
-      return SelectRange(wParam != 0, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-    case LB_SELITEMRANGEEX: {
-      const int last = static_cast<int>(lParam);
-      return index <= last ? SelectRange(true, index, last) : SelectRange(false, last, index);
-    }
-    case LB_GETTOPINDEX:
-      return top_;
-    case LB_SETTOPINDEX:
-      if (!items_.Valid(index) && !(index == 0 && items_.Count() == 0)) return LB_ERR;
-      SetTop(index);
-      return LB_OKAY;
     case LB_GETITEMHEIGHT:
       return GetItemHeight(index);
     case LB_SETITEMHEIGHT:
@@ -244,22 +212,6 @@ LRESULT ListBox::ListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       const int at = ItemUnder(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, &inside);
       return MAKELRESULT(static_cast<WORD>(std::max(at, 0)), inside ? 0 : 1);
     }
-    case LB_SETCARETINDEX:
-      if (!items_.Valid(index)) return LB_ERR;
-      if (SelectionMode() == Mode::Single) return SetCurSel(index) == LB_ERR ? LB_ERR : LB_OKAY;
-      InvalidateItem(caret_);
-      caret_ = index;
-      ShowItem(index);
-      InvalidateItem(caret_);
-      return LB_OKAY;
-    case LB_GETCARETINDEX:
-      return caret_;
-    case LB_SETANCHORINDEX:
-      if (!items_.Valid(index)) return LB_ERR;
-      anchor_ = index;
-      return LB_OKAY;
-    case LB_GETANCHORINDEX:
-      return anchor_;
     case LB_SETTABSTOPS: {
       if (!(Style() & LBS_USETABSTOPS)) return FALSE;
       const auto* stops = reinterpret_cast<const int*>(lParam);
@@ -295,6 +247,63 @@ LRESULT ListBox::ListMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_DIR:
     case LB_ADDFILE:
       return LB_ERR;
+    default:
+      return SelectionMessage(message, wParam, lParam);
+  }
+}
+
+// The messages about the selection, the caret, the anchor and the top item.
+LRESULT ListBox::SelectionMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const int index = static_cast<int>(wParam);
+  switch (message) {
+    case LB_SELECTSTRING: {
+      const LRESULT found = Find(index, lParam, false);
+      if (found == LB_ERR) return LB_ERR;
+      if (SelectionMode() == Mode::Single) return SetCurSel(static_cast<int>(found));
+      SetSel(true, static_cast<int>(found));
+      return found;
+    }
+    case LB_SETCURSEL:
+      return SetCurSel(index);
+    case LB_GETCURSEL:
+      if (SelectionMode() == Mode::Single || SelectionMode() == Mode::None) return cursel_ >= 0 ? cursel_ : LB_ERR;
+      return items_.Count() ? caret_ : LB_ERR;
+    case LB_SETSEL:
+      return SetSel(wParam != 0, static_cast<int>(lParam));
+    case LB_GETSEL:
+      return items_.Valid(index) ? (IsSelected(index) ? 1 : 0) : LB_ERR;
+    case LB_GETSELCOUNT:
+      return SelCount();
+    case LB_GETSELITEMS:
+      return GetSelItems(index, reinterpret_cast<int*>(lParam));
+    case LB_SELITEMRANGE:
+      return SelectRange(wParam != 0, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    case LB_SELITEMRANGEEX: {
+      const int last = static_cast<int>(lParam);
+      return index <= last ? SelectRange(true, index, last) : SelectRange(false, last, index);
+    }
+    case LB_GETTOPINDEX:
+      return top_;
+    case LB_SETTOPINDEX:
+      if (!items_.Valid(index) && !(index == 0 && items_.Count() == 0)) return LB_ERR;
+      SetTop(index);
+      return LB_OKAY;
+    case LB_SETCARETINDEX:
+      if (!items_.Valid(index)) return LB_ERR;
+      if (SelectionMode() == Mode::Single) return SetCurSel(index) == LB_ERR ? LB_ERR : LB_OKAY;
+      InvalidateItem(caret_);
+      caret_ = index;
+      ShowItem(index);
+      InvalidateItem(caret_);
+      return LB_OKAY;
+    case LB_GETCARETINDEX:
+      return caret_;
+    case LB_SETANCHORINDEX:
+      if (!items_.Valid(index)) return LB_ERR;
+      anchor_ = index;
+      return LB_OKAY;
+    case LB_GETANCHORINDEX:
+      return anchor_;
     default:
       return DefWindowProcW(hwnd_, message, wParam, lParam);
   }

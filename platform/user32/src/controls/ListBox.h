@@ -24,6 +24,7 @@ class ListBox {
 
   // ---- ListBox.cpp: identity, owner, items and the LB_ messages ----------------------------
   LRESULT ListMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT SelectionMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Create();
   DWORD Style() const { return StyleOf(hwnd_); }
   Mode SelectionMode() const;
