@@ -224,6 +224,50 @@ KX2_EXPORT int GetSystemMetrics(int nIndex) {
   }
 }
 
+namespace {
+
+BOOL InvalidParameter() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+// The caller's structure may be the older one, without the padded border.
+BOOL GetNonClientMetrics(const Values& v, NONCLIENTMETRICSW* out) {
+  constexpr UINT kOldSize = sizeof(NONCLIENTMETRICSW) - sizeof(int);
+  if (!out || (out->cbSize != sizeof(NONCLIENTMETRICSW) && out->cbSize != kOldSize)) return InvalidParameter();
+  const UINT size = out->cbSize;
+  std::memcpy(out, &v.metrics, size);
+  out->cbSize = size;
+  return TRUE;
+}
+
+BOOL SetNonClientMetrics(Values& v, const NONCLIENTMETRICSW* in) {
+  if (!in || in->cbSize < sizeof(NONCLIENTMETRICSW) - sizeof(int)) return InvalidParameter();
+  std::memcpy(&v.metrics, in, in->cbSize);
+  v.metrics.cbSize = sizeof v.metrics;
+  return TRUE;
+}
+
+BOOL IconTitleFont(UINT size, PVOID out) {
+  if (!out || (size != 0 && size < sizeof(LOGFONTW))) return InvalidParameter();
+  LOGFONTW font = Values::Font(FW_NORMAL);
+  const char16_t face[] = u"DejaVu Sans";
+  std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
+  std::memcpy(font.lfFaceName, face, sizeof face);
+  font.lfHeight = -12;
+  std::memcpy(out, &font, sizeof font);
+  return TRUE;
+}
+
+BOOL WorkArea(PVOID out) {
+  if (!out) return InvalidParameter();
+  const RECT area = Kx2ScreenPrimaryRect();
+  std::memcpy(out, &area, sizeof area);
+  return TRUE;
+}
+
+}  // namespace
+
 KX2_EXPORT BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
     Values& v = State();
@@ -239,42 +283,14 @@ KX2_EXPORT BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam
     {
       std::lock_guard<std::mutex> guard(v.lock);
       switch (uiAction) {
-        case SPI_GETNONCLIENTMETRICS: {
-          auto* out = static_cast<NONCLIENTMETRICSW*>(pvParam);
-          constexpr UINT kOldSize = sizeof(NONCLIENTMETRICSW) - sizeof(int);
-          if (!out || (out->cbSize != sizeof(NONCLIENTMETRICSW) && out->cbSize != kOldSize)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-          }
-          const UINT size = out->cbSize;
-          std::memcpy(out, &v.metrics, size);
-          out->cbSize = size;
-          return TRUE;
-        }
-        case SPI_SETNONCLIENTMETRICS: {
-          auto* in = static_cast<const NONCLIENTMETRICSW*>(pvParam);
-          if (!in || in->cbSize < sizeof(NONCLIENTMETRICSW) - sizeof(int)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-          }
-          std::memcpy(&v.metrics, in, in->cbSize);
-          v.metrics.cbSize = sizeof v.metrics;
+        case SPI_GETNONCLIENTMETRICS:
+          return GetNonClientMetrics(v, static_cast<NONCLIENTMETRICSW*>(pvParam));
+        case SPI_SETNONCLIENTMETRICS:
+          if (!SetNonClientMetrics(v, static_cast<const NONCLIENTMETRICSW*>(pvParam))) return FALSE;
           changed = TRUE;
           break;
-        }
-        case SPI_GETICONTITLELOGFONT: {
-          if (!pvParam || (uiParam != 0 && uiParam < sizeof(LOGFONTW))) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-          }
-          LOGFONTW font = Values::Font(FW_NORMAL);
-          const char16_t face[] = u"DejaVu Sans";
-          std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-          std::memcpy(font.lfFaceName, face, sizeof face);
-          font.lfHeight = -12;
-          std::memcpy(pvParam, &font, sizeof font);
-          return TRUE;
-        }
+        case SPI_GETICONTITLELOGFONT:
+          return IconTitleFont(uiParam, pvParam);
         case SPI_GETBORDER:
           return answer(v.border);
         case SPI_SETBORDER:
@@ -299,15 +315,8 @@ KX2_EXPORT BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam
           v.flatMenu = pvParam ? TRUE : FALSE;
           changed = TRUE;
           break;
-        case SPI_GETWORKAREA: {
-          if (!pvParam) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-          }
-          const RECT area = Kx2ScreenPrimaryRect();
-          std::memcpy(pvParam, &area, sizeof area);
-          return TRUE;
-        }
+        case SPI_GETWORKAREA:
+          return WorkArea(pvParam);
         case SPI_GETKEYBOARDDELAY:
           return answer(1);
         case SPI_GETKEYBOARDSPEED:
