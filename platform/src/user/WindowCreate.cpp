@@ -105,6 +105,71 @@ void Abandon(const std::shared_ptr<Window>& window, bool ncCreated) {
   }
 }
 
+// Overlapped windows always have a caption and clip their siblings.
+DWORD CreationStyle(DWORD style, bool child) {
+  if (!child && !(style & WS_POPUP)) style |= WS_CAPTION | WS_CLIPSIBLINGS;
+  if (!child) style |= WS_CLIPSIBLINGS;
+  return style;
+}
+
+DWORD CreationExStyle(DWORD style, DWORD exStyle) {
+  if ((style & WS_CAPTION) == WS_CAPTION || (exStyle & WS_EX_DLGMODALFRAME)) exStyle |= WS_EX_WINDOWEDGE;
+  return exStyle;
+}
+
+// CW_USEDEFAULT: children at the origin with no size, others staggered at three quarters
+// of the screen.
+void DefaultPlace(bool child, int& x, int& y, int& width, int& height) {
+  if (x == CW_USEDEFAULT) {
+    x = child ? 0 : 26;
+    y = child ? 0 : 26;
+  }
+  if (width == CW_USEDEFAULT) {
+    width = child ? 0 : GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
+    height = child ? 0 : GetSystemMetrics(SM_CYSCREEN) * 3 / 4;
+  }
+}
+
+// Under the tree lock.
+void Place(Window& window, int x, int y, int width, int height) {
+  window.window = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+  window.client = window.window;
+  window.normal = window.window;
+}
+
+// A sizable or overlapped window asks WM_GETMINMAXINFO and is no larger than its answer.
+void LimitToTrackSize(HWND hwnd, Window& window) {
+  MINMAXINFO info{};
+  FillMinMax(&info);
+  SendTo(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  std::lock_guard<std::mutex> guard(TreeLock());
+  RECT& r = window.window;
+  r.right = r.left + std::min<LONG>(r.right - r.left, info.ptMaxTrackSize.x);
+  r.bottom = r.top + std::min<LONG>(r.bottom - r.top, info.ptMaxTrackSize.y);
+  window.client = r;
+  window.normal = r;
+}
+
+void AnnounceSizeAndPlace(HWND hwnd, const Window& window) {
+  RECT r;
+  {
+    std::lock_guard<std::mutex> guard(TreeLock());
+    r = window.client;
+  }
+  SendTo(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+  SendTo(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+}
+
+// The show state the creation style asked for.
+void ShowAsCreated(HWND hwnd, DWORD showBits) {
+  if (showBits & WS_MINIMIZE)
+    Show(hwnd, (showBits & WS_VISIBLE) ? SW_SHOWMINIMIZED : SW_MINIMIZE);
+  else if (showBits & WS_MAXIMIZE)
+    Show(hwnd, SW_SHOWMAXIMIZED);
+  else if (showBits & WS_VISIBLE)
+    Show(hwnd, SW_SHOW);
+}
+
 HWND Create(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,
             HWND parentHandle, HMENU menu, HINSTANCE instance, LPVOID param) {
   const bool child = (style & WS_CHILD) != 0;
@@ -130,26 +195,16 @@ HWND Create(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, i
     window->proc = cls->record.lpfnWndProc;
     window->extra.assign(static_cast<size_t>(std::max(cls->record.cbWndExtra, 0)), 0);
   }
-  // Overlapped windows always have a caption and clip their siblings.
-  if (!child && !(style & WS_POPUP)) style |= WS_CAPTION | WS_CLIPSIBLINGS;
-  if (!child) style |= WS_CLIPSIBLINGS;
+  style = CreationStyle(style, child);
   const DWORD showBits = style & (WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
   window->style = style & ~showBits;
-  window->exStyle = exStyle;
-  if ((style & WS_CAPTION) == WS_CAPTION || (exStyle & WS_EX_DLGMODALFRAME)) window->exStyle |= WS_EX_WINDOWEDGE;
+  window->exStyle = CreationExStyle(style, exStyle);
   window->instance = instance;
   window->id = child ? reinterpret_cast<LONG_PTR>(menu) : 0;
   if (!child && IsMenu(menu)) window->menu = menu;
   window->messageOnly = messageOnly;
 
-  if (x == CW_USEDEFAULT) {
-    x = child ? 0 : 26;
-    y = child ? 0 : 26;
-  }
-  if (width == CW_USEDEFAULT) {
-    width = child ? 0 : GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
-    height = child ? 0 : GetSystemMetrics(SM_CYSCREEN) * 3 / 4;
-  }
+  DefaultPlace(child, x, y, width, height);
   HWND hwnd;
   {
     std::lock_guard<std::mutex> guard(TreeLock());
@@ -165,9 +220,7 @@ HWND Create(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, i
       if (window->owner) window->owner->everOwner = true;
     }
     hwnd = AddToTable(window);
-    window->window = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
-    window->client = window->window;
-    window->normal = window->window;
+    Place(*window, x, y, width, height);
     // Children go below their siblings (the first made is first in tab order); top-level
     // windows above theirs.
     LinkInto(parent, window.get(), child ? reinterpret_cast<Window*>(1) : nullptr);
@@ -184,21 +237,9 @@ HWND Create(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, i
   {
     // A hook may have moved or resized the window through the record.
     std::lock_guard<std::mutex> guard(TreeLock());
-    window->window = RECT{cs.x, cs.y, cs.x + std::max(cs.cx, 0), cs.y + std::max(cs.cy, 0)};
-    window->client = window->window;
-    window->normal = window->window;
+    Place(*window, cs.x, cs.y, cs.cx, cs.cy);
   }
-  if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
-    MINMAXINFO info{};
-    FillMinMax(&info);
-    SendTo(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    std::lock_guard<std::mutex> guard(TreeLock());
-    RECT& r = window->window;
-    r.right = r.left + std::min<LONG>(r.right - r.left, info.ptMaxTrackSize.x);
-    r.bottom = r.top + std::min<LONG>(r.bottom - r.top, info.ptMaxTrackSize.y);
-    window->client = r;
-    window->normal = r;
-  }
+  if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) LimitToTrackSize(hwnd, *window);
   if (window->destroyed) return nullptr;
   if (!SendTo(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     Abandon(window, true);
@@ -221,29 +262,17 @@ HWND Create(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, i
     return nullptr;
   }
   if (window->destroyed) return nullptr;
-  RECT r;
-  {
-    std::lock_guard<std::mutex> guard(TreeLock());
-    r = window->client;
-  }
   // A hidden overlapped window hears of its size and place when it is first shown.
-  if (!(style & (WS_CHILD | WS_POPUP)) && !(showBits & WS_VISIBLE)) {
+  if (!(style & (WS_CHILD | WS_POPUP)) && !(showBits & WS_VISIBLE))
     window->needSize = true;
-  } else {
-    SendTo(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
-    SendTo(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
-  }
+  else
+    AnnounceSizeAndPlace(hwnd, *window);
   if (window->destroyed) return nullptr;
   if (child) NotifyParents(hwnd, WM_CREATE, reinterpret_cast<LPARAM>(hwnd));
   RaiseWinEvent(EVENT_OBJECT_CREATE, hwnd, OBJID_WINDOW, CHILDID_SELF);
   window->creating = false;
   if (window->destroyed) return nullptr;
-  if (showBits & WS_MINIMIZE)
-    Show(hwnd, (showBits & WS_VISIBLE) ? SW_SHOWMINIMIZED : SW_MINIMIZE);
-  else if (showBits & WS_MAXIMIZE)
-    Show(hwnd, SW_SHOWMAXIMIZED);
-  else if (showBits & WS_VISIBLE)
-    Show(hwnd, SW_SHOW);
+  ShowAsCreated(hwnd, showBits);
   return window->destroyed ? nullptr : hwnd;
 }
 
