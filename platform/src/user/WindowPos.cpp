@@ -74,10 +74,79 @@ void SendFirstSize(Window* window) {
   {
     std::lock_guard<std::mutex> guard(TreeLock());
     client = window->client;
-    kind = (window->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (window->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    kind = (window->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+           : (window->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                           : SIZE_RESTORED;
   }
   SendTo(window->handle, WM_SIZE, kind, MAKELPARAM(client.right - client.left, client.bottom - client.top));
   if (!window->destroyed) SendTo(window->handle, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
+}
+
+// SWP_NOMOVE and SWP_NOSIZE keep the window's place and size; showing a shown window and
+// hiding a hidden one are no changes. Under the tree lock.
+void CompletePos(const Window& window, WINDOWPOS& pos) {
+  const RECT& r = window.window;
+  if (pos.flags & SWP_NOMOVE) {
+    pos.x = r.left;
+    pos.y = r.top;
+  }
+  if (pos.flags & SWP_NOSIZE) {
+    pos.cx = r.right - r.left;
+    pos.cy = r.bottom - r.top;
+  }
+  const bool visible = (window.style & WS_VISIBLE) != 0;
+  if (visible) pos.flags &= ~SWP_SHOWWINDOW;
+  if (!visible) pos.flags &= ~SWP_HIDEWINDOW;
+  if (pos.flags & SWP_HIDEWINDOW) pos.flags &= ~SWP_SHOWWINDOW;
+}
+
+// Moves the window in its siblings' order after `after` (or a special HWND_ place); true
+// when its place or its topmost bit changed. Under the tree lock.
+bool Reorder(Window* window, HWND after) {
+  Window* parent = window->parent;
+  const size_t before = IndexInParent(window);
+  const DWORD exBefore = window->exStyle;
+  Window* anchor = nullptr;
+  if (after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
+    if (!parent->parent) {
+      if (after == HWND_TOPMOST)
+        window->exStyle |= WS_EX_TOPMOST;
+      else
+        window->exStyle &= ~WS_EX_TOPMOST;
+    }
+  } else if (after == HWND_BOTTOM) {
+    anchor = reinterpret_cast<Window*>(1);
+  } else if (after) {
+    Window* found = Find(after);
+    anchor = found && found->parent == parent && found != window ? found : nullptr;
+    if (found == window) anchor = nullptr;
+  }
+  if (after && after != HWND_TOPMOST && after != HWND_NOTOPMOST && after != HWND_BOTTOM && !anchor) {
+    // An anchor that is not a sibling (or the window itself) leaves the order alone.
+  } else {
+    LinkInto(parent, window, anchor);
+  }
+  return IndexInParent(window) != before || window->exStyle != exBefore;
+}
+
+// Where a maximised window goes: its WM_GETMINMAXINFO answer, a top-level one on the
+// monitor it is on, a child over its parent's client.
+RECT MaximizedPlace(HWND hwnd, Window* window, bool child) {
+  MINMAXINFO info{};
+  RECT before{};
+  SIZE parentClient{};
+  {
+    std::lock_guard<std::mutex> guard(TreeLock());
+    before = ScreenRect(window);
+    if (child && window->parent)
+      parentClient = SIZE{window->parent->client.right - window->parent->client.left,
+                          window->parent->client.bottom - window->parent->client.top};
+  }
+  FillMinMax(&info, child ? &parentClient : nullptr);
+  SendTo(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  if (!child) MoveMaximizedToMonitor(before, &info);
+  return RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
+              info.ptMaxPosition.y + info.ptMaxSize.y};
 }
 
 }  // namespace
@@ -93,19 +162,7 @@ BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flag
   bool child = false;
   {
     std::lock_guard<std::mutex> guard(TreeLock());
-    const RECT& r = window->window;
-    if (flags & SWP_NOMOVE) {
-      pos.x = r.left;
-      pos.y = r.top;
-    }
-    if (flags & SWP_NOSIZE) {
-      pos.cx = r.right - r.left;
-      pos.cy = r.bottom - r.top;
-    }
-    const bool visible = (window->style & WS_VISIBLE) != 0;
-    if (visible) pos.flags &= ~SWP_SHOWWINDOW;
-    if (!visible) pos.flags &= ~SWP_HIDEWINDOW;
-    if (pos.flags & SWP_HIDEWINDOW) pos.flags &= ~SWP_SHOWWINDOW;
+    CompletePos(*window, pos);
     child = !IsTopLevel(window.get());
   }
   if (!(pos.flags & SWP_NOSENDCHANGING)) SendTo(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
@@ -141,32 +198,8 @@ BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flag
     window->client = newClient;
     if (!(window->style & (WS_MINIMIZE | WS_MAXIMIZE))) window->normal = newWindow;
     if (!(pos.flags & SWP_NOZORDER)) {
-      Window* parent = window->parent;
-      const size_t before = IndexInParent(window.get());
-      const DWORD exBefore = window->exStyle;
-      HWND after = pos.hwndInsertAfter;
-      Window* anchor = nullptr;
-      if (after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
-        if (!parent->parent) {
-          if (after == HWND_TOPMOST)
-            window->exStyle |= WS_EX_TOPMOST;
-          else
-            window->exStyle &= ~WS_EX_TOPMOST;
-        }
-      } else if (after == HWND_BOTTOM) {
-        anchor = reinterpret_cast<Window*>(1);
-      } else if (after) {
-        Window* found = Find(after);
-        anchor = found && found->parent == parent && found != window.get() ? found : nullptr;
-        if (found == window.get()) anchor = nullptr;
-      }
-      if (after && after != HWND_TOPMOST && after != HWND_NOTOPMOST && after != HWND_BOTTOM && !anchor) {
-        // An anchor that is not a sibling (or the window itself) leaves the order alone.
-      } else {
-        LinkInto(parent, window.get(), anchor);
-      }
-      reordered = IndexInParent(window.get()) != before || window->exStyle != exBefore;
-      container = parent->handle;
+      reordered = Reorder(window.get(), pos.hwndInsertAfter);
+      container = window->parent->handle;
     }
     if (pos.flags & SWP_SHOWWINDOW) {
       window->style |= WS_VISIBLE;
@@ -253,33 +286,18 @@ BOOL Show(HWND hwnd, int command) {
       if (CallCbtHooks(HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), command)) return wasVisible;
       minimize(true);
       break;
-    case SW_SHOWMAXIMIZED: {
+    case SW_SHOWMAXIMIZED:
       if (CallCbtHooks(HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), command)) return wasVisible;
       flags |= SWP_FRAMECHANGED;
       if (style & WS_MAXIMIZE) {
         flags |= SWP_NOSIZE | SWP_NOMOVE;
         break;
       }
-      MINMAXINFO info{};
-      RECT before{};
-      SIZE parentClient{};
-      {
-        std::lock_guard<std::mutex> guard(TreeLock());
-        before = ScreenRect(window.get());
-        if (child && window->parent)
-          parentClient = SIZE{window->parent->client.right - window->parent->client.left,
-                              window->parent->client.bottom - window->parent->client.top};
-      }
-      FillMinMax(&info, child ? &parentClient : nullptr);
-      SendTo(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-      if (!child) MoveMaximizedToMonitor(before, &info);
-      target = RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
-                    info.ptMaxPosition.y + info.ptMaxSize.y};
+      target = MaximizedPlace(hwnd, window.get(), child);
       setStyle = WS_MAXIMIZE;
       clearStyle = WS_MINIMIZE;
       place = true;
       break;
-    }
     case SW_SHOWNA:
       flags = SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE | SWP_NOMOVE;
       break;
