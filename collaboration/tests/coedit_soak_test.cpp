@@ -128,10 +128,6 @@ class CoEditSoakTest : public testing::Test {
 };
 
 TEST_F(CoEditSoakTest, FourMembersWritingTwoTopicsConvergeThroughAServerDrop) {
-  // Not yet in every run: about one run in twenty ends with a member holding an older edit of
-  // a topic written while the server went (an own edit's echo counted against the wrong way
-  // when the link closes as the edit leaves). KX2_COLLAB_SOAK=1 runs it.
-  if (!std::getenv("KX2_COLLAB_SOAK")) GTEST_SKIP() << "the soak runs with KX2_COLLAB_SOAK=1";
   std::vector<Member> members;
   for (const char* user : {"m0", "m1", "m2", "m3"}) members.push_back(Join(user));
   ASSERT_TRUE(AllRegistered(members, 20s)) << "not every member's link came up";
@@ -189,8 +185,10 @@ TEST_F(CoEditSoakTest, FourMembersWritingTwoTopicsConvergeThroughAServerDrop) {
   auto texts = [&](const Member& m) {
     return vantorel::TopicText(m.doc, {0}) + u"|" + vantorel::TopicText(m.doc, {1});
   };
+  // Every edit after the drop goes through the chat room, nine messages an edit, each reflected
+  // to four members: a slow (sanitized, shared) machine takes minutes for that.
   bool same = false;
-  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  const auto deadline = std::chrono::steady_clock::now() + 300s;
   while (!same && std::chrono::steady_clock::now() < deadline) {
     Pump();
     for (Member& m : members) m.room->ForwardToCoEdit(2);

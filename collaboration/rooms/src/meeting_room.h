@@ -100,12 +100,13 @@ class MeetingRoom : public IMeetingRoom {
   ReceiveBudget& Budget() { return budget_; }
   // Own edits coming back: whether the current way to the others (server link or chat room)
   // echoes them, and the epoch of that way. Edits sent on a way that has gone never come back,
-  // so a new epoch forgets them.
+  // so a new epoch forgets them. A new way's echo is learnt from its first echo, unless it is
+  // known to echo from the start (`echoes`): a chat room reflects every message to its sender.
   bool EchoesOwnEdits() const { return echoes_.load(); }
   uint32_t EchoEpoch() const { return echoEpoch_.load(); }
   void NoteOwnEcho() { echoes_ = true; }
-  void ForgetOwnEdits() {
-    echoes_ = false;
+  void ForgetOwnEdits(bool echoes) {
+    echoes_ = echoes;
     ++echoEpoch_;
   }
 

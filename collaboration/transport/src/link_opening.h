@@ -12,7 +12,7 @@ class Packet;
 bool BuildOpeningPacket(IMeetingRoom* room, Packet& packet);
 
 // The room's way to the others went (its link closed, or a packet was dropped): own edits sent
-// on it are no longer waited for.
-void ForgetOwnEdits(IMeetingRoom* room);
+// on it are no longer waited for. `echoes`: the way that takes over is known to echo own edits.
+void ForgetOwnEdits(IMeetingRoom* room, bool echoes = false);
 
 }  // namespace TDRL

@@ -207,8 +207,9 @@ int ClientModuleHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask mask) {
     std::lock_guard hold(state_->lock);
     if (state_->handler == this) {
       DebugTrace("void ReactorClient::Close(void)");
-      // What went on this link and was not echoed yet may never come back.
-      if (state_->owner) ForgetOwnEdits(state_->owner->LinkRoom());
+      // What went on this link and was not echoed yet may never come back; what goes from now
+      // on takes the owner's other way.
+      if (state_->owner) ForgetOwnEdits(state_->owner->LinkRoom(), state_->owner->FallbackEchoes());
       state_->handler = nullptr;
       state_->open = false;
       state_->closed = true;

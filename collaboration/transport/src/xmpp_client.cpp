@@ -52,6 +52,8 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   bool InRoom() override { return inRoom_.load(); }
   void SendGroupChat(const std::string& body) override;
   IMeetingRoom* LinkRoom() override { return room_; }
+  // The chat room reflects each group-chat message to its sender too, in its one order.
+  bool FallbackEchoes() override { return inRoom_.load(); }
 
   // Events from the session, on the runtime's thread.
   void OnConnected();

@@ -33,6 +33,10 @@ class ClientModuleHandler;
 class ILinkOwner {
  public:
   virtual IMeetingRoom* LinkRoom() = 0;
+  // Whether the way packets take once the link has closed brings own packets back: the chat
+  // room does while it is entered. An edit of another member that arrives while an own edit is
+  // on that way is then known to be the earlier one, and never waits for a first echo.
+  virtual bool FallbackEchoes() { return false; }
 
  protected:
   ~ILinkOwner() = default;
