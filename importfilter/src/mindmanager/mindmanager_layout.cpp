@@ -54,6 +54,46 @@ bool SetLineColor(IVtlObject* const lines[2], DWORD argb) {
   return true;
 }
 
+// "ap:Color": the fill colour of both line-and-fill formats, and the line colour, which the
+// topic then hands down to its children.
+bool ApplyColor(IKX2XMLElement* color, IVtlObject* const lines[2], MindManagerReader::TopicRecord& record,
+                bool& colorSet) {
+  if (LPCWSTR fill = color->GetAttribute(u"FillColor"))
+    if (auto argb = ParseArgbColor(fill))
+      for (int i = 0; i < 2; ++i)
+        if (!SetColorRecord(kx2::Ref<IVtlObject>(lines[i]->GetSubObject(kPropSubFill)).get(), *argb)) return false;
+  if (LPCWSTR line = color->GetAttribute(u"LineColor"))
+    if (auto argb = ParseArgbColor(line)) {
+      if (!SetLineColor(lines, *argb)) return false;
+      colorSet = true;
+      record.noLineColor = false;
+      record.lineColor[0] = ColorWord(*argb);
+      record.lineColor[1] = foliant::kHostColorSecondWord;
+    }
+  return true;
+}
+
+// What the topic does not give itself, it takes from its parent's line settings.
+bool InheritLine(PropertyHolder& holder, IVtlObject* const lines[2], const MindManagerReader::TopicRecord& inherited,
+                 bool styleSet, bool colorSet) {
+  if (inherited.shapeGiven) return true;
+  if (!styleSet && inherited.hasLineStyle &&
+      !holder.SetPropertyValue(kPropLineShape, kPropEnum, static_cast<DWORD>(inherited.lineStyle)))
+    return false;
+  if (!colorSet && !inherited.noLineColor) {
+    for (int i = 0; i < 2; ++i) {
+      kx2::Ref<IVtlObject> color(LineColorHolder(lines[i]));
+      if (!color) return false;
+      color->AddRef();
+      PropertyHolder line(color.get());
+      if (!line.SetPropertyValue(kPropSubLine, kPropEnum, 1) ||
+          !line.SetPropertyValue(kPropSubFill, kPropWide, inherited.lineColor[0], inherited.lineColor[1]))
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MindManagerReader::ApplyLayout(ImportBase& context, IKX2XMLElement* element, int kind, IVtlObject* topic,
@@ -147,21 +187,7 @@ bool MindManagerReader::ApplyLayout(ImportBase& context, IKX2XMLElement* element
                        child->GetAttribute(u"TopicLayoutVerticalAlignment"), kPropVerticalAlignment) &&
              setLength(child, u"Width", kPropWidth);
     }
-    if (TagIsNoCase(child, u"ap:Color")) {
-      if (LPCWSTR fill = child->GetAttribute(u"FillColor"))
-        if (auto argb = ParseArgbColor(fill))
-          for (int i = 0; i < 2; ++i)
-            if (!SetColorRecord(kx2::Ref<IVtlObject>(lines[i]->GetSubObject(kPropSubFill)).get(), *argb)) return false;
-      if (LPCWSTR line = child->GetAttribute(u"LineColor"))
-        if (auto argb = ParseArgbColor(line)) {
-          if (!SetLineColor(lines, *argb)) return false;
-          colorSet = true;
-          record.noLineColor = false;
-          record.lineColor[0] = ColorWord(*argb);
-          record.lineColor[1] = foliant::kHostColorSecondWord;
-        }
-      return true;
-    }
+    if (TagIsNoCase(child, u"ap:Color")) return ApplyColor(child, lines, record, colorSet);
     if (TagIsNoCase(child, u"ap:Offset"))
       return setLength(child, u"CX", kPropFormatPositionX) && setLength(child, u"CY", kPropFormatPositionY);
     if (TagIsNoCase(child, u"ap:CalloutFloatingTopicShape")) {
@@ -172,25 +198,7 @@ bool MindManagerReader::ApplyLayout(ImportBase& context, IKX2XMLElement* element
     if (TagIsNoCase(child, u"cor:Custom")) return ApplyNumbering(child, topic, format);
     return true;
   });
-  if (!laidOut) return false;
-
-  // What the topic does not give itself, it takes from its parent's line settings.
-  if (inherited.shapeGiven) return true;
-  if (!styleSet && inherited.hasLineStyle &&
-      !holder.SetPropertyValue(kPropLineShape, kPropEnum, static_cast<DWORD>(inherited.lineStyle)))
-    return false;
-  if (!colorSet && !inherited.noLineColor) {
-    for (int i = 0; i < 2; ++i) {
-      kx2::Ref<IVtlObject> color(LineColorHolder(lines[i]));
-      if (!color) return false;
-      color->AddRef();
-      PropertyHolder line(color.get());
-      if (!line.SetPropertyValue(kPropSubLine, kPropEnum, 1) ||
-          !line.SetPropertyValue(kPropSubFill, kPropWide, inherited.lineColor[0], inherited.lineColor[1]))
-        return false;
-    }
-  }
-  return true;
+  return laidOut && InheritLine(holder, lines, inherited, styleSet, colorSet);
 }
 
 // "cor:Custom" with "cst0:Depth" or "cst0:Numbering": the numbering of the sub-topics.
