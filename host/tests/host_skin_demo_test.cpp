@@ -253,6 +253,19 @@ TEST_F(SkinDemo, TheSkinsProblemsGoToStandardErrorByLine) {
   EXPECT_NE(loaded.out.find("broken-skin:4: neither a section nor a key = value line"), std::string::npos)
       << loaded.out;
 
+  // The demo skin's INI cut before its parts: colours alone draw no button or caption. It
+  // loads (its colours are valid), with a word.
+  std::ifstream whole(Folder() + "/demo-skin/demo.ini", std::ios::binary);
+  ASSERT_TRUE(whole) << "skin-make demo-skin";
+  std::string cut(700, '\0');
+  whole.read(cut.data(), static_cast<std::streamsize>(cut.size()));
+  std::ofstream(broken + "/cut.ini", std::ios::binary) << cut.substr(0, static_cast<size_t>(whole.gcount()));
+  Demo drawsNothing(Folder(), "--skin broken-skin --ini cut.ini");
+  EXPECT_NE(drawsNothing.out.find("broken-skin: no part with an image or a border fill: a skin that draws nothing"),
+            std::string::npos)
+      << drawsNothing.out;
+  EXPECT_TRUE(drawsNothing.Ok()) << drawsNothing.out;
+
   std::ofstream(broken + "/noise.ini") << "just some text\n[Settings]\nName = x\n";
   std::filesystem::remove(Folder() + "/demo.png");
   Demo refused(Folder(), "--skin broken-skin --ini noise.ini");

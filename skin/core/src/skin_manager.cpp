@@ -6,6 +6,8 @@
 #include <mutex>
 #include <new>
 
+#include <win/uxtheme.h>
+
 #include "ornatex/core/platform_version.h"
 #include "ornatex/schema/resource_file.h"
 #include "ornatex/schema/schema.h"
@@ -51,6 +53,25 @@ void CKtkSkinManager::ReplaceSchema(CKtkSkinManagerSchema* schema) {
   if (old) old->InternalRelease();
 }
 
+namespace {
+
+// Whether any part of the skin can be drawn: a part names an image (the body image 3007
+// among them), or fills its border with colours. A skin without one (an INI cut before its
+// parts, colours alone) leaves every skinned button, bar and caption without a look.
+constexpr int kBodyImage = 3007;
+
+bool DrawsAnyPart(const CKtkSkinManagerSchema& schema) {
+  for (const auto& [key, record] : schema.m_properties) {
+    const int id = static_cast<int>(key & KTK_MAX_PROPERTY_ID);
+    const bool image = (id >= TMT_IMAGEFILE && id <= TMT_IMAGEFILE5) || id == kBodyImage || id == TMT_GLYPHIMAGEFILE;
+    if (image && record.m_type == KTK_PT_STRING && record.m_string && *record.m_string) return true;
+    if (id == TMT_BGTYPE && record.m_type == KTK_PT_ENUM && record.m_values[0] == BT_BORDERFILL) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 BOOL CKtkSkinManager::LoadSkin(LPCWSTR packagePath, LPCWSTR iniName) {
   m_loadErrors.clear();
   // A reader of its own, so that a package that fails leaves the current skin's reader
@@ -71,6 +92,10 @@ BOOL CKtkSkinManager::LoadSkin(LPCWSTR packagePath, LPCWSTR iniName) {
       schema->InternalRelease();
       schema = nullptr;
       refusal = ERROR_INVALID_DATA;
+    } else if (schema && !DrawsAnyPart(*schema)) {
+      // Loaded, for its colours and metrics may be all a caller wants, but said aloud.
+      m_loadErrors.insert(m_loadErrors.begin(),
+                          KtkSkinLoadError{0, "no part with an image or a border fill: a skin that draws nothing", {}});
     }
   }
   if (!schema) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 #include <string>
@@ -104,6 +105,30 @@ TEST_F(SkinManagerData, TextWithoutASectionOfAKnownClassIsNoSkin) {
   }
   EXPECT_FALSE(manager_->LoadSkin(u"Z:\\no\\such\\package", u"skin.ini"));
   EXPECT_EQ(Reports(*manager_), std::vector<std::string>{"0 the skin package cannot be opened"});
+}
+
+// Sections of known classes that give no part an image or a border fill (an INI cut before
+// its parts, colours alone) draw nothing: such a skin loads, for its colours and metrics, but
+// says so first.
+TEST_F(SkinManagerData, ASkinThatDrawsNoPartSaysSo) {
+  const std::string drawsNothing = "0 no part with an image or a border fill: a skin that draws nothing";
+  const struct {
+    std::vector<std::u16string> text;
+    bool drawsNothing;
+  } cases[] = {
+      {{u"[SysMetrics]", u"CaptionBarHeight = 30", u"Highlight = 58, 122, 203"}, true},
+      {{u"[Button]", u"TextColor = 1, 2, 3", u"ImageFile =", u"BgType = 0"}, true},
+      {{u"[Button.1]", u"BgType = 1", u"BorderColor = 1, 2, 3"}, false},  // a border fill draws
+      {{u"[SysMetrics]", u"[Window.1]", u"ImageFile = strip.bmp"}, false},
+      {{u"[Tab.10]", u"3007:1 = strip.bmp"}, false},  // the body image
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    skin_.Write(cases[i].text, "parts.ini");
+    ASSERT_TRUE(manager_->LoadSkin(skin_.Path().c_str(), u"parts.ini"));
+    const std::vector<std::string> reports = Reports(*manager_);
+    EXPECT_EQ(!reports.empty() && reports.front() == drawsNothing, cases[i].drawsNothing);
+  }
 }
 
 TEST_F(SkinManagerData, RefusedLinesBoundedValuesAndBadImagesAreReportedByLine) {
