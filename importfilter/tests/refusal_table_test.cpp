@@ -125,6 +125,9 @@ def claim(size):
 patch_records('bomb.mmap', 'Document.xml', claim(0x7FFFFFF0))
 write('liar.mmap', [(n, d + b' ' * 200000 if n == 'Document.xml' else d) for n, d in mmap])
 patch_records('liar.mmap', 'Document.xml', claim(5000))
+# A node folded neither true nor false, and an arrow link to nowhere.
+open(at('bad-folded.mm'), 'w').write(open(ex('lisbon-trip.mm')).read().replace('FOLDED="true"', 'FOLDED="fa|se"', 1))
+open(at('no-destination.mm'), 'w').write(open(ex('lisbon-trip.mm')).read().replace('DESTINATION="ID_3" ', '', 1))
 # Notes nested 240 <div>s deep.
 deep = '<div>' * 240 + 'deep' + '</div>' * 240
 mm = open(ex('lisbon-trip.mm')).read()
@@ -160,6 +163,8 @@ const BadFile kBadFiles[] = {
     {"wrong-root.mmap", "the root element of Document.xml is <ap:Other>, not <ap:Map>: not a MindManager map"},
     {"bomb.mmap", "the package's entry Document.xml is too large (2047 MB; at most 256 MB are read)"},
     {"liar.mmap", "the package's entry Document.xml is damaged (it inflates past its declared size)"},
+    {"bad-folded.mm", "a node's FOLDED is \"fa|se\", neither true nor false: the map is damaged"},
+    {"no-destination.mm", "an <arrowlink> has no DESTINATION: the map is damaged"},
     {"deep-note.mm", "the HTML of a note is nested deeper than 64 levels"},
     {"deep-note.mmap", "the HTML of a note is nested deeper than 64 levels"},
 };

@@ -1,5 +1,6 @@
 // The FreeMind importer's driver: preparing, probing, and importing a map into the last
 // open document that may receive it.
+#include <basalt/error.h>
 #include <foliant/common/file_kind.h>
 #include <foliant/common/import_failure.h>
 #include <foliant/common/root_tag.h>
@@ -190,8 +191,16 @@ int FreemindReader::WalkMap(ImportBase& context) {
   const bool built = BuildNode(context, first, 0, NodeParameters{}, 1);
   context.ReleasePath(handle);
   if (tooDeep_) foliant::ReportImportFailure(foliant::TooDeepText(foliant::kMaxTopicDepth));
-  if (!built) return 0;
+  if (!built) {
+    // What the map holds is said where it is read; what is left is the host refusing a
+    // topic or an object of one.
+    if (Basalt::Error::BaseError::_GetError() == 0)
+      foliant::RecordRefusal(u"the host could not take a topic of the map");
+    return 0;
+  }
   const int result = ResolveArrowLinks() ? 1 : 0;
+  if (!result && Basalt::Error::BaseError::_GetError() == 0)
+    foliant::RecordRefusal(u"the host could not take a relationship of the map");
   ResolveLinks();
   return result;
 }

@@ -7,6 +7,7 @@
 #include <foliant/host_binding.h>
 #include <foliant/property_values.h>
 #include <foliant/common/color_text.h>
+#include <foliant/common/import_failure.h>
 #include <foliant/common/xml_walk.h>
 
 using foliant::freemind::FreemindReader;
@@ -199,7 +200,11 @@ bool FreemindReader::ApplyNodeStyle(ImportBase& context, IKX2XMLElement* element
   if (children.own.Has(u"FOLDED")) {
     bool folded = false;
     // "true" or "false" in either of their two spellings; anything else is a broken map.
-    if (!context.GetAttributeBool(element, u"FOLDED", &folded)) return false;
+    if (!context.GetAttributeBool(element, u"FOLDED", &folded)) {
+      foliant::RecordRefusal(u"a node's FOLDED is \"" + std::u16string(children.own.Get(u"FOLDED")) +
+                             u"\", neither true nor false: the map is damaged");
+      return false;
+    }
     if (folded) {
       if (!holder.SetPropertyValue(vantorel::kPropFormatCollapsed, vantorel::kPropEnum, 1)) return false;
       *formatChanged = true;
@@ -238,7 +243,10 @@ bool FreemindReader::BuildNodeContent(ImportBase& context, IKX2XMLElement* eleme
 
 bool FreemindReader::RecordArrowLink(IKX2XMLElement* arrow, std::u16string_view source) {
   LPCWSTR destination = arrow->GetAttribute(u"DESTINATION");
-  if (!destination) return false;
+  if (!destination) {
+    foliant::RecordRefusal(u"an <arrowlink> has no DESTINATION: the map is damaged");
+    return false;
+  }
   ArrowLink link;
   link.source = source;
   link.destination = destination;
