@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include <kx2/ByteOrder.h>
 #include <win/gdi.h>
 #include <win/menu.h>
 #include <win/module.h>
@@ -66,7 +67,7 @@ BOOL StringFromBlock(HINSTANCE module, UINT id, CString* out) {
   size_t at = 0;
   for (UINT index = 0;; ++index) {
     if (at + 2 > size) return FALSE;
-    const size_t length = data[at] | data[at + 1] << 8;
+    const size_t length = kx2::LoadLe16(data + at);
     at += 2;
     if (length * 2 > size - at) return FALSE;
     if (index == id % 16) {

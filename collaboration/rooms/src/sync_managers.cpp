@@ -1,3 +1,4 @@
+// A room's synchronisation objects: undo/redo positions and selections, values and counter, the book.
 #include "sync_managers.h"
 
 #include <memory>
@@ -35,8 +36,8 @@ std::u16string AttachmentFileName(const ItemSelector& attachment) {
   for (int i = 0; i < 4; ++i) StoreInt32LE(bytes + 4 * i, attachment.values[i]);
   GUID guid{};
   guid.Data1 = static_cast<uint32_t>(LoadInt32LE(bytes));
-  guid.Data2 = static_cast<uint16_t>(bytes[4] | (bytes[5] << 8));
-  guid.Data3 = static_cast<uint16_t>(bytes[6] | (bytes[7] << 8));
+  guid.Data2 = kx2::LoadLe16(bytes + 4);
+  guid.Data3 = kx2::LoadLe16(bytes + 6);
   for (int i = 0; i < 8; ++i) guid.Data4[i] = bytes[8 + i];
   OLECHAR text[39];
   if (StringFromGUID2(guid, text, 39) == 0) return {};

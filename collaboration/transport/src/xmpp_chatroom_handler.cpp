@@ -1,3 +1,4 @@
+// A room's XMPP chat room: packets sent as chunked messages, received chunks put together and handled.
 #include <tendril/chat_transport.h>
 
 #include <cctype>
@@ -35,7 +36,7 @@ bool RecordUser(const Packet& packet, std::u16string& user) {
   if (!MemberRecordNamesTerminated(record, units)) return false;
   const unsigned char* name = record + offsetof(MemberRecord, userName);
   user.clear();
-  for (size_t i = 0; i < units; ++i) user.push_back(static_cast<char16_t>(name[2 * i] | name[2 * i + 1] << 8));
+  for (size_t i = 0; i < units; ++i) user.push_back(static_cast<char16_t>(kx2::LoadLe16(name + 2 * i)));
   return true;
 }
 

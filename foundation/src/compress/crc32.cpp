@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include <kx2/ByteOrder.h>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -30,11 +32,7 @@ constexpr SliceTables MakeSliceTables() {
 
 constexpr SliceTables kTables = MakeSliceTables();
 
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;  // x86-64 is little-endian, as the slicing assumes
-}
+inline uint32_t Load32(const uint8_t* p) { return kx2::LoadLe32(p); }  // the byte order the slicing assumes
 
 #if defined(__x86_64__)
 // One folding step: the 128-bit accumulator moves forward by the distance that `k`

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include <kx2/ByteOrder.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -70,16 +72,9 @@ void SlidePositions(uint16_t* p, size_t n, uint16_t w) {
 
 inline int DistCodeOf(unsigned d) { return d < 256 ? kDistCode[d] : kDistCode[256 + (d >> 7)]; }
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+// Input bytes in the order the encoder compares and hashes them: the first byte lowest.
+inline uint64_t Load64(const uint8_t* p) { return kx2::LoadLe64(p); }
+inline uint32_t Load32(const uint8_t* p) { return kx2::LoadLe32(p); }
 
 struct FixedCodes {
   uint16_t lit[kFixedLitLenSymbols];
@@ -133,11 +128,7 @@ struct DeflateEncoder::State {
   // chains together strings that share little more than their last byte, and the
   // chain walks dominate the encoder's time; this one puts almost only real
   // 3-byte matches on a chain.
-  unsigned Hash(const uint8_t* p) const {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return ((v & 0xFFFFFFu) * 0x9E3779B1u) >> hashShift;
-  }
+  unsigned Hash(const uint8_t* p) const { return ((Load32(p) & 0xFFFFFFu) * 0x9E3779B1u) >> hashShift; }
   void Insert(int pos) {
     unsigned h = Hash(window + pos);
     prev[pos & wmask] = head[h];

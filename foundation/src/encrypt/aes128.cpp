@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include <kx2/ByteOrder.h>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -49,21 +51,14 @@ constexpr Table MakeTe(int rotation) {
 }
 constexpr Table kTe0 = MakeTe(0), kTe1 = MakeTe(1), kTe2 = MakeTe(2), kTe3 = MakeTe(3);
 
-inline uint32_t LoadBE(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-inline void StoreBE(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
+using kx2::LoadBe32;
+using kx2::StoreBe32;
 
 }  // namespace
 
 void ExpandKey128(const uint8_t key[16], Aes128Schedule& ks) {
   uint32_t* w = ks.words;
-  for (int i = 0; i < 4; ++i) w[i] = LoadBE(key + 4 * i);
+  for (int i = 0; i < 4; ++i) w[i] = LoadBe32(key + 4 * i);
   uint8_t rcon = 1;
   for (int i = 4; i < 44; ++i) {
     uint32_t t = w[i - 1];
@@ -76,13 +71,13 @@ void ExpandKey128(const uint8_t key[16], Aes128Schedule& ks) {
     }
     w[i] = w[i - 4] ^ t;
   }
-  for (int i = 0; i < 44; ++i) StoreBE(ks.bytes + 4 * i, w[i]);
+  for (int i = 0; i < 44; ++i) StoreBe32(ks.bytes + 4 * i, w[i]);
 }
 
 void EncryptBlockPortable(const Aes128Schedule& ks, const uint8_t in[16], uint8_t out[16]) {
   const uint32_t* rk = ks.words;
-  uint32_t s0 = LoadBE(in) ^ rk[0], s1 = LoadBE(in + 4) ^ rk[1];
-  uint32_t s2 = LoadBE(in + 8) ^ rk[2], s3 = LoadBE(in + 12) ^ rk[3];
+  uint32_t s0 = LoadBe32(in) ^ rk[0], s1 = LoadBe32(in + 4) ^ rk[1];
+  uint32_t s2 = LoadBe32(in + 8) ^ rk[2], s3 = LoadBe32(in + 12) ^ rk[3];
   for (int r = 1; r < 10; ++r) {
     rk += 4;
     const uint32_t t0 = kTe0[s0 >> 24] ^ kTe1[(s1 >> 16) & 0xFF] ^ kTe2[(s2 >> 8) & 0xFF] ^ kTe3[s3 & 0xFF] ^ rk[0];
@@ -99,10 +94,10 @@ void EncryptBlockPortable(const Aes128Schedule& ks, const uint8_t in[16], uint8_
     return (uint32_t{kSbox[a >> 24]} << 24) | (uint32_t{kSbox[(b >> 16) & 0xFF]} << 16) |
            (uint32_t{kSbox[(c >> 8) & 0xFF]} << 8) | kSbox[d & 0xFF];
   };
-  StoreBE(out, last(s0, s1, s2, s3) ^ rk[0]);
-  StoreBE(out + 4, last(s1, s2, s3, s0) ^ rk[1]);
-  StoreBE(out + 8, last(s2, s3, s0, s1) ^ rk[2]);
-  StoreBE(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
+  StoreBe32(out, last(s0, s1, s2, s3) ^ rk[0]);
+  StoreBe32(out + 4, last(s1, s2, s3, s0) ^ rk[1]);
+  StoreBe32(out + 8, last(s2, s3, s0, s1) ^ rk[2]);
+  StoreBe32(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
 }
 
 #if defined(__x86_64__)

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <kx2/ByteOrder.h>
+
 namespace Basalt::Base::Encrypt {
 namespace {
 
@@ -15,9 +17,7 @@ Sha1::Sha1() : m_h{0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F
 
 void Sha1::Compress(const uint8_t block[64]) {
   uint32_t w[80];
-  for (int i = 0; i < 16; ++i)
-    w[i] = (uint32_t{block[4 * i]} << 24) | (uint32_t{block[4 * i + 1]} << 16) | (uint32_t{block[4 * i + 2]} << 8) |
-           block[4 * i + 3];
+  for (int i = 0; i < 16; ++i) w[i] = kx2::LoadBe32(block + 4 * i);
   for (int i = 16; i < 80; ++i) w[i] = Rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
   uint32_t a = m_h[0], b = m_h[1], c = m_h[2], d = m_h[3], e = m_h[4];
   for (int i = 0; i < 80; ++i) {
@@ -72,10 +72,9 @@ void Sha1::Final(uint8_t digest[kDigestSize]) {
   const uint8_t zero = 0;
   while (m_blockLen != 56) Update(&zero, 1);
   uint8_t len[8];
-  for (int i = 0; i < 8; ++i) len[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+  kx2::StoreBe64(len, bits);
   Update(len, 8);
-  for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(m_h[i] >> (24 - 8 * j));
+  for (int i = 0; i < 5; ++i) kx2::StoreBe32(digest + 4 * i, m_h[i]);
 }
 
 }  // namespace Basalt::Base::Encrypt

@@ -5,6 +5,7 @@
 #include <basalt/module.h>
 #include <basalt/resource.h>
 #include <basalt/string_util.h>
+#include <kx2/ByteOrder.h>
 #include <win/resource.h>
 
 #include "common/text16.h"
@@ -25,8 +26,7 @@ int Resource::_LoadString(HINSTANCE module, unsigned int id, char16_t* out, int 
   size_t pos = 0;
   for (unsigned entry = 0; entry <= (id & 15); ++entry) {
     if (pos + 2 > bytes) return 0;
-    uint16_t units;
-    std::memcpy(&units, data + pos, 2);
+    const uint16_t units = kx2::LoadLe16(data + pos);
     pos += 2;
     if (pos + size_t{units} * 2 > bytes) return 0;
     if (entry == (id & 15)) {

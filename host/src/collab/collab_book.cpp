@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include <kx2/ByteOrder.h>
 #include <kx2/PathMap.h>
 #include <tendril/tendril_interfaces.h>
 #include <vantorel/host_api.h>
@@ -110,7 +111,7 @@ void WriteText(VtlTopic* topic, const std::u16string& text) {
 // wanted.
 bool DecodeValue(LONG property, const unsigned char* data, size_t length, PropertyValue& out, std::u16string* text) {
   if (property < 0 || property > 0xFFFF || !data || length < 2) return false;
-  const WORD type = static_cast<WORD>(data[0] | data[1] << 8);
+  const WORD type = kx2::LoadLe16(data);
   const unsigned char* value = data + 2;
   const size_t size = length - 2;
   out = {};
@@ -119,19 +120,17 @@ bool DecodeValue(LONG property, const unsigned char* data, size_t length, Proper
     if (size % 2 != 0) return false;
     if (text) {
       text->resize(size / 2);
-      for (size_t i = 0; i < size / 2; ++i) (*text)[i] = static_cast<char16_t>(value[2 * i] | value[2 * i + 1] << 8);
+      for (size_t i = 0; i < size / 2; ++i) (*text)[i] = static_cast<char16_t>(kx2::LoadLe16(value + 2 * i));
     }
     return true;
   }
   if (property == kCollabTopicText) return false;
   if (type >= 2 && type <= 9 && size == 4) {
-    out.u32 = static_cast<DWORD>(value[0] | value[1] << 8 | value[2] << 16 | static_cast<DWORD>(value[3]) << 24);
+    out.u32 = kx2::LoadLe32(value);
     return true;
   }
   if (type == kPropWide && size == 8) {
-    ULONGLONG v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | value[i];
-    out.u64 = v;
+    out.u64 = kx2::LoadLe64(value);
     return true;
   }
   return false;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <set>
 
+#include <kx2/ByteOrder.h>
 #include <kx2/Utf.h>
 #include <vantorel/host_api.h>
 
@@ -431,9 +432,9 @@ class Describer {
       bytes[i] = static_cast<uint8_t>(high << 4 | low);
       at += 2;
     }
-    out->Data1 = static_cast<DWORD>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
-    out->Data2 = static_cast<WORD>(bytes[4] << 8 | bytes[5]);
-    out->Data3 = static_cast<WORD>(bytes[6] << 8 | bytes[7]);
+    out->Data1 = kx2::LoadBe32(bytes);
+    out->Data2 = kx2::LoadBe16(bytes + 4);
+    out->Data3 = kx2::LoadBe16(bytes + 6);
     std::memcpy(out->Data4, bytes + 8, 8);
     return true;
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <kx2/ByteOrder.h>
+
 #include "compose/composition.h"
 #include "openclose/open_close.h"
 
@@ -37,7 +39,7 @@ void ReadClauses(HIMC context, DWORD index, tagImeCompBuffer& buffer) {
   const size_t words = Read(context, index, bytes) / 2;
   std::memset(buffer.clauses, 0, sizeof buffer.clauses);
   for (size_t i = 0; i < words && i < kTextUnits; ++i) {
-    const uint16_t word = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    const uint16_t word = kx2::LoadLe16(bytes + 2 * i);
     if (word > buffer.length) break;
     buffer.clauses[i] = word;
   }

@@ -4,6 +4,7 @@
 
 #include <basalt/base_api.h>
 #include <basalt/base_registry.h>
+#include <kx2/ByteOrder.h>
 #include <kx2/ErrorBoundary.h>
 
 namespace quel {
@@ -34,8 +35,7 @@ int ProbeKoreanInputMethod() {
     BaseRegistry::_RegCloseKey(key, 0);
     // Only a number counts: a text "3" is no input method 51.
     if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) return 0;
-    const DWORD value = static_cast<DWORD>(data[0]) | static_cast<DWORD>(data[1]) << 8 |
-                        static_cast<DWORD>(data[2]) << 16 | static_cast<DWORD>(data[3]) << 24;
+    const DWORD value = kx2::LoadLe32(data);
     const DWORD number = value >= 100 ? value - 100 : value;
     return static_cast<int>(number);
   });

@@ -1,6 +1,8 @@
+// Reading one zip archive: its central directory, and single entries decoded and checked against their CRC-32.
 #include "foliant/zip/zip_format.h"
 
 #include <basalt/base_compress.h>
+#include <kx2/ByteOrder.h>
 #include <win/fileapi.h>
 
 #include <algorithm>
@@ -30,11 +32,8 @@ constexpr uint32_t kWindow = 65536;
 // the like take a few dozen bytes; a longer field means a second read, nothing worse).
 constexpr size_t kUsualExtraBytes = 256;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
+uint16_t U16(const uint8_t* p) { return kx2::LoadLe16(p); }
+uint32_t U32(const uint8_t* p) { return kx2::LoadLe32(p); }
 
 // The platform's file calls map the Windows path and take part in its share checks. Reads
 // name their offset, so each is one call with no seek before it.
@@ -165,12 +164,14 @@ int ZipFormat::Open(const char16_t* path) {
   DirectoryCursor directory{*this, end.directoryOffset};
   const int64_t declared =
       std::min<int64_t>(end.directorySize, std::max<int64_t>(end.position - end.directoryOffset, 0));
-  if (!directory.Need(static_cast<size_t>(declared))) return Fail(ZipFailure::kDamagedDirectory, -1, end.directoryOffset);
+  if (!directory.Need(static_cast<size_t>(declared)))
+    return Fail(ZipFailure::kDamagedDirectory, -1, end.directoryOffset);
   entries_.reserve(end.entriesOnDisk);
   for (uint32_t i = 0; i < end.entriesOnDisk; ++i) {
     const int64_t at = directory.start + static_cast<int64_t>(directory.position);
     const uint8_t* record = ReadDirectoryRecord(directory);
-    if (!record) return failure_.kind == ZipFailure::kZip64 ? 0 : Fail(ZipFailure::kDamagedDirectory, static_cast<int32_t>(i), at);
+    if (!record)
+      return failure_.kind == ZipFailure::kZip64 ? 0 : Fail(ZipFailure::kDamagedDirectory, static_cast<int32_t>(i), at);
     AddDirectoryEntry(record);
   }
   return 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include <kx2/ByteOrder.h>
 #include <kx2/ErrorBoundary.h>
 #include <kx2/ImageCodec.h>
 #include <win/fileapi.h>
@@ -16,9 +17,9 @@ using namespace luminar;
 namespace luminar {
 namespace {
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) { return kx2::LoadLe16(p); }
 int16_t S16(const uint8_t* p) { return int16_t(U16(p)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(U16(p)) | (uint32_t(U16(p + 2)) << 16); }
+uint32_t U32(const uint8_t* p) { return kx2::LoadLe32(p); }
 int32_t S32(const uint8_t* p) { return int32_t(U32(p)); }
 
 void Put16(std::vector<uint8_t>& o, uint32_t v) { o.push_back(uint8_t(v)), o.push_back(uint8_t(v >> 8)); }

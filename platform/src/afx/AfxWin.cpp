@@ -1,6 +1,7 @@
 // The application's resource chain, message boxes, menus, bitmaps and toolbars.
 #include <win/afx.h>
 
+#include <kx2/ByteOrder.h>
 #include <win/gdi.h>
 #include <win/menu.h>
 #include <win/resource.h>
@@ -117,7 +118,7 @@ BOOL CToolBar::LoadToolBar(LPCWSTR name) {
   HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
   const auto* data = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
   const DWORD size = data ? SizeofResource(module, found) : 0;
-  auto word = [&](size_t i) { return static_cast<WORD>(data[2 * i] | data[2 * i + 1] << 8); };
+  auto word = [&](size_t i) { return kx2::LoadLe16(data + 2 * i); };
   if (!data || size < 8 || word(0) != 1 || size < 8u + 2u * word(3)) return FALSE;
   HBITMAP bitmap = ::LoadBitmapW(AfxFindResourceHandle(name, RT_BITMAP), name);
   if (!bitmap) return FALSE;

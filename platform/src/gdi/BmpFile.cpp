@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include <kx2/ByteOrder.h>
 #include <kx2/ErrorBoundary.h>
 #include <win/kernel.h>
 
@@ -13,18 +14,10 @@
 namespace kx2::gdi {
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+uint16_t U16(const uint8_t* p) { return LoadLe16(p); }
+uint32_t U32(const uint8_t* p) { return LoadLe32(p); }
+void Put16(uint8_t* p, uint16_t v) { StoreLe16(p, v); }
+void Put32(uint8_t* p, uint32_t v) { StoreLe32(p, v); }
 
 constexpr size_t kFileHeader = 14;
 constexpr size_t kCoreHeader = 12;

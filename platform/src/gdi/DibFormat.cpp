@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "GdiObjects.h"
+#include "kx2/ByteOrder.h"
 
 namespace kx2::gdi {
 namespace {
@@ -112,7 +113,7 @@ bool ReadDibFormat(const BITMAPINFO* info, UINT usage, DibFormat* out) {
     for (uint32_t i = 0; i < used; ++i) {
       if (usage == DIB_PAL_COLORS) {
         // Indices into a palette we do not keep: read as the default palette's greys.
-        const uint16_t index = static_cast<uint16_t>(after[i * 2] | after[i * 2 + 1] << 8);
+        const uint16_t index = kx2::LoadLe16(after + i * 2);
         const uint32_t g = index & 0xFF;
         f.colours[i] = g << 16 | g << 8 | g;
       } else {
@@ -142,7 +143,7 @@ void DibRowToPixels(const DibFormat& f, const uint8_t* row, uint32_t* out, int c
       break;
     case 16:
       for (int x = 0; x < count; ++x) {
-        const uint32_t v = row[x * 2] | row[x * 2 + 1] << 8;
+        const uint32_t v = kx2::LoadLe16(row + x * 2);
         out[x] = Channel(v, f.masks[0]) << 16 | Channel(v, f.masks[1]) << 8 | Channel(v, f.masks[2]);
       }
       break;
@@ -151,10 +152,7 @@ void DibRowToPixels(const DibFormat& f, const uint8_t* row, uint32_t* out, int c
       // for the large 24-bit images (banners, photographs) loaded whole.
       int x = 0;
       for (; x + 4 <= count; x += 4, row += 12) {
-        uint32_t w0, w1, w2;
-        std::memcpy(&w0, row, 4);
-        std::memcpy(&w1, row + 4, 4);
-        std::memcpy(&w2, row + 8, 4);
+        const uint32_t w0 = kx2::LoadLe32(row), w1 = kx2::LoadLe32(row + 4), w2 = kx2::LoadLe32(row + 8);
         out[x] = w0 & 0xFFFFFF;
         out[x + 1] = w0 >> 24 | (w1 & 0xFFFF) << 8;
         out[x + 2] = w1 >> 16 | (w2 & 0xFF) << 16;
@@ -168,8 +166,7 @@ void DibRowToPixels(const DibFormat& f, const uint8_t* row, uint32_t* out, int c
         std::memcpy(out, row, static_cast<size_t>(count) * 4);
       } else {
         for (int x = 0; x < count; ++x) {
-          uint32_t v;
-          std::memcpy(&v, row + x * 4, 4);
+          const uint32_t v = kx2::LoadLe32(row + x * 4);
           out[x] = Channel(v, f.masks[0]) << 16 | Channel(v, f.masks[1]) << 8 | Channel(v, f.masks[2]);
         }
       }

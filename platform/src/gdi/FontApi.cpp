@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include <kx2/ByteOrder.h>
 #include <kx2/ErrorBoundary.h>
 #include <kx2/PathMap.h>
 #include <win/kernel.h>
@@ -106,8 +107,6 @@ int CodeOf(UINT codePage, char32_t c) {
                 : (static_cast<uint8_t>(bytes[0]) << 8 | static_cast<uint8_t>(bytes[1]));
 }
 
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
 std::vector<KERNINGPAIR> ReadKerningPairs(const FontInstance& inst) {
   std::vector<KERNINGPAIR> out;
   if (inst.marlett) return out;
@@ -130,21 +129,21 @@ std::vector<KERNINGPAIR> ReadKerningPairs(const FontInstance& inst) {
     if (code >= 0) codeOfGlyph[glyph] = static_cast<uint16_t>(code);
   }
   const size_t n = table.size();
-  const unsigned version = Be16(table.data());
+  const unsigned version = LoadBe16(table.data());
   if (version != 0) return out;
-  const unsigned subtables = Be16(table.data() + 2);
+  const unsigned subtables = LoadBe16(table.data() + 2);
   size_t at = 4;
   for (unsigned s = 0; s < subtables && at + 6 <= n; ++s) {
-    const size_t subLength = Be16(table.data() + at + 2);
-    const unsigned coverage = Be16(table.data() + at + 4);
+    const size_t subLength = LoadBe16(table.data() + at + 2);
+    const unsigned coverage = LoadBe16(table.data() + at + 4);
     const size_t body = at + 6;
     if ((coverage >> 8) == 0 && (coverage & 1) && body + 8 <= n) {
-      const unsigned pairs = Be16(table.data() + body);
+      const unsigned pairs = LoadBe16(table.data() + body);
       for (unsigned i = 0; i < pairs && body + 8 + (i + 1) * 6 <= n; ++i) {
         const uint8_t* p = table.data() + body + 8 + i * 6;
-        const auto left = codeOfGlyph.find(Be16(p)), right = codeOfGlyph.find(Be16(p + 2));
+        const auto left = codeOfGlyph.find(LoadBe16(p)), right = codeOfGlyph.find(LoadBe16(p + 2));
         if (left == codeOfGlyph.end() || right == codeOfGlyph.end()) continue;
-        const auto value = static_cast<int16_t>(Be16(p + 4));
+        const auto value = static_cast<int16_t>(LoadBe16(p + 4));
         const int amount = static_cast<int>(std::lround(value * inst.em / inst.unitsPerEm * inst.xScale));
         out.push_back(KERNINGPAIR{left->second, right->second, amount});
       }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <kx2/ByteOrder.h>
 #include <kx2/ErrorBoundary.h>
 #include <kx2/ImageCodec.h>
 #include <win/kernel.h>
@@ -124,8 +125,7 @@ KX2_EXPORT BOOL GetIconInfo(HICON hIcon, PICONINFO info) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const uint8_t* p = d.At(x, y);
-        c->Row(y)[x] = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                       static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+        c->Row(y)[x] = kx2::LoadLe32(p);
         m->Row(y)[x] = p[3] < 128 ? 0xFFFFFFu : 0u;
       }
     info->fIcon = icon->isIcon;

@@ -4,25 +4,22 @@
 #include <cstring>
 
 #include "Codec.h"
+#include "kx2/ByteOrder.h"
 
 namespace kx2::imaging {
 namespace {
-
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 
 // pHYs in pixels per metre, unit 1; anything else leaves 96.
 void ReadResolution(const uint8_t* data, size_t size, Picture* out) {
   size_t at = 8;
   while (at + 12 <= size) {
-    const uint32_t length = Be32(data + at);
+    const uint32_t length = LoadBe32(data + at);
     if (length > size - at - 12) return;
     const uint8_t* type = data + at + 4;
     if (!memcmp(type, "IDAT", 4)) return;
     if (!memcmp(type, "pHYs", 4) && length == 9) {
       const uint8_t* body = data + at + 8;
-      const uint32_t x = Be32(body), y = Be32(body + 4);
+      const uint32_t x = LoadBe32(body), y = LoadBe32(body + 4);
       if (body[8] == 1 && x && y) {
         out->dpiX = float(x * 0.0254);
         out->dpiY = float(y * 0.0254);
@@ -40,7 +37,7 @@ void ReadResolution(const uint8_t* data, size_t size, Picture* out) {
 bool ChunksFitData(const uint8_t* data, size_t size) {
   size_t at = 8;
   while (at + 8 <= size) {
-    const uint32_t length = Be32(data + at);
+    const uint32_t length = LoadBe32(data + at);
     if (length > size - at - 8 || size - at - 8 - length < 4) return false;
     if (!memcmp(data + at + 4, "IEND", 4)) return true;
     at += 12 + size_t{length};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kx2/ByteOrder.h"
 #include "kx2/ErrorBoundary.h"
 #include "kx2/MenuTemplate.h"
 #include "win/kernel.h"
@@ -23,7 +24,7 @@ class TemplateReader {
 
   bool Word(WORD* out) {
     if (size_ - at_ < 2) return false;
-    *out = static_cast<WORD>(bytes_[at_] | bytes_[at_ + 1] << 8);
+    *out = kx2::LoadLe16(bytes_ + at_);
     at_ += 2;
     return true;
   }

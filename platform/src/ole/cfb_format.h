@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kx2/ByteOrder.h"
+
 namespace kx2::cfb {
 
 inline constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -62,22 +64,12 @@ enum : uint32_t {
 constexpr uint8_t kRed = 0;
 constexpr uint8_t kBlack = 1;
 
-inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const uint8_t* p) {
-  return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
-inline void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void Put64(uint8_t* p, uint64_t v) {
-  Put32(p, static_cast<uint32_t>(v));
-  Put32(p + 4, static_cast<uint32_t>(v >> 32));
-}
+// Fields are little-endian: the one set of loads and stores.
+using kx2::LoadLe16;
+using kx2::LoadLe32;
+using kx2::LoadLe64;
+using kx2::StoreLe16;
+using kx2::StoreLe32;
+using kx2::StoreLe64;
 
 }  // namespace kx2::cfb

@@ -17,14 +17,14 @@ struct Corrupt {};  // thrown inside the reader, turned into STG_E_DOCFILECORRUP
 
 GUID ReadGuid(const uint8_t* p) {
   GUID g;
-  g.Data1 = Get32(p);
-  g.Data2 = Get16(p + 4);
-  g.Data3 = Get16(p + 6);
+  g.Data1 = LoadLe32(p);
+  g.Data2 = LoadLe16(p + 4);
+  g.Data3 = LoadLe16(p + 6);
   std::memcpy(g.Data4, p + 8, 8);
   return g;
 }
 
-FILETIME ReadTime(const uint8_t* p) { return FILETIME{Get32(p), Get32(p + 4)}; }
+FILETIME ReadTime(const uint8_t* p) { return FILETIME{LoadLe32(p), LoadLe32(p + 4)}; }
 
 class Reader {
  public:
@@ -33,12 +33,12 @@ class Reader {
   HRESULT ReadHeader() {
     if (!HasSignature(bytes_, size_)) return STG_E_FILEALREADYEXISTS;
     const uint8_t* h = bytes_;
-    const uint16_t major = Get16(h + kOffMajorVersion);
-    const uint16_t shift = Get16(h + kOffSectorShift);
-    if (Get16(h + kOffByteOrder) != 0xFFFE) return STG_E_INVALIDHEADER;
+    const uint16_t major = LoadLe16(h + kOffMajorVersion);
+    const uint16_t shift = LoadLe16(h + kOffSectorShift);
+    if (LoadLe16(h + kOffByteOrder) != 0xFFFE) return STG_E_INVALIDHEADER;
     if (!((major == 3 && shift == 9) || (major == 4 && shift == 12))) return STG_E_INVALIDHEADER;
-    if (Get16(h + kOffMiniSectorShift) != kMiniSectorShift) return STG_E_INVALIDHEADER;
-    if (Get32(h + kOffMiniStreamCutoff) != kMiniStreamCutoff) return STG_E_INVALIDHEADER;
+    if (LoadLe16(h + kOffMiniSectorShift) != kMiniSectorShift) return STG_E_INVALIDHEADER;
+    if (LoadLe32(h + kOffMiniStreamCutoff) != kMiniStreamCutoff) return STG_E_INVALIDHEADER;
     version_ = major;
     sectorShift_ = shift;
     sectorSize_ = 1u << shift;
@@ -113,35 +113,35 @@ class Reader {
 
   void LoadFat() {
     const uint8_t* h = bytes_;
-    const uint32_t fatSectors = Get32(h + kOffFatSectors);
+    const uint32_t fatSectors = LoadLe32(h + kOffFatSectors);
     const uint32_t perSector = sectorSize_ / 4;
     if (fatSectors > sectorCount_) throw Corrupt();
     std::vector<uint32_t> fatList;
     for (uint32_t i = 0; i < kHeaderDifatEntries && fatList.size() < fatSectors; ++i)
-      fatList.push_back(Get32(h + kOffDifat + 4 * i));
+      fatList.push_back(LoadLe32(h + kOffDifat + 4 * i));
     // The rest of the list is in the DIFAT chain: each sector holds perSector - 1
     // entries and the number of the next one.
     std::vector<uint8_t> sector(sectorSize_);
-    uint32_t difat = Get32(h + kOffFirstDifatSector);
-    const uint32_t difatSectors = Get32(h + kOffDifatSectors);
+    uint32_t difat = LoadLe32(h + kOffFirstDifatSector);
+    const uint32_t difatSectors = LoadLe32(h + kOffDifatSectors);
     for (uint32_t n = 0; fatList.size() < fatSectors; ++n) {
       if (n >= difatSectors || difat == kEndOfChain || difat == kFreeSector) throw Corrupt();
       Claim(difat);
       ReadSector(difat, sector.data());
       for (uint32_t i = 0; i + 1 < perSector && fatList.size() < fatSectors; ++i)
-        fatList.push_back(Get32(sector.data() + 4 * i));
-      difat = Get32(sector.data() + 4 * (perSector - 1));
+        fatList.push_back(LoadLe32(sector.data() + 4 * i));
+      difat = LoadLe32(sector.data() + 4 * (perSector - 1));
     }
     fat_.resize(static_cast<size_t>(fatSectors) * perSector);
     for (size_t k = 0; k < fatList.size(); ++k) {
       Claim(fatList[k]);
       ReadSector(fatList[k], sector.data());
-      for (uint32_t i = 0; i < perSector; ++i) fat_[k * perSector + i] = Get32(sector.data() + 4 * i);
+      for (uint32_t i = 0; i < perSector; ++i) fat_[k * perSector + i] = LoadLe32(sector.data() + 4 * i);
     }
   }
 
   void LoadDirectory() {
-    const uint32_t first = Get32(bytes_ + kOffFirstDirectorySector);
+    const uint32_t first = LoadLe32(bytes_ + kOffFirstDirectorySector);
     const std::vector<uint32_t> sectors = Chain(first, 0);
     if (sectors.empty()) throw Corrupt();
     directory_.resize(sectors.size() * sectorSize_);
@@ -154,24 +154,24 @@ class Reader {
 
   uint64_t EntrySize(const uint8_t* e) const {
     // Version 3 files keep only 32 bits of size; the high word may hold anything.
-    return version_ == 3 ? Get32(e + kEntSize) : Get64(e + kEntSize);
+    return version_ == 3 ? LoadLe32(e + kEntSize) : LoadLe64(e + kEntSize);
   }
 
   void LoadMiniStream() {
     const uint8_t* root = EntryAt(0);
     const uint64_t size = EntrySize(root);
     if (size > static_cast<uint64_t>(sectorCount_) * sectorSize_) throw Corrupt();
-    if (size) miniStream_ = ReadChain(Get32(root + kEntStart), size);
+    if (size) miniStream_ = ReadChain(LoadLe32(root + kEntStart), size);
     miniUsed_.assign((miniStream_.size() + kMiniSectorSize - 1) / kMiniSectorSize, 0);
 
-    const uint32_t miniFatSectors = Get32(bytes_ + kOffMiniFatSectors);
+    const uint32_t miniFatSectors = LoadLe32(bytes_ + kOffMiniFatSectors);
     if (miniFatSectors == 0) return;
     if (miniFatSectors > sectorCount_) throw Corrupt();
-    const std::vector<uint32_t> sectors = Chain(Get32(bytes_ + kOffFirstMiniFatSector), miniFatSectors);
+    const std::vector<uint32_t> sectors = Chain(LoadLe32(bytes_ + kOffFirstMiniFatSector), miniFatSectors);
     std::vector<uint8_t> sector(sectorSize_);
     for (uint32_t s : sectors) {
       ReadSector(s, sector.data());
-      for (uint32_t i = 0; i < sectorSize_ / 4; ++i) miniFat_.push_back(Get32(sector.data() + 4 * i));
+      for (uint32_t i = 0; i < sectorSize_ / 4; ++i) miniFat_.push_back(LoadLe32(sector.data() + 4 * i));
     }
   }
 
@@ -196,14 +196,14 @@ class Reader {
     const uint8_t* e = EntryAt(id);
     auto entry = std::make_shared<Entry>();
     entry->type = e[kEntType];
-    const uint32_t nameBytes = std::min<uint32_t>(Get16(e + kEntNameLength), 64);
+    const uint32_t nameBytes = std::min<uint32_t>(LoadLe16(e + kEntNameLength), 64);
     for (uint32_t i = 0; i + 1 < nameBytes; i += 2) {
-      const char16_t c = Get16(e + kEntName + i);
+      const char16_t c = LoadLe16(e + kEntName + i);
       if (c == 0) break;
       entry->name.push_back(c);
     }
     entry->clsid = ReadGuid(e + kEntClsid);
-    entry->stateBits = Get32(e + kEntStateBits);
+    entry->stateBits = LoadLe32(e + kEntStateBits);
     entry->created = ReadTime(e + kEntCreated);
     entry->modified = ReadTime(e + kEntModified);
     if (entry->type == kTypeStream) {
@@ -212,9 +212,9 @@ class Reader {
       if (size == 0)
         ;
       else if (size < kMiniStreamCutoff)
-        entry->data = ReadMiniChain(Get32(e + kEntStart), size);
+        entry->data = ReadMiniChain(LoadLe32(e + kEntStart), size);
       else
-        entry->data = ReadChain(Get32(e + kEntStart), size);
+        entry->data = ReadChain(LoadLe32(e + kEntStart), size);
     } else if (entry->type != kTypeStorage) {
       throw Corrupt();  // only storages and streams stand in a storage's tree
     }
@@ -233,7 +233,7 @@ class Reader {
       visited_[id] = 1;
       ids.push_back(id);
       const uint8_t* e = EntryAt(id);
-      for (uint32_t next : {Get32(e + kEntLeft), Get32(e + kEntRight)})
+      for (uint32_t next : {LoadLe32(e + kEntLeft), LoadLe32(e + kEntRight)})
         if (next != kNoEntry) pending.push_back(next);
     }
     return ids;
@@ -245,7 +245,7 @@ class Reader {
     auto root = NewRoot();
     const uint8_t* r = EntryAt(0);
     root->clsid = ReadGuid(r + kEntClsid);
-    root->stateBits = Get32(r + kEntStateBits);
+    root->stateBits = LoadLe32(r + kEntStateBits);
     root->created = ReadTime(r + kEntCreated);
     root->modified = ReadTime(r + kEntModified);
 
@@ -254,7 +254,7 @@ class Reader {
       uint32_t child;
       int depth;
     };
-    std::vector<Work> work{{root.get(), Get32(r + kEntChild), 0}};
+    std::vector<Work> work{{root.get(), LoadLe32(r + kEntChild), 0}};
     while (!work.empty()) {
       const Work w = work.back();
       work.pop_back();
@@ -264,7 +264,7 @@ class Reader {
         entry->parent = w.storage;
         if (entry->type == kTypeStorage) {
           if (w.depth + 1 > kMaxDepth) throw Corrupt();
-          work.push_back({entry.get(), Get32(EntryAt(id) + kEntChild), w.depth + 1});
+          work.push_back({entry.get(), LoadLe32(EntryAt(id) + kEntChild), w.depth + 1});
         }
         w.storage->children.push_back(std::move(entry));
       }

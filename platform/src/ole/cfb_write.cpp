@@ -22,15 +22,15 @@ constexpr uint32_t kEntriesPerSector = kSectorSize / kEntrySize;
 uint32_t SectorsFor(uint64_t bytes, uint32_t unit) { return static_cast<uint32_t>((bytes + unit - 1) / unit); }
 
 void WriteGuid(uint8_t* p, const GUID& g) {
-  Put32(p, g.Data1);
-  Put16(p + 4, g.Data2);
-  Put16(p + 6, g.Data3);
+  StoreLe32(p, g.Data1);
+  StoreLe16(p + 4, g.Data2);
+  StoreLe16(p + 6, g.Data3);
   std::memcpy(p + 8, g.Data4, 8);
 }
 
 void WriteTime(uint8_t* p, const FILETIME& t) {
-  Put32(p, t.dwLowDateTime);
-  Put32(p + 4, t.dwHighDateTime);
+  StoreLe32(p, t.dwLowDateTime);
+  StoreLe32(p + 4, t.dwHighDateTime);
 }
 
 struct Slot {
@@ -166,64 +166,64 @@ class Writer {
 
     uint8_t* h = out.data();
     std::memcpy(h, kSignature, sizeof(kSignature));
-    Put16(h + kOffMinorVersion, 0x003E);
-    Put16(h + kOffMajorVersion, 3);
-    Put16(h + kOffByteOrder, 0xFFFE);
-    Put16(h + kOffSectorShift, 9);
-    Put16(h + kOffMiniSectorShift, kMiniSectorShift);
-    Put32(h + kOffFatSectors, fatSectors_);
-    Put32(h + kOffFirstDirectorySector, firstDirectory_);
-    Put32(h + kOffMiniStreamCutoff, kMiniStreamCutoff);
-    Put32(h + kOffFirstMiniFatSector, firstMiniFat_);
-    Put32(h + kOffMiniFatSectors, miniFatSectors_);
-    Put32(h + kOffFirstDifatSector, firstDifat_);
-    Put32(h + kOffDifatSectors, difatSectors_);
+    StoreLe16(h + kOffMinorVersion, 0x003E);
+    StoreLe16(h + kOffMajorVersion, 3);
+    StoreLe16(h + kOffByteOrder, 0xFFFE);
+    StoreLe16(h + kOffSectorShift, 9);
+    StoreLe16(h + kOffMiniSectorShift, kMiniSectorShift);
+    StoreLe32(h + kOffFatSectors, fatSectors_);
+    StoreLe32(h + kOffFirstDirectorySector, firstDirectory_);
+    StoreLe32(h + kOffMiniStreamCutoff, kMiniStreamCutoff);
+    StoreLe32(h + kOffFirstMiniFatSector, firstMiniFat_);
+    StoreLe32(h + kOffMiniFatSectors, miniFatSectors_);
+    StoreLe32(h + kOffFirstDifatSector, firstDifat_);
+    StoreLe32(h + kOffDifatSectors, difatSectors_);
     // The FAT sectors are the first fatSectors from the first sector: 109 listed in the
     // header, the rest in the DIFAT sectors that follow them.
     for (uint32_t i = 0; i < kHeaderDifatEntries; ++i)
-      Put32(h + kOffDifat + 4 * i, i < fatSectors_ ? base_ + i : kFreeSector);
+      StoreLe32(h + kOffDifat + 4 * i, i < fatSectors_ ? base_ + i : kFreeSector);
     uint32_t listed = std::min(fatSectors_, kHeaderDifatEntries);
     for (uint32_t d = 0; d < difatSectors_; ++d) {
       uint8_t* s = SectorAt(out, base_ + fatSectors_ + d);
       for (uint32_t i = 0; i + 1 < kFatPerSector; ++i)
-        Put32(s + 4 * i, listed < fatSectors_ ? base_ + listed++ : kFreeSector);
-      Put32(s + 4 * (kFatPerSector - 1), d + 1 < difatSectors_ ? base_ + fatSectors_ + d + 1 : kEndOfChain);
+        StoreLe32(s + 4 * i, listed < fatSectors_ ? base_ + listed++ : kFreeSector);
+      StoreLe32(s + 4 * (kFatPerSector - 1), d + 1 < difatSectors_ ? base_ + fatSectors_ + d + 1 : kEndOfChain);
     }
-    for (size_t i = 0; i < fat_.size(); ++i) Put32(SectorAt(out, base_) + 4 * i, fat_[i]);
+    for (size_t i = 0; i < fat_.size(); ++i) StoreLe32(SectorAt(out, base_) + 4 * i, fat_[i]);
 
     // Directory: the used entries, then empty ones up to the end of the last sector.
     uint8_t* dir = SectorAt(out, firstDirectory_);
     for (uint32_t id = 0; id < directorySectors_ * kEntriesPerSector; ++id) {
       uint8_t* e = dir + static_cast<size_t>(id) * kEntrySize;
-      Put32(e + kEntLeft, kNoEntry);
-      Put32(e + kEntRight, kNoEntry);
-      Put32(e + kEntChild, kNoEntry);
+      StoreLe32(e + kEntLeft, kNoEntry);
+      StoreLe32(e + kEntRight, kNoEntry);
+      StoreLe32(e + kEntChild, kNoEntry);
       if (id >= slots_.size()) continue;
       const Slot& slot = slots_[id];
       const Entry& entry = *slot.entry;
       const size_t units = std::min(entry.name.size(), kMaxNameUnits);
-      for (size_t i = 0; i < units; ++i) Put16(e + kEntName + 2 * i, entry.name[i]);
-      Put16(e + kEntNameLength, static_cast<uint16_t>((units + 1) * 2));
+      for (size_t i = 0; i < units; ++i) StoreLe16(e + kEntName + 2 * i, entry.name[i]);
+      StoreLe16(e + kEntNameLength, static_cast<uint16_t>((units + 1) * 2));
       e[kEntType] = entry.type;
       e[kEntColour] = slot.colour;
-      Put32(e + kEntLeft, slot.left);
-      Put32(e + kEntRight, slot.right);
-      Put32(e + kEntChild, slot.child);
+      StoreLe32(e + kEntLeft, slot.left);
+      StoreLe32(e + kEntRight, slot.right);
+      StoreLe32(e + kEntChild, slot.child);
       if (entry.IsStorage()) {
         WriteGuid(e + kEntClsid, entry.clsid);
-        Put32(e + kEntStateBits, entry.stateBits);
+        StoreLe32(e + kEntStateBits, entry.stateBits);
       }
       // Streams carry no times; the root no creation time.
       if (entry.type == kTypeStorage) WriteTime(e + kEntCreated, entry.created);
       if (entry.IsStorage()) WriteTime(e + kEntModified, entry.modified);
-      Put32(e + kEntStart, slot.start);
-      Put64(e + kEntSize, slot.size);
+      StoreLe32(e + kEntStart, slot.start);
+      StoreLe64(e + kEntSize, slot.size);
     }
 
     if (miniFatSectors_) {
       uint8_t* mf = SectorAt(out, firstMiniFat_);
       const size_t entries = static_cast<size_t>(miniFatSectors_) * kFatPerSector;
-      for (size_t i = 0; i < entries; ++i) Put32(mf + 4 * i, i < miniFat_.size() ? miniFat_[i] : kFreeSector);
+      for (size_t i = 0; i < entries; ++i) StoreLe32(mf + 4 * i, i < miniFat_.size() ? miniFat_[i] : kFreeSector);
     }
     for (const Slot& slot : slots_) {
       if (slot.entry->type != kTypeStream || slot.size == 0) continue;

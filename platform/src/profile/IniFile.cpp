@@ -1,6 +1,7 @@
 // INI text: decoding, lines, lookups and edits.
 #include "profile/IniFile.h"
 
+#include "kx2/ByteOrder.h"
 #include "kx2/Utf.h"
 #if __has_include("win/nls.h")
 #include "win/nls.h"
@@ -63,10 +64,10 @@ IniFile IniFile::Parse(const std::vector<uint8_t>& b) {
   std::u16string text;
   if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
     f.encoding_ = Encoding::Utf16Le;
-    for (size_t i = 2; i + 1 < b.size(); i += 2) text.push_back(static_cast<char16_t>(b[i] | (b[i + 1] << 8)));
+    for (size_t i = 2; i + 1 < b.size(); i += 2) text.push_back(static_cast<char16_t>(LoadLe16(&b[i])));
   } else if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
     f.encoding_ = Encoding::Utf16Be;
-    for (size_t i = 2; i + 1 < b.size(); i += 2) text.push_back(static_cast<char16_t>((b[i] << 8) | b[i + 1]));
+    for (size_t i = 2; i + 1 < b.size(); i += 2) text.push_back(static_cast<char16_t>(LoadBe16(&b[i])));
   } else if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
     f.encoding_ = Encoding::Utf8Bom;
     text = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b.data()) + 3, b.size() - 3));

@@ -1,6 +1,7 @@
 // Finding, loading and enumerating resources, and string tables.
 #include <cstring>
 
+#include "kx2/ByteOrder.h"
 #include "kx2/ErrorBoundary.h"
 #include "kx2/Utf.h"
 #include "module/ModuleTable.h"
@@ -52,8 +53,6 @@ const Entry* EntryOf(HMODULE module, HRSRC info) {
   }
   return e;
 }
-
-uint16_t ReadUnit(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -108,7 +107,7 @@ KX2_EXPORT int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int c
       SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
       return 0;
     }
-    size_t len = ReadUnit(block->data + at);
+    size_t len = kx2::LoadLe16(block->data + at);
     at += 2;
     if (at + len * 2 > block->size) {
       SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);

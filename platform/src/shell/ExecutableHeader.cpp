@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "kx2/ByteOrder.h"
 #include "kx2/Utf.h"
 #include "win/fileapi.h"
 #include "win/kernel.h"
@@ -14,9 +15,6 @@ constexpr WORD kImageFileDll = 0x2000;
 constexpr WORD kPe32Magic = 0x10b;
 constexpr WORD kPe64Magic = 0x20b;
 constexpr WORD kNeLibrary = 0x8000;
-
-WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-DWORD Dword(const BYTE* p) { return Word(p) | (static_cast<DWORD>(Word(p + 2)) << 16); }
 
 class File {
  public:
@@ -62,7 +60,7 @@ std::optional<ExecutableHeader> ReadExecutableHeader(LPCWSTR path) {
   if (got < 2 || dos[0] != 'M' || dos[1] != 'Z') return result;
   result.kind = ImageKind::Dos;
   if (got < static_cast<long>(sizeof dos)) return result;
-  DWORD newHeader = Dword(dos + 0x3C);
+  DWORD newHeader = kx2::LoadLe32(dos + 0x3C);
   if (newHeader < sizeof dos) return result;  // no room for a newer header: plain MS-DOS
 
   BYTE head[0x60] = {};
@@ -71,20 +69,20 @@ std::optional<ExecutableHeader> ReadExecutableHeader(LPCWSTR path) {
   if (got >= 24 + 70 && std::memcmp(head, "PE\0\0", 4) == 0) {
     const BYTE* coff = head + 4;
     const BYTE* optional = head + 24;
-    WORD optionalSize = Word(coff + 16);
-    WORD magic = Word(optional);
+    WORD optionalSize = kx2::LoadLe16(coff + 16);
+    WORD magic = kx2::LoadLe16(optional);
     if (optionalSize < 70 || (magic != kPe32Magic && magic != kPe64Magic)) {
       result.kind = ImageKind::NotExecutable;  // a damaged image runs nowhere
       return result;
     }
     result.kind = magic == kPe64Magic ? ImageKind::Pe64 : ImageKind::Pe32;
-    result.library = (Word(coff + 18) & kImageFileDll) != 0;
-    result.versionMajor = static_cast<BYTE>(Word(optional + 48));
-    result.versionMinor = static_cast<BYTE>(Word(optional + 50));
-    result.subsystem = Word(optional + 68);
+    result.library = (kx2::LoadLe16(coff + 18) & kImageFileDll) != 0;
+    result.versionMajor = static_cast<BYTE>(kx2::LoadLe16(optional + 48));
+    result.versionMinor = static_cast<BYTE>(kx2::LoadLe16(optional + 50));
+    result.subsystem = kx2::LoadLe16(optional + 68);
   } else if (got >= 0x40 && head[0] == 'N' && head[1] == 'E') {
     result.kind = ImageKind::Ne;
-    result.library = (Word(head + 0x0C) & kNeLibrary) != 0;
+    result.library = (kx2::LoadLe16(head + 0x0C) & kNeLibrary) != 0;
     result.neTargetOs = head[0x36];
     result.versionMinor = head[0x3E];
     result.versionMajor = head[0x3F];

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "kx2/ByteOrder.h"
 #include "kx2/Utf.h"
 #include "shell/ShellPaths.h"
 #include "win/ole.h"
@@ -15,12 +16,6 @@ constexpr BYTE kSignature[4] = {'K', 'X', '2', 'P'};
 constexpr size_t kHeadBytes = 2 + sizeof kSignature;
 constexpr size_t kMaxItemBytes = 0xFFFF;
 
-void PutWord(BYTE* at, WORD value) {
-  at[0] = static_cast<BYTE>(value);
-  at[1] = static_cast<BYTE>(value >> 8);
-}
-WORD GetWord(const BYTE* at) { return static_cast<WORD>(at[0] | (at[1] << 8)); }
-
 }  // namespace
 
 LPITEMIDLIST MakeItemIdList(std::u16string_view full) {
@@ -28,22 +23,22 @@ LPITEMIDLIST MakeItemIdList(std::u16string_view full) {
   if (itemBytes > kMaxItemBytes) return nullptr;
   auto* bytes = static_cast<BYTE*>(CoTaskMemAlloc(itemBytes + 2));
   if (!bytes) return nullptr;
-  PutWord(bytes, static_cast<WORD>(itemBytes));
+  kx2::StoreLe16(bytes, static_cast<WORD>(itemBytes));
   std::memcpy(bytes + 2, kSignature, sizeof kSignature);
   BYTE* at = bytes + kHeadBytes;
   for (char16_t c : full) {
-    PutWord(at, c);
+    kx2::StoreLe16(at, c);
     at += 2;
   }
-  PutWord(at, 0);      // the path's terminator
-  PutWord(at + 2, 0);  // the list's end
+  kx2::StoreLe16(at, 0);      // the path's terminator
+  kx2::StoreLe16(at + 2, 0);  // the list's end
   return reinterpret_cast<LPITEMIDLIST>(bytes);
 }
 
 std::optional<IdListTarget> ReadItemIdList(LPCITEMIDLIST list) {
   if (!list) return std::nullopt;
   const auto* bytes = reinterpret_cast<const BYTE*>(list);
-  WORD itemBytes = GetWord(bytes);
+  WORD itemBytes = kx2::LoadLe16(bytes);
   IdListTarget target;
   if (itemBytes == 0) {
     target.desktop = true;
@@ -54,8 +49,8 @@ std::optional<IdListTarget> ReadItemIdList(LPCITEMIDLIST list) {
     return std::nullopt;
   size_t units = (itemBytes - kHeadBytes) / 2;
   const BYTE* at = bytes + kHeadBytes;
-  if (GetWord(at + (units - 1) * 2) != 0 || GetWord(bytes + itemBytes) != 0) return std::nullopt;
-  for (size_t i = 0; i + 1 < units; ++i) target.path.push_back(static_cast<char16_t>(GetWord(at + i * 2)));
+  if (kx2::LoadLe16(at + (units - 1) * 2) != 0 || kx2::LoadLe16(bytes + itemBytes) != 0) return std::nullopt;
+  for (size_t i = 0; i + 1 < units; ++i) target.path.push_back(static_cast<char16_t>(kx2::LoadLe16(at + i * 2)));
   if (target.path.empty() || target.path.find(u'\0') != std::u16string::npos) return std::nullopt;
   return target;
 }
@@ -194,6 +189,6 @@ KX2_EXPORT UINT ILGetSize(LPCITEMIDLIST pidl) {
   if (!pidl) return 0;
   const auto* bytes = reinterpret_cast<const BYTE*>(pidl);
   size_t total = 0;
-  for (WORD cb; (cb = kx2::shell::GetWord(bytes + total)) != 0;) total += cb;
+  for (WORD cb; (cb = kx2::LoadLe16(bytes + total)) != 0;) total += cb;
   return static_cast<UINT>(total + 2);
 }

@@ -10,6 +10,7 @@
 #include <win/kernel.h>
 #include <win/resource.h>
 
+#include "kx2/ByteOrder.h"
 #include "kx2/ErrorBoundary.h"
 #include "gdi/GdiObjects.h"
 
@@ -27,14 +28,12 @@ const uint8_t* ResourceBytes(HINSTANCE module, LPCWSTR name, LPCWSTR type, DWORD
   return bytes;
 }
 
-WORD Word(const uint8_t* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
-
 int Desired(int value) { return value > 0 ? value : 32; }
 
 // The entries of an icon or cursor directory that fit in `size` bytes (unknown: large).
 int BestEntry(const uint8_t* dir, size_t size, BOOL fIcon, int cx, int cy) {
-  if (!dir || size < 6 || Word(dir) != 0 || Word(dir + 2) != (fIcon ? 1 : 2)) return 0;
-  const size_t count = Word(dir + 4);
+  if (!dir || size < 6 || kx2::LoadLe16(dir) != 0 || kx2::LoadLe16(dir + 2) != (fIcon ? 1 : 2)) return 0;
+  const size_t count = kx2::LoadLe16(dir + 4);
   if (size < 6 + count * 14) return 0;
   cx = Desired(cx), cy = Desired(cy);
   int best = 0;
@@ -46,15 +45,15 @@ int BestEntry(const uint8_t* dir, size_t size, BOOL fIcon, int cx, int cy) {
     if (fIcon) {
       w = e[0] ? e[0] : 256;
       h = e[1] ? e[1] : 256;
-      bits = Word(e + 6);
+      bits = kx2::LoadLe16(e + 6);
     } else {
-      w = Word(e);
-      h = Word(e + 2) / 2;  // a cursor's height counts its mask
-      bits = Word(e + 6);
+      w = kx2::LoadLe16(e);
+      h = kx2::LoadLe16(e + 2) / 2;  // a cursor's height counts its mask
+      bits = kx2::LoadLe16(e + 6);
     }
     const long distance = std::labs(static_cast<long>(w) - cx) + std::labs(static_cast<long>(h) - cy);
     if (best == 0 || distance < bestDistance || (distance == bestDistance && bits > bestBits)) {
-      best = Word(e + 12);
+      best = kx2::LoadLe16(e + 12);
       bestDistance = distance;
       bestBits = bits;
     }
@@ -67,13 +66,13 @@ HICON MakeIcon(const uint8_t* bits, size_t size, BOOL fIcon) {
   icon->isIcon = fIcon != FALSE;
   if (!fIcon) {
     if (size < 4) return nullptr;
-    icon->hotSpot = {Word(bits), Word(bits + 2)};
+    icon->hotSpot = {kx2::LoadLe16(bits), kx2::LoadLe16(bits + 2)};
     bits += 4, size -= 4;
   }
   if (size >= 24 && std::memcmp(bits, kPngSignature, 8) == 0) {
     // IHDR: width and height, big-endian, right after the signature and chunk header.
-    icon->width = static_cast<int>(bits[16] << 24 | bits[17] << 16 | bits[18] << 8 | bits[19]);
-    icon->height = static_cast<int>(bits[20] << 24 | bits[21] << 16 | bits[22] << 8 | bits[23]);
+    icon->width = static_cast<int>(kx2::LoadBe32(bits + 16));
+    icon->height = static_cast<int>(kx2::LoadBe32(bits + 20));
   } else {
     BITMAPINFOHEADER header;
     if (!kx2::gdi::ParseDib(bits, size, true, &header)) return nullptr;
@@ -126,11 +125,6 @@ bool ReadWholeFile(LPCWSTR path, std::vector<uint8_t>* out) {
   return ok;
 }
 
-uint32_t Dword(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 // An .ico or .cur file: a directory of 16-byte entries (size, colours, planes or hot spot,
 // bit count or hot spot, byte count, offset), each image a DIB with its mask or a PNG. The
 // entry nearest the size asked for is made into an icon; every offset and size is checked
@@ -138,8 +132,8 @@ uint32_t Dword(const uint8_t* p) {
 HANDLE IconFromFile(const std::vector<uint8_t>& file, BOOL fIcon, int cx, int cy) {
   const uint8_t* data = file.data();
   const size_t size = file.size();
-  if (size < 6 || Word(data) != 0 || Word(data + 2) != (fIcon ? 1 : 2)) return nullptr;
-  const size_t count = Word(data + 4);
+  if (size < 6 || kx2::LoadLe16(data) != 0 || kx2::LoadLe16(data + 2) != (fIcon ? 1 : 2)) return nullptr;
+  const size_t count = kx2::LoadLe16(data + 4);
   if (count == 0 || size < 6 + count * 16) return nullptr;
   cx = Desired(cx), cy = Desired(cy);
   const uint8_t* best = nullptr;
@@ -148,7 +142,7 @@ HANDLE IconFromFile(const std::vector<uint8_t>& file, BOOL fIcon, int cx, int cy
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* e = data + 6 + i * 16;
     const int w = e[0] ? e[0] : 256, h = e[1] ? e[1] : 256;
-    const int bits = fIcon ? Word(e + 6) : 0;
+    const int bits = fIcon ? kx2::LoadLe16(e + 6) : 0;
     const long distance = std::labs(static_cast<long>(w) - cx) + std::labs(static_cast<long>(h) - cy);
     if (!best || distance < bestDistance || (distance == bestDistance && bits > bestBits)) {
       best = e;
@@ -156,7 +150,7 @@ HANDLE IconFromFile(const std::vector<uint8_t>& file, BOOL fIcon, int cx, int cy
       bestBits = bits;
     }
   }
-  const uint64_t bytes = Dword(best + 8), offset = Dword(best + 12);
+  const uint64_t bytes = kx2::LoadLe32(best + 8), offset = kx2::LoadLe32(best + 12);
   if (bytes == 0 || offset + bytes > size) return nullptr;
   std::vector<uint8_t> image;
   if (!fIcon) {

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include <kx2/ByteOrder.h>
+
 namespace kx2::user32 {
 namespace {
 
@@ -20,7 +22,7 @@ class Reader {
   }
   WORD Word() {
     if (!Has(2)) return 0;
-    const WORD value = static_cast<WORD>(data_[at_] | (data_[at_ + 1] << 8));
+    const WORD value = kx2::LoadLe16(data_ + at_);
     at_ += 2;
     return value;
   }

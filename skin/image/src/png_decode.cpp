@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <kx2/ByteOrder.h>
 #include <kx2/ImageCodec.h>
 
 namespace ornatex::png {
@@ -28,9 +29,7 @@ struct Source {
   size_t headerHeld;
 };
 
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
+uint32_t Be32(const uint8_t* p) { return kx2::LoadBe32(p); }
 
 // Follows the chunk headers in the bytes libpng reads: a chunk that claims more bytes than
 // the stream has left is refused as its header arrives, before libpng allocates it (it

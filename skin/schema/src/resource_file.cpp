@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include <kx2/ByteOrder.h>
 #include <kx2/Utf.h>
 #include <win/fileapi.h>
 #include <win/module.h>
@@ -137,7 +138,7 @@ void DecodeBytes(TextForm form, const uint8_t* p, size_t n, std::u16string* out)
   out->clear();
   if (form == kUtf16) {
     out->resize(n / 2);
-    for (size_t i = 0; i < out->size(); ++i) (*out)[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    for (size_t i = 0; i < out->size(); ++i) (*out)[i] = static_cast<char16_t>(kx2::LoadLe16(p + 2 * i));
   } else if (form == kUtf8) {
     // ASCII, the usual line, unit for byte; anything else through the full decoder.
     out->resize(n);
@@ -178,7 +179,7 @@ bool ResourceText(HMODULE module, const std::u16string& name, std::u16string* ou
   if (!bytes) return false;
   const size_t units = SizeofResource(module, resource) / 2;
   out->assign(units, u'\0');
-  for (size_t i = 0; i < units; ++i) (*out)[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  for (size_t i = 0; i < units; ++i) (*out)[i] = static_cast<char16_t>(kx2::LoadLe16(bytes + 2 * i));
   if (!out->empty() && (*out)[0] == 0xFEFF) out->erase(0, 1);
   return true;
 }
@@ -273,7 +274,7 @@ BOOL CKtkSkinManagerResourceFile::ReadFolderLine(std::u16string& line) {
   // are single bytes that no other character contains.
   const uint8_t* p = bytes_.get();
   const size_t unit = byteForm_ == kUtf16 ? 2 : 1;
-  auto at = [&](size_t i) -> char16_t { return unit == 2 ? static_cast<char16_t>(p[i] | (p[i + 1] << 8)) : p[i]; };
+  auto at = [&](size_t i) -> char16_t { return unit == 2 ? static_cast<char16_t>(kx2::LoadLe16(p + i)) : p[i]; };
   const size_t end = byteCount_ - (byteCount_ - position_) % unit;  // whole units only
   if (position_ >= end) return 0;
   size_t stop = position_;

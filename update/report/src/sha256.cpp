@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <kx2/ByteOrder.h>
+
 namespace fennic {
 
 namespace {
@@ -32,9 +34,7 @@ void Sha256::Reset() {
 
 void Sha256::Compress(const uint8_t block[64]) {
   uint32_t w[64];
-  for (int i = 0; i < 16; ++i)
-    w[i] = (uint32_t{block[4 * i]} << 24) | (uint32_t{block[4 * i + 1]} << 16) | (uint32_t{block[4 * i + 2]} << 8) |
-           uint32_t{block[4 * i + 3]};
+  for (int i = 0; i < 16; ++i) w[i] = kx2::LoadBe32(block + 4 * i);
   for (int i = 16; i < 64; ++i) {
     uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
     uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -87,11 +87,10 @@ std::array<uint8_t, 32> Sha256::Final() {
   size_t padding = (buffered_ < 56 ? 56 : 120) - buffered_;
   Update(pad, padding);
   uint8_t lengthBytes[8];
-  for (int i = 0; i < 8; ++i) lengthBytes[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+  kx2::StoreBe64(lengthBytes, bits);
   Update(lengthBytes, 8);
   std::array<uint8_t, 32> digest;
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(state_[i] >> (24 - 8 * j));
+  for (int i = 0; i < 8; ++i) kx2::StoreBe32(digest.data() + 4 * i, state_[i]);
   return digest;
 }
 

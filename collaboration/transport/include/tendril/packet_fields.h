@@ -2,30 +2,18 @@
 // them; without the message block, so that code which never touches one need not include ACE.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include <kx2/ByteOrder.h>
+
 namespace TDRL {
 
-// Little-endian field access shared by the readers, the assembler and the chunk codec; one
-// 4-byte access each, so that a field just written is read back without a stall.
-inline uint32_t ToLittleEndian(uint32_t v) {
-  if constexpr (std::endian::native == std::endian::big) {
-    v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-  }
-  return v;
-}
-inline int32_t LoadInt32LE(const unsigned char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return static_cast<int32_t>(ToLittleEndian(v));
-}
-inline void StoreInt32LE(unsigned char* p, int32_t value) {
-  const uint32_t v = ToLittleEndian(static_cast<uint32_t>(value));
-  std::memcpy(p, &v, sizeof v);
-}
+// Little-endian field access shared by the readers, the assembler and the chunk codec,
+// through the platform's one set of loads and stores.
+inline int32_t LoadInt32LE(const unsigned char* p) { return static_cast<int32_t>(kx2::LoadLe32(p)); }
+inline void StoreInt32LE(unsigned char* p, int32_t value) { kx2::StoreLe32(p, static_cast<uint32_t>(value)); }
 
 struct Int32Pair {
   int32_t first = 0;

@@ -1,4 +1,5 @@
 // Reading the font configuration files.
+#include <kx2/ByteOrder.h>
 #include <kx2/LibraryStatics.h>
 #include <plastrum/present/text/FontConfigFile.h>
 
@@ -52,7 +53,7 @@ bool FontConfigFile::Load(const uint8_t* bytes, size_t size, const char16_t* hea
   bool cut = false;
   const size_t units = (size - 2) / 2;
   for (size_t i = 0; i < units; ++i) {
-    const char16_t c = static_cast<char16_t>(bytes[2 + 2 * i] | bytes[3 + 2 * i] << 8);
+    const char16_t c = static_cast<char16_t>(kx2::LoadLe16(bytes + 2 + 2 * i));
     if (c == u'\n') {
       if (!cut && !line.empty() && line.back() == u'\r') line.pop_back();
       lines.push_back(std::move(line));

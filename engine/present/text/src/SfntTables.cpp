@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <kx2/ByteOrder.h>
 #include <win/nls.h>
 
 namespace Present::Text {
@@ -15,15 +16,9 @@ class Bytes {
   size_t size() const { return size_; }
   bool Has(size_t at, size_t n) const { return at <= size_ && n <= size_ - at; }
   uint8_t U8(size_t at) const { return Has(at, 1) ? data_[at] : 0; }
-  uint16_t U16(size_t at) const {
-    return Has(at, 2) ? static_cast<uint16_t>(data_[at] << 8 | data_[at + 1]) : uint16_t{0};
-  }
+  uint16_t U16(size_t at) const { return Has(at, 2) ? kx2::LoadBe16(data_ + at) : uint16_t{0}; }
   int16_t I16(size_t at) const { return static_cast<int16_t>(U16(at)); }
-  uint32_t U32(size_t at) const {
-    return Has(at, 4) ? static_cast<uint32_t>(data_[at]) << 24 | static_cast<uint32_t>(data_[at + 1]) << 16 |
-                            static_cast<uint32_t>(data_[at + 2]) << 8 | data_[at + 3]
-                      : 0u;
-  }
+  uint32_t U32(size_t at) const { return Has(at, 4) ? kx2::LoadBe32(data_ + at) : 0u; }
   const uint8_t* At(size_t at) const { return data_ + at; }
 
  private:

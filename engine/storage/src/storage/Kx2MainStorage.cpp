@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <basalt/error.h>
+#include <kx2/ByteOrder.h>
 #include <win/fileapi.h>
 #include <win/kernel.h>
 
@@ -21,8 +22,7 @@ void FailWith(HRESULT hr) { Kx2::Fail(static_cast<uint32_t>(hr)); }
 
 uint32_t WordAt32(const void* header) {
   const auto* p = static_cast<const uint8_t*>(header) + kHeaderWordOffset;
-  return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return kx2::LoadLe32(p);
 }
 
 }  // namespace
