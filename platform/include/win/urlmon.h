@@ -15,6 +15,10 @@ struct BINDINFO;
 struct FORMATETC;
 struct STGMEDIUM;
 
+// {79EAC9C1-BAF9-11CE-8C82-00AA004BA90B}
+inline constexpr IID IID_IBindStatusCallback = {
+    0x79EAC9C1, 0xBAF9, 0x11CE, {0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B}};
+
 // Slots in this order after IUnknown's three.
 struct IBindStatusCallback : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD dwReserved, IBinding* pib) = 0;

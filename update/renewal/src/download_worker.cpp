@@ -16,8 +16,10 @@ constexpr std::chrono::milliseconds kDefaultStallLimit{30000};
 
 }  // namespace
 
-// Passes the transfer's progress to the dialog's queue.
-class FeedDownloadWorker::ProgressRelay final : public DialogBindCallback {
+// Passes the transfer's progress to the dialog's queue. The library's own callback, so a
+// counted object: QueryInterface finds IUnknown and IBindStatusCallback, its last Release
+// frees it.
+class FeedDownloadWorker::ProgressRelay final : public CountedBindCallback {
  public:
   ProgressRelay(FeedDownloadWorker::Outbox& outbox, const DownloadCancel& cancel) : outbox_(outbox), cancel_(cancel) {}
 
@@ -28,6 +30,8 @@ class FeedDownloadWorker::ProgressRelay final : public DialogBindCallback {
   }
 
  private:
+  ~ProgressRelay() override = default;
+
   FeedDownloadWorker::Outbox& outbox_;
   const DownloadCancel& cancel_;
 };
@@ -68,7 +72,7 @@ void FeedDownloadWorker::Outbox::DeliverTo(HWND target) {
 }
 
 FeedDownloadWorker::FeedDownloadWorker(HWND target, DWORD flags, std::chrono::milliseconds stallLimit)
-    : outbox_(target), relay_(std::make_unique<ProgressRelay>(outbox_, cancel_)), flags_(flags) {
+    : outbox_(target), relay_(new ProgressRelay(outbox_, cancel_)), flags_(flags) {
   check_.LimitSilenceTo(stallLimit);
   check_.StopWhen(&cancel_);
   check_.WaitBeforeReplacing([this] {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include <kx2/Ref.h>
 #include <renewal/Renewal.h>
 #include <win/types.h>
 #include <win/urlmon.h>
@@ -127,7 +128,7 @@ class RENEWAL_API FeedDownloadWorker {
   // Begun by Start on the caller's thread, then only the worker's thread touches it.
   OnlineUpdateVersioinCheck check_;
   Outbox outbox_;
-  std::unique_ptr<ProgressRelay> relay_;
+  kx2::Ref<ProgressRelay> relay_;  // counted: the transfer reports through it from its thread
   DWORD flags_;
   DownloadCancel cancel_;
   HANDLE thread_ = nullptr;
