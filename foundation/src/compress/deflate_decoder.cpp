@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include <kx2/ByteOrder.h>
+
 namespace Basalt::Base::Compress {
 namespace {
 
@@ -52,10 +54,36 @@ constexpr uint32_t DistEntry(unsigned sym) {
 }
 constexpr uint32_t CodeLengthEntry(unsigned sym) { return sym << 16; }
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
+// Eight input bytes as the low end of the bit buffer: Deflate's bits run from each byte's
+// lowest bit, and the bytes in order.
+inline uint64_t Load64(const uint8_t* p) { return kx2::LoadLe64(p); }
+
+// The entry of a literal/length or distance table for the bits at hand: the root entry, or
+// the one of the subtable it points to.
+[[gnu::always_inline]] inline uint32_t TableEntry(const uint32_t* table, uint64_t bits, unsigned rootBits) {
+  const uint32_t e = table[bits & ((uint64_t{1} << rootBits) - 1)];
+  if (!(e & kSubtable)) return e;
+  return table[(e >> 16) + ((bits >> rootBits) & ((1u << ((e >> 8) & 15)) - 1))];
+}
+
+// Copies a match of `length` bytes from `dist` back, the copy overlapping its source as
+// Deflate allows (a short distance repeats its bytes); returns the end. Whole 8-byte steps
+// may write past the end, into room the caller keeps.
+[[gnu::always_inline]] inline uint8_t* CopyMatch(uint8_t* out, size_t dist, unsigned length) {
+  const uint8_t* src = out - dist;
+  uint8_t* const end = out + length;
+  if (dist >= 8) {
+    do {
+      std::memcpy(out, src, 8);
+      out += 8;
+      src += 8;
+    } while (out < end);
+  } else if (dist == 1) {
+    std::memset(out, *src, length);
+  } else {
+    for (unsigned i = 0; i < length; ++i) out[i] = src[i];
+  }
+  return end;
 }
 
 constexpr std::array<uint8_t, 256> MakeByteReversal() {
@@ -495,9 +523,6 @@ bool DeflateDecoder::State::DecodeCodes(uint8_t*& outRef, uint8_t* const limit) 
   const size_t window = w;
   bool ok = true;
 
-  constexpr uint64_t kLitMask = (uint64_t{1} << kLitRootBits) - 1;
-  constexpr uint64_t kDistMask = (uint64_t{1} << kDistRootBits) - 1;
-
   while (out < limit) {
     bool slow = false;
     if (inEnd - ip >= 8) {
@@ -520,8 +545,7 @@ bool DeflateDecoder::State::DecodeCodes(uint8_t*& outRef, uint8_t* const limit) 
       slow = true;
     }
 
-    uint32_t e = lt[bb & kLitMask];
-    if (e & kSubtable) e = lt[(e >> 16) + ((bb >> kLitRootBits) & ((1u << ((e >> 8) & 15)) - 1))];
+    uint32_t e = TableEntry(lt, bb, kLitRootBits);
     if (e & kLiteral) {
       bb >>= e & 0xFF;
       bc -= e & 0xFF;
@@ -532,14 +556,12 @@ bool DeflateDecoder::State::DecodeCodes(uint8_t*& outRef, uint8_t* const limit) 
       *out++ = static_cast<uint8_t>(e >> 16);
       // Two more literals fit in the bits at hand (15 bits each at most).
       if (slow) continue;
-      e = lt[bb & kLitMask];
-      if (e & kSubtable) e = lt[(e >> 16) + ((bb >> kLitRootBits) & ((1u << ((e >> 8) & 15)) - 1))];
+      e = TableEntry(lt, bb, kLitRootBits);
       if (!(e & kLiteral)) continue;
       bb >>= e & 0xFF;
       bc -= e & 0xFF;
       *out++ = static_cast<uint8_t>(e >> 16);
-      e = lt[bb & kLitMask];
-      if (e & kSubtable) e = lt[(e >> 16) + ((bb >> kLitRootBits) & ((1u << ((e >> 8) & 15)) - 1))];
+      e = TableEntry(lt, bb, kLitRootBits);
       if (!(e & kLiteral)) continue;
       bb >>= e & 0xFF;
       bc -= e & 0xFF;
@@ -572,8 +594,7 @@ bool DeflateDecoder::State::DecodeCodes(uint8_t*& outRef, uint8_t* const limit) 
     bb >>= extra;
     bc -= extra;
 
-    uint32_t d = dt[bb & kDistMask];
-    if (d & kSubtable) d = dt[(d >> 16) + ((bb >> kDistRootBits) & ((1u << ((d >> 8) & 15)) - 1))];
+    const uint32_t d = TableEntry(dt, bb, kDistRootBits);
     if (d & kInvalid) {
       ok = false;
       break;
@@ -590,20 +611,7 @@ bool DeflateDecoder::State::DecodeCodes(uint8_t*& outRef, uint8_t* const limit) 
       break;
     }
 
-    const uint8_t* src = out - dist;
-    uint8_t* const end = out + length;
-    if (dist >= 8) {
-      do {
-        std::memcpy(out, src, 8);
-        out += 8;
-        src += 8;
-      } while (out < end);
-    } else if (dist == 1) {
-      std::memset(out, *src, length);
-    } else {
-      for (unsigned i = 0; i < length; ++i) out[i] = src[i];
-    }
-    out = end;
+    out = CopyMatch(out, dist, length);
   }
   bitbuf = bb;
   bitcnt = bc;

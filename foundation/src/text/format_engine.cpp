@@ -91,6 +91,157 @@ uint64_t ReadNumber(const char16_t*& p) {
   return v;
 }
 
+// The flags of a directive ("-+ #0"), in any order.
+void ReadFlags(const char16_t*& p, FormatSpec& spec) {
+  for (;; ++p) {
+    if (*p == u'-')
+      spec.left = true;
+    else if (*p == u'+')
+      spec.plus = true;
+    else if (*p == u' ')
+      spec.space = true;
+    else if (*p == u'#')
+      spec.alternate = true;
+    else if (*p == u'0')
+      spec.zero = true;
+    else
+      break;
+  }
+}
+
+// The width: digits, or "*" taking an int argument (a negative one left-aligns).
+void ReadWidth(const char16_t*& p, va_list* args, FormatSpec& spec) {
+  if (*p != u'*') {
+    spec.width = ReadNumber(p);
+    return;
+  }
+  ++p;
+  const int w = va_arg(*args, int);
+  if (w < 0) {
+    spec.left = true;
+    spec.width = static_cast<uint64_t>(-static_cast<int64_t>(w));
+  } else {
+    spec.width = static_cast<uint64_t>(w);
+  }
+  if (spec.width > kMaxField) spec.width = kMaxField;
+}
+
+// The precision after ".": digits, or "*" taking an int argument (a negative one: none).
+void ReadPrecision(const char16_t*& p, va_list* args, FormatSpec& spec) {
+  if (*p != u'.') return;
+  ++p;
+  if (*p == u'*') {
+    ++p;
+    const int prec = va_arg(*args, int);
+    spec.hasPrecision = prec >= 0;
+    spec.precision = prec >= 0 ? static_cast<uint64_t>(prec) : 0;
+  } else {
+    spec.hasPrecision = true;
+    spec.precision = ReadNumber(p);
+  }
+}
+
+// The argument size prefixes: h, l, ll (or q) for 64 bits; L is read and ignored.
+ArgSize ReadSize(const char16_t*& p) {
+  ArgSize size = ArgSize::Default;
+  for (;; ++p) {
+    if (*p == u'h')
+      size = ArgSize::Short;
+    else if (*p == u'l')
+      size = size == ArgSize::Long ? ArgSize::Wide64 : ArgSize::Long;
+    else if (*p == u'q')
+      size = ArgSize::Wide64;
+    else if (*p != u'L')
+      break;
+  }
+  return size;
+}
+
+// %d, %i and %D (always 32 bits).
+void FormatSigned(FormatSink& sink, const FormatSpec& spec, char16_t conversion, ArgSize size, va_list* args) {
+  int64_t v;
+  if (conversion == u'D')
+    v = va_arg(*args, int32_t);
+  else if (size == ArgSize::Wide64)
+    v = va_arg(*args, int64_t);
+  else if (size == ArgSize::Short)
+    v = static_cast<short>(va_arg(*args, int));
+  else
+    v = va_arg(*args, int32_t);
+  const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  FormatInteger(sink, spec, magnitude, v < 0, true, 10, false, false);
+}
+
+// %u, %o, %x, %X, and %U and %O (always 32 bits).
+void FormatUnsigned(FormatSink& sink, const FormatSpec& spec, char16_t conversion, ArgSize size, va_list* args) {
+  uint64_t v;
+  if (conversion == u'U' || conversion == u'O')
+    v = va_arg(*args, uint32_t);
+  else if (size == ArgSize::Wide64)
+    v = va_arg(*args, uint64_t);
+  else if (size == ArgSize::Short)
+    v = static_cast<unsigned short>(va_arg(*args, unsigned int));
+  else
+    v = va_arg(*args, uint32_t);
+  const unsigned base = (conversion == u'o' || conversion == u'O')   ? 8
+                        : (conversion == u'u' || conversion == u'U') ? 10
+                                                                     : 16;
+  FormatInteger(sink, spec, v, false, false, base, conversion == u'X', false);
+}
+
+// %n: the count written so far, stored through the argument in the size asked for.
+void StoreCount(const FormatSink& sink, ArgSize size, va_list* args) {
+  void* target = va_arg(*args, void*);
+  if (!target) return;
+  if (size == ArgSize::Short)
+    *static_cast<short*>(target) = static_cast<short>(sink.count());
+  else if (size == ArgSize::Wide64)
+    *static_cast<int64_t*>(target) = static_cast<int64_t>(sink.count());
+  else
+    *static_cast<int32_t*>(target) = static_cast<int32_t>(sink.count());
+}
+
+// One conversion, its argument taken from args.
+void FormatConversion(FormatSink& sink, const FormatSpec& spec, char16_t conversion, ArgSize size, va_list* args) {
+  switch (conversion) {
+    case u'd':
+    case u'i':
+    case u'D':
+      FormatSigned(sink, spec, conversion, size, args);
+      break;
+    case u'u':
+    case u'U':
+    case u'o':
+    case u'O':
+    case u'x':
+    case u'X':
+      FormatUnsigned(sink, spec, conversion, size, args);
+      break;
+    case u'p':
+      FormatInteger(sink, spec, reinterpret_cast<uintptr_t>(va_arg(*args, void*)), false, false, 16, false, true);
+      break;
+    case u'c':
+      FormatUnit(sink, spec, static_cast<char16_t>(va_arg(*args, int)));
+      break;
+    case u's':
+      FormatText(sink, spec, va_arg(*args, const char16_t*));
+      break;
+    case u'e':
+    case u'E':
+    case u'f':
+    case u'g':
+    case u'G':
+      Text::FormatFloat(sink, spec, va_arg(*args, double), conversion);
+      break;
+    case u'n':
+      StoreCount(sink, size, args);
+      break;
+    default:
+      FormatUnit(sink, spec, conversion);
+      break;
+  }
+}
+
 void Format(FormatSink& sink, const char16_t* format, va_list* args) {
   if (!format) return;
   const char16_t* p = format;
@@ -101,129 +252,14 @@ void Format(FormatSink& sink, const char16_t* format, va_list* args) {
     }
     ++p;
     FormatSpec spec;
-    for (;; ++p) {
-      if (*p == u'-')
-        spec.left = true;
-      else if (*p == u'+')
-        spec.plus = true;
-      else if (*p == u' ')
-        spec.space = true;
-      else if (*p == u'#')
-        spec.alternate = true;
-      else if (*p == u'0')
-        spec.zero = true;
-      else
-        break;
-    }
-    if (*p == u'*') {
-      ++p;
-      const int w = va_arg(*args, int);
-      if (w < 0) {
-        spec.left = true;
-        spec.width = static_cast<uint64_t>(-static_cast<int64_t>(w));
-      } else {
-        spec.width = static_cast<uint64_t>(w);
-      }
-      if (spec.width > kMaxField) spec.width = kMaxField;
-    } else {
-      spec.width = ReadNumber(p);
-    }
-    if (*p == u'.') {
-      ++p;
-      if (*p == u'*') {
-        ++p;
-        const int prec = va_arg(*args, int);
-        spec.hasPrecision = prec >= 0;
-        spec.precision = prec >= 0 ? static_cast<uint64_t>(prec) : 0;
-      } else {
-        spec.hasPrecision = true;
-        spec.precision = ReadNumber(p);
-      }
-    }
-    ArgSize size = ArgSize::Default;
-    for (;; ++p) {
-      if (*p == u'h')
-        size = ArgSize::Short;
-      else if (*p == u'l')
-        size = size == ArgSize::Long ? ArgSize::Wide64 : ArgSize::Long;
-      else if (*p == u'q')
-        size = ArgSize::Wide64;
-      else if (*p != u'L')
-        break;
-    }
+    ReadFlags(p, spec);
+    ReadWidth(p, args, spec);
+    ReadPrecision(p, args, spec);
+    const ArgSize size = ReadSize(p);
     const char16_t conversion = *p;
     if (!conversion) return;  // the format ends inside a directive
     ++p;
-
-    switch (conversion) {
-      case u'd':
-      case u'i':
-      case u'D': {
-        int64_t v;
-        if (conversion == u'D')
-          v = va_arg(*args, int32_t);
-        else if (size == ArgSize::Wide64)
-          v = va_arg(*args, int64_t);
-        else if (size == ArgSize::Short)
-          v = static_cast<short>(va_arg(*args, int));
-        else
-          v = va_arg(*args, int32_t);
-        const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-        FormatInteger(sink, spec, magnitude, v < 0, true, 10, false, false);
-        break;
-      }
-      case u'u':
-      case u'U':
-      case u'o':
-      case u'O':
-      case u'x':
-      case u'X': {
-        uint64_t v;
-        if (conversion == u'U' || conversion == u'O')
-          v = va_arg(*args, uint32_t);
-        else if (size == ArgSize::Wide64)
-          v = va_arg(*args, uint64_t);
-        else if (size == ArgSize::Short)
-          v = static_cast<unsigned short>(va_arg(*args, unsigned int));
-        else
-          v = va_arg(*args, uint32_t);
-        const unsigned base = (conversion == u'o' || conversion == u'O')   ? 8
-                              : (conversion == u'u' || conversion == u'U') ? 10
-                                                                           : 16;
-        FormatInteger(sink, spec, v, false, false, base, conversion == u'X', false);
-        break;
-      }
-      case u'p':
-        FormatInteger(sink, spec, reinterpret_cast<uintptr_t>(va_arg(*args, void*)), false, false, 16, false, true);
-        break;
-      case u'c':
-        FormatUnit(sink, spec, static_cast<char16_t>(va_arg(*args, int)));
-        break;
-      case u's':
-        FormatText(sink, spec, va_arg(*args, const char16_t*));
-        break;
-      case u'e':
-      case u'E':
-      case u'f':
-      case u'g':
-      case u'G':
-        Text::FormatFloat(sink, spec, va_arg(*args, double), conversion);
-        break;
-      case u'n': {
-        void* target = va_arg(*args, void*);
-        if (!target) break;
-        if (size == ArgSize::Short)
-          *static_cast<short*>(target) = static_cast<short>(sink.count());
-        else if (size == ArgSize::Wide64)
-          *static_cast<int64_t*>(target) = static_cast<int64_t>(sink.count());
-        else
-          *static_cast<int32_t*>(target) = static_cast<int32_t>(sink.count());
-        break;
-      }
-      default:
-        FormatUnit(sink, spec, conversion);
-        break;
-    }
+    FormatConversion(sink, spec, conversion, size, args);
   }
 }
 

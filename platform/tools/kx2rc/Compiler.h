@@ -24,6 +24,7 @@ class Compiler {
 
   // Parsed dialog controls and menu items (DialogStatement.cpp, MenuStatement.cpp).
   struct Control;
+  struct DialogHead;
   struct MenuNode;
 
  private:
@@ -41,6 +42,7 @@ class Compiler {
            std::vector<uint8_t> data, int line);
 
   std::vector<uint8_t> Dialog(Lexer& lx, bool extended, uint16_t* language);
+  void DialogOption(Lexer& lx, bool extended, uint16_t* language, DialogHead& head);
   Control DialogControl(Lexer& lx, bool extended);
   std::vector<uint8_t> Menu(Lexer& lx, bool extended, uint16_t* language);
   std::vector<MenuNode> MenuItems(Lexer& lx, bool extended, int depth);

@@ -89,21 +89,10 @@ constexpr TextStatement kPlainStatements[] = {
 
 }  // namespace
 
-// name DIALOG[EX] x, y, cx, cy [, help id] options BEGIN controls END
-std::vector<uint8_t> Compiler::Dialog(Lexer& lx, bool extended, uint16_t* language) {
-  SkipOptions(lx, language);
-  const uint32_t x = Expr(lx);
-  Comma(lx, "DIALOG");
-  const uint32_t y = Expr(lx);
-  Comma(lx, "DIALOG");
-  const uint32_t cx = Expr(lx);
-  Comma(lx, "DIALOG");
-  const uint32_t cy = Expr(lx);
+// What a dialog's head says: its place, its options and the defaults they change.
+struct Compiler::DialogHead {
+  uint32_t x = 0, y = 0, cx = 0, cy = 0;
   uint32_t helpId = 0;
-  if (OptionalComma(lx)) {
-    if (!extended) lx.Fail("a help id needs DIALOGEX");
-    helpId = Expr(lx);
-  }
   uint32_t style = 0x80880000;  // WS_POPUP | WS_BORDER | WS_SYSMENU
   uint32_t exStyle = 0;
   bool hasCaption = false, hasFont = false;
@@ -111,50 +100,88 @@ std::vector<uint8_t> Compiler::Dialog(Lexer& lx, bool extended, uint16_t* langua
   uint32_t points = 0, weight = 0, italic = 0, charSet = 1;
   NameField menu, className;
   bool hasMenu = false, hasClass = false;
-  while (!Open(lx)) {
-    const Token& t = lx.Peek();
-    if (t.kind != Tok::Ident) lx.Fail("expected a dialog option or BEGIN");
-    const std::string word = Upper(t.text);
-    lx.Next();
-    if (word == "STYLE") {
-      style = StyleExpr(lx, 0);
-    } else if (word == "EXSTYLE") {
-      exStyle = StyleExpr(lx, 0);
-    } else if (word == "CAPTION") {
-      caption = Text(lx, "CAPTION");
-      hasCaption = true;
-    } else if (word == "FONT") {
-      points = Expr(lx);
-      Comma(lx, "FONT");
-      face = Text(lx, "FONT");
-      hasFont = true;
-      if (OptionalComma(lx)) {
-        if (!extended) lx.Fail("a font weight needs DIALOGEX");
-        weight = Expr(lx);
-        if (OptionalComma(lx)) italic = Expr(lx);
-        if (OptionalComma(lx)) charSet = Expr(lx);
-      }
-    } else if (word == "MENU" || word == "CLASS") {
-      NameField& field = word == "MENU" ? menu : className;
-      (word == "MENU" ? hasMenu : hasClass) = true;
-      if (lx.Peek().kind == Tok::String) {
-        field.text = Text(lx, word.c_str());
-      } else if (lx.Peek().kind == Tok::Ident && !defines_.count(lx.Peek().text)) {
-        field.text = kx2::rsrc::UpperName(Widen(lx.Next().text));
-      } else {
-        field.ordinal = true;
-        field.value = static_cast<uint16_t>(Expr(lx));
-      }
-    } else if (word == "LANGUAGE") {
-      Language(lx, language);
-    } else if (word == "CHARACTERISTICS" || word == "VERSION") {
-      Expr(lx);
-    } else {
-      lx.Fail("unknown dialog option " + t.text);
-    }
+};
+
+namespace {
+
+void WriteHead(const Compiler::DialogHead& head, bool extended, size_t controls, Bytes& out) {
+  if (extended) {
+    out.Word(1);
+    out.Word(0xFFFF);
+    out.Dword(head.helpId);
+    out.Dword(head.exStyle);
+    out.Dword(head.style);
+  } else {
+    out.Dword(head.style);
+    out.Dword(head.exStyle);
   }
-  if (hasCaption) style |= 0x00C00000;  // WS_CAPTION
-  if (hasFont) style |= 0x40;           // DS_SETFONT
+  out.Word(static_cast<uint32_t>(controls));
+  out.Word(head.x);
+  out.Word(head.y);
+  out.Word(head.cx);
+  out.Word(head.cy);
+  if (head.hasMenu)
+    head.menu.Write(out);
+  else
+    out.Word(0);
+  if (head.hasClass)
+    head.className.Write(out);
+  else
+    out.Word(0);
+  out.Text(head.caption);
+  if (head.hasFont) {
+    out.Word(head.points);
+    if (extended) {
+      out.Word(head.weight);
+      out.Word((head.italic & 0xFF) | ((head.charSet & 0xFF) << 8));
+    }
+    out.Text(head.face);
+  }
+}
+
+void WriteControl(const Compiler::Control& c, bool extended, Bytes& out) {
+  out.Align4();
+  if (extended) {
+    out.Dword(c.helpId);
+    out.Dword(c.exStyle);
+    out.Dword(c.style);
+  } else {
+    out.Dword(c.style);
+    out.Dword(c.exStyle);
+  }
+  out.Word(c.x);
+  out.Word(c.y);
+  out.Word(c.cx);
+  out.Word(c.cy);
+  if (extended)
+    out.Dword(c.id);
+  else
+    out.Word(c.id);
+  c.className.Write(out);
+  c.text.Write(out);
+  out.Word(0);  // no creation data
+}
+
+}  // namespace
+
+// name DIALOG[EX] x, y, cx, cy [, help id] options BEGIN controls END
+std::vector<uint8_t> Compiler::Dialog(Lexer& lx, bool extended, uint16_t* language) {
+  SkipOptions(lx, language);
+  DialogHead head;
+  head.x = Expr(lx);
+  Comma(lx, "DIALOG");
+  head.y = Expr(lx);
+  Comma(lx, "DIALOG");
+  head.cx = Expr(lx);
+  Comma(lx, "DIALOG");
+  head.cy = Expr(lx);
+  if (OptionalComma(lx)) {
+    if (!extended) lx.Fail("a help id needs DIALOGEX");
+    head.helpId = Expr(lx);
+  }
+  while (!Open(lx)) DialogOption(lx, extended, language, head);
+  if (head.hasCaption) head.style |= 0x00C00000;  // WS_CAPTION
+  if (head.hasFont) head.style |= 0x40;           // DS_SETFONT
 
   std::vector<Control> controls;
   while (!Close(lx)) {
@@ -164,61 +191,53 @@ std::vector<uint8_t> Compiler::Dialog(Lexer& lx, bool extended, uint16_t* langua
   if (controls.size() > 0xFFFF) lx.Fail("too many controls");
 
   Bytes out;
-  if (extended) {
-    out.Word(1);
-    out.Word(0xFFFF);
-    out.Dword(helpId);
-    out.Dword(exStyle);
-    out.Dword(style);
-  } else {
-    out.Dword(style);
-    out.Dword(exStyle);
-  }
-  out.Word(static_cast<uint32_t>(controls.size()));
-  out.Word(x);
-  out.Word(y);
-  out.Word(cx);
-  out.Word(cy);
-  if (hasMenu)
-    menu.Write(out);
-  else
-    out.Word(0);
-  if (hasClass)
-    className.Write(out);
-  else
-    out.Word(0);
-  out.Text(caption);
-  if (hasFont) {
-    out.Word(points);
-    if (extended) {
-      out.Word(weight);
-      out.Word((italic & 0xFF) | ((charSet & 0xFF) << 8));
-    }
-    out.Text(face);
-  }
-  for (const Control& c : controls) {
-    out.Align4();
-    if (extended) {
-      out.Dword(c.helpId);
-      out.Dword(c.exStyle);
-      out.Dword(c.style);
-    } else {
-      out.Dword(c.style);
-      out.Dword(c.exStyle);
-    }
-    out.Word(c.x);
-    out.Word(c.y);
-    out.Word(c.cx);
-    out.Word(c.cy);
-    if (extended)
-      out.Dword(c.id);
-    else
-      out.Word(c.id);
-    c.className.Write(out);
-    c.text.Write(out);
-    out.Word(0);  // no creation data
-  }
+  WriteHead(head, extended, controls.size(), out);
+  for (const Control& c : controls) WriteControl(c, extended, out);
   return out.Take();
+}
+
+// One option of a dialog's head (STYLE, CAPTION, FONT, MENU ...).
+void Compiler::DialogOption(Lexer& lx, bool extended, uint16_t* language, DialogHead& head) {
+  const Token& t = lx.Peek();
+  if (t.kind != Tok::Ident) lx.Fail("expected a dialog option or BEGIN");
+  const std::string word = Upper(t.text);
+  lx.Next();
+  if (word == "STYLE") {
+    head.style = StyleExpr(lx, 0);
+  } else if (word == "EXSTYLE") {
+    head.exStyle = StyleExpr(lx, 0);
+  } else if (word == "CAPTION") {
+    head.caption = Text(lx, "CAPTION");
+    head.hasCaption = true;
+  } else if (word == "FONT") {
+    head.points = Expr(lx);
+    Comma(lx, "FONT");
+    head.face = Text(lx, "FONT");
+    head.hasFont = true;
+    if (OptionalComma(lx)) {
+      if (!extended) lx.Fail("a font weight needs DIALOGEX");
+      head.weight = Expr(lx);
+      if (OptionalComma(lx)) head.italic = Expr(lx);
+      if (OptionalComma(lx)) head.charSet = Expr(lx);
+    }
+  } else if (word == "MENU" || word == "CLASS") {
+    NameField& field = word == "MENU" ? head.menu : head.className;
+    (word == "MENU" ? head.hasMenu : head.hasClass) = true;
+    if (lx.Peek().kind == Tok::String) {
+      field.text = Text(lx, word.c_str());
+    } else if (lx.Peek().kind == Tok::Ident && !defines_.count(lx.Peek().text)) {
+      field.text = kx2::rsrc::UpperName(Widen(lx.Next().text));
+    } else {
+      field.ordinal = true;
+      field.value = static_cast<uint16_t>(Expr(lx));
+    }
+  } else if (word == "LANGUAGE") {
+    Language(lx, language);
+  } else if (word == "CHARACTERISTICS" || word == "VERSION") {
+    Expr(lx);
+  } else {
+    lx.Fail("unknown dialog option " + t.text);
+  }
 }
 
 // One control statement of a dialog.
