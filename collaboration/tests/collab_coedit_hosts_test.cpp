@@ -249,7 +249,7 @@ TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) {
     }
   }
   ASSERT_TRUE(greeted) << maps[0];
-  const int count = Edits(60);
+  const int count = Edits(200);
   std::vector<std::thread> writers;
   for (int i = 0; i < 8; ++i) {
     writers.emplace_back([&, i] {
@@ -257,7 +257,8 @@ TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) {
     });
   }
   for (auto& w : writers) w.join();
-  ASSERT_TRUE(Converge(all, 60s, maps)) << maps[0] << "\n" << maps[7];
+  // 1,600 edits of nine chat messages each, every one reflected to eight members.
+  ASSERT_TRUE(Converge(all, 240s, maps)) << maps[0] << "\n" << maps[7];
   for (int i = 0; i < 8; ++i) EXPECT_EQ(TopicIn(maps[0], kTopics[i]), "m" + std::to_string(i) + "-" + std::to_string(count - 1));
 }
 
