@@ -1,7 +1,10 @@
+// Cutting the server's byte stream into packets, whatever splits the bytes arrive in.
 #include <tendril/frame_assembler.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include <kx2/Assert.h>
 
 namespace TDRL {
 
@@ -13,6 +16,8 @@ void FrameAssembler::Reset() {
 
 unsigned char* FrameAssembler::ReceiveBuffer() {
   if (refused_) return nullptr;
+  // Reading a header and reading a body are states apart: never both under way.
+  KX2_ASSERT(headerHave_ == 0 || bodyMissing_ == 0);
   if (bodyMissing_ > 0) {
     return body_ + bodyArrived_;
   }
@@ -26,6 +31,8 @@ size_t FrameAssembler::ReceiveWanted() const {
 }
 
 FrameAssembler::Status FrameAssembler::StartFrame(const unsigned char* header) {
+  // A frame starts between frames, with its whole header at hand.
+  KX2_ASSERT(!refused_ && bodyMissing_ == 0 && (header != header_ || headerHave_ == kPacketHeaderSize));
   headerHave_ = 0;
   const int32_t type = LoadInt32LE(header);
   const int32_t argument = LoadInt32LE(header + 4);
@@ -50,6 +57,7 @@ FrameAssembler::Status FrameAssembler::StartFrame(const unsigned char* header) {
 }
 
 FrameAssembler::Status FrameAssembler::BodyReceived(size_t count) {
+  KX2_ASSERT(count <= bodyMissing_);  // no more than ReceiveWanted() asked for
   bodyMissing_ -= count;
   bodyArrived_ += count;
   if (bodyMissing_ > 0) return Status::kNeedMore;
@@ -61,6 +69,7 @@ FrameAssembler::Status FrameAssembler::Commit(size_t count) {
   if (refused_) return Status::kRefused;
   if (count == 0) return Status::kNeedMore;
   if (bodyMissing_ > 0) return BodyReceived(count);
+  KX2_ASSERT(count <= kPacketHeaderSize - headerHave_);  // no more than ReceiveWanted() asked for
   headerHave_ += count;
   if (headerHave_ < kPacketHeaderSize) return Status::kNeedMore;
   return StartFrame(header_);

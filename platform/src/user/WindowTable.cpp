@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "kx2/Assert.h"
 #include "kx2/Screen.h"
 #include "user/Core.h"
 
@@ -15,6 +16,13 @@ struct Table {
   uintptr_t next = 0x10010;
   std::shared_ptr<Window> desktop;
 };
+
+// Whether `window` is `ancestor` or lies inside it.
+[[maybe_unused]] bool IsWithin(const Window* window, const Window* ancestor) {
+  for (const Window* w = window; w; w = w->parent)
+    if (w == ancestor) return true;
+  return false;
+}
 
 Table& TheTable() {
   static auto* table = new Table;
@@ -125,10 +133,15 @@ void Unlink(Window* window) {
   // A window is linked once: erase its one place rather than sweep the whole list, which
   // a parent losing all its children did once per child.
   auto& list = window->parent->children;
-  if (auto at = std::find(list.begin(), list.end(), window); at != list.end()) list.erase(at);
+  const auto at = std::find(list.begin(), list.end(), window);
+  // LinkInto is the one place a parent is set, and it puts the window in the parent's list.
+  KX2_ASSERT(at != list.end());
+  if (at != list.end()) list.erase(at);
 }
 
 void LinkInto(Window* parent, Window* window, Window* after) {
+  // The tree stays a tree: SetParent refuses a parent inside the window.
+  KX2_ASSERT(parent && !IsWithin(parent, window));
   window->parent = parent;
   auto& list = parent->children;
   list.erase(std::remove(list.begin(), list.end(), window), list.end());

@@ -10,6 +10,7 @@
 #include "MenuBar.h"
 #include "MenuPlacement.h"
 #include "MenuWindow.h"
+#include "kx2/Assert.h"
 #include "win/mmsystem.h"
 
 namespace kx2::user32 {
@@ -121,6 +122,8 @@ bool MenuLoop::Send(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 }
 
 void MenuLoop::Attach(std::unique_ptr<MenuLevel> root) {
+  // A run takes one root, before it starts.
+  KX2_ASSERT(root && !root_ && !started_);
   root_ = std::move(root);
   buttonDown_ = (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
   root_->dropDown = false;
@@ -137,6 +140,8 @@ std::unique_ptr<MenuLevel> MenuLoop::MakeSystemBar(HMENU systemMenu) {
 }
 
 void MenuLoop::Start(bool keyboard) {
+  // Started once, by the caller that attached its root or by the loop itself when it begins.
+  KX2_ASSERT(root_ && !started_);
   keyboard_ = keyboard;
   started_ = true;
   root_->reclick = root_->closePending = false;
@@ -259,6 +264,8 @@ bool MenuLoop::ShowPopup(MenuLevel* popup, POINT at) {
 void MenuLoop::RunLoop(bool mousePress) {
   // A run ended before its loop began (a letter no item answers) has nothing to wait for.
   if (ending_) return;
+  // Each run loops once, as the innermost run of its thread.
+  KX2_ASSERT(!inLoop_ && t_active == this);
   inLoop_ = true;
   ending_ = false;
   bool idleAllowed = true, quit = false;

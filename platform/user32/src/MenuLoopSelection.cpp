@@ -8,6 +8,7 @@
 #include "MenuLoop.h"
 #include "MenuPlacement.h"
 #include "MenuWindow.h"
+#include "kx2/Assert.h"
 #include "win/mmsystem.h"
 
 namespace kx2::user32 {
@@ -190,6 +191,7 @@ void MenuLoop::CloseSubmenus(MenuLevel* m) {
   KillCloseTimer(m);
   if (m->child) {
     std::unique_ptr<MenuLevel> child = std::move(m->child);
+    KX2_ASSERT(child->parent == m);  // the one link OpenSubmenu makes, both ways
     CloseSubmenus(child.get());
     KillOpenTimer(child.get());
     if (!child->bar) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 
+#include <kx2/Assert.h>
 #include <kx2/Module.h>
 #include <win/menu.h>
 #include <win/module.h>
@@ -151,6 +152,7 @@ void CKtkSkinMenuLoop::Attach(CKtkSkinPopupMenu* root) {
 
 BOOL CKtkSkinMenuLoop::Start(BOOL keyboard) {
   if (!m_pRoot) return FALSE;
+  KX2_ASSERT(!m_bStarted);  // a run starts once: by its caller, or by the loop as it begins
   m_bKeyboardMode = keyboard;
   m_bStarted = TRUE;
   m_pRoot->m_bReClick = m_pRoot->m_bClosePending = FALSE;
@@ -273,6 +275,7 @@ void CKtkSkinMenuLoop::RunLoop(LPARAM) {
   // A run already ended (a letter no item answers) has nothing to wait for: ending it
   // again would tell the owner twice.
   if (m_bEnding) return;
+  KX2_ASSERT(!m_bInLoop);  // each run loops once
   m_bInLoop = TRUE;
   bool idleAllowed = true, quit = false;
   WPARAM quitCode = 0;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include <kx2/Assert.h>
 #include <win/menu.h>
 #include <win/user.h>
 
@@ -264,6 +265,7 @@ void CKtkSkinMenuLoop::CloseSubmenus(CKtkSkinPopupMenu* menu) {
   if (!menu) return;
   KillCloseTimer(menu);
   if (CKtkSkinPopupMenu* child = menu->m_pChild) {
+    KX2_ASSERT(child->m_pParent == menu);  // the one link OpenSubmenu makes, both ways
     CloseSubmenus(child);
     KillOpenTimer(child);
     menu->m_pChild = nullptr;
