@@ -1,3 +1,4 @@
+// The server message handlers, one class per packet type, each reading its packet with the checked readers.
 #include "server_handlers.h"
 
 #include <string>
@@ -70,7 +71,8 @@ int EnforceSendingEditMessage::Service() {
     Trace("own edit message came back");
     // The end of an own edit marks its place in the order the others receive edits.
     if (kind == 1) {
-      if (std::shared_ptr<ItemSender> own = scope.room()->CoEdit().FindSender(selector)) own->Receiver().OwnEditEchoed();
+      if (std::shared_ptr<ItemSender> own = scope.room()->CoEdit().FindSender(selector))
+        own->Receiver().OwnEditEchoed();
     }
     return 0;
   }

@@ -1,3 +1,4 @@
+// What every importer keeps while it reads one map into one host document.
 #include "common/import_session.h"
 
 #include <basalt/module.h>
@@ -39,7 +40,8 @@ bool HasExtension(LPCWSTR path, std::u16string_view extension) {
   // keeps those of a Linux name as private-use stand-ins (U+F000 plus the character) so
   // that the name still reaches the file. Neither kind belongs to the extension.
   constexpr char16_t kStandIn = 0xF000;
-  while (!p.empty() && (p.back() == u' ' || p.back() == u'.' || p.back() == kStandIn + u' ' || p.back() == kStandIn + u'.'))
+  while (!p.empty() &&
+         (p.back() == u' ' || p.back() == u'.' || p.back() == kStandIn + u' ' || p.back() == kStandIn + u'.'))
     p.remove_suffix(1);
   const size_t name = p.find_last_of(u"\\/:");
   const std::u16string_view file = name == std::u16string_view::npos ? p : p.substr(name + 1);

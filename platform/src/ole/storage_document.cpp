@@ -1,3 +1,4 @@
+// One open compound file, shared by the storage and stream objects opened on it.
 #include "ole/storage_document.h"
 
 #include <algorithm>
@@ -147,8 +148,8 @@ class FileBacking : public Backing {
     if (firstSector == 0)
       stale_ = SectorSpan();
     else
-      stale_ = SectorSpan{frontClear_ ? std::min(stale_.Empty() ? live_.first : stale_.first, live_.first) : 0,
-                          firstSector};
+      stale_ =
+          SectorSpan{frontClear_ ? std::min(stale_.Empty() ? live_.first : stale_.first, live_.first) : 0, firstSector};
     frontClear_ = stale_.Empty();
     live_.first = firstSector;
     live_.end = static_cast<uint32_t>(firstSector + sectorBytes / kImageHeaderBytes);
@@ -162,8 +163,8 @@ class FileBacking : public Backing {
     const std::vector<uint8_t> zeros(kClearPiece, 0);
     for (uint64_t at = stale_.first; at < stale_.end;) {
       const uint64_t sectors = std::min<uint64_t>(stale_.end - at, kClearPiece / kImageHeaderBytes);
-      const HRESULT hr =
-          WriteAt(kImageHeaderBytes + at * kImageHeaderBytes, zeros.data(), sectors * kImageHeaderBytes, KX2_COMMIT_FREED_CLEARED);
+      const HRESULT hr = WriteAt(kImageHeaderBytes + at * kImageHeaderBytes, zeros.data(), sectors * kImageHeaderBytes,
+                                 KX2_COMMIT_FREED_CLEARED);
       if (FAILED(hr)) return hr;
       at += sectors;
     }
