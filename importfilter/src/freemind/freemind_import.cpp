@@ -15,6 +15,7 @@
 #include <foliant/filter_library.h>
 #include <foliant/host_binding.h>
 #include <foliant/common/xml_walk.h>
+#include <kx2/LibraryStatics.h>
 #include <win/crt.h>
 
 using foliant::freemind::FreemindReader;
@@ -47,7 +48,8 @@ const TqResourceMapper* SharedFreeMindMapper() {
   std::lock_guard<std::mutex> guard(lock);
   if (!shared) {
     auto mapper = std::make_unique<TqResourceMapper>();
-    if (mapper->Init(TqResourceMapper::kFreeMind)) shared = mapper.release();
+    // Deleted when the library is unloaded, after its last static destructor.
+    if (mapper->Init(TqResourceMapper::kFreeMind)) shared = kx2::KeepUntilUnload(mapper.release());
   }
   return shared;
 }

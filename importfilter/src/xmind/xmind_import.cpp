@@ -17,6 +17,7 @@
 #include <foliant/common/import_failure.h>
 #include <foliant/common/xml_walk.h>
 #include <foliant/import_limits.h>
+#include <kx2/LibraryStatics.h>
 #include <win/crt.h>
 #include <win/user.h>
 
@@ -48,7 +49,8 @@ const TqResourceMapper* SharedXMindMapper() {
   std::lock_guard<std::mutex> guard(lock);
   if (!shared) {
     auto mapper = std::make_unique<TqResourceMapper>();
-    if (mapper->Init(TqResourceMapper::kXMind)) shared = mapper.release();
+    // Deleted when the library is unloaded, after its last static destructor.
+    if (mapper->Init(TqResourceMapper::kXMind)) shared = kx2::KeepUntilUnload(mapper.release());
   }
   return shared;
 }

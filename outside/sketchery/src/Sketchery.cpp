@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include <kx2/LibraryStatics.h>
 #include <kx2/ErrorBoundary.h>
 
 namespace {
@@ -69,16 +70,16 @@ const Design kDesigns[] = {
     {5, 8, ConnectionSite}, {10, 8, AdjustKnob}, {12, 9, RotationKnob},
 };
 
-// The library's state is never destroyed: the engine shuts drawing down from its module's
+// The library's state is no static object: the engine shuts drawing down from its module's
 // end, which the loader may run after this library's static objects are gone (the engine
-// loaded at run time ends at exit, behind them).
+// loaded at run time ends at exit, behind them). It is deleted when the library is unloaded.
 struct DrawingState {
   std::mutex lock;
   bool started = false;
   std::vector<SketcheryBitmap> bitmaps;
 };
 DrawingState& State() {
-  static DrawingState* state = new DrawingState;
+  static DrawingState* state = kx2::KeepUntilUnload(new DrawingState);
   return *state;
 }
 

@@ -18,8 +18,11 @@
 // An object the library's stop still uses (so that it may not be an ordinary static, which
 // a process exit could destroy first) is made once and kept until the library goes:
 //   static auto* table = kx2::KeepUntilUnload(new Table);
-// It is deleted after every static destructor of the library has run, at unload as at exit,
-// so a library loaded and unloaded again and again does not leave one behind each time.
+// It is deleted after every static destructor of the library has run when the library is
+// unloaded, so a library loaded and unloaded again and again does not leave one behind each
+// time. At process exit it is left to the process's end (the detach, which would have emptied
+// it first, does not run there, and kept objects may refer to one another): the library stays
+// mapped, so it is still reachable, and no leak.
 #pragma once
 
 extern "C" {
@@ -33,6 +36,10 @@ namespace library_statics {
 // Set once the C runtime has run every static destructor of this library.
 [[maybe_unused]] static bool g_gone = false;
 
+// Set when the library's destructor functions run. At unload they run before its static
+// destructors; at process exit after them.
+[[maybe_unused]] static bool g_stopping = false;
+
 // Objects kept until the library goes, newest first.
 struct Kept {
   void (*destroy)(void*);
@@ -43,6 +50,7 @@ struct Kept {
 
 [[maybe_unused]] static void MarkGone(void*) {
   g_gone = true;
+  if (!g_stopping) return;  // process exit: see KeepUntilUnload
   while (Kept* kept = g_kept) {
     g_kept = kept->next;
     kept->destroy(kept->object);
@@ -54,6 +62,10 @@ struct Kept {
 // default), so its exit handler is the library's first: the runtime runs handlers in
 // reverse, so it runs after every static destructor of the library, at exit as at unload.
 __attribute__((constructor(101))) static void WatchStatics() { __cxa_atexit(MarkGone, nullptr, &__dso_handle); }
+
+// Without a priority, as the libraries' own stops: those run before the C runtime's handler
+// that destroys the library's static objects at unload.
+__attribute__((destructor)) static void NoteStop() { g_stopping = true; }
 
 }  // namespace library_statics
 

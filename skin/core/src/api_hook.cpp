@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include <kx2/LibraryStatics.h>
 #include <kx2/MemoryProbe.h>
 #include <kx2/Module.h>
 #include <win/imagehlp.h>
@@ -20,7 +21,8 @@
 namespace {
 
 std::unique_ptr<CKtkSkinManagerApiHook>& HookSlot() {
-  static auto* slot = new std::unique_ptr<CKtkSkinManagerApiHook>;  // emptied by the library stop, never destroyed
+  // Emptied by the library stop, deleted after the library's last static destructor.
+  static auto* slot = kx2::KeepUntilUnload(new std::unique_ptr<CKtkSkinManagerApiHook>);
   return *slot;
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include <kx2/LibraryStatics.h>
 #include <win/kernel.h>
 #include <win/mmsystem.h>
 #include <win/processthreads.h>
@@ -21,7 +22,8 @@ struct CKtkMenuSoundPlayer::Shared {
 namespace {
 
 std::unique_ptr<CKtkMenuSoundPlayer>& PlayerSlot() {
-  static auto* slot = new std::unique_ptr<CKtkMenuSoundPlayer>;  // emptied by the library stop, never destroyed
+  // Emptied by the library stop, deleted after the library's last static destructor.
+  static auto* slot = kx2::KeepUntilUnload(new std::unique_ptr<CKtkMenuSoundPlayer>);
   return *slot;
 }
 

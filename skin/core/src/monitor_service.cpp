@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include <kx2/LibraryStatics.h>
 #include <kx2/Module.h>
 #include <win/module.h>
 #include <win/user_system.h>
@@ -17,7 +18,8 @@ typedef HMONITOR (*MonitorFromPointProc)(POINT, DWORD);
 typedef BOOL (*GetMonitorInfoProc)(HMONITOR, LPMONITORINFO);
 
 std::unique_ptr<CKtkMultiMonitor>& MonitorSlot() {
-  static auto* slot = new std::unique_ptr<CKtkMultiMonitor>;  // emptied by the library stop, never destroyed
+  // Emptied by the library stop, deleted after the library's last static destructor.
+  static auto* slot = kx2::KeepUntilUnload(new std::unique_ptr<CKtkMultiMonitor>);
   return *slot;
 }
 

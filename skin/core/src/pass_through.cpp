@@ -4,17 +4,20 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <kx2/LibraryStatics.h>
+
 #include "ornatex/core/api_hook.h"
 
 namespace {
 
 std::mutex& Lock() {
-  static auto* lock = new std::mutex;  // never destroyed: windows may outlive the library's stop
+  // No static object: windows may outlive the library's stop. Deleted when it is unloaded.
+  static auto* lock = kx2::KeepUntilUnload(new std::mutex);
   return *lock;
 }
 
 std::unordered_map<HWND, WNDPROC>& Table() {
-  static auto* table = new std::unordered_map<HWND, WNDPROC>;
+  static auto* table = kx2::KeepUntilUnload(new std::unordered_map<HWND, WNDPROC>);
   return *table;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <kx2/LibraryStatics.h>
 #include <win/kernel.h>
 #include <win/module.h>
 #include <win/user.h>
@@ -27,12 +28,12 @@ constexpr DWORD kFramedStyles = 0xF00000;  // border, dialog frame, vertical or 
 // removes every thread's, so that a stopped library leaves no hook behind.
 
 std::mutex& HookLock() {
-  static auto* lock = new std::mutex;
+  static auto* lock = kx2::KeepUntilUnload(new std::mutex);  // deleted when the library is unloaded
   return *lock;
 }
 
 std::vector<std::pair<DWORD, HHOOK>>& ThreadHooks() {
-  static auto* hooks = new std::vector<std::pair<DWORD, HHOOK>>;
+  static auto* hooks = kx2::KeepUntilUnload(new std::vector<std::pair<DWORD, HHOOK>>);
   return *hooks;
 }
 

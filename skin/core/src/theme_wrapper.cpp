@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include <kx2/LibraryStatics.h>
 #include <kx2/Module.h>
 #include <toolkit/SystemLibrary.h>
 #include <win/module.h>
@@ -49,8 +50,9 @@ struct FunctionTable {
 };
 
 std::unique_ptr<FunctionTable>& TableSlot(int table) {
-  static auto* slots = new std::unique_ptr<FunctionTable>[2];  // emptied by the library stop
-  return slots[table ? 1 : 0];
+  // Emptied by the library stop, deleted after the library's last static destructor.
+  static auto* slots = kx2::KeepUntilUnload(new std::array<std::unique_ptr<FunctionTable>, 2>);
+  return (*slots)[table ? 1 : 0];
 }
 
 FunctionTable& Table(int table) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include <kx2/LibraryStatics.h>
 #include <win/user_system.h>
 #include <win/user_window.h>
 #include <win/uxtheme.h>
@@ -16,7 +17,8 @@
 namespace {
 
 std::unique_ptr<CKtkColorManager>& ManagerSlot() {
-  static auto* slot = new std::unique_ptr<CKtkColorManager>;  // emptied by the library stop, never destroyed
+  // Emptied by the library stop, deleted after the library's last static destructor.
+  static auto* slot = kx2::KeepUntilUnload(new std::unique_ptr<CKtkColorManager>);
   return *slot;
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include <kx2/LibraryStatics.h>
 #include <toolkit/SystemLibrary.h>
 #include <win/afx_wnd.h>
 #include <win/module.h>
@@ -21,7 +22,8 @@ typedef DWORD (*GetLayoutProc)(HDC);
 typedef DWORD (*SetLayoutProc)(HDC, DWORD);
 
 std::unique_ptr<CKtkDrawHelpers>& HelpersSlot() {
-  static auto* slot = new std::unique_ptr<CKtkDrawHelpers>;  // emptied by the library stop, never destroyed
+  // Emptied by the library stop, deleted after the library's last static destructor.
+  static auto* slot = kx2::KeepUntilUnload(new std::unique_ptr<CKtkDrawHelpers>);
   return *slot;
 }
 

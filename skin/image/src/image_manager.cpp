@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <kx2/LibraryStatics.h>
 #include <kx2/Module.h>
 #include <toolkit/PropExchange.h>
 #include <toolkit/PropExchangeArchive.h>
@@ -15,7 +16,8 @@ namespace {
 const char16_t* const kCheckSum = u"CKtkImageManagerIcons";
 
 std::unique_ptr<CKtkImageManager>& ManagerSlot() {
-  static auto* slot = new std::unique_ptr<CKtkImageManager>;  // emptied by the library stop, never destroyed
+  // Emptied by the library stop, deleted after the library's last static destructor.
+  static auto* slot = kx2::KeepUntilUnload(new std::unique_ptr<CKtkImageManager>);
   return *slot;
 }
 

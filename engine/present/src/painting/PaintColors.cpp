@@ -39,7 +39,10 @@ constexpr uint8_t kSolid = 1, kGradient = 2, kTexture = 3, kHatch = 4;
 // 0..10 is held to it.
 int32_t GradientColors(const Style::GradientRecord* gradient, Palette palette, uint32_t* colors, float* positions) {
   if (gradient == nullptr) return 0;
-  const int32_t n = std::clamp<int32_t>(gradient->stopCount, 0, Style::GradientRecord::kMaxStops);
+  // The limit is passed as a copy: std::clamp takes references, and one bound to the class's
+  // constant makes it a unique symbol of the library, which would keep it mapped for good.
+  constexpr int32_t kMaxStops = Style::GradientRecord::kMaxStops;
+  const int32_t n = std::clamp<int32_t>(gradient->stopCount, 0, kMaxStops);
   if (n == 0) return 0;
   uint32_t stopColors[Style::GradientRecord::kMaxStops];
   float stopPositions[Style::GradientRecord::kMaxStops];
