@@ -296,6 +296,47 @@ TEST_F(XmppTransportTest, EditsCountOnlyUnderTheirSendersOwnName) {
   EXPECT_EQ(topic({1}), u"second");
 }
 
+// A peer that cuts its packets into chunks of 300 characters, and whose chunks reach the room
+// out of order, still edits the map: chunks are placed by their index, whatever their length.
+TEST_F(XmppTransportTest, ChunksOfAPeersOwnLengthMakeItsEdits) {
+  IXmppMeetingManager* manager = tendril_->GetMeetingManager();
+  IMeetingRoom* room = manager->FindMeetingRoomById(manager->CreateMeetingRoom("trip"));
+  ASSERT_TRUE(PumpUntil([&] { return room->GetFirstFlag() == 1; })) << "the room was not entered";
+  const int doc = vantorel::OpenDocument();
+  vantorel::AddTopic(doc, {}, u"first");
+  room->GetWorkbookSyncManager()->SetBook(vantorel::CollabBook(doc));
+  Peer bob(server_->Port(), "trip", "bob");
+  ASSERT_TRUE(PumpUntil([&] { return room->GetInformationUnit()->GetMemberNumber(u"bob") >= 0; }));
+
+  LONG selector[4];
+  ASSERT_TRUE(vantorel::TopicSelector(doc, {0}, selector));
+  const int32_t values[4] = {selector[0], selector[1], selector[2], selector[3]};
+  const std::vector<unsigned char> data = vantorel::EncodeTextValue(u"in 300-character chunks");
+  const std::string raw(data.begin(), data.end());
+  uint32_t counter = 0;
+  for (const auto& packet : {Bytes().Record("trip", u"bob", 0, 12, values).Int(1).Int(7).Int(0).Packet(24, 0),
+                             Bytes().Record("trip", u"bob", vantorel::kCollabTopicText, static_cast<int32_t>(raw.size()), values)
+                                 .Raw(raw)
+                                 .Packet(24, 3),
+                             Bytes().Record("trip", u"bob", 0, 0, values).Packet(24, 1)}) {
+    const std::string text = TDRL::Base64Encode(packet.data(), packet.size());
+    const int count = static_cast<int>((text.size() + 299) / 300);
+    ASSERT_GE(count, 3);
+    // The second chunk first, then the others in order.
+    std::vector<int> order{2, 1};
+    for (int index = 3; index <= count; ++index) order.push_back(index);
+    ++counter;
+    for (int index : order) {
+      const std::string head = "{" + std::to_string(counter) + "}[" + std::to_string(index) + "_" + std::to_string(count) + "]";
+      bob.Say(head + text.substr(static_cast<size_t>(index - 1) * 300, 300));
+    }
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    room->ForwardToCoEdit(2);
+    return vantorel::TopicText(doc, {0}) == u"in 300-character chunks";
+  })) << "the peer's edit was not applied";
+}
+
 TEST_F(XmppTransportTest, ATakenNicknameGetsANumberAndBecomesTheUserName) {
   Peer other(server_->Port(), "trip", "ann");
   ASSERT_TRUE(PumpUntil([&] { return other.Joined(); })) << "its connection error: " << other.Error();
