@@ -1,3 +1,4 @@
+// An item's attachment transfers: uploads of the host's files and downloads into the temporary folder.
 #include "bin_data.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A room's chat: messages sent as packets 21 and 22, received ones kept for the host.
 #include "chat_message_queue.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// A room's co-editing: one item sender per edited item, item values and finished downloads.
 #include "co_edit_manager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A room's information: its working information, the own member record and the other members.
 #include "information_unit.h"
 
 #include <algorithm>

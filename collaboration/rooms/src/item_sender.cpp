@@ -1,3 +1,4 @@
+// One shared item's sending side: the local user's edits and locks as packets 24 and 39.
 #include "item_sender.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The meeting manager: makes, opens, finds, walks and removes the process's meeting rooms.
 #include "meeting_manager.h"
 
 #include <algorithm>

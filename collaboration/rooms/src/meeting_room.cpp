@@ -1,3 +1,4 @@
+// A meeting room: one collaboration meeting on one shared map, with its units and its network peer.
 #include "meeting_room.h"
 
 #include <tendril/rooms_testing.h>

@@ -1,3 +1,4 @@
+// A room member's number and XMPP settings, texts kept as UTF-8 and offered as UTF-16.
 #include "member_info.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// A room's XMPP connection, its sending channel (or a sender a test gives in its place).
 #include "network_peer.h"
 
 #include <win/kernel.h>

@@ -1,3 +1,4 @@
+// What a room's item receivers may keep of received edits, per member and in all, so no member fills memory.
 #include "receive_budget.h"
 
 namespace TDRL {

@@ -1,3 +1,4 @@
+// Positions of the co-edit manager's senders by item selector, so a received packet finds its sender at once.
 #include "selector_index.h"
 
 namespace TDRL {

@@ -1,3 +1,4 @@
+// The one QueryInterface, AddRef and Release every interface object of the library answers with.
 #include "shared_unknown.h"
 
 namespace TDRL {

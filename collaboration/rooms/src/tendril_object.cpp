@@ -1,3 +1,4 @@
+// The process's one Tendril object: the host object, the meeting manager, the UI service and the address.
 #include "tendril_object.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The hand-over between the network threads and the host's UI thread: the event queue and state flags.
 #include "ui_service.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// Base64 as packets travel in chat messages: standard alphabet, padding, no line breaks, strict decoding.
 #include <tendril/base64.h>
 
 #include <array>

@@ -1,3 +1,4 @@
+// The table of server message handlers, one per packet type, shared by the TCP link and the chat rooms.
 #include "callback_service.h"
 
 #include <tendril/packet_types.h>

@@ -1,3 +1,4 @@
+// Packets as group-chat messages: Base64 text cut into numbered chunks, and put together again.
 #include <tendril/chunk_codec.h>
 
 #include <cstdio>

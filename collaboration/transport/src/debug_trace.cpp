@@ -1,3 +1,4 @@
+// A line to the system debug output for code that includes ACE, whose headers the kernel header does not mix with.
 #include "debug_trace.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// What a server message handler holds while it drives a room: the Tendril object and the room, kept alive.
 #include "handler_scope.h"
 
 #include <tendril/sender.h>

@@ -1,3 +1,4 @@
+// One HTTP exchange of a transfer over libcurl: a multipart form posted, or an attachment fetched.
 #include <tendril/http_form.h>
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// Attachment uploads and downloads and usage statistics, each on a thread of its own in the transfer list.
 #include <tendril/http_transfers.h>
 
 #include <basalt/file_io.h>

@@ -1,3 +1,4 @@
+// Platform threads for code that includes ACE, whose headers the kernel header does not mix with.
 #include "platform_thread.h"
 
 #include <win/kernel.h>

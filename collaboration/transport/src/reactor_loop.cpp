@@ -1,3 +1,4 @@
+// The reactor thread's body, the ACE event loop, kept apart from the platform's headers it does not mix with.
 #include <ace/Reactor.h>
 #include <ace/Thread.h>
 

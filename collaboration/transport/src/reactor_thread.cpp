@@ -1,3 +1,4 @@
+// The process's one reactor thread, which drives every server link.
 #include "reactor_thread.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The TCP link between a meeting room and the collaboration server, over ACE.
 #include <tendril/server_link.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// A link channel for tests: packets through a reactor client of a test's own, falling back to a list.
 #include <tendril/link_testing.h>
 
 #include <chrono>

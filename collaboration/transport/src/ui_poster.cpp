@@ -1,3 +1,4 @@
+// Runs work on the thread that made the poster, as posted messages to a hidden window of that thread.
 #include "ui_poster.h"
 
 #include <mutex>

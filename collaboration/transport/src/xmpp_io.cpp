@@ -1,3 +1,4 @@
+// The XMPP I/O thread of a meeting manager: its clients' sockets read, queued work run.
 #include "xmpp_io.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Colours written as text in foreign maps, turned into the host's colour value.
 #include <foliant/common/color_text.h>
 
 #include <foliant/common/hex_digits.h>

@@ -1,3 +1,4 @@
+// Font faces of imported text styles, resolved against the faces the host offers.
 #include <foliant/common/face_resolution.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// What a file that is no map is instead, told from its first bytes, for refusals a user can act on.
 #include <foliant/common/file_kind.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// "file:" URLs to the local path they name, for every importer's links.
 #include <foliant/common/file_url.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// GUIDs in registry form, as the importers write them into link targets.
 #include <foliant/common/guid_text.h>
 
 #include <win/ole.h>

@@ -1,3 +1,4 @@
+// The "hyperlink" XML text every importer stores in a hyperlink object.
 #include <foliant/common/hyperlink_description.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Why an import ended, said once: in the message sink, the thread's error record and the host's report.
 #include <foliant/common/import_failure.h>
 
 #include <string_view>

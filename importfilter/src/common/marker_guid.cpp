@@ -1,3 +1,4 @@
+// The GUIDs under which the host's object table keeps the markers of the marker tables.
 #include <foliant/common/marker_guid.h>
 
 namespace foliant {

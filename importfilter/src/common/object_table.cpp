@@ -1,3 +1,4 @@
+// The document's object table as the importers fill it: marker, label and resource groups by GUID.
 #include <foliant/common/object_table.h>
 
 #include <foliant/host_binding.h>

@@ -1,3 +1,4 @@
+// The entries of a map package one import hands to the host's file store, each extracted once.
 #include <foliant/common/package_files.h>
 
 #include <basalt/file_io.h>

@@ -1,3 +1,4 @@
+// One relationship between two topics as every importer writes it.
 #include <foliant/common/relationship_properties.h>
 
 #include <foliant/common/color_text.h>

@@ -1,3 +1,4 @@
+// Formatted text written into a host text object through the model's text input.
 #include <foliant/common/rich_text_writer.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The first start tag of an XML file, read without parsing the document, for the format probes.
 #include <foliant/common/root_tag.h>
 
 #include <cstdio>

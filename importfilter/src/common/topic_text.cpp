@@ -1,3 +1,4 @@
+// Text in and out of host text objects, and the one-line display text of a topic.
 #include <foliant/common/topic_text.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Walking the host's XML element tree in document order, each node released once passed.
 #include <foliant/common/xml_walk.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The filter items: one class template over the table of formats, one item per row.
 #include "entry/filter_items.h"
 
 #include <basalt/module.h>

@@ -1,3 +1,4 @@
+// What a FreeMind "LINK" names: a topic of the map, a web page, a mail address, a file or folder.
 #include "freemind/link_target.h"
 
 #include <foliant/common/file_url.h>

@@ -1,3 +1,4 @@
+// The host application as the plug-in reaches it: bound by ordinal once, on first use.
 #include <foliant/host_binding.h>
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// Filling, reading and clearing the PropertyValue records the importers set host properties through.
 #include <foliant/property_values.h>
 
 #include <new>

@@ -1,3 +1,4 @@
+// Rich text kept as XHTML inside a foreign map, turned into paragraphs of formatted runs and images.
 #include <foliant/html/html_parser.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// HTML as FreeMind 0.8 writes it into a node's text, made well-formed XML for the host's parser.
 #include <foliant/html/html_repair.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The fixed marker and style tables of the three formats.
 #include "mapper/mapper_tables.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The resource mapper: a format's marker and style tables, looked up by category and name.
 #include <foliant/tq_resource_mapper.h>
 
 #include <new>

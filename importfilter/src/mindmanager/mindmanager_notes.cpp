@@ -1,3 +1,4 @@
+// The notes of a MindManager topic, their XHTML turned into one text with formatted runs.
 #include <foliant/mindmanager/mindmanager_notes.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Values as a MindManager "Document.xml" writes them, and the small XML walks the importer repeats.
 #include "mindmanager/mm_values.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The in-house application class under the plug-in's application object, and its small framework operations.
 #include <foliant/kx2_app.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Dates and times of the importers, as 64-bit seconds since 1970 with their spans and texts.
 #include <foliant/time_value.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The styles of "styles.xml" and what they set on the host's nodes, texts and lines.
 #include "xmind/xmind_styles.h"
 
 #include <foliant/common/xml_walk.h>

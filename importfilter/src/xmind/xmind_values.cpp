@@ -1,3 +1,4 @@
+// Small pieces the XMind reader uses everywhere: objects filled a property at a time, folded reads, value texts.
 #include "xmind/xmind_values.h"
 
 #include <algorithm>

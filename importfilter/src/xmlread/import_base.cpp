@@ -1,3 +1,4 @@
+// The XML reading state the importers share: the attribute namespace rule and the current document and element.
 #include <foliant/import_base.h>
 
 #include <basalt/string_util.h>

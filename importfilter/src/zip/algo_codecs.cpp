@@ -1,3 +1,4 @@
+// The package readers' codecs: stored entries copied, deflated ones through zlib.
 #include "foliant/zip/algo_base.h"
 
 #include <zlib.h>

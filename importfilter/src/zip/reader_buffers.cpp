@@ -1,3 +1,4 @@
+// Byte buffers the package readers reuse from one import to the next.
 #include "zip/reader_buffers.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// Read-only storage over one zip package: its entries listed, probed and decoded.
 #include "foliant/zip/tq_xml_storage.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Entry names as the archive stores them, turned into the storage's UTF-16 names.
 #include "zip_names.h"
 
 #include <kx2/Utf.h>

@@ -1,3 +1,4 @@
+// The in-memory form of a compound file, and its conversion from and to the file format.
 #include "ole/cfb_model.h"
 
 #include <algorithm>

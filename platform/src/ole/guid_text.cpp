@@ -1,3 +1,4 @@
+// StringFromGUID2: a GUID in its registry form with braces.
 #include "win/ole.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The message pump of the system's modal mouse loops (caption buttons, scroll bars, moving and sizing).
 #include "CaptureLoop.h"
 
 namespace kx2::user32 {

@@ -1,3 +1,4 @@
+// Tracking a held scroll bar, the frame's and the scroll bar control's alike.
 #include "ScrollTrack.h"
 
 #include "CaptureLoop.h"

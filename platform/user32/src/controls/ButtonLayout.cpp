@@ -1,3 +1,4 @@
+// Where a button's parts lie: its kind, alignment, glyph, text room, and a group box's caption and frame.
 #include "ButtonLayout.h"
 
 #include <algorithm>

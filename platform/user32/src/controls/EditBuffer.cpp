@@ -1,3 +1,4 @@
+// The text of an edit control with its selection, its one-step undo and its modified flag.
 #include "EditBuffer.h"
 
 #include <utility>

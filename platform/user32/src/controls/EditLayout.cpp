@@ -1,3 +1,4 @@
+// The lines of an edit control's text and the pixel position of every character in them.
 #include "EditLayout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The items of a list box and the orderings and searches the LB_ messages answer by.
 #include "ListBoxItems.h"
 
 #include <algorithm>
