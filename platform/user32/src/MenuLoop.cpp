@@ -340,33 +340,11 @@ bool MenuLoop::FilterMessage(const MSG& msg, bool queued) {
       MouseMove(cursor);
       return true;
     case WM_LBUTTONDOWN:
-    case WM_NCLBUTTONDOWN: {
-      keyboard_ = false;
-      Hit hit = HitTest(cursor);
-      if (!hit.level) {
-        EndMenu();  // the press stays queued for the window under the pointer
-        return true;
-      }
-      if (hit.level == alternate_.get()) {
-        SwapRoots();
-        hit.level = root_.get();
-      }
-      Click(hit.level, hit.index, true);
-      RemovePress(msg, queued);
-      return true;
-    }
+    case WM_NCLBUTTONDOWN:
+      return OnLeftButtonDown(msg, queued, cursor);
     case WM_RBUTTONDOWN:
-    case WM_NCRBUTTONDOWN: {
-      if (!rightButton_) keyboard_ = false;
-      const Hit hit = HitTest(cursor);
-      if (!hit.level) {
-        EndMenu();
-        return true;
-      }
-      if (rightButton_) DoubleClick(hit.level, hit.index);
-      RemovePress(msg, queued);
-      return true;
-    }
+    case WM_NCRBUTTONDOWN:
+      return OnRightButtonDown(msg, queued, cursor);
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDBLCLK: {
       const Hit hit = HitTest(cursor);
@@ -381,53 +359,13 @@ bool MenuLoop::FilterMessage(const MSG& msg, bool queued) {
       if (!rightButton_) return true;
       [[fallthrough]];
     case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP: {
-      if (!buttonDown_) return true;
-      const Hit hit = HitTest(cursor);
-      if (!hit.level) {
-        if (root_->bar || !ignoreFirstUp_) {
-          EndMenu();
-        } else {
-          ignoreFirstUp_ = false;
-        }
-      } else {
-        ignoreFirstUp_ = false;
-        ButtonUp(hit.level, hit.index);
-      }
-      buttonDown_ = false;
-      return true;
-    }
+    case WM_NCLBUTTONUP:
+      return OnButtonUp(cursor);
     case WM_SYSKEYUP:
       return true;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-      if (buttonDown_) return true;
-      keyboard_ = true;
-      switch (msg.wParam) {
-        case VK_CANCEL:
-        case VK_RETURN:
-        case VK_MENU:
-        case VK_ESCAPE:
-        case VK_LEFT:
-        case VK_RIGHT:
-        case VK_UP:
-        case VK_DOWN:
-        case VK_F1:
-        case VK_F10:
-          OnKey(Deepest(), static_cast<UINT>(msg.wParam));
-          return true;
-        case VK_TAB:
-          if (root_->bar && !root_->child) {
-            EndMenu();
-            return true;
-          }
-          break;
-        default:
-          break;
-      }
-      TranslateMessage(&msg);
-      return true;
-    }
+    case WM_SYSKEYDOWN:
+      return OnKeyDown(msg);
     case WM_KEYUP:
       TranslateMessage(&msg);
       return true;
@@ -435,23 +373,102 @@ bool MenuLoop::FilterMessage(const MSG& msg, bool queued) {
     case WM_SYSCHAR:
       OnChar(Deepest(), static_cast<WCHAR>(msg.wParam));
       return true;
-    case WM_TIMER: {
-      MenuLevel* level = LevelOfWindow(msg.hwnd);
-      if (!level || (msg.wParam != kMenuOpenTimer && msg.wParam != kMenuCloseTimer)) return false;
-      if (msg.wParam == kMenuOpenTimer && level->openTimer == kMenuOpenTimer) {
-        level->reclick = false;
-        OpenSubmenu(level);
-      } else if (msg.wParam == kMenuCloseTimer && level->closeTimer == kMenuCloseTimer) {
-        level->reclick = false;
-        CloseSubmenus(level);
-      } else {
-        KillTimer(msg.hwnd, msg.wParam);  // left over from a level that has gone
-      }
-      return true;
-    }
+    case WM_TIMER:
+      return OnTimer(msg);
     default:
       return false;
   }
+}
+
+bool MenuLoop::OnLeftButtonDown(const MSG& msg, bool queued, POINT cursor) {
+  keyboard_ = false;
+  Hit hit = HitTest(cursor);
+  if (!hit.level) {
+    EndMenu();  // the press stays queued for the window under the pointer
+    return true;
+  }
+  if (hit.level == alternate_.get()) {
+    SwapRoots();
+    hit.level = root_.get();
+  }
+  Click(hit.level, hit.index, true);
+  RemovePress(msg, queued);
+  return true;
+}
+
+bool MenuLoop::OnRightButtonDown(const MSG& msg, bool queued, POINT cursor) {
+  if (!rightButton_) keyboard_ = false;
+  const Hit hit = HitTest(cursor);
+  if (!hit.level) {
+    EndMenu();
+    return true;
+  }
+  if (rightButton_) DoubleClick(hit.level, hit.index);
+  RemovePress(msg, queued);
+  return true;
+}
+
+// The left button's release, or the right one's where the right button chooses.
+bool MenuLoop::OnButtonUp(POINT cursor) {
+  if (!buttonDown_) return true;
+  const Hit hit = HitTest(cursor);
+  if (!hit.level) {
+    if (root_->bar || !ignoreFirstUp_) {
+      EndMenu();
+    } else {
+      ignoreFirstUp_ = false;
+    }
+  } else {
+    ignoreFirstUp_ = false;
+    ButtonUp(hit.level, hit.index);
+  }
+  buttonDown_ = false;
+  return true;
+}
+
+bool MenuLoop::OnKeyDown(const MSG& msg) {
+  if (buttonDown_) return true;
+  keyboard_ = true;
+  switch (msg.wParam) {
+    case VK_CANCEL:
+    case VK_RETURN:
+    case VK_MENU:
+    case VK_ESCAPE:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_F1:
+    case VK_F10:
+      OnKey(Deepest(), static_cast<UINT>(msg.wParam));
+      return true;
+    case VK_TAB:
+      if (root_->bar && !root_->child) {
+        EndMenu();
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  TranslateMessage(&msg);
+  return true;
+}
+
+// The timers that open and close submenus after a pause over an item.
+bool MenuLoop::OnTimer(const MSG& msg) {
+  MenuLevel* level = LevelOfWindow(msg.hwnd);
+  if (!level || (msg.wParam != kMenuOpenTimer && msg.wParam != kMenuCloseTimer)) return false;
+  if (msg.wParam == kMenuOpenTimer && level->openTimer == kMenuOpenTimer) {
+    level->reclick = false;
+    OpenSubmenu(level);
+  } else if (msg.wParam == kMenuCloseTimer && level->closeTimer == kMenuCloseTimer) {
+    level->reclick = false;
+    CloseSubmenus(level);
+  } else {
+    KillTimer(msg.hwnd, msg.wParam);  // left over from a level that has gone
+  }
+  return true;
 }
 
 void MenuLoop::EndMenu(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -89,6 +89,11 @@ class MenuLoop {
   void Start(bool keyboard);
   void RunLoop(bool mousePress);
   bool FilterMessage(const MSG& msg, bool queued);
+  bool OnLeftButtonDown(const MSG& msg, bool queued, POINT cursor);
+  bool OnRightButtonDown(const MSG& msg, bool queued, POINT cursor);
+  bool OnButtonUp(POINT cursor);
+  bool OnKeyDown(const MSG& msg);
+  bool OnTimer(const MSG& msg);
   void RemovePress(const MSG& msg, bool queued);
   void EndMenu(UINT message = 0, WPARAM wParam = 0, LPARAM lParam = 0);
 
