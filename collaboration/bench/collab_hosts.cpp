@@ -66,7 +66,9 @@ Peers StartPeers(bool chat) {
   return peers;
 }
 
-std::u16string Text(int host, int edit) { return kx2::Utf8ToUtf16("m" + std::to_string(host) + "-" + std::to_string(edit)); }
+std::u16string Text(int host, int edit) {
+  return kx2::Utf8ToUtf16("m" + std::to_string(host) + "-" + std::to_string(edit));
+}
 
 void BM_EightHostsThroughTheServer(benchmark::State& state) {
   Peers peers = StartPeers(true);
@@ -129,7 +131,8 @@ void BM_EightHostsThroughTheServer(benchmark::State& state) {
       for (Member& m : members) m.room->ForwardToCoEdit(2);
       converged = true;
       for (const Member& m : members) {
-        for (int i = 0; i < kHosts && converged; ++i) converged = vantorel::TopicText(m.doc, {i}) == Text(i, kEdits - 1);
+        for (int i = 0; i < kHosts && converged; ++i)
+          converged = vantorel::TopicText(m.doc, {i}) == Text(i, kEdits - 1);
       }
     }
   }
@@ -186,7 +189,8 @@ void BM_EightRawSocketsThroughTheServer(benchmark::State& state) {
       sockets.push_back(Connect(peers.collab->Port()));
       std::vector<unsigned char> opening(12);
       TDRL::StoreInt32LE(opening.data(), 2);
-      const std::string body = std::string("bench", 6) + std::string("m\0", 2) + std::string(1, char('0' + i)) + std::string(3, '\0');
+      const std::string body =
+          std::string("bench", 6) + std::string("m\0", 2) + std::string(1, char('0' + i)) + std::string(3, '\0');
       TDRL::StoreInt32LE(opening.data() + 8, static_cast<int32_t>(body.size()));
       opening.insert(opening.end(), body.begin(), body.end());
       ::send(sockets.back(), opening.data(), opening.size(), MSG_NOSIGNAL);
@@ -201,7 +205,8 @@ void BM_EightRawSocketsThroughTheServer(benchmark::State& state) {
     int registered = 0;
     while (registered < kHosts) {
       registered = 0;
-      for (const std::string& line : peers.collab->Lines()) registered += line.find("\"registered\"") != std::string::npos;
+      for (const std::string& line : peers.collab->Lines())
+        registered += line.find("\"registered\"") != std::string::npos;
     }
     state.ResumeTiming();
     // Every socket writes its edits and reads the others', each on a thread of its own; the

@@ -1,8 +1,8 @@
 // The frame assembler against a plain loop that parses each header and copies the body into
 // one reused buffer; 10,000 packets of a 64-byte body built field by field, and their fields
-// read back, against appending and reading the same fields with memcpy in a std::vector; and a packet's way through the chat (encoded, chunked, gathered and
-// decoded) against GLib's g_base64_encode and g_base64_decode of the same bytes (and, for
-// scale, the foundation's own Base64).
+// read back, against appending and reading the same fields with memcpy in a std::vector; and a packet's way through the
+// chat (encoded, chunked, gathered and decoded) against GLib's g_base64_encode and g_base64_decode of the same bytes
+// (and, for scale, the foundation's own Base64).
 #include <benchmark/benchmark.h>
 
 #include <basalt/text_encoding.h>

@@ -141,14 +141,11 @@ TEST(ChunkCodec, MissingChunkGivesNothingAndRepeatsChangeNothing) {
 TEST(ChunkCodec, ChunksThatDoNotFitAreRefused) {
   const std::string piece(512, 'A');
   const std::string refused[] = {
-      "{1}[0_2]" + piece,        // index below 1
-      "{1}[3_2]AAAA",            // index above count
-      "{1}[1_1400833]A",         // more chunks than the largest packet has characters
-      "[1_2]" + piece,           // no sequence number
-      "{x}[1_2]" + piece,
-      "{1}[1-2]" + piece,
-      "{1}[+1_2]" + piece,
-      "{1} [1_2]" + piece,
+      "{1}[0_2]" + piece,  // index below 1
+      "{1}[3_2]AAAA",      // index above count
+      "{1}[1_1400833]A",   // more chunks than the largest packet has characters
+      "[1_2]" + piece,     // no sequence number
+      "{x}[1_2]" + piece, "{1}[1-2]" + piece, "{1}[+1_2]" + piece, "{1} [1_2]" + piece,
   };
   ChunkReassembler reassembler;
   TDRL::Packet back;
@@ -171,7 +168,8 @@ TEST(ChunkCodec, ChunksOfAnyLengthArePlacedByIndexUpToTheLargestPacketsText) {
     std::vector<std::string> chunks;
     const size_t count = (text.size() + width - 1) / width;
     for (size_t i = 0; i < count; ++i) {
-      chunks.push_back("{5}[" + std::to_string(i + 1) + "_" + std::to_string(count) + "]" + text.substr(i * width, width));
+      chunks.push_back("{5}[" + std::to_string(i + 1) + "_" + std::to_string(count) + "]" +
+                       text.substr(i * width, width));
     }
     ChunkReassembler reassembler;
     TDRL::Packet back;

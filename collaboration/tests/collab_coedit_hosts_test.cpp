@@ -42,9 +42,8 @@ std::string Command(const std::string& path) { return path.empty() ? "/" : path;
 class CoEditHostsTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(testing::TempDir()) /
-              ("coedit-hosts-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::path(testing::TempDir()) / ("coedit-hosts-" + std::to_string(::getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "prosody");
     if (!StartXmpp(0)) GTEST_SKIP() << "prosody is not installed (scripts/setup installs it)";
@@ -259,7 +258,8 @@ TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) {
   for (auto& w : writers) w.join();
   // 1,600 edits of nine chat messages each, every one reflected to eight members.
   ASSERT_TRUE(Converge(all, 240s, maps)) << maps[0] << "\n" << maps[7];
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(TopicIn(maps[0], kTopics[i]), "m" + std::to_string(i) + "-" + std::to_string(count - 1));
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(TopicIn(maps[0], kTopics[i]), "m" + std::to_string(i) + "-" + std::to_string(count - 1));
 }
 
 // The raw value of a field of a server event line ("conn", "arg", "body").
@@ -274,7 +274,8 @@ std::string Field(const std::string& line, const std::string& name) {
 
 std::vector<unsigned char> FromHex(const std::string& hex) {
   std::vector<unsigned char> bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
@@ -298,7 +299,8 @@ std::vector<unsigned char> EditFrame(int32_t kind, const std::vector<unsigned ch
   std::vector<unsigned char> rest(body.begin() + 804, body.end());
   if (text) {
     rest = {1, 0};  // a text value: its type, then its units
-    for (char16_t unit : *text) rest.insert(rest.end(), {static_cast<unsigned char>(unit), static_cast<unsigned char>(unit >> 8)});
+    for (char16_t unit : *text)
+      rest.insert(rest.end(), {static_cast<unsigned char>(unit), static_cast<unsigned char>(unit >> 8)});
     PutInt32(record, 784, static_cast<int32_t>(rest.size()));
   }
   std::vector<unsigned char> frame(12);
@@ -347,7 +349,9 @@ TEST_F(CoEditHostsTest, AFloodingMemberFillsNoHostsMemory) {
   const long before = ResidentKb(bob->Pid());
   const std::u16string flood = u"flooded";
   std::vector<unsigned char> edit = EditFrame(0, body[0], nullptr);
-  for (const auto& frame : {EditFrame(3, body[1], &flood), EditFrame(1, std::vector<unsigned char>(body[1].begin(), body[1].begin() + 804), nullptr)}) {
+  for (const auto& frame :
+       {EditFrame(3, body[1], &flood),
+        EditFrame(1, std::vector<unsigned char>(body[1].begin(), body[1].begin() + 804), nullptr)}) {
     edit.insert(edit.end(), frame.begin(), frame.end());
   }
   // The end frame carries no payload: its record's length is 0.
@@ -356,7 +360,9 @@ TEST_F(CoEditHostsTest, AFloodingMemberFillsNoHostsMemory) {
   collab_->Send("repeat " + bobConn + " " + std::to_string(count) + " " + ToHex(edit));
   const std::u16string last = u"the last one";
   std::vector<unsigned char> lastEdit = EditFrame(0, body[0], nullptr);
-  for (const auto& frame : {EditFrame(3, body[1], &last), EditFrame(1, std::vector<unsigned char>(body[1].begin(), body[1].begin() + 804), nullptr)}) {
+  for (const auto& frame :
+       {EditFrame(3, body[1], &last),
+        EditFrame(1, std::vector<unsigned char>(body[1].begin(), body[1].begin() + 804), nullptr)}) {
     lastEdit.insert(lastEdit.end(), frame.begin(), frame.end());
   }
   PutInt32(lastEdit, lastEdit.size() - 804 + 784, 0);
@@ -372,7 +378,8 @@ TEST_F(CoEditHostsTest, AFloodingMemberFillsNoHostsMemory) {
   }
   ASSERT_TRUE(Converge({bob.get()}, 30s, maps));
   const auto settled = std::chrono::steady_clock::now() + 30s;
-  while (TopicIn(bob->Ask("print"), "0") != "the last one" && std::chrono::steady_clock::now() < settled) bob->Ask("process");
+  while (TopicIn(bob->Ask("print"), "0") != "the last one" && std::chrono::steady_clock::now() < settled)
+    bob->Ask("process");
   EXPECT_EQ(TopicIn(bob->Ask("print"), "0"), "the last one");
   peak = std::max(peak, ResidentKb(bob->Pid()));
   // Unbounded, the flood's records alone take some 30 MB.

@@ -274,11 +274,13 @@ TEST_F(XmppTransportTest, EditsCountOnlyUnderTheirSendersOwnName) {
     const int32_t values[4] = {selector[0], selector[1], selector[2], selector[3]};
     const std::vector<unsigned char> data = vantorel::EncodeTextValue(text);
     const std::string raw(data.begin(), data.end());
-    for (const auto& packet : {Bytes().Record("trip", user, 0, 12, values).Int(1).Int(7).Int(0).Packet(24, 0),
-                               Bytes().Record("trip", user, vantorel::kCollabTopicText, static_cast<int32_t>(raw.size()), values)
-                                   .Raw(raw)
-                                   .Packet(24, 3),
-                               Bytes().Record("trip", user, 0, 0, values).Packet(24, 1)}) {
+    for (const auto& packet :
+         {Bytes().Record("trip", user, 0, 12, values).Int(1).Int(7).Int(0).Packet(24, 0),
+          Bytes()
+              .Record("trip", user, vantorel::kCollabTopicText, static_cast<int32_t>(raw.size()), values)
+              .Raw(raw)
+              .Packet(24, 3),
+          Bytes().Record("trip", user, 0, 0, values).Packet(24, 1)}) {
       const std::string text64 = TDRL::Base64Encode(packet.data(), packet.size());
       for (const std::string& chunk : TDRL::MakeChunks(++counter, text64)) anonymous.Say(chunk);
     }
@@ -314,11 +316,13 @@ TEST_F(XmppTransportTest, ChunksOfAPeersOwnLengthMakeItsEdits) {
   const std::vector<unsigned char> data = vantorel::EncodeTextValue(u"in 300-character chunks");
   const std::string raw(data.begin(), data.end());
   uint32_t counter = 0;
-  for (const auto& packet : {Bytes().Record("trip", u"bob", 0, 12, values).Int(1).Int(7).Int(0).Packet(24, 0),
-                             Bytes().Record("trip", u"bob", vantorel::kCollabTopicText, static_cast<int32_t>(raw.size()), values)
-                                 .Raw(raw)
-                                 .Packet(24, 3),
-                             Bytes().Record("trip", u"bob", 0, 0, values).Packet(24, 1)}) {
+  for (const auto& packet :
+       {Bytes().Record("trip", u"bob", 0, 12, values).Int(1).Int(7).Int(0).Packet(24, 0),
+        Bytes()
+            .Record("trip", u"bob", vantorel::kCollabTopicText, static_cast<int32_t>(raw.size()), values)
+            .Raw(raw)
+            .Packet(24, 3),
+        Bytes().Record("trip", u"bob", 0, 0, values).Packet(24, 1)}) {
     const std::string text = TDRL::Base64Encode(packet.data(), packet.size());
     const int count = static_cast<int>((text.size() + 299) / 300);
     ASSERT_GE(count, 3);
@@ -327,7 +331,8 @@ TEST_F(XmppTransportTest, ChunksOfAPeersOwnLengthMakeItsEdits) {
     for (int index = 3; index <= count; ++index) order.push_back(index);
     ++counter;
     for (int index : order) {
-      const std::string head = "{" + std::to_string(counter) + "}[" + std::to_string(index) + "_" + std::to_string(count) + "]";
+      const std::string head =
+          "{" + std::to_string(counter) + "}[" + std::to_string(index) + "_" + std::to_string(count) + "]";
       bob.Say(head + text.substr(static_cast<size_t>(index - 1) * 300, 300));
     }
   }

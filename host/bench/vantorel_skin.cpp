@@ -43,8 +43,8 @@ void BM_SkinnedDemo(benchmark::State& state) { RunDemo(state, "--skin demo-skin"
 
 // The size of the skinned capture, as the demo writes it.
 bool CaptureSize(int& width, int& height) {
-  const std::string command = "cd '" + Folder().string() + "' && '" KX2_BIN_DIR
-                              "/vantorel' skin-demo -o size.png --skin demo-skin >/dev/null";
+  const std::string command =
+      "cd '" + Folder().string() + "' && '" KX2_BIN_DIR "/vantorel' skin-demo -o size.png --skin demo-skin >/dev/null";
   if (std::system(command.c_str()) != 0) return false;
   cairo_surface_t* png = cairo_image_surface_create_from_png((Folder() / "size.png").c_str());
   const bool ok = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS;

@@ -145,7 +145,8 @@ TEST_F(QuelScanCodes, ChangedSystemIniIsSeen) {
 
   const std::string path = profiles_ + "/system.ini";
   const std::string rewrite = "printf '[boot.description]\\r\\nkeyboard.typ=NEC PC-98\\r\\n' > '" + path +
-                              ".new' && touch -d '+2 seconds' '" + path + ".new' && mv '" + path + ".new' '" + path + "'";
+                              ".new' && touch -d '+2 seconds' '" + path + ".new' && mv '" + path + ".new' '" + path +
+                              "'";
   ASSERT_EQ(std::system(rewrite.c_str()), 0);
   EXPECT_TRUE(within([&] { return escapeKey() == u'1'; })) << "a rewrite by another process";
 

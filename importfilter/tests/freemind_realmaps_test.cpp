@@ -19,8 +19,10 @@ const std::filesystem::path kMaps = std::filesystem::path(KX2_SHARED_DIR) / "tes
 // Files the FreeMind filter refuses at its probe, saying why: their root is no FreeMind
 // "map" with a version.
 const char* ProbeRefusal(const std::string& name) {
-  if (name == "wisemapping-anonymity_on_the_edge-invalid.mm") return "the file's <map> has no version: not a FreeMind map";
-  if (name == "wisemapping-bug2-invalid.mm") return "the root element of the file is <node>, not <map>: not a FreeMind map";
+  if (name == "wisemapping-anonymity_on_the_edge-invalid.mm")
+    return "the file's <map> has no version: not a FreeMind map";
+  if (name == "wisemapping-bug2-invalid.mm")
+    return "the root element of the file is <node>, not <map>: not a FreeMind map";
   return nullptr;
 }
 bool Refused(const std::string& name) { return ProbeRefusal(name) != nullptr; }

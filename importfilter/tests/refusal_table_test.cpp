@@ -36,8 +36,8 @@ std::string Quote(const std::string& s) {
 
 Outcome Import(const fs::path& file, const fs::path& scratch, bool json = false) {
   const fs::path err = scratch / "stderr.txt";
-  const std::string command = Quote(kVantorel) + " import " + (json ? "--json " : "") + Quote(file.string()) + " 2>" +
-                              Quote(err.string());
+  const std::string command =
+      Quote(kVantorel) + " import " + (json ? "--json " : "") + Quote(file.string()) + " 2>" + Quote(err.string());
   Outcome run;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -215,7 +215,8 @@ TEST_F(Refusals, NamesEndingInASpaceOrADotImport) {
       EXPECT_EQ(run.exit, 0) << run.err;
       const auto differ = std::mismatch(run.out.begin(), run.out.end(), plain.out.begin(), plain.out.end());
       EXPECT_TRUE(run.out == plain.out) << "the descriptions differ from byte " << (differ.first - run.out.begin())
-                                        << ": " << std::string(differ.first, std::min(differ.first + 200, run.out.end()));
+                                        << ": "
+                                        << std::string(differ.first, std::min(differ.first + 200, run.out.end()));
       fs::remove(odd);
     }
   }

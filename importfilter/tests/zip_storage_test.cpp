@@ -223,13 +223,14 @@ make("longname.zip", [("n" * 300, b"x")])
     const char* file;
     const char16_t* entry;
     const char* why;  // what the refusal says
-  } refused[] = {{"crc.zip", u"a.txt", "the package's entry a.txt is damaged (checksum mismatch)"},
-                 {"bomb.zip", u"a.txt", "the package's entry a.txt is damaged (it inflates past its declared size)"},
-                 {"deflate.zip", u"a.txt", "the package's entry a.txt is damaged (its compressed data is corrupt at byte"},
-                 {"stored-bad.zip", u"s.txt", "the package's entry s.txt is damaged (checksum mismatch)"},
-                 {"enc.zip", u"s.txt", "the package's entry s.txt is encrypted, which is not supported"},
-                 {"moved.zip", u"a.txt", "the package's entry a.txt is damaged (no valid local header at byte 7)"},
-                 {"cut.zip", u"a.txt", "the package's entry a.txt is cut short (the file ends at byte"}};
+  } refused[] = {
+      {"crc.zip", u"a.txt", "the package's entry a.txt is damaged (checksum mismatch)"},
+      {"bomb.zip", u"a.txt", "the package's entry a.txt is damaged (it inflates past its declared size)"},
+      {"deflate.zip", u"a.txt", "the package's entry a.txt is damaged (its compressed data is corrupt at byte"},
+      {"stored-bad.zip", u"s.txt", "the package's entry s.txt is damaged (checksum mismatch)"},
+      {"enc.zip", u"s.txt", "the package's entry s.txt is encrypted, which is not supported"},
+      {"moved.zip", u"a.txt", "the package's entry a.txt is damaged (no valid local header at byte 7)"},
+      {"cut.zip", u"a.txt", "the package's entry a.txt is cut short (the file ends at byte"}};
   for (const auto& r : refused) {
     TqXMLStorage s;
     ASSERT_EQ(s.Open(WinPath(dir / r.file).c_str()), 1) << r.file;
@@ -246,7 +247,8 @@ make("longname.zip", [("n" * 300, b"x")])
   EXPECT_EQ(zip64.FailureText(), u"the package is a Zip64 archive, which is not supported");
   TqXMLStorage longName;
   EXPECT_EQ(longName.Open(WinPath(dir / "longname.zip").c_str()), 0);
-  EXPECT_EQ(kx2::Utf16ToUtf8(longName.FailureText()).find("the package's zip directory is damaged (record 1 at byte"), 0u);
+  EXPECT_EQ(kx2::Utf16ToUtf8(longName.FailureText()).find("the package's zip directory is damaged (record 1 at byte"),
+            0u);
 
   // Streamed input makes zip write a data descriptor after the data; the directory's
   // sizes rule, so it reads normally.

@@ -48,7 +48,8 @@ cairo_surface_t* MapPicture() {
         cairo_set_source_rgb(cr, (n % 5) * 0.12, 0.1, 0.2);
         cairo_show_text(cr, ("topic " + std::to_string(n) + " call the suppliers").c_str());
         cairo_move_to(cr, x + w, y + 12);
-        cairo_curve_to(cr, x + w + 30, y + 12, x + 385, y + 12 + ((n % 9) - 4) * 20, x + 415, y + 12 + ((n % 9) - 4) * 20);
+        cairo_curve_to(cr, x + w + 30, y + 12, x + 385, y + 12 + ((n % 9) - 4) * 20, x + 415,
+                       y + 12 + ((n % 9) - 4) * 20);
         cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
         cairo_stroke(cr);
       }
@@ -109,8 +110,8 @@ void BM_Kx2WritePng(benchmark::State& state) {
   const std::string path = OutPath("bench_png_write_kx2.png");
   const std::u16string wide = kx2::ToWindowsPath(path);
   for (auto _ : state)
-    if (!Kx2WritePng(wide.c_str(), cairo_image_surface_get_data(s), kWidth, kHeight,
-                     cairo_image_surface_get_stride(s), FALSE))
+    if (!Kx2WritePng(wide.c_str(), cairo_image_surface_get_data(s), kWidth, kHeight, cairo_image_surface_get_stride(s),
+                     FALSE))
       state.SkipWithError("Kx2WritePng failed");
   Report(state, path);
 }

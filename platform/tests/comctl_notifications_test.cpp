@@ -8,12 +8,12 @@ namespace {
 
 struct Heard {
   UINT code;
-  int item;       // list view and header: the item; tree view: -1
-  LPARAM param;   // list view: the item's data; tree view: the item's (new, else old) data
-  UINT action;    // tree view: NMTREEVIEWW.action
+  int item;      // list view and header: the item; tree view: -1
+  LPARAM param;  // list view: the item's data; tree view: the item's (new, else old) data
+  UINT action;   // tree view: NMTREEVIEWW.action
 };
 std::vector<Heard> heard;
-UINT refused = 0;          // a code the owner answers TRUE
+UINT refused = 0;            // a code the owner answers TRUE
 bool keepDeleteAll = false;  // LVN_DELETEALLITEMS answered TRUE
 
 LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -87,7 +87,8 @@ class ListNotifications : public Notifications {
     LVITEMW item{};
     item.state = state;
     item.stateMask = mask;
-    return static_cast<BOOL>(SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)));
+    return static_cast<BOOL>(
+        SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)));
   }
   UINT State(int i) { return static_cast<UINT>(SendMessageW(list_, LVM_GETITEMSTATE, static_cast<WPARAM>(i), ~0u)); }
   HWND list_ = nullptr;
@@ -182,9 +183,7 @@ class TreeNotifications : public Notifications {
     ins.item.lParam = param;
     return reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
   }
-  HTREEITEM Selected() {
-    return reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0));
-  }
+  HTREEITEM Selected() { return reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0)); }
   BOOL Select(HTREEITEM item) {
     return static_cast<BOOL>(SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)));
   }

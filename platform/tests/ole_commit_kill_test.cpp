@@ -215,7 +215,8 @@ TEST_F(OleCommitKill, ADeletedStreamLeavesNoTraceAndTheFileStaysCompact) {
   const std::string secret = "SECRET-TEXT-OF-A-DELETED-STREAM";
   auto texted = [&](size_t size) {
     std::vector<uint8_t> bytes = Pattern(size, 7);
-    for (size_t at = 0; at + secret.size() <= size; at += 4096) std::copy(secret.begin(), secret.end(), bytes.begin() + at);
+    for (size_t at = 0; at + secret.size() <= size; at += 4096)
+      std::copy(secret.begin(), secret.end(), bytes.begin() + at);
     return bytes;
   };
   auto holds = [&](const std::vector<uint8_t>& bytes) {

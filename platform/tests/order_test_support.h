@@ -56,8 +56,8 @@ inline LRESULT CALLBACK Watcher(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 // Subclasses the window, as a skin does.
 inline void Watch(HWND hwnd) {
-  Originals()[hwnd] = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Watcher)));
+  Originals()[hwnd] =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Watcher)));
 }
 
 // Logs every CBT call; subclasses each window of `watchedClass` as it is made.

@@ -61,8 +61,8 @@ TEST_F(ButtonOrder, AMousePressSetsTheStateThroughTheProcedureAndDrawsAtOnce) {
   Kx2InjectMouseMove(pt.x, pt.y);
   Kx2InjectMouseButton(VK_LBUTTON, TRUE);
   Pump();
-  const std::initializer_list<UINT> kept = {WM_LBUTTONDOWN, WM_LBUTTONUP,     BM_SETSTATE, WM_CAPTURECHANGED,
-                                            WM_CTLCOLORBTN, WM_COMMAND,       WM_SETFOCUS, WM_KILLFOCUS,
+  const std::initializer_list<UINT> kept = {WM_LBUTTONDOWN, WM_LBUTTONUP, BM_SETSTATE, WM_CAPTURECHANGED,
+                                            WM_CTLCOLORBTN, WM_COMMAND,   WM_SETFOCUS, WM_KILLFOCUS,
                                             WM_PAINT,       WM_ERASEBKGND};
   // The focus and the pushed look are drawn at once, each asking the parent for its brush;
   // nothing waits for WM_PAINT.
@@ -401,9 +401,8 @@ TEST_F(OrderTest, WmShowWindowComesUnlessAHiddenWindowIsMaximisedOrMinimised) {
     int sent;  // -1: none, else its wParam
   };
   const Case cases[] = {
-      {false, SW_SHOWMAXIMIZED, -1}, {false, SW_MINIMIZE, -1},     {false, SW_SHOWMINIMIZED, 1},
-      {false, SW_SHOW, 1},           {false, SW_SHOWNORMAL, 1},    {true, SW_HIDE, 0},
-      {true, SW_SHOWMAXIMIZED, -1},  {true, SW_MINIMIZE, -1},
+      {false, SW_SHOWMAXIMIZED, -1}, {false, SW_MINIMIZE, -1}, {false, SW_SHOWMINIMIZED, 1}, {false, SW_SHOW, 1},
+      {false, SW_SHOWNORMAL, 1},     {true, SW_HIDE, 0},       {true, SW_SHOWMAXIMIZED, -1}, {true, SW_MINIMIZE, -1},
   };
   for (const Case& c : cases) {
     HWND h = Watched(WS_OVERLAPPEDWINDOW | (c.visible ? WS_VISIBLE : 0));
@@ -439,10 +438,8 @@ TEST_F(OrderTest, AHiddenOverlappedWindowHearsOfItsSizeWhenFirstShown) {
     bool atCreation;
   };
   HWND host = Make(WS_POPUP | WS_VISIBLE, nullptr, RECT{0, 0, 300, 300});
-  const Case cases[] = {{WS_OVERLAPPEDWINDOW, false},
-                        {WS_OVERLAPPEDWINDOW | WS_VISIBLE, true},
-                        {WS_POPUP, true},
-                        {WS_CHILD, true}};
+  const Case cases[] = {
+      {WS_OVERLAPPEDWINDOW, false}, {WS_OVERLAPPEDWINDOW | WS_VISIBLE, true}, {WS_POPUP, true}, {WS_CHILD, true}};
   for (const Case& c : cases) {
     usertest::Journal().clear();
     HWND h = Make(c.style, (c.style & WS_CHILD) ? host : nullptr, RECT{10, 20, 110, 120});
@@ -576,12 +573,13 @@ TEST_F(OrderTest, AModalDialogDisablesItsOwnerFirstAndIsActivatedBeforeItShows) 
   // The dialog's own messages up to its first WM_WINDOWPOSCHANGED, and the owner's loss.
   Pairs seen;
   for (const auto& s : Log()) {
-    const bool ownerLoss = s.hwnd == owner && (s.message == WM_CANCELMODE || s.message == WM_KILLFOCUS ||
-                                               s.message == WM_ENABLE);
-    const UINT ofDialog[] = {kCbt + HCBT_CREATEWND, WM_SETFONT,    WM_INITDIALOG,      WM_SHOWWINDOW,
-                             kCbt + HCBT_ACTIVATE,  WM_ACTIVATE,   WM_WINDOWPOSCHANGING, WM_NCPAINT,
+    const bool ownerLoss =
+        s.hwnd == owner && (s.message == WM_CANCELMODE || s.message == WM_KILLFOCUS || s.message == WM_ENABLE);
+    const UINT ofDialog[] = {kCbt + HCBT_CREATEWND, WM_SETFONT,     WM_INITDIALOG,        WM_SHOWWINDOW,
+                             kCbt + HCBT_ACTIVATE,  WM_ACTIVATE,    WM_WINDOWPOSCHANGING, WM_NCPAINT,
                              WM_ERASEBKGND,         WM_CTLCOLORDLG, WM_WINDOWPOSCHANGED};
-    const bool dialogs = s.hwnd == dlg && std::find(std::begin(ofDialog), std::end(ofDialog), s.message) != std::end(ofDialog);
+    const bool dialogs =
+        s.hwnd == dlg && std::find(std::begin(ofDialog), std::end(ofDialog), s.message) != std::end(ofDialog);
     if (ownerLoss || dialogs) seen.emplace_back(s.hwnd, s.message);
     if (s.hwnd == dlg && s.message == WM_WINDOWPOSCHANGED) break;
   }
@@ -625,8 +623,8 @@ TEST_F(OrderTest, AnEditControlsDefaultLimitIsThirtyThousand) {
   // documentation says (32,767).
   HWND host = Make(WS_POPUP | WS_VISIBLE, nullptr, RECT{0, 0, 300, 300});
   for (DWORD style : {DWORD{0}, DWORD{ES_MULTILINE}}) {
-    HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 40, host, nullptr, nullptr,
-                                nullptr);
+    HWND edit =
+        CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 40, host, nullptr, nullptr, nullptr);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 30000) << std::hex << style;
     DestroyWindow(edit);
@@ -644,7 +642,8 @@ TEST_F(OrderTest, ComboSelectionOutOfRangeAnswersErrorAndClears) {
     LRESULT answer;
     LRESULT after;
   };
-  const Case cases[] = {{1, 1, 1}, {3, CB_ERR, CB_ERR}, {2, 2, 2}, {99, CB_ERR, CB_ERR}, {0, 0, 0}, {-1, CB_ERR, CB_ERR}};
+  const Case cases[] = {{1, 1, 1}, {3, CB_ERR, CB_ERR}, {2, 2, 2}, {99, CB_ERR, CB_ERR},
+                        {0, 0, 0}, {-1, CB_ERR, CB_ERR}};
   for (const Case& c : cases) {
     EXPECT_EQ(SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(c.index), 0), c.answer) << c.index;
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), c.after) << c.index;

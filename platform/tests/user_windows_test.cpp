@@ -26,10 +26,10 @@ std::vector<UINT> Without(std::vector<UINT> messages, std::initializer_list<UINT
 TEST_F(UserWindows, CreationSendsWin32sOrderForTopLevelAndChild) {
   HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(MessagesOf(top), (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
-                                                WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP,
-                                                WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_NCPAINT,
-                                                WM_ERASEBKGND, WM_WINDOWPOSCHANGED}));
+  EXPECT_EQ(MessagesOf(top),
+            (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
+                               WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE,
+                               WM_SETFOCUS, WM_NCPAINT, WM_ERASEBKGND, WM_WINDOWPOSCHANGED}));
   EXPECT_EQ(GetActiveWindow(), top);
   EXPECT_EQ(GetFocus(), top);
   Journal().clear();
@@ -106,9 +106,8 @@ TEST_F(UserWindows, SetWindowPosReportsChangesAndDefWindowProcTurnsThemIntoMoveA
   HWND top = Make(WS_POPUP | WS_VISIBLE);
   Journal().clear();
   ASSERT_TRUE(SetWindowPos(top, nullptr, 30, 40, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE));
-  EXPECT_EQ(MessagesOf(top),
-            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_NCPAINT, WM_ERASEBKGND, WM_WINDOWPOSCHANGED,
-                               WM_MOVE, WM_SIZE}));
+  EXPECT_EQ(MessagesOf(top), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_NCPAINT, WM_ERASEBKGND,
+                                                WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
   EXPECT_EQ(Journal().back().lParam, MAKELPARAM(300, 200));
   RECT r;
   GetWindowRect(top, &r);

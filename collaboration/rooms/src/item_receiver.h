@@ -1,5 +1,6 @@
 // The edits other users send for one item: packets 24 wait until an edit (kind 0, pieces of
-// kind 3, kind 1) is complete, and are then applied to the host's item in one batch. Topic locks (39) and lock requests (40) go straight to the host's lock service.
+// kind 3, kind 1) is complete, and are then applied to the host's item in one batch. Topic locks (39) and lock requests
+// (40) go straight to the host's lock service.
 #pragma once
 
 #include <cstddef>
@@ -90,10 +91,10 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
     std::vector<Record> records;  // kind 0, the pieces, kind 1 once complete
     int32_t flags = 0;            // state flags, as also written in the kind-0 packet
     size_t bytes = 0;
-    bool fresh = true;            // not yet applied
-    bool held = false;            // waiting for the first own echo of the way (below)
+    bool fresh = true;  // not yet applied
+    bool held = false;  // waiting for the first own echo of the way (below)
     uint32_t heldTick = 0;
-    bool dropped = false;         // too big to keep: the rest of it is taken, not kept
+    bool dropped = false;  // too big to keep: the rest of it is taken, not kept
   };
   void SetFlags(Edit& edit, int32_t flags);
 

@@ -92,7 +92,8 @@ TEST(PythonLoading, CtypesLoadsAModuleAndExitsWithStatusZero) {
     for (const std::string& script : {std::string("import ctypes, sys; ctypes.CDLL(sys.argv[1])"), unloads}) {
       std::string output;
       int status = -1;
-      ASSERT_TRUE(kx2test::ReadCommandOutput("/usr/bin/python3 -c '" + script + "' '" + path + "' 2>&1", output, &status));
+      ASSERT_TRUE(
+          kx2test::ReadCommandOutput("/usr/bin/python3 -c '" + script + "' '" + path + "' 2>&1", output, &status));
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file << ": status " << status << "\n" << output;
       if (script == unloads) {
         EXPECT_EQ(output, "gone\n") << file;

@@ -96,9 +96,9 @@ uint32_t Average(const BlitSource& s, Span xs, Span ys) {
 // A surface Cairo alone can draw on: the source is painted, scaled, whatever the code.
 void PaintOntoOutside(Dc& dst, const BlitSource& src, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
                       bool flipX, bool flipY) {
-  cairo_surface_t* image = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(src.base)), CAIRO_FORMAT_RGB24, src.width, src.height,
-      static_cast<int>(src.stride * 4));
+  cairo_surface_t* image =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(src.base)),
+                                          CAIRO_FORMAT_RGB24, src.width, src.height, static_cast<int>(src.stride * 4));
   cairo_t* cr = cairo_create(dst.outside);
   if (const std::optional<Rects> dstClip = dst.Clip()) {
     for (const RECT& r : *dstClip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);

@@ -438,8 +438,8 @@ KX2_EXPORT BOOL Kx2ProfileWatchChanged(Kx2ProfileWatch* watch, LPCWSTR lpFileNam
   ULONGLONG stamp = 0;
   struct stat st {};
   if (auto path = ProfilePath(lpFileName, false); path && stat(path->c_str(), &st) == 0) {
-    const ULONGLONG parts[] = {static_cast<ULONGLONG>(st.st_dev), static_cast<ULONGLONG>(st.st_ino),
-                               static_cast<ULONGLONG>(st.st_size), static_cast<ULONGLONG>(st.st_mtim.tv_sec),
+    const ULONGLONG parts[] = {static_cast<ULONGLONG>(st.st_dev),          static_cast<ULONGLONG>(st.st_ino),
+                               static_cast<ULONGLONG>(st.st_size),         static_cast<ULONGLONG>(st.st_mtim.tv_sec),
                                static_cast<ULONGLONG>(st.st_mtim.tv_nsec), static_cast<ULONGLONG>(st.st_ctim.tv_sec),
                                static_cast<ULONGLONG>(st.st_ctim.tv_nsec)};
     stamp = 1469598103934665603ull;

@@ -122,8 +122,17 @@ ItemView ViewOf(const PopupPainter& p, int i) {
     text = p.color(COLOR_GRAYTEXT);
   else if (selected && !p.themed)
     text = p.color(COLOR_HIGHLIGHTTEXT);
-  return ItemView{item,    r,        type, state, selected, enabled, (state & MFS_CHECKED) != 0, item.GetSubMenu(),
-                  (r.top + r.bottom) / 2, r.left - 3, text};
+  return ItemView{item,
+                  r,
+                  type,
+                  state,
+                  selected,
+                  enabled,
+                  (state & MFS_CHECKED) != 0,
+                  item.GetSubMenu(),
+                  (r.top + r.bottom) / 2,
+                  r.left - 3,
+                  text};
 }
 
 // What painting one popup needs before its items: the menu, the target and the style.

@@ -16,26 +16,26 @@
 struct ZipFailure {
   enum Kind {
     kNone,
-    kCannotOpen,         // the file could not be opened (Win32 error in `detail`)
-    kNoDirectory,        // no end record: not a zip file, or one cut short
-    kZip64,              // Zip64 archives are not read
-    kDamagedDirectory,   // a directory record is missing or malformed (`position`)
-    kEncrypted,          // entry `entry` is encrypted
-    kOversized,          // entry `entry` declares more than kMaxEntrySize
-    kBadLocalHeader,     // entry `entry` has no valid local header at `position`
-    kCutShort,           // entry `entry`'s data runs past the end of the file
-    kCorruptData,        // entry `entry`'s compressed data does not inflate (`position`)
-    kLongerThanDeclared, // entry `entry` inflates past its declared size
-    kSizeMismatch,       // entry `entry` inflates short of its declared size
-    kChecksum,           // entry `entry` fails its CRC-32
-    kUnsupportedMethod,  // entry `entry` uses compression method `detail`
-    kTarget,             // the file or buffer the entry goes to could not take it
+    kCannotOpen,          // the file could not be opened (Win32 error in `detail`)
+    kNoDirectory,         // no end record: not a zip file, or one cut short
+    kZip64,               // Zip64 archives are not read
+    kDamagedDirectory,    // a directory record is missing or malformed (`position`)
+    kEncrypted,           // entry `entry` is encrypted
+    kOversized,           // entry `entry` declares more than kMaxEntrySize
+    kBadLocalHeader,      // entry `entry` has no valid local header at `position`
+    kCutShort,            // entry `entry`'s data runs past the end of the file
+    kCorruptData,         // entry `entry`'s compressed data does not inflate (`position`)
+    kLongerThanDeclared,  // entry `entry` inflates past its declared size
+    kSizeMismatch,        // entry `entry` inflates short of its declared size
+    kChecksum,            // entry `entry` fails its CRC-32
+    kUnsupportedMethod,   // entry `entry` uses compression method `detail`
+    kTarget,              // the file or buffer the entry goes to could not take it
   };
   Kind kind = kNone;
   int32_t entry = -1;     // index of the entry concerned, -1 for none
   int64_t position = -1;  // byte offset in the file, -1 for none
   uint32_t detail = 0;
-  std::string head;       // the file's first bytes, when it holds no zip directory
+  std::string head;  // the file's first bytes, when it holds no zip directory
   int64_t fileLength = 0;
 };
 
