@@ -23,6 +23,17 @@ bool Unmapped(const std::string& file) {
   return file == "libKx2User32.so" || file == "libKx2ComCtl32.so" || !loading::Mapped(file);
 }
 
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
 void LoadAndUnloadAll() {
   std::vector<std::unique_ptr<loading::Module>> loaded;
   for (const char* file : kHostOrder) {
@@ -45,8 +56,13 @@ TEST(AllModulesLoading, HundredCyclesLeaveNothingMappedAndNoMemoryBehind) {
   for (const char* file : kHostOrder) EXPECT_TRUE(Unmapped(file)) << file;
   const long lastCycle = loading::ResidentKiB();
   std::printf("resident after cycle 1: %ld KiB, after cycle 100: %ld KiB\n", firstCycle, lastCycle);
-  EXPECT_LE(lastCycle - firstCycle, 1024)
-      << "resident after cycle 1: " << firstCycle << " KiB, after 100: " << lastCycle;
+  // Under the address sanitizer resident memory is no measure: its allocator keeps what was
+  // freed, and each load at a new address touches shadow pages for the library's globals that
+  // an unload does not give back (about 3 MB a cycle). Its leak check stands in there.
+  if (!Sanitized()) {
+    EXPECT_LE(lastCycle - firstCycle, 1024)
+        << "resident after cycle 1: " << firstCycle << " KiB, after 100: " << lastCycle;
+  }
 }
 
 }  // namespace
