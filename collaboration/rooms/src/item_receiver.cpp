@@ -1,3 +1,4 @@
+// The edits other users send for one item, held until each is complete, then applied to the host's item.
 #include "item_receiver.h"
 
 #include <kx2/Clock.h>
