@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 
+#include <kx2/LibraryStatics.h>
 #include <win/uxtheme.h>
 
 #include "ornatex/core/platform_version.h"
@@ -128,7 +129,7 @@ void CKtkSkinManager::RemoveSkin() {
 namespace {
 
 std::mutex& ManagerLock() {
-  static auto* lock = new std::mutex;  // outlives every user; never destroyed
+  static auto* lock = kx2::KeepUntilUnload(new std::mutex);  // outlives every user of the library
   return *lock;
 }
 
