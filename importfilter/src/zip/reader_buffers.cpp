@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include <kx2/LibraryStatics.h>
+
 namespace foliant {
 namespace {
 
@@ -15,10 +17,10 @@ struct Pool {
   std::vector<std::vector<uint8_t>> buffers;
 };
 
-// Made once and never destroyed, so that a reader closed late in the process's exit can
-// still give its buffers back.
+// No static object, so that a reader closed late in the process's exit can still give its
+// buffers back; deleted when the plug-in is unloaded.
 Pool& ThePool() {
-  static Pool* pool = new Pool;
+  static Pool* pool = kx2::KeepUntilUnload(new Pool);
   return *pool;
 }
 
