@@ -235,6 +235,79 @@ TEST(ChunkCodec, OwnerDropsASendersEntriesAndStaleOnes) {
   EXPECT_EQ(reassembler.Add("carl", "{1}[1_2]" + piece, 100, back), Result::kDropped);  // still there: a repeat
 }
 
+std::string Chunk(uint32_t sequence, size_t index, size_t count, std::string_view payload) {
+  return "{" + std::to_string(sequence) + "}[" + std::to_string(index) + "_" + std::to_string(count) + "]" +
+         std::string(payload);
+}
+
+TEST(ChunkCodec, TinyChunksAreRefusedOnceTheirBookkeepingPassesTheEntrysBound) {
+  // Each chunk costs 96 characters besides its text, against twice the largest packet's text.
+  const struct {
+    size_t width;
+    size_t taken;
+  } cases[] = {{0, 29184}, {1, 28883}, {95, 14668}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    ChunkReassembler reassembler;
+    TDRL::Packet back;
+    const std::string piece(c.width, 'A');
+    for (size_t i = 1; i <= c.taken; ++i) {
+      ASSERT_EQ(reassembler.Add("ann", Chunk(1, i, TDRL::kMaxPacketText, piece), 0, back), Result::kPending) << i;
+    }
+    EXPECT_EQ(reassembler.Add("ann", Chunk(1, c.taken + 1, TDRL::kMaxPacketText, piece), 0, back), Result::kDropped);
+    EXPECT_EQ(reassembler.PendingEntries(), 0u);
+  }
+  // The largest packet cut as finely as the bound allows still comes through.
+  TDRL::Packet packet = MakePacket(24, TDRL::kMaxPacketBody, 10);
+  const std::string text = TDRL::EncodePacketText(packet);
+  const size_t count = text.size() / TDRL::kChunkPieceCost;
+  ASSERT_EQ(text.size() % TDRL::kChunkPieceCost, 0u);
+  ChunkReassembler reassembler;
+  TDRL::Packet back;
+  for (size_t i = count; i-- > 0;) {
+    ASSERT_EQ(
+        reassembler.Add("ann", Chunk(2, i + 1, count, text.substr(i * TDRL::kChunkPieceCost, TDRL::kChunkPieceCost)), 0,
+                        back),
+        i == 0 ? Result::kComplete : Result::kPending);
+  }
+  EXPECT_TRUE(Bytes(back) == Bytes(packet));
+}
+
+TEST(ChunkCodec, ASenderKeepsOnlyItsNewestEntriesWithinItsCaps) {
+  const struct {
+    const char* name;
+    uint32_t entries;
+    size_t chunks;  // taken in each entry, one more than that its count
+    size_t width;
+    uint32_t kept;
+  } cases[] = {
+      {"four entries at most", 6, 1, 512, 4},
+      {"four largest packets' worth of chunks at most", 4, 2, TDRL::kMaxPacketText / 2, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChunkReassembler reassembler;
+    TDRL::Packet back;
+    const std::string piece(c.width, 'A');
+    // bob's entry is the oldest of all, and another sender's: ann's entries never push it out.
+    ASSERT_EQ(reassembler.Add("bob", Chunk(1, 1, 2, "AAAA"), 0, back), Result::kPending);
+    for (uint32_t sequence = 1; sequence <= c.entries; ++sequence) {
+      for (size_t index = 1; index <= c.chunks; ++index) {
+        ASSERT_EQ(reassembler.Add("ann", Chunk(sequence, index, c.chunks + 1, piece), 0, back), Result::kPending);
+      }
+    }
+    EXPECT_EQ(reassembler.PendingEntries(), c.kept + 1u);
+    EXPECT_EQ(reassembler.Add("bob", Chunk(1, 1, 2, "AAAA"), 0, back), Result::kDropped);  // still there: a repeat
+    // Newest first: a kept entry takes its first chunk as a repeat, a dropped one opens again.
+    for (uint32_t sequence = c.entries; sequence >= 1; --sequence) {
+      SCOPED_TRACE(sequence);
+      const bool kept = sequence > c.entries - c.kept;
+      EXPECT_EQ(reassembler.Add("ann", Chunk(sequence, 1, c.chunks + 1, piece), 0, back),
+                kept ? Result::kDropped : Result::kPending);
+    }
+  }
+}
+
 TEST(ChunkCodec, LargestPacketGoesAndComesBack) {
   TDRL::Packet packet = MakePacket(24, TDRL::kMaxPacketBody, 8);
   const std::string text = TDRL::EncodePacketText(packet);

@@ -163,19 +163,27 @@ ChunkReassembler::Result ChunkReassembler::Add(std::string_view sender, std::str
   if (found == entries_.end()) {
     found = entries_.emplace(Key(std::string(sender), header.sequence), Entry()).first;
     found->second.count = header.count;
+    found->second.opened = ++opened_;
   }
   Entry& entry = found->second;
   if (entry.count != header.count) return Result::kDropped;
   if (entry.pieces.count(header.index)) return Result::kDropped;  // a repeat
-  if (entry.chars + payload.size() > kMaxPacketText) {
-    // More text than any packet has: the entry is no packet.
+  // Each chunk costs its bookkeeping too, so tiny chunks cannot pile up where their text alone
+  // would stay under the bound.
+  const size_t cost = kChunkPieceCost + payload.size();
+  if (entry.chars + payload.size() > kMaxPacketText || entry.cost + cost > kMaxEntryCost) {
+    // More text than any packet has, or more chunks than a packet is fairly cut into: no packet.
     entries_.erase(found);
     return Result::kDropped;
   }
   entry.pieces.emplace(header.index, std::string(payload));
   entry.chars += payload.size();
+  entry.cost += cost;
   entry.lastTick = now;
-  if (entry.pieces.size() < static_cast<size_t>(entry.count)) return Result::kPending;
+  if (entry.pieces.size() < static_cast<size_t>(entry.count)) {
+    KeepSenderWithinCaps(sender, found);
+    return Result::kPending;
+  }
 
   // Placed by index, whatever the order of arrival; pieces of any length are joined first,
   // since a piece need not end on a Base64 group.
@@ -184,6 +192,23 @@ ChunkReassembler::Result ChunkReassembler::Add(std::string_view sender, std::str
   for (const auto& [index, piece] : entry.pieces) text += piece;
   entries_.erase(found);
   return DecodePacketText(text, packet) ? Result::kComplete : Result::kDropped;
+}
+
+void ChunkReassembler::KeepSenderWithinCaps(std::string_view sender, Entries::iterator keep) {
+  // A sender's entries are adjacent in the map and few (the caps keep them so), so a walk over
+  // them answers its totals without a second map to keep in step.
+  for (;;) {
+    size_t count = 0, cost = 0;
+    auto oldest = entries_.end();
+    for (auto it = entries_.lower_bound(KeyView(sender, 0)); it != entries_.end() && it->first.first == sender; ++it) {
+      ++count;
+      cost += it->second.cost;
+      if (it != keep && (oldest == entries_.end() || it->second.opened < oldest->second.opened)) oldest = it;
+    }
+    // keep alone is within the caps, so while they are passed there is an older entry to drop.
+    if ((count <= kMaxSenderEntries && cost <= kMaxSenderCost) || oldest == entries_.end()) return;
+    entries_.erase(oldest);
+  }
 }
 
 void ChunkReassembler::DropSender(std::string_view sender) {

@@ -21,6 +21,18 @@ inline constexpr size_t kChunkChars = 512;
 inline constexpr size_t kMaxPacketText = 4 * ((kMaxPacketSize + 2) / 3);
 inline constexpr int32_t kMaxChunkCount = static_cast<int32_t>((kMaxPacketText + kChunkChars - 1) / kChunkChars);
 static_assert(kMaxPacketText == 1400832 && kMaxChunkCount == 2736);
+// What a stored chunk costs besides its text (its map node and string), counted in characters
+// against its entry's bound: a stream of empty or 1-character chunks runs out as soon as its
+// bookkeeping would pass what the largest packet's text may cost.
+inline constexpr size_t kChunkPieceCost = 96;
+// An entry's bound: the largest packet's text still fits when cut into chunks of at least
+// kChunkPieceCost characters.
+inline constexpr size_t kMaxEntryCost = 2 * kMaxPacketText;
+// A sender's unfinished entries together (its oldest goes first): a sender sends its chunks in
+// order, so more than one open entry means lost chunks, and a few is room enough.
+inline constexpr size_t kMaxSenderEntries = 4;
+inline constexpr size_t kMaxSenderCost = 2 * kMaxEntryCost;
+static_assert(kMaxSenderEntries >= 1 && kMaxSenderCost >= kMaxEntryCost);
 // "{4294967295}[2147483647_2147483647]" and 512 characters.
 inline constexpr size_t kChunkBufferSize = 40 + kChunkChars;
 
@@ -56,8 +68,10 @@ inline bool DecodePacketText(std::string_view text, Packet& packet) { return Dec
 
 // Received chunks, gathered per sender and sequence number: each chunk (of any length) goes to
 // its index, a repeat or a chunk that does not fit its entry is ignored, an entry whose text
-// would pass the largest packet's text is dropped, and an entry completes only when every
-// index from 1 to its count is there. Whole-text bodies complete at once.
+// would pass the largest packet's text, or whose chunks would cost more than kMaxEntryCost,
+// is dropped, and an entry completes only when every index from 1 to its count is there. A
+// sender keeps at most kMaxSenderEntries unfinished entries costing kMaxSenderCost in all;
+// past that its oldest go first. Whole-text bodies complete at once.
 class TENDRIL_API ChunkReassembler {
  public:
   enum class Result {
@@ -79,7 +93,9 @@ class TENDRIL_API ChunkReassembler {
   struct Entry {
     int32_t count = 0;
     uint32_t lastTick = 0;
-    size_t chars = 0;  // the text gathered so far
+    size_t chars = 0;     // the text gathered so far
+    size_t cost = 0;      // the text and kChunkPieceCost for each chunk
+    uint64_t opened = 0;  // the order entries were opened in, oldest lowest
     std::map<int32_t, std::string> pieces;
   };
   using Key = std::pair<std::string, uint32_t>;
@@ -93,7 +109,12 @@ class TENDRIL_API ChunkReassembler {
       return View(a) < View(b);
     }
   };
-  std::map<Key, Entry, KeyLess> entries_;
+  using Entries = std::map<Key, Entry, KeyLess>;
+  // Drops the sender's oldest unfinished entries, never keep, until the sender is within its caps.
+  void KeepSenderWithinCaps(std::string_view sender, Entries::iterator keep);
+
+  Entries entries_;
+  uint64_t opened_ = 0;
 };
 
 }  // namespace TDRL
