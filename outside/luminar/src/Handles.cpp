@@ -25,8 +25,6 @@ LuminarObject::~LuminarObject() { --g_live[kind]; }
 
 namespace luminar {
 
-bool Finite(float v) { return std::isfinite(v); }
-
 cairo_pattern_t* SolidPattern(DWORD argb) {
   return cairo_pattern_create_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
                                    (argb >> 24) / 255.0);

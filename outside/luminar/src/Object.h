@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -153,7 +154,8 @@ T* As(NativeHandle h, LuminarKind kind) {
   return h && h->kind == kind ? static_cast<T*>(h) : nullptr;
 }
 
-bool Finite(float v);
+// Inline: the drawing calls check every vertex they are given, a call each would cost more than the test.
+inline bool Finite(float v) { return std::isfinite(v); }
 cairo_pattern_t* SolidPattern(DWORD argb);
 void SetSourceArgb(cairo_t* cr, DWORD argb);
 void Journal(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -75,6 +75,7 @@ class Sleeve {
 std::vector<NativePointF> PixelPolyline(const NativePointF* points, LONG count, const cairo_matrix_t& m) {
   std::vector<NativePointF> kept;
   if (points == nullptr || count <= 0) return kept;
+  kept.reserve(size_t(count));  // one allocation, not one per doubling
   auto device = [&](LONG i, double* x, double* y) {
     *x = m.xx * points[i].x + m.xy * points[i].y + m.x0;
     *y = m.yx * points[i].x + m.yy * points[i].y + m.y0;
