@@ -12,6 +12,7 @@
 #include <kx2/Utf.h>
 #include <renewal/Renewal.h>
 #include <win/afx_dll.h>
+#include <win/crt.h>
 
 #include "feed_server_fixture.h"
 
@@ -166,8 +167,18 @@ TEST_F(RenewalCheckTest, MovedFeedIsFollowedWithinFiveRedirectsAndTheTimeLimit) 
 }
 
 // A valid feed of up to 16 MB is read; a larger one fails the download, however it comes,
-// so the earlier feed is read, never a feed of version 0.0.0.0.
+// so the earlier feed is read, never a feed of version 0.0.0.0. The check runs its export's
+// steps with a minute for the download instead of the export's 3 seconds: the bound under test
+// is the feed's size, and 16 MB through an instrumented build on a busy machine can take longer.
 TEST_F(RenewalCheckTest, FeedsUpTo16MegabytesAreTakenLargerOnesFail) {
+  auto checkOnlineUpdate = [](int major, int minor) {
+    renewal::BindCallback callback(_time64(nullptr) + 60);
+    renewal::OnlineUpdateVersioinCheck check;
+    check.LimitDownloadTo(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    check.DownloadFeed(&callback, 0);
+    renewal::FeedVersion current{major, minor, 0, 0};
+    return check.CompareWithFeed(&current);
+  };
   const std::string earlier = Feed("2", "0", "0", "0"), newer = Feed("3", "0", "0", "0");
   auto padded = [&](size_t size) { return newer + std::string(size - newer.size(), ' '); };
   struct Case {
@@ -188,7 +199,7 @@ TEST_F(RenewalCheckTest, FeedsUpTo16MegabytesAreTakenLargerOnesFail) {
     Serve(renewal::FeedFileName(0), feed);
     if (std::string(c.kind) != "normal") Command("answer " + FeedPath(0) + " " + c.kind);
     // Current 1.6: the earlier feed and the newer one are both newer, a 0.0.0.0 is not.
-    EXPECT_EQ(CheckOnlineUpdate(1, 6, 0, 0, 0), 0);
+    EXPECT_EQ(checkOnlineUpdate(1, 6), 0);
     EXPECT_TRUE(ReadAll(Local(0)) == (c.taken ? feed : earlier));
     EXPECT_EQ(LeftoverFiles(), 1u);
     renewal::OnlineUpdateVersioinCheck check;
