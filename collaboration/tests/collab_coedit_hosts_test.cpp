@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <kx2test/PeerLauncher.h>
+#include <kx2test/Sanitizers.h>
 
 #include "collab_hosts.h"
 
@@ -382,8 +383,11 @@ TEST_F(CoEditHostsTest, AFloodingMemberFillsNoHostsMemory) {
     bob->Ask("process");
   EXPECT_EQ(TopicIn(bob->Ask("print"), "0"), "the last one");
   peak = std::max(peak, ResidentKb(bob->Pid()));
-  // Unbounded, the flood's records alone take some 30 MB.
-  EXPECT_LT(peak - before, 20 * 1024) << "resident KB before " << before << ", at the peak " << peak;
+  // Unbounded, the flood's records alone take some 30 MB. Under the address sanitizer every
+  // block is padded and freed ones wait in its quarantine, so there only the last edit counts.
+  if (!kx2test::UnderAddressSanitizer()) {
+    EXPECT_LT(peak - before, 20 * 1024) << "resident KB before " << before << ", at the peak " << peak;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <kx2test/Sanitizers.h>
+
 #include "module_loading.h"
 
 namespace {
@@ -21,17 +23,6 @@ constexpr const char* kHostOrder[] = {
 // platform keeps their entry points). Every other module goes with its last FreeLibrary.
 bool Unmapped(const std::string& file) {
   return file == "libKx2User32.so" || file == "libKx2ComCtl32.so" || !loading::Mapped(file);
-}
-
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
 }
 
 void LoadAndUnloadAll() {
@@ -59,7 +50,7 @@ TEST(AllModulesLoading, HundredCyclesLeaveNothingMappedAndNoMemoryBehind) {
   // Under the address sanitizer resident memory is no measure: its allocator keeps what was
   // freed, and each load at a new address touches shadow pages for the library's globals that
   // an unload does not give back (about 3 MB a cycle). Its leak check stands in there.
-  if (!Sanitized()) {
+  if (!kx2test::UnderAddressSanitizer()) {
     EXPECT_LE(lastCycle - firstCycle, 1024)
         << "resident after cycle 1: " << firstCycle << " KiB, after 100: " << lastCycle;
   }

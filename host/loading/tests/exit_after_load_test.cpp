@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <kx2test/CommandOutput.h>
+#include <kx2test/Sanitizers.h>
 
 #include "module_loading.h"
 
@@ -59,17 +60,6 @@ INSTANTIATE_TEST_SUITE_P(Modules, ExitAfterLoad, ::testing::ValuesIn(Cases()), C
 
 namespace {
 
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 // Another program's loader: Python's ctypes maps the library (and the platform with it) at
 // run time, and the interpreter's exit runs their stops after its own teardown.
 //
@@ -78,7 +68,7 @@ bool Sanitized() {
 // mapped for as long as the platform stays. So each module is also loaded, closed and
 // looked for in the interpreter's maps.
 TEST(PythonLoading, CtypesLoadsAModuleAndExitsWithStatusZero) {
-  if (Sanitized()) GTEST_SKIP() << "the interpreter is not built with the sanitizer runtime";
+  if (kx2test::UnderAddressSanitizer()) GTEST_SKIP() << "the interpreter is not built with the sanitizer runtime";
   if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
   const char* bin = std::getenv("KX2_BIN_DIR");
   const std::string folder = bin && *bin ? bin : KX2_BIN_DIR;
