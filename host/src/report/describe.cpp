@@ -350,15 +350,7 @@ class Describer {
     if (options_.indexPaths) return IndexPathOf(t);
     std::string name = PrintableUtf8(t->textObject() ? FirstLine(t->textObject()->PlainText()) : u"");
     const VtlTopic* parent = t->parent();
-    if (name.empty()) {
-      size_t place = 0;
-      if (parent)
-        for (auto& c : parent->children()) {
-          if (c.topic.get() == t) break;
-          ++place;
-        }
-      name = "#" + std::to_string(place + 1);
-    }
+    if (name.empty()) name = "#" + std::to_string((parent ? PlaceOf(t, parent) : 0) + 1);
     std::string path = parent ? PathOf(parent) + "/" + name : name;
     return paths_.emplace(t, std::move(path)).first->second;
   }
