@@ -1,8 +1,12 @@
 // Threads, events, waits, the test clock, memory blocks, environment and command line.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "kx2/Clock.h"
 #include "win/kernel.h"
@@ -46,6 +50,44 @@ TEST(KernelThreads, ThreadsSignalWhenTheyEndAndKeepTheirExitCode) {
   GetExitCodeThread(t, &code);
   EXPECT_EQ(code, 7u);
   CloseHandle(t);
+}
+
+// A library's per-thread cleanup that takes a while, as a logging library's does when it
+// frees the thread's record under its own lock.
+std::atomic<bool> cleanedUp{false};
+void SlowCleanup() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+  while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  cleanedUp = true;
+}
+
+TEST(KernelThreads, AThreadSignalsOnlyAfterItsLibrariesCleanedUpAfterIt) {
+  static pthread_key_t key;
+  ASSERT_EQ(pthread_key_create(&key, [](void*) { SlowCleanup(); }), 0);
+  struct ThreadLocalRecord {
+    ~ThreadLocalRecord() { SlowCleanup(); }
+  };
+  const LPTHREAD_START_ROUTINE bodies[] = {
+      [](LPVOID) -> DWORD { return pthread_setspecific(key, &key); },
+      [](LPVOID) -> DWORD {
+        static thread_local ThreadLocalRecord record;
+        (void)&record;
+        return 0;
+      },
+      [](LPVOID) -> DWORD {
+        pthread_setspecific(key, &key);
+        ExitThread(0);
+      },
+  };
+  for (LPTHREAD_START_ROUTINE body : bodies) {
+    cleanedUp = false;
+    HANDLE t = CreateThread(nullptr, 0, body, nullptr, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(WaitForSingleObject(t, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(cleanedUp);
+    CloseHandle(t);
+  }
+  pthread_key_delete(key);
 }
 
 TEST(KernelThreads, EventsResetAsTheirKindSays) {

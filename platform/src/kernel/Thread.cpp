@@ -1,5 +1,8 @@
 // Threads over POSIX threads. A thread's object stays alive while the thread runs, even
-// when its creator closes the handle at once, and becomes signalled when it ends.
+// when its creator closes the handle at once, and becomes signalled when it ends: after
+// the thread's libraries have cleaned up after it, as Windows signals a thread only after
+// its DLL_THREAD_DETACH calls. A waiter may then tear down what that cleanup uses (a
+// library's lock destroyed at exit, say) without racing the dying thread.
 //
 // CreateThread returns as soon as the thread exists: it waits for the new thread to run only
 // when the caller asks for its id (GetThreadId waits the same way), and a priority set
@@ -32,21 +35,57 @@ class Thread : public KernelObject {
   DWORD exitCode_ = STILL_ACTIVE;
   int priority_ = THREAD_PRIORITY_NORMAL;
   std::shared_ptr<Thread> self_;  // the running thread's own reference
+  int destructorRounds_ = 0;      // touched only by the ending thread itself
 };
 
 thread_local Thread* t_current = nullptr;
 
-// Marks the thread finished however it leaves: by returning, or by ExitThread's unwind.
+void MarkFinished(Thread& thread) {
+  std::shared_ptr<Thread> keep;
+  {
+    std::lock_guard<std::mutex> guard(WaitLock());
+    thread.finished_ = true;
+    keep = std::move(thread.self_);
+  }
+  NotifyWaiters();
+}
+
+void FinishAfterThreadDestructors(void* value);
+
+// The C library runs the thread-specific destructors of an ending thread in rounds, calling
+// in each round every destructor whose value is set; this key's destructor sets its value
+// again once, so that it runs in the second round, after every destructor of the first
+// (those of C++ thread_local objects run before any round).
+class FinishKey {
+ public:
+  FinishKey() : created_(pthread_key_create(&key_, FinishAfterThreadDestructors) == 0) {}
+  ~FinishKey() {
+    if (created_) pthread_key_delete(key_);
+  }
+  bool Arm(Thread* thread) const { return created_ && pthread_setspecific(key_, thread) == 0; }
+
+ private:
+  pthread_key_t key_{};
+  bool created_;
+};
+
+const FinishKey& TheFinishKey() {
+  static const FinishKey key;
+  return key;
+}
+
+void FinishAfterThreadDestructors(void* value) {
+  Thread* thread = static_cast<Thread*>(value);
+  if (++thread->destructorRounds_ == 1 && TheFinishKey().Arm(thread)) return;
+  MarkFinished(*thread);
+}
+
+// Marks the thread finished however it leaves (by returning, or by ExitThread's unwind),
+// once the thread-specific destructors have run; at once where the key cannot be set.
 struct FinishGuard {
   Thread* thread;
   ~FinishGuard() {
-    std::shared_ptr<Thread> keep;
-    {
-      std::lock_guard<std::mutex> guard(WaitLock());
-      thread->finished_ = true;
-      keep = std::move(thread->self_);
-    }
-    NotifyWaiters();
+    if (!TheFinishKey().Arm(thread)) MarkFinished(*thread);
   }
 };
 
@@ -101,6 +140,7 @@ KX2_EXPORT HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHRE
   }
   auto thread = std::make_shared<Thread>(lpStartAddress, lpParameter, (dwCreationFlags & CREATE_SUSPENDED) != 0);
   thread->self_ = thread;
+  TheFinishKey();  // made by the creator, so that no ending thread races its creation
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
