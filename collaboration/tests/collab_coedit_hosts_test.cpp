@@ -40,6 +40,16 @@ int Edits(int ciCount) {
 
 std::string Command(const std::string& path) { return path.empty() ? "/" : path; }
 
+// The raw value of a field of a server event line ("conn", "arg", "body").
+std::string Field(const std::string& line, const std::string& name) {
+  const std::string key = "\"" + name + "\": ";
+  size_t at = line.find(key);
+  if (at == std::string::npos) return {};
+  at += key.size();
+  if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+  return line.substr(at, line.find_first_of(",}", at) - at);
+}
+
 class CoEditHostsTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -184,6 +194,31 @@ TEST_F(CoEditHostsTest, ServerDroppedDuringABurstKillsNoHost) {
   }
 }
 
+// An edit the server took in but never relayed before it went (its connection not read, then
+// dropped) is not lost: once the link has closed, the member sends it again through the chat
+// room, and every host ends with it.
+TEST_F(CoEditHostsTest, AnEditTheServerNeverRelayedGoesAgainThroughTheChatRoom) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  std::string annConnection;
+  for (const std::string& line : collab_->Lines()) {
+    if (Contains(line, "\"registered\"") && Contains(line, "\"user\": \"ann\"")) annConnection = Field(line, "conn");
+  }
+  ASSERT_FALSE(annConnection.empty());
+  collab_->Send("pause " + annConnection);
+  collab_->Send("ping paused");
+  ASSERT_TRUE(collab_->WaitForLine([](const std::string& l) { return Contains(l, "\"pong\""); }, 10s));
+  ASSERT_TRUE(Contains(ann->Ask("edit 0 never relayed"), "\"ok\":true"));
+  collab_->Send("drop all");
+  ASSERT_TRUE(collab_->WaitForLine([](const std::string& l) { return Contains(l, "\"closed\""); }, 10s));
+
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  EXPECT_EQ(TopicIn(maps[1], "0"), "never relayed");
+}
+
 // With the server gone, edits go through the chat room to every member; the link stays closed
 // while the server is back, until the chat server's connection opens again.
 TEST_F(CoEditHostsTest, ChatRoomCarriesEditsUntilTheChatConnectionBringsTheLinkBack) {
@@ -261,16 +296,6 @@ TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) {
   ASSERT_TRUE(Converge(all, 240s, maps)) << maps[0] << "\n" << maps[7];
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(TopicIn(maps[0], kTopics[i]), "m" + std::to_string(i) + "-" + std::to_string(count - 1));
-}
-
-// The raw value of a field of a server event line ("conn", "arg", "body").
-std::string Field(const std::string& line, const std::string& name) {
-  const std::string key = "\"" + name + "\": ";
-  size_t at = line.find(key);
-  if (at == std::string::npos) return {};
-  at += key.size();
-  if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
-  return line.substr(at, line.find_first_of(",}", at) - at);
 }
 
 std::vector<unsigned char> FromHex(const std::string& hex) {

@@ -184,6 +184,7 @@ void CoEditManager::Forward(int value) {
   for (const auto& sender : senders) {
     if (value == 2) {
       sender->CompletePending();
+      sender->ResendLostEdits();
       sender->Receiver().ProcessPackets();
     }
     // Waits for a packet the sender is building.

@@ -1,6 +1,9 @@
 // The edits other users send for one item, held until each is complete, then applied to the host's item.
 #include "item_receiver.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <kx2/Clock.h>
 #include <tendril/packet_types.h>
 
@@ -99,6 +102,7 @@ void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& properties) {
   }
   if (!room_) return;
   if (ownEpoch_ != room_->EchoEpoch()) {
+    KeepLostProperties();
     ownEpoch_ = room_->EchoEpoch();
     ownPending_.clear();
   }
@@ -130,6 +134,25 @@ void ItemReceiveManager::OwnEditEchoed() {
       ++i;
     }
   }
+}
+
+void ItemReceiveManager::KeepLostProperties() {
+  if (!room_ || ownEpoch_ >= room_->LostEpoch()) return;
+  for (const std::vector<int32_t>& edit : ownPending_) {
+    for (int32_t property : edit) {
+      if (std::find(lost_.begin(), lost_.end(), property) == lost_.end()) lost_.push_back(property);
+    }
+  }
+}
+
+std::vector<int32_t> ItemReceiveManager::TakeLostOwnEdits() {
+  std::lock_guard hold(lock_);
+  if (room_ && ownEpoch_ != room_->EchoEpoch()) {
+    KeepLostProperties();
+    ownPending_.clear();
+    ownEpoch_ = room_->EchoEpoch();
+  }
+  return std::exchange(lost_, {});
 }
 
 ItemReceiveManager::OwnPending ItemReceiveManager::OwnEditPending(const std::vector<int32_t>& properties) const {

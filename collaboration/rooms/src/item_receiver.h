@@ -77,6 +77,10 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   void OwnEditSent(const std::vector<int32_t>& properties);
   void OwnEditWithdrawn();
   void OwnEditEchoed();
+  // The properties of own edits that went on a way to the others that has gone without
+  // echoing them, so that they may never have reached the others (the caller sends their last
+  // values again); each is given once.
+  std::vector<int32_t> TakeLostOwnEdits();
 
   size_t QueuedPackets();
 
@@ -119,6 +123,8 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   enum class OwnPending { kNone, kEchoed, kUnknown };
   OwnPending OwnEditPending(const std::vector<int32_t>& properties) const;
   static std::vector<int32_t> Properties(const Edit& edit);
+  // Before the own edits of an old way are forgotten: their properties, where that way lost them.
+  void KeepLostProperties();
 
   std::recursive_mutex lock_;
   std::map<std::u16string, Edit> open_;  // per sender, the edit still arriving
@@ -130,6 +136,7 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // epoch of `ownEpoch_`.
   std::deque<std::vector<int32_t>> ownPending_;
   uint32_t ownEpoch_ = 0;
+  std::vector<int32_t> lost_;               // properties of own edits a gone way may have lost
   std::vector<IVtlCollabItemData*> batch_;  // room for a batch's edits, kept between calls
 };
 

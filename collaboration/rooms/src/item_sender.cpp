@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <tendril/packet.h>
 #include <tendril/packet_types.h>
@@ -81,6 +82,10 @@ int ItemSender::Queue(int32_t type, int32_t kind, int32_t value, int32_t payload
 
 int ItemSender::BeginEdit() {
   std::lock_guard hold(lock_);
+  return BeginEditLocked();
+}
+
+int ItemSender::BeginEditLocked() {
   const int32_t tick = static_cast<int32_t>(static_cast<uint32_t>(Kx2ClockNow()));
   editProperties_.clear();
   return Queue(kPacketEditMessage, kEditBegin, 0, 12,
@@ -96,18 +101,48 @@ int ItemSender::SendItemData(IVtlCollabItemData* data) {
   if (length < 0 || (length > 0 && !bytes) || static_cast<size_t>(length) > kMaxPacketBody - kMemberRecordSize) {
     return 0;
   }
-  const LONG value = data->GetValue();
-  const int sent = Queue(kPacketEditMessage, kEditData, value, length, [&](Packet& packet) {
-    if (length > 0) packet.AppendBytes(static_cast<size_t>(length), bytes);
-  });
-  if (sent == 0) return 0;
-  editProperties_.push_back(value);
+  const unsigned char* first = static_cast<const unsigned char*>(bytes);
+  if (!SendPiece(data->GetValue(), std::vector<unsigned char>(first, first + length))) return 0;
   data->SetSent(1);
   return 1;
 }
 
+bool ItemSender::SendPiece(int32_t value, std::vector<unsigned char> bytes) {
+  const auto length = static_cast<int32_t>(bytes.size());
+  const int sent = Queue(kPacketEditMessage, kEditData, value, length, [&](Packet& packet) {
+    if (length > 0) packet.AppendBytes(bytes.size(), bytes.data());
+  });
+  if (sent == 0) return false;
+  editProperties_.push_back(value);
+  lastSent_[value] = std::move(bytes);
+  return true;
+}
+
+void ItemSender::ResendLostEdits() {
+  const std::vector<int32_t> lost = receiver_.TakeLostOwnEdits();
+  if (lost.empty()) return;
+  std::lock_guard hold(lock_);
+  std::vector<std::pair<int32_t, std::vector<unsigned char>>> pieces;
+  for (int32_t property : lost) {
+    auto last = lastSent_.find(property);
+    if (last != lastSent_.end()) pieces.emplace_back(property, last->second);
+  }
+  if (pieces.empty()) return;
+  // One edit of the lost properties' last values, relayed after whatever the others sent
+  // meanwhile: every member ends with it, as this member's own map has it.
+  if (!BeginEditLocked()) return;
+  for (auto& [property, bytes] : pieces) {
+    if (!SendPiece(property, std::move(bytes))) return;
+  }
+  EndEditLocked();
+}
+
 int ItemSender::EndEdit() {
   std::lock_guard hold(lock_);
+  return EndEditLocked();
+}
+
+int ItemSender::EndEditLocked() {
   // Counted before it goes: its echo may come back before Queue returns.
   receiver_.OwnEditSent(editProperties_);
   const int sent = Queue(kPacketEditMessage, kEditEnd, 0, 0, [](Packet&) {});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +37,9 @@ class ItemSender final : public IItemSender {
   void Resolve(const ItemSelector& selector, IVtlCollabItem* item);
   // Looks a pending selector up again once the room's co-editing has started.
   void CompletePending();
+  // Sends again, as one edit, the last values of the properties whose own edits a gone way to
+  // the others may have lost (a closed link loses what it had not delivered).
+  void ResendLostEdits();
 
   ItemReceiveManager& Receiver() { return receiver_; }
   BinDataSender& Attachments() { return binSender_; }
@@ -49,6 +53,10 @@ class ItemSender final : public IItemSender {
   template <class Build>
   int Queue(int32_t type, int32_t kind, int32_t value, int32_t payloadLength, Build build);
   void SetHostItem(IVtlCollabItem* item);
+  int BeginEditLocked();
+  int EndEditLocked();
+  // Queues a kind-3 packet of the property's value; it is kept as the property's last sent.
+  bool SendPiece(int32_t value, std::vector<unsigned char> bytes);
 
   MeetingRoom* room_;
   IVtlCollabItem* item_ = nullptr;
@@ -58,7 +66,8 @@ class ItemSender final : public IItemSender {
   IVtlCollabItem* resolved_ = nullptr;
   ItemSelector pending_;
   bool hasPending_ = false;
-  std::vector<int32_t> editProperties_;  // the values of the pieces of the edit being sent
+  std::vector<int32_t> editProperties_;                     // the values of the pieces of the edit being sent
+  std::map<int32_t, std::vector<unsigned char>> lastSent_;  // each property's last sent bytes
   std::mutex lock_;
 };
 

@@ -102,12 +102,16 @@ class MeetingRoom : public IMeetingRoom {
   // echoes them, and the epoch of that way. Edits sent on a way that has gone never come back,
   // so a new epoch forgets them. A new way's echo is learnt from its first echo, unless it is
   // known to echo from the start (`echoes`): a chat room reflects every message to its sender.
+  // A way that went with own edits on it not yet echoed (`lost`: a link closed) may have lost
+  // them: the first epoch after it is `LostEpoch()`, and each item sends its last edit again.
   bool EchoesOwnEdits() const { return echoes_.load(); }
   uint32_t EchoEpoch() const { return echoEpoch_.load(); }
+  uint32_t LostEpoch() const { return lostEpoch_.load(); }
   void NoteOwnEcho() { echoes_ = true; }
-  void ForgetOwnEdits(bool echoes) {
+  void ForgetOwnEdits(bool echoes, bool lost) {
     echoes_ = echoes;
-    ++echoEpoch_;
+    const uint32_t epoch = ++echoEpoch_;
+    if (lost) lostEpoch_ = epoch;
   }
 
  private:
@@ -118,6 +122,7 @@ class MeetingRoom : public IMeetingRoom {
   ReceiveBudget budget_;  // before the co-edit manager, whose receivers refund it
   std::atomic<bool> echoes_{false};
   std::atomic<uint32_t> echoEpoch_{0};
+  std::atomic<uint32_t> lostEpoch_{0};
   CollaborationUnit collaboration_;
   InformationUnit information_;
   WorkbookSyncManager workbook_;

@@ -13,6 +13,8 @@ bool BuildOpeningPacket(IMeetingRoom* room, Packet& packet);
 
 // The room's way to the others went (its link closed, or a packet was dropped): own edits sent
 // on it are no longer waited for. `echoes`: the way that takes over is known to echo own edits.
-void ForgetOwnEdits(IMeetingRoom* room, bool echoes = false);
+// `lost`: what went on the old way may never have reached the others (a closed link loses what
+// it had queued and what the server had not relayed yet), so each item's last edit goes again.
+void ForgetOwnEdits(IMeetingRoom* room, bool echoes = false, bool lost = false);
 
 }  // namespace TDRL

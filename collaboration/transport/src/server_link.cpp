@@ -208,9 +208,9 @@ int ClientModuleHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask mask) {
     std::lock_guard hold(state_->lock);
     if (state_->handler == this) {
       DebugTrace("void ReactorClient::Close(void)");
-      // What went on this link and was not echoed yet may never come back; what goes from now
-      // on takes the owner's other way.
-      if (state_->owner) ForgetOwnEdits(state_->owner->LinkRoom(), state_->owner->FallbackEchoes());
+      // What went on this link and was not echoed yet may never come back, nor have reached
+      // the others; what goes from now on takes the owner's other way.
+      if (state_->owner) ForgetOwnEdits(state_->owner->LinkRoom(), state_->owner->FallbackEchoes(), true);
       state_->handler = nullptr;
       state_->open = false;
       state_->closed = true;
