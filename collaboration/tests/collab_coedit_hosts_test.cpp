@@ -60,9 +60,10 @@ class CoEditHostsTest : public testing::Test {
     if (!StartXmpp(0)) GTEST_SKIP() << "prosody is not installed (scripts/setup installs it)";
   }
 
-  bool StartXmpp(uint16_t port) {
+  bool StartXmpp(uint16_t port, bool limited = false) {
     std::vector<std::string> args = {(folder_ / "prosody").string()};
     if (port) args.push_back(std::to_string(port));
+    if (limited) args.push_back("--limits");
     xmpp_ = PeerProcess::StartPythonPeer("prosody_peer.py", args);
     if (xmpp_) xmppPort_ = xmpp_->Port();
     return xmpp_ != nullptr;
@@ -120,6 +121,8 @@ class CoEditHostsTest : public testing::Test {
       if (same || std::chrono::steady_clock::now() > deadline) return same;
     }
   }
+
+  void EightMembersOverTheChatRoomConverge(int count, std::chrono::seconds within);
 
   fs::path folder_;
   std::unique_ptr<PeerProcess> xmpp_;
@@ -262,7 +265,7 @@ TEST_F(CoEditHostsTest, ChatRoomCarriesEditsUntilTheChatConnectionBringsTheLinkB
 
 // Eight members over the chat room alone, each writing its own topic: no edit is lost to the
 // chat server's or the client's limits, and every host ends with every member's last edit.
-TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) {
+void CoEditHostsTest::EightMembersOverTheChatRoomConverge(int count, std::chrono::seconds within) {
   std::vector<std::unique_ptr<Host>> hosts;
   std::vector<Host*> all;
   for (int i = 0; i < 8; ++i) {
@@ -284,7 +287,6 @@ TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) {
     }
   }
   ASSERT_TRUE(greeted) << maps[0];
-  const int count = Edits(200);
   std::vector<std::thread> writers;
   for (int i = 0; i < 8; ++i) {
     writers.emplace_back([&, i] {
@@ -292,10 +294,22 @@ TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) {
     });
   }
   for (auto& w : writers) w.join();
-  // 1,600 edits of nine chat messages each, every one reflected to eight members.
-  ASSERT_TRUE(Converge(all, 240s, maps)) << maps[0] << "\n" << maps[7];
+  ASSERT_TRUE(Converge(all, within, maps)) << maps[0] << "\n" << maps[7];
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(TopicIn(maps[0], kTopics[i]), "m" + std::to_string(i) + "-" + std::to_string(count - 1));
+}
+
+// 1,600 edits of nine chat messages each, every one reflected to eight members.
+TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) { EightMembersOverTheChatRoomConverge(Edits(200), 240s); }
+
+// A chat server that reads each client at 10 kb/s, as a default Debian prosody does: a member
+// sends its edits as the server takes them, later and in order, and drops none.
+TEST_F(CoEditHostsTest, EightMembersConvergeThroughAChatServerThatLimitsTraffic) {
+  xmpp_->Stop();
+  xmpp_.reset();
+  ASSERT_TRUE(StartXmpp(0, true));
+  // Each edit is some 6 kB of chat stanzas: 30 edits take half a minute at the server's rate.
+  EightMembersOverTheChatRoomConverge(Edits(30), 240s);
 }
 
 std::vector<unsigned char> FromHex(const std::string& hex) {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """XMPP test server: a prosody of its own on a free loopback port, for the chat transport.
 
-  python3 prosody_peer.py FOLDER [PORT]
+  python3 prosody_peer.py FOLDER [PORT] [--limits]
 
 Writes FOLDER/prosody.cfg.lua (interface 127.0.0.1 only, the chosen client port, no
 server-to-server, HTTP or HTTPS ports, encryption not required; modules roster, saslauth,
@@ -10,7 +10,8 @@ login and its chat-room component "conference.collab.test" without room locking 
 the virtual host "password.test" with password login only), keeps the pid file, data and log
 in FOLDER, and runs `prosody -F --config FILE` in the foreground (on PORT when given, so that
 a test can restart the server where its clients look for it) (a system daemon is left
-alone). The first line printed is the port, once prosody accepts connections. Commands on
+alone). --limits turns on the traffic limits a default Debian prosody applies (module limits,
+clients read at 10 kb/s). The first line printed is the port, once prosody accepts connections. Commands on
 standard input, one a line:
   ping TOKEN   answers {"event": "pong", "token": TOKEN}
   quit         stops prosody and ends (so does the end of standard input); prosody also
@@ -40,9 +41,10 @@ https_ports = {{ }}
 c2s_require_encryption = false
 s2s_require_encryption = false
 allow_unencrypted_plain_auth = true
-modules_enabled = {{ "roster"; "saslauth"; "disco"; "ping"; "posix" }}
+modules_enabled = {{ "roster"; "saslauth"; "disco"; "ping"; "posix"{limits_module} }}
 modules_disabled = {{ "tls"; "s2s" }}
 
+{limits}
 VirtualHost "collab.test"
     authentication = "anonymous"
 
@@ -52,6 +54,14 @@ Component "conference.collab.test" "muc"
 
 VirtualHost "password.test"
     authentication = "internal_hashed"
+"""
+
+# What a default Debian prosody configures: every client's stanzas are read at 10 kb/s.
+LIMITS = """
+limits = {
+    c2s = { rate = "10kb/s" };
+    s2sin = { rate = "30kb/s" };
+}
 """
 
 
@@ -79,12 +89,15 @@ def die_with_parent():
 def main():
     # The launcher's SIGTERM (a peer slow to end) still stops prosody below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    folder = os.path.abspath(sys.argv[1])
+    args = [a for a in sys.argv[1:] if a != "--limits"]
+    limited = "--limits" in sys.argv[1:]
+    folder = os.path.abspath(args[0])
     os.makedirs(os.path.join(folder, "data"), exist_ok=True)
-    port = int(sys.argv[2]) if len(sys.argv) > 2 else free_port()
+    port = int(args[1]) if len(args) > 1 else free_port()
     config = os.path.join(folder, "prosody.cfg.lua")
     with open(config, "w") as f:
-        f.write(CONFIG.format(folder=folder, port=port))
+        f.write(CONFIG.format(folder=folder, port=port, limits=LIMITS if limited else "",
+                              limits_module='; "limits"' if limited else ""))
     prosody = subprocess.Popen(["prosody", "-F", "--config", config], stdin=subprocess.DEVNULL,
                                stdout=open(os.path.join(folder, "prosody.out"), "w"), stderr=subprocess.STDOUT,
                                preexec_fn=die_with_parent)
