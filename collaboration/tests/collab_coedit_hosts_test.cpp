@@ -300,7 +300,9 @@ void CoEditHostsTest::EightMembersOverTheChatRoomConverge(int count, std::chrono
 }
 
 // 1,600 edits of nine chat messages each, every one reflected to eight members.
-TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) { EightMembersOverTheChatRoomConverge(Edits(200), 240s); }
+TEST_F(CoEditHostsTest, EightMembersOverTheChatRoomAloneConverge) {
+  EightMembersOverTheChatRoomConverge(Edits(200), 240s);
+}
 
 // A chat server that reads each client at 10 kb/s, as a default Debian prosody does: a member
 // sends its edits as the server takes them, later and in order, and drops none.
