@@ -3,6 +3,7 @@
 #include <kx2/ErrorBoundary.h>
 #include <quel/Accelerators.h>
 
+#include "accel_index.h"
 #include "bridge/bridge_state.h"
 #include "dispatch/languages.h"
 #include "keyboard/scan_codes.h"
@@ -13,11 +14,14 @@ namespace {
 constexpr UINT kSystemTimer = 0x118;
 constexpr DWORD kModifierWaitMs = 20, kWaitMs = 200;
 
+// The thread's key states in one call (each GetKeyState finds the thread's state anew).
 uint32_t ModifierBits() {
+  BYTE keys[256];
+  if (!GetKeyboardState(keys)) return 0;
   uint32_t bits = 0;
-  if (GetKeyState(VK_SHIFT) < 0) bits |= QUEL_CHORD_SHIFT;
-  if (GetKeyState(VK_CONTROL) < 0) bits |= QUEL_CHORD_CTRL;
-  if (GetKeyState(VK_MENU) < 0) bits |= QUEL_CHORD_ALT;
+  if (keys[VK_SHIFT] & 0x80) bits |= QUEL_CHORD_SHIFT;
+  if (keys[VK_CONTROL] & 0x80) bits |= QUEL_CHORD_CTRL;
+  if (keys[VK_MENU] & 0x80) bits |= QUEL_CHORD_ALT;
   return bits;
 }
 
@@ -164,7 +168,7 @@ LRESULT Interpret(HWND window, const tagAccelTable* table, MSG* msg, tagAccelPen
   uint32_t key = static_cast<uint32_t>(msg->wParam & 0xFFFF);
   if (key == VK_PROCESSKEY) key = TracedKey(*msg);
   const uint32_t first = ModifierBits() | key;
-  for (int32_t i = 0; i < table->count; ++i) {
+  for (int32_t i = FirstWithChord(*table, first); i < table->count; ++i) {
     const tagAccelEntry& entry = table->entries[i];
     if (entry.firstChord != first) continue;
     if (entry.secondChord) {
