@@ -3,7 +3,9 @@
 // rectangles, given the same font and painted once. Both are destroyed each round. The
 // outside peer: Cairo drawing the same 60 controls (each class's look: text, bevelled
 // button, sunken box, drop arrow) at the same pixel rectangles on a surface made and freed
-// each round.
+// each round; and, with -DKX2_BENCH_PEERS=ON, GTK 3: a dialog of the same 60 widgets (label,
+// button, entry, list box, combo box) at the same pixel rectangles in a GtkFixed, made, laid
+// out, drawn into a Cairo surface and destroyed each round.
 //
 // The controls are the standard classes present in this build (Static, Button, Edit,
 // ListBox, ComboBox),
@@ -15,6 +17,9 @@
 #include <vector>
 
 #include "../tests/dialog_test_support.h"
+#ifdef KX2_HAVE_GTK3
+#include "kx2test/GtkPeer.h"
+#endif
 #include "win/gdi.h"
 #include "win/nls.h"
 
@@ -214,6 +219,64 @@ void BM_CairoSixtyControls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kColumns * kRows);
 }
 BENCHMARK(BM_CairoSixtyControls)->Unit(benchmark::kMicrosecond);
+
+#ifdef KX2_HAVE_GTK3
+GtkWidget* GtkControl(const std::u16string& kind) {
+  if (kind == u"Button") return gtk_button_new_with_label("Item");
+  if (kind == u"Edit") {
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), "Item");
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);  // the rectangle sets its width, as an edit's does
+    return entry;
+  }
+  if (kind == u"ListBox") {
+    GtkWidget* list = gtk_list_box_new();
+    gtk_container_add(GTK_CONTAINER(list), gtk_label_new("Item"));
+    return list;
+  }
+  if (kind == u"ComboBox") {
+    GtkWidget* combo = gtk_combo_box_text_new();
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), "Item");
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+    return combo;
+  }
+  return gtk_label_new("Item");
+}
+
+void BM_GtkSixtyWidgetDialog(benchmark::State& state) {
+  kx2test::GtkPeer& gtk = kx2test::GtkPeer::Get();
+  if (!gtk.Ready()) {
+    state.SkipWithError(("GTK peer skipped: " + gtk.Why()).c_str());
+    return;
+  }
+  // The dialog font, and controls as compact as the dialog units make ours.
+  gtk.UseCss("* { font: 8pt \"DejaVu Sans\"; } button, entry, combobox button { min-height: 0; min-width: 0; "
+             "padding: 0 2px; }");
+  Layout& layout = TheLayout();
+  auto px = [&](int x) { return MulDiv(x, layout.base.cx, 4); };
+  auto py = [&](int y) { return MulDiv(y, layout.base.cy, 8); };
+  const int width = px(kColumns * kCellX + 10), height = py(kRows * kCellY + 10);
+  for (auto _ : state) {
+    GtkWidget* fixed = gtk_fixed_new();
+    for (int i = 0; i < kColumns * kRows; ++i) {
+      const int x = 5 + (i % kColumns) * kCellX, y = 5 + (i / kColumns) * kCellY;
+      kx2test::GtkPut(fixed, GtkControl(layout.classes[static_cast<size_t>(i) % layout.classes.size()]), px(x), py(y),
+                      px(kWidth), py(kHeight));
+    }
+    GtkWidget* window = kx2test::GtkOffscreen(fixed, width, height);
+    gtk_window_set_title(GTK_WINDOW(window), "Sixty");
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(window, cr);
+    cairo_surface_flush(surface);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    gtk_widget_destroy(window);
+  }
+  state.SetItemsProcessed(state.iterations() * kColumns * kRows);
+}
+BENCHMARK(BM_GtkSixtyWidgetDialog)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 

@@ -1,10 +1,14 @@
 // Luminar against its peers in one run: our blur against pixman's separable Gaussian
-// convolution and against a plain separable Gaussian of the same radius (sigma radius / 2,
-// taps to 3 sigma, 16-bit fixed-point weights, edges clamped) written here; and our dashed
-// stroke against Cairo's own dash and stroke.
+// convolution, against a plain separable Gaussian of the same radius (sigma radius / 2,
+// taps to 3 sigma, 16-bit fixed-point weights, edges clamped) written here and, with
+// -DKX2_BENCH_PEERS=ON, against libvips' gaussblur of the same sigma, mask and image; and our
+// dashed stroke against Cairo's own dash and stroke.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pixman.h>
+#ifdef KX2_HAVE_VIPS
+#include <vips/vips.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +96,40 @@ void PlainSeparableBlur(benchmark::State& state) {
   }
 }
 BENCHMARK(PlainSeparableBlur)->Unit(benchmark::kMillisecond);
+
+#ifdef KX2_HAVE_VIPS
+// One thread, as ours and the other peers run, no cache of earlier results (the same blur
+// asked again would come from it), and the mask out to 3 sigma like the plain peer's
+// (gaussblur's default stops where the curve falls to 0.2).
+void VipsGaussBlur(benchmark::State& state) {
+  if (VIPS_INIT("bench_luminar") != 0) {
+    state.SkipWithError("libvips did not start");
+    return;
+  }
+  vips_concurrency_set(1);
+  vips_cache_set_max(0);
+  std::vector<uint32_t> px = Picture();
+  VipsImage* in = vips_image_new_from_memory(px.data(), px.size() * 4, kSide, kSide, 4, VIPS_FORMAT_UCHAR);
+  const double sigma = kRadius / 2;
+  for (auto _ : state) {
+    VipsImage* out = nullptr;
+    size_t size = 0;
+    void* pixels = nullptr;
+    if (vips_gaussblur(in, &out, sigma, "min_ampl", std::exp(-4.5), nullptr) != 0 ||
+        !(pixels = vips_image_write_to_memory(out, &size))) {
+      state.SkipWithError(vips_error_buffer());
+      if (out) g_object_unref(out);
+      break;
+    }
+    benchmark::DoNotOptimize(pixels);
+    g_free(pixels);
+    g_object_unref(out);
+  }
+  g_object_unref(in);
+}
+// libvips computes on a worker thread: its CPU time is the process's.
+BENCHMARK(VipsGaussBlur)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+#endif
 
 std::vector<NativePointF> Polyline() {
   std::vector<NativePointF> pts(10000);
