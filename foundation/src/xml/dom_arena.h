@@ -50,4 +50,16 @@ class ArenaScope {
   bool arena_ = false;
 };
 
+// While the outermost one lives, blocks of a thread's chunk freed one after another give
+// their chunk back one count for the run instead of one atomic step each. Freeing a tree
+// outside any document frees its blocks in about the order they were carved, so most of a
+// chunk's blocks go in one run. A chunk is freed no later than the outermost scope's end.
+class ReleaseBatch {
+ public:
+  ReleaseBatch() noexcept;
+  ~ReleaseBatch();
+  ReleaseBatch(const ReleaseBatch&) = delete;
+  ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+};
+
 }  // namespace Basalt::XMLDom

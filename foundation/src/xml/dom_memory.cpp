@@ -119,6 +119,18 @@ struct Cursor {
 
   bool watched = false;  // its thread's end gives its chunks back (WatchThread)
 
+  // Inside a ReleaseBatch: blocks freed from one thread's chunk in a row are counted here
+  // and given back to the chunk at once (see ReleaseBatch in dom_arena.h).
+  int batchDepth = 0;
+  Chunk* pending = nullptr;
+  int64_t pendingCount = 0;
+
+  void Flush() noexcept {
+    if (pending) Release(pending, pendingCount);
+    pending = nullptr;
+    pendingCount = 0;
+  }
+
   // No destructor: a thread-local object with one would keep the library mapped after its
   // last FreeLibrary until the thread that made it ends. The platform's fibre-local slot
   // calls this at the thread's end instead.
@@ -157,6 +169,20 @@ struct Cursor {
 };
 
 __attribute__((tls_model("initial-exec"))) thread_local Cursor t_cursor;
+
+// Gives one block back to a thread's chunk (not an arena's).
+void ReleaseBlock(Chunk* c) noexcept {
+  Cursor& cur = t_cursor;
+  if (cur.batchDepth == 0) {
+    Release(c, 1);
+  } else if (cur.pending == c) {
+    ++cur.pendingCount;
+  } else {
+    cur.Flush();
+    cur.pending = c;
+    cur.pendingCount = 1;
+  }
+}
 
 // The slot whose callback gives a thread's chunks back when the thread ends; made on first
 // use, freed with the library (FreeThreadChunks).
@@ -269,7 +295,7 @@ void DomMemory::Free(void* p) noexcept {
   }
   // A text or list carved from an arena is freed with the arena: its owner is at home there.
   auto* c = reinterpret_cast<Chunk*>(word);
-  if (!c->arena) Release(c, 1);
+  if (!c->arena) ReleaseBlock(c);
 }
 
 DomMemory::BulkScope::BulkScope() noexcept { ++t_cursor.bulkDepth; }
@@ -356,10 +382,20 @@ void DomDocuments::FreeObject(void* object, XMLDocument* home) noexcept {
   DomArena* homeArena = home ? home->arena_ : nullptr;
   if (c->arena && c->arena == homeArena) return;  // goes with its arena
   if (homeArena) homeArena->adopted.erase(object);
-  Release(c, 1);
+  if (c->arena)
+    Release(c, 1);
+  else
+    ReleaseBlock(c);
 }
 
 // --- Scopes ---------------------------------------------------------------------------------
+
+ReleaseBatch::ReleaseBatch() noexcept { ++t_cursor.batchDepth; }
+
+ReleaseBatch::~ReleaseBatch() {
+  Cursor& cur = t_cursor;
+  if (--cur.batchDepth == 0) cur.Flush();
+}
 
 ArenaScope::ArenaScope(XMLDocument* home) : saved_(t_cursor.arena), arena_(home != nullptr) {
   t_cursor.arena = home ? DomDocuments::Arena(*home) : nullptr;

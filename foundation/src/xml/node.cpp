@@ -90,15 +90,20 @@ void Tree::DestroyAttr(XMLAttr* attr, XMLDocument* home) noexcept {
 }
 
 void Tree::FreeChildren(XMLNode* node) noexcept {
-  // Freeing a large tree is a walk over scattered memory: fetch the next node ahead.
+  ReleaseBatch batch;
+  // Freeing a large tree is a walk over scattered memory: fetch the attributes and the
+  // first children at once (their loads do not depend on one another), then each next node
+  // ahead.
+  auto& attrs = node->attributes;
+  for (XMLAttr* a : attrs) __builtin_prefetch(a);
   auto& kids = node->children;
+  for (size_t i = 0, n = kids.size() < 4 ? kids.size() : 4; i < n; ++i) __builtin_prefetch(kids[i]);
   for (size_t i = 0, n = kids.size(); i < n; ++i) {
     if (i + 1 < n) __builtin_prefetch(kids[i + 1]);
     kids[i]->parent = nullptr;  // the list is going away as a whole: no need to unlink
     delete kids[i];
   }
   kids.clear();
-  auto& attrs = node->attributes;
   XMLDocument* home = HomeOf(node);
   for (size_t i = 0, n = attrs.size(); i < n; ++i) {
     if (i + 1 < n) __builtin_prefetch(attrs[i + 1]);
