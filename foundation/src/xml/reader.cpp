@@ -270,7 +270,9 @@ const char16_t* Reader::Attributes(XMLNode& n, const char16_t* p, const char16_t
       }
     }
     if (n.attributes.capacity() == 0) n.attributes.reserve(4);
-    auto attr = std::make_unique<XMLAttr>();
+    // Default-initialised: every member has its initialiser, and clearing the object
+    // first would write each new attribute twice.
+    std::unique_ptr<XMLAttr> attr(new XMLAttr);
     XMLAttr* a = attr.get();
     a->parent = &n;  // first: its texts go where n keeps its own
     n.attributes.push_back(a);
@@ -370,7 +372,7 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
       continue;
     }
     if (p[1] != u'/') {
-      auto child = std::make_unique<XMLNode>();
+      std::unique_ptr<XMLNode> child(new XMLNode);  // as the attributes above
       child->parent = &n;
       child->document = n.document;
       child->type = n.type;
