@@ -244,14 +244,11 @@ GtkWidget* GtkControl(const std::u16string& kind) {
 }
 
 void BM_GtkSixtyWidgetDialog(benchmark::State& state) {
-  kx2test::GtkPeer& gtk = kx2test::GtkPeer::Get();
-  if (!gtk.Ready()) {
-    state.SkipWithError(("GTK peer skipped: " + gtk.Why()).c_str());
-    return;
-  }
+  if (!kx2test::GtkPeerReady(state)) return;
   // The dialog font, and controls as compact as the dialog units make ours.
-  gtk.UseCss("* { font: 8pt \"DejaVu Sans\"; } button, entry, combobox button { min-height: 0; min-width: 0; "
-             "padding: 0 2px; }");
+  kx2test::GtkPeer::Get().UseCss(
+      "* { font: 8pt \"DejaVu Sans\"; } button, entry, combobox button { min-height: 0; min-width: 0; "
+      "padding: 0 2px; }");
   Layout& layout = TheLayout();
   auto px = [&](int x) { return MulDiv(x, layout.base.cx, 4); };
   auto py = [&](int y) { return MulDiv(y, layout.base.cy, 8); };
@@ -267,8 +264,7 @@ void BM_GtkSixtyWidgetDialog(benchmark::State& state) {
     gtk_window_set_title(GTK_WINDOW(window), "Sixty");
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(window, cr);
-    cairo_surface_flush(surface);
+    kx2test::GtkDraw(window, cr);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     gtk_widget_destroy(window);

@@ -200,10 +200,7 @@ struct GtkView {
       gtk_list_store_insert_with_values(store, nullptr, i, 0, name.c_str(), 1, "42 KB", -1);
     }
   }
-  void Draw() {
-    gtk_widget_draw(window, cr);
-    cairo_surface_flush(surface);
-  }
+  void Draw() { kx2test::GtkDraw(window, cr); }
   GtkListStore* store = nullptr;
   GtkWidget* tree = nullptr;
   GtkWidget* window = nullptr;
@@ -211,14 +208,8 @@ struct GtkView {
   cairo_t* cr = nullptr;
 };
 
-bool GtkReady(benchmark::State& state) {
-  if (kx2test::GtkPeer::Get().Ready()) return true;
-  state.SkipWithError(("GTK peer skipped: " + kx2test::GtkPeer::Get().Why()).c_str());
-  return false;
-}
-
 void BM_GtkListStoreFill100000Rows(benchmark::State& state) {
-  if (!GtkReady(state)) return;
+  if (!kx2test::GtkPeerReady(state)) return;
   GtkView view;
   for (auto _ : state) {
     view.Fill(100000);
@@ -230,7 +221,7 @@ void BM_GtkListStoreFill100000Rows(benchmark::State& state) {
 }
 
 void BM_GtkTreeViewDraw100000Rows(benchmark::State& state) {
-  if (!GtkReady(state)) return;
+  if (!kx2test::GtkPeerReady(state)) return;
   GtkView view;
   view.Fill(100000);
   kx2test::GtkLayOut(view.window);
@@ -238,7 +229,7 @@ void BM_GtkTreeViewDraw100000Rows(benchmark::State& state) {
 }
 
 void BM_GtkTreeViewScrollAndDraw100000Rows(benchmark::State& state) {
-  if (!GtkReady(state)) return;
+  if (!kx2test::GtkPeerReady(state)) return;
   GtkView view;
   view.Fill(100000);
   kx2test::GtkLayOut(view.window);

@@ -3,7 +3,10 @@
 // styles) with every control's skin object drawing from a generated skin, against the same
 // dialog painted by the controls themselves with the skin removed, and against the outside
 // peer: Cairo composing the same skin fills (each class, part and state's probe colour),
-// borders and texts at the same control rectangles, in the same run.
+// borders and texts at the same control rectangles, in the same run; with
+// -DKX2_BENCH_PEERS=ON also GTK 3 drawing the same controls (button, check and radio
+// buttons, frame, entries, lists, scroll bars, calendar, combo boxes) at the same rectangles,
+// themed by a CSS sheet of the skin's colours, into a Cairo surface.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <stdlib.h>
@@ -20,6 +23,9 @@
 
 #include "../tests/skin_dialog_fixture.h"
 #include "ornatex/core/skin_manager.h"
+#ifdef KX2_HAVE_GTK3
+#include "kx2test/GtkPeer.h"  // after the window headers, whose names it keeps
+#endif
 
 namespace {
 
@@ -136,6 +142,89 @@ void BM_CairoComposedDialog(benchmark::State& state) {
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
+
+#ifdef KX2_HAVE_GTK3
+std::string Css(COLORREF c) { return kx2test::GtkCssRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// The skin's fills and borders as a CSS theme of the same controls.
+std::string SkinCss() {
+  using namespace ornatex_test;
+  return "* { font: 11px Sans; color: black; }\n"
+         "window, frame { background-color: " +
+         Css(kProbeFace) + "; }\n" +
+         "button { background-image: none; background-color: " + Css(ProbeColour(kProbeButton, 1, 1)) +
+         "; min-height: 0; padding: 0; }\n" +
+         "check { background-image: none; background-color: " + Css(ProbeColour(kProbeButton, 3, 1)) + "; }\n" +
+         "radio { background-image: none; background-color: " + Css(ProbeColour(kProbeButton, 2, 1)) + "; }\n" +
+         "frame > border { border-color: " + Css(ProbeColour(kProbeButton, 4, 1)) + "; }\n" +
+         "entry { background-color: " + Css(kProbeWindow) + "; border-color: " + Css(kProbeEditBorder) +
+         "; min-height: 0; }\n" + "list, list row, calendar { background-color: " + Css(kProbeWindow) + "; }\n" +
+         "scrolledwindow { border: 1px solid " + Css(kProbeListBorder) + "; }\n" +
+         "scrollbar { background-color: " + Css(ProbeColour(kProbeScrollBar, 7, 1)) + "; }\n" +
+         "scrollbar slider { background-color: " + Css(ProbeColour(kProbeScrollBar, 2, 1)) + "; }\n" +
+         "scrollbar button { background-color: " + Css(ProbeColour(kProbeScrollBar, 1, 1)) + "; }\n" +
+         "combobox button { border-color: " + Css(ProbeColour(kProbeComboBox, 0, 1)) + "; }\n" +
+         "combobox arrow { background-color: " + Css(ProbeColour(kProbeComboBox, 1, 1)) + "; }\n";
+}
+
+GtkWidget* List(std::initializer_list<const char*> rows) {
+  GtkWidget* list = gtk_list_box_new();
+  for (const char* row : rows) gtk_container_add(GTK_CONTAINER(list), gtk_label_new(row));
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_container_add(GTK_CONTAINER(scrolled), list);
+  return scrolled;
+}
+
+GtkWidget* Combo() {
+  GtkWidget* combo = gtk_combo_box_text_new();
+  for (const char* item : {"one", "two"}) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), item);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+  return combo;
+}
+
+GtkWidget* Entry(const char* text) {
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_text(GTK_ENTRY(entry), text);
+  gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
+  return entry;
+}
+
+// The dialog's controls at their rectangles; the date-time picker is an entry showing the
+// date, and the simple combo box's list a list box under it.
+GtkWidget* GtkDialog() {
+  using kx2test::GtkPut;
+  GtkWidget* fixed = gtk_fixed_new();
+  GtkPut(fixed, gtk_button_new_with_label("Push"), 10, 10, 100, 30);
+  GtkPut(fixed, gtk_check_button_new_with_label("Check"), 10, 50, 100, 20);
+  GtkPut(fixed, gtk_radio_button_new_with_label(nullptr, "Radio"), 10, 80, 100, 20);
+  GtkPut(fixed, gtk_frame_new("Group"), 140, 10, 130, 100);
+  GtkPut(fixed, Entry("text"), 10, 120, 120, 24);
+  GtkPut(fixed, Entry("2026-12-12"), 140, 120, 110, 24);
+  GtkPut(fixed, List({"one", "two"}), 480, 10, 110, 80);
+  GtkAdjustment* range = gtk_adjustment_new(0, 0, 100, 1, 10, 10);
+  GtkPut(fixed, gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, range), 10, 160, 17, 120);
+  GtkPut(fixed, gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, range), 40, 260, 200, 17);
+  GtkWidget* calendar = gtk_calendar_new();
+  gtk_calendar_select_month(GTK_CALENDAR(calendar), 11, 2026);
+  GtkPut(fixed, calendar, 250, 120, 220, 170);
+  for (int y : {100, 200, 240}) GtkPut(fixed, Combo(), 480, y, 110, 24);
+  GtkPut(fixed, List({"one", "two"}), 480, 124, 110, 66);
+  return kx2test::GtkOffscreen(fixed, 600, 400);
+}
+
+void BM_GtkCssDialog(benchmark::State& state) {
+  if (!kx2test::GtkPeerReady(state)) return;
+  kx2test::GtkPeer::Get().UseCss(SkinCss());
+  GtkWidget* window = GtkDialog();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 600, 400);
+  cairo_t* cr = cairo_create(surface);
+  for (auto _ : state) kx2test::GtkDraw(window, cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  gtk_widget_destroy(window);
+}
+BENCHMARK(BM_GtkCssDialog)->Unit(benchmark::kMicrosecond);
+#endif
 
 void BM_PaintDialogClassic(benchmark::State& state) { PaintDialog(state, false); }
 void BM_PaintDialogSkinned(benchmark::State& state) { PaintDialog(state, true); }

@@ -1,7 +1,10 @@
 // WM_NCPAINT of an 800 x 600 captioned window with a generated skin (caption and edges as
 // nine-grid images, image caption buttons, the title) against Cairo composing the same skin
 // images into the same frame of an 800 x 600 surface (the outside peer), and the same
-// window's classic WM_NCPAINT with the skin removed, in the same run.
+// window's classic WM_NCPAINT with the skin removed, in the same run. With
+// -DKX2_BENCH_PEERS=ON also GTK 3: an 800 x 600 window whose header bar (the title and three
+// buttons), side edges and bottom edge are themed by a CSS sheet drawing the same images as
+// nine-grids (border-image), drawn into a Cairo surface.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <stdlib.h>
@@ -18,6 +21,9 @@
 #include <win/user.h>
 
 #include "ornatex/core/skin_manager.h"
+#ifdef KX2_HAVE_GTK3
+#include "kx2test/GtkPeer.h"  // after the window headers, whose names it keeps
+#endif
 
 namespace {
 
@@ -164,6 +170,76 @@ void BM_NcPaintCairoPeer(benchmark::State& state) {
   for (cairo_surface_t* s : {caption, edge, bottom, button, target}) cairo_surface_destroy(s);
 }
 BENCHMARK(BM_NcPaintCairoPeer)->Unit(benchmark::kMicrosecond);
+
+#ifdef KX2_HAVE_GTK3
+// The skin's images as PNG files and the CSS that draws them as the same nine-grids.
+std::string FrameCss() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "benchframe-gtk-XXXXXX").string();
+  const std::string folder = mkdtemp(pattern.data());
+  struct Image {
+    const char* name;
+    int w, h;
+    COLORREF (*pixel)(int, int);
+  };
+  for (const Image& image : {Image{"caption", 120, 30, &CaptionPixel}, Image{"edge", 8, 32, &CaptionPixel},
+                             Image{"bottom", 64, 8, &CaptionPixel}, Image{"button", 21, 21, &ButtonPixel}}) {
+    cairo_surface_t* surface = CairoImage(image.w, image.h, image.pixel);
+    cairo_surface_write_to_png(surface, (folder + "/" + image.name + ".png").c_str());
+    cairo_surface_destroy(surface);
+  }
+  // GTK 3 leaves out border-image's centre: the whole image stretched beneath stands in for it.
+  auto grid = [&](const char* name, const char* slices) {
+    const std::string url = "url(\"file://" + folder + "/" + name + ".png\")";
+    return "border-image: " + url + " " + slices + " stretch; border-style: solid; background-image: " + url +
+           "; background-size: 100% 100%;";
+  };
+  return "window { background: none; }\n"
+         ".caption { " +
+         grid("caption", "8 12 8 12") +
+         " border-width: 8px 12px 8px 12px; min-height: 13px; padding: 0; }\n"
+         ".caption label { color: white; font: bold 12px Sans; }\n"
+         ".caption button { " +
+         grid("button", "3") +
+         " border-width: 3px; min-width: 15px; min-height: 15px; padding: 0; margin-left: 2px; "
+         "box-shadow: none; }\n"
+         ".edge { " +
+         grid("edge", "8 0 8 0") + " border-width: 8px 0 8px 0; min-width: 8px; }\n" + ".bottom { " +
+         grid("bottom", "0 8 0 8") + " border-width: 0 8px 0 8px; min-height: 8px; }\n";
+}
+
+GtkWidget* Styled(GtkWidget* widget, const char* css_class) {
+  gtk_style_context_add_class(gtk_widget_get_style_context(widget), css_class);
+  return widget;
+}
+
+GtkWidget* GtkFrameWindow() {
+  GtkWidget* caption = Styled(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0), "caption");
+  gtk_box_pack_start(GTK_BOX(caption), gtk_label_new("Benchmark window"), FALSE, FALSE, 0);
+  for (int b = 0; b < 3; ++b) gtk_box_pack_end(GTK_BOX(caption), gtk_button_new(), FALSE, FALSE, 0);
+  GtkWidget* middle = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_box_pack_start(GTK_BOX(middle), Styled(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0), "edge"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(middle), gtk_drawing_area_new(), TRUE, TRUE, 0);  // the client area
+  gtk_box_pack_start(GTK_BOX(middle), Styled(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0), "edge"), FALSE, FALSE, 0);
+  GtkWidget* frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(frame), caption, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(frame), middle, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(frame), Styled(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0), "bottom"), FALSE, FALSE, 0);
+  return kx2test::GtkOffscreen(frame, 800, 600);
+}
+
+void BM_NcPaintGtkCssPeer(benchmark::State& state) {
+  if (!kx2test::GtkPeerReady(state)) return;
+  kx2test::GtkPeer::Get().UseCss(FrameCss());
+  GtkWidget* window = GtkFrameWindow();
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 800, 600);
+  cairo_t* cr = cairo_create(target);
+  for (auto _ : state) kx2test::GtkDraw(window, cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+  gtk_widget_destroy(window);
+}
+BENCHMARK(BM_NcPaintGtkCssPeer)->Unit(benchmark::kMicrosecond);
+#endif
 
 void BM_NcPaintSkinned(benchmark::State& state) { NcPaint(state, true); }
 void BM_NcPaintClassic(benchmark::State& state) { NcPaint(state, false); }

@@ -2,7 +2,8 @@
 // skin's "MENU" parts, through its off-screen buffer) against the system's classic popup
 // ("#32768", shown by TrackPopupMenuEx) painting the same menu, and against the outside
 // peer: Cairo measuring the same 40 items and painting them with the skin's fills, in the
-// same run.
+// same run; with -DKX2_BENCH_PEERS=ON also GTK 3: a GtkMenu of the same 40 items, popped up,
+// themed by a CSS sheet of the skin's fills, measured anew and drawn into a Cairo surface.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <stdlib.h>
@@ -24,6 +25,9 @@
 #include "ornatex/draw/buffer_dc.h"
 #include "ornatex/menu/menu_loop.h"
 #include "ornatex/menu/popup_menu.h"
+#ifdef KX2_HAVE_GTK3
+#include "kx2test/GtkPeer.h"  // after the window headers, whose names it keeps
+#endif
 
 namespace {
 
@@ -274,6 +278,93 @@ void BM_CairoPopupLayoutAndPaint(benchmark::State& state) {
   cairo_surface_destroy(target);
 }
 BENCHMARK(BM_CairoPopupLayoutAndPaint)->Unit(benchmark::kMicrosecond);
+
+#ifdef KX2_HAVE_GTK3
+// The skin's fills: background and border, separator, selection, check mark, text, arrow.
+constexpr const char* kMenuCss =
+    "menu { background-color: rgb(240,230,200); border: 1px solid rgb(90,90,90); font: 12px Sans; }\n"
+    "menu separator { background-color: rgb(200,180,120); min-height: 1px; margin: 4px; }\n"
+    "menu menuitem { color: rgb(0,0,128); background-image: none; }\n"
+    "menu menuitem:hover { background-color: rgb(40,160,220); }\n"
+    "menu menuitem:disabled { color: rgb(128,128,128); }\n"
+    "menu check { background-image: none; background-color: rgb(120,0,120); }\n"
+    "menu arrow { color: rgb(0,120,0); }\n";
+
+GtkWidget* GtkFortyItems() {
+  GtkWidget* menu = gtk_menu_new();
+  GtkWidget* sub = gtk_menu_new();
+  gtk_menu_shell_append(GTK_MENU_SHELL(sub), gtk_menu_item_new_with_mnemonic("_Inner"));
+  for (const PeerItem& peer : FortyPeerItems()) {
+    GtkWidget* item;
+    if (peer.separator) {
+      item = gtk_separator_menu_item_new();
+    } else {
+      const std::string mnemonic = peer.submenu ? "_More items" : "Item _" + peer.text.substr(5);
+      item = peer.checked ? gtk_check_menu_item_new_with_mnemonic(mnemonic.c_str())
+                          : gtk_menu_item_new_with_mnemonic(mnemonic.c_str());
+      if (peer.checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), TRUE);
+      if (peer.submenu) gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), sub);
+      if (!peer.shortcut.empty())
+        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))),
+                                  gdk_unicode_to_keyval(static_cast<guint32>(peer.shortcut.back())), GDK_CONTROL_MASK);
+      gtk_widget_set_sensitive(item, !peer.grayed);
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  }
+  gtk_widget_show_all(menu);
+  return menu;
+}
+
+// Each round measures every item anew, as our Layout does, then allocates and draws.
+void BM_GtkPopupLayoutAndDraw(benchmark::State& state) {
+  if (!kx2test::GtkPeerReady(state)) return;
+  kx2test::GtkPeer::Get().UseCss(kMenuCss);
+  GtkWidget* owner = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(owner), 400, 300);
+  gtk_widget_show_all(owner);
+  GtkWidget* menu = GtkFortyItems();
+  const GdkRectangle at{0, 0, 1, 1};
+  GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);  // a menu pops up on a click
+  click->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(owner)));
+  click->button.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(click, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(owner), &at, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, click);
+  gdk_event_free(click);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!gtk_widget_get_mapped(menu) && std::chrono::steady_clock::now() < deadline) gtk_main_iteration_do(FALSE);
+  if (!gtk_widget_get_mapped(menu)) {
+    state.SkipWithError("the GTK menu did not show");
+    gtk_widget_destroy(menu);
+    gtk_widget_destroy(owner);
+    return;
+  }
+  GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+  gtk_menu_shell_select_item(GTK_MENU_SHELL(menu), GTK_WIDGET(g_list_nth_data(items, 3)));
+  kx2test::GtkSettle();
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 900);
+  cairo_t* cr = cairo_create(target);
+  for (auto _ : state) {
+    for (GList* item = items; item; item = item->next) gtk_widget_queue_resize(GTK_WIDGET(item->data));
+    GtkRequisition size;
+    gtk_widget_get_preferred_size(menu, nullptr, &size);
+    GtkAllocation allocation{0, 0, size.width, size.height};
+    gtk_widget_size_allocate(menu, &allocation);
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    cairo_clip(cr);
+    kx2test::GtkDraw(menu, cr);
+    cairo_restore(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+  g_list_free(items);
+  gtk_menu_popdown(GTK_MENU(menu));
+  gtk_widget_destroy(menu);
+  gtk_widget_destroy(owner);
+}
+BENCHMARK(BM_GtkPopupLayoutAndDraw)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 

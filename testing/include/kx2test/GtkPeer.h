@@ -7,6 +7,12 @@
 // GtkOffscreenWindow, laid out, and drawn with gtk_widget_draw into a Cairo image surface.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+// GIO brings <sys/file.h>, whose flock LOCK_WRITE is also the storage lock type of the
+// project's OLE header: a benchmark including both keeps the OLE one.
+#pragma push_macro("LOCK_WRITE")
+#undef LOCK_WRITE
 #include <fcntl.h>
 #include <gtk/gtk.h>
 #include <poll.h>
@@ -14,6 +20,8 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#undef LOCK_WRITE
+#pragma pop_macro("LOCK_WRITE")
 
 #include <chrono>
 #include <string>
@@ -84,7 +92,8 @@ class GtkPeer {
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd p{fds[0], POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
       char c;
@@ -112,6 +121,24 @@ class GtkPeer {
   pid_t xvfb_ = -1;
   GtkCssProvider* css_ = nullptr;
 };
+
+// True when GTK can run; otherwise the benchmark is skipped with the reason.
+inline bool GtkPeerReady(benchmark::State& state) {
+  if (GtkPeer::Get().Ready()) return true;
+  state.SkipWithError(("GTK peer skipped: " + GtkPeer::Get().Why()).c_str());
+  return false;
+}
+
+// A colour as CSS writes it.
+inline std::string GtkCssRgb(unsigned r, unsigned g, unsigned b) {
+  return "rgb(" + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ")";
+}
+
+// Draws a laid-out top-level into `cr`, flushed.
+inline void GtkDraw(GtkWidget* window, cairo_t* cr) {
+  gtk_widget_draw(window, cr);
+  cairo_surface_flush(cairo_get_target(cr));
+}
 
 // Lets GTK do what it would before the next frame: resizes, style updates, mapping.
 inline void GtkSettle() {
