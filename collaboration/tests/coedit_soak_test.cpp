@@ -128,6 +128,7 @@ class CoEditSoakTest : public testing::Test {
 };
 
 TEST_F(CoEditSoakTest, FourMembersWritingTwoTopicsConvergeThroughAServerDrop) {
+  const auto hangGuard = std::chrono::steady_clock::now() + 560s;
   std::vector<Member> members;
   for (const char* user : {"m0", "m1", "m2", "m3"}) members.push_back(Join(user));
   ASSERT_TRUE(AllRegistered(members, 20s)) << "not every member's link came up";
@@ -186,10 +187,11 @@ TEST_F(CoEditSoakTest, FourMembersWritingTwoTopicsConvergeThroughAServerDrop) {
     return vantorel::TopicText(m.doc, {0}) + u"|" + vantorel::TopicText(m.doc, {1});
   };
   // Every edit after the drop goes through the chat room, nine messages an edit, each reflected
-  // to four members: a slow (sanitized, shared) machine takes minutes for that.
+  // to four members: a slow (sanitized, shared) machine takes minutes for that, and while a
+  // member's own last edit has not come back it shows no change. So the only limit is a hang
+  // guard, kept under the test runner's ten minutes for the whole test.
   bool same = false;
-  const auto deadline = std::chrono::steady_clock::now() + 300s;
-  while (!same && std::chrono::steady_clock::now() < deadline) {
+  while (!same && std::chrono::steady_clock::now() < hangGuard) {
     Pump();
     for (Member& m : members) m.room->ForwardToCoEdit(2);
     same = true;
