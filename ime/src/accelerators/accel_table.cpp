@@ -26,9 +26,9 @@ size_t IndexedTableBytes(int32_t count) {
 void BuildChordIndex(IndexedAccelTable& t) {
   const uint32_t bits = SlotBits(t.table.count);
   t.shift = 32 - bits;
-  t.mask = (uint32_t{1} << bits) - 1;
+  t.mask = static_cast<uint32_t>((uint64_t{1} << bits) - 1);  // bits may be 32
   ChordSlot* slots = t.Slots();
-  for (uint32_t i = 0; i <= t.mask; ++i) slots[i] = ChordSlot{0, -1};
+  for (size_t i = 0; i <= size_t{t.mask}; ++i) slots[i] = ChordSlot{0, -1};
   // In table order, so a chord's slot keeps the first entry that has it.
   for (int32_t e = 0; e < t.table.count; ++e) {
     const uint32_t chord = t.table.entries[e].firstChord;
