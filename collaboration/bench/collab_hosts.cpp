@@ -2,8 +2,9 @@
 // this process (each over a host document of its own) each send 2,000 edits of its own topic
 // until every map holds every member's last edit, beside the same edits as raw framed packets
 // relayed by the same server between eight plain sockets, each reading until it has the 14,000
-// edits of the others. The rooms' run also reports the process's resident memory at the start
-// and at the end.
+// edits of the others. The rooms' run also reports the process's resident memory and the heap
+// in use at the start and at the end, and the resident memory once the allocator has handed
+// back what it kept of the burst's freed packets.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -52,6 +54,13 @@ long ResidentKb() {
   return -1;
 }
 
+// Bytes the process's allocator has handed out and not had back: what the rooms hold, without
+// the pages the allocator keeps for reuse.
+double HeapInUseMb() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024 * 1024);
+}
+
 struct Peers {
   std::unique_ptr<kx2test::PeerProcess> xmpp;
   std::unique_ptr<kx2test::PeerProcess> collab;
@@ -62,7 +71,9 @@ Peers StartPeers(bool chat) {
   const auto folder = std::filesystem::temp_directory_path() / ("bench-hosts-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   if (chat) peers.xmpp = kx2test::PeerProcess::StartPythonPeer("prosody_peer.py", {folder.string()});
-  peers.collab = kx2test::PeerProcess::StartPythonPeer("collab_server.py", {"--echo"});
+  // Quiet: the launcher keeps every line a peer prints, and an event line per frame (the body in
+  // hex) would be the bulk of this process's memory at the end, not the rooms'.
+  peers.collab = kx2test::PeerProcess::StartPythonPeer("collab_server.py", {"--echo", "--quiet"});
   return peers;
 }
 
@@ -104,6 +115,7 @@ void BM_EightHostsThroughTheServer(benchmark::State& state) {
   };
   while (registered() < kHosts && std::chrono::steady_clock::now() < deadline) Pump();
   const long startKb = ResidentKb();
+  const double startHeap = HeapInUseMb();
   bool converged = false;
   for (auto _ : state) {
     for (int e = 0; e < kEdits; ++e) {
@@ -137,10 +149,18 @@ void BM_EightHostsThroughTheServer(benchmark::State& state) {
     }
   }
   const long endKb = ResidentKb();
+  const double endHeap = HeapInUseMb();
+  // What the allocator keeps of the burst's freed packets for reuse, handed back: the rest is
+  // what the rooms hold.
+  ::malloc_trim(0);
+  const long trimmedKb = ResidentKb();
   if (!converged) state.SkipWithError("the maps did not converge");
   state.counters["edits"] = kHosts * kEdits;
   state.counters["rss_start_MB"] = static_cast<double>(startKb) / 1024;
   state.counters["rss_end_MB"] = static_cast<double>(endKb) / 1024;
+  state.counters["heap_start_MB"] = startHeap;
+  state.counters["heap_end_MB"] = endHeap;
+  state.counters["rss_trimmed_MB"] = static_cast<double>(trimmedKb) / 1024;
   tendril->Uninit();
   DestroyTendril();
   vantorel::DropCollabBooks();

@@ -10,7 +10,9 @@ echo is on); 21 and 22 are kept, not relayed.
 
 Options: --port N listens on that port instead of a free one (a test restarting the server
 where its clients look for it); --echo turns every connection's echo on from the start, as a
-server that echoes each member's frames to all members does.
+server that echoes each member's frames to all members does; --quiet prints no frame and no
+relayed events (a benchmark relaying tens of thousands of frames, whose launcher would keep
+every line).
 
 The first line printed is the port (free, on 127.0.0.1). Every further line is a JSON event:
   connected {conn}            registered {conn, room, user}     refused {conn}
@@ -118,8 +120,9 @@ class Connection:
 
 
 class Server:
-    def __init__(self, echo=False):
+    def __init__(self, echo=False, quiet=False):
         self.echo = echo
+        self.quiet = quiet
         self.connections = {}
         self.next_conn = 1
         self.refusing = False
@@ -144,7 +147,8 @@ class Server:
 
     def on_frame(self, connection, type_, arg, frame):
         body = frame[HEADER:]
-        report("frame", conn=connection.conn, type=type_, arg=arg, length=len(body), body=body.hex())
+        if not self.quiet:
+            report("frame", conn=connection.conn, type=type_, arg=arg, length=len(body), body=body.hex())
         if type_ == 2:
             opening = parse_opening(body)
             if opening is not None:
@@ -158,7 +162,8 @@ class Server:
                        if c.room == connection.room and (c is not connection or connection.echo)]
             for target in targets:
                 target.send(frame)
-            report("relayed", conn=connection.conn, type=type_, to=[t.conn for t in targets])
+            if not self.quiet:
+                report("relayed", conn=connection.conn, type=type_, to=[t.conn for t in targets])
 
     def command(self, line):
         words = line.split()
@@ -207,8 +212,9 @@ async def main():
     options = argparse.ArgumentParser()
     options.add_argument("--port", type=int, default=0)
     options.add_argument("--echo", action="store_true")
+    options.add_argument("--quiet", action="store_true")
     args = options.parse_args()
-    server = Server(echo=args.echo)
+    server = Server(echo=args.echo, quiet=args.quiet)
     if args.port:
         listener = await asyncio.start_server(server.accept, "127.0.0.1", args.port, limit=64 * 1024)
         sys.stdout.write("%d\n" % args.port)
