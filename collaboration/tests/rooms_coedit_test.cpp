@@ -14,6 +14,7 @@
 
 #include <kx2/Clock.h>
 #include <kx2/Ref.h>
+#include <tendril/link_testing.h>
 #include <tendril/packet.h>
 #include <tendril/rooms_testing.h>
 #include <tendril/tendril_interfaces.h>
@@ -170,6 +171,35 @@ TEST_F(RoomsCoEditTest, ManySelectorsEachKeepTheirOwnSender) {
   coEdit_->GetItemSender(selectors[0]);
   coEdit_->GetItemSender(kFirst);
   EXPECT_EQ(TDRL_ItemSenderCountForTest(room_), 3u);
+}
+
+TEST_F(RoomsCoEditTest, PeersNamingItemsTheBookLacksMakeBoundedSenders) {
+  // Through the handlers, as a link delivers them: every packet answers 0 (the link stays).
+  auto dispatch = [&](const std::vector<unsigned char>& whole) {
+    TDRL::Packet packet = Incoming(whole);
+    return TDRL::TDRL_DispatchForTest(&sender_, packet);
+  };
+  auto beginOf = [](int32_t item) {
+    const int32_t values[4] = {9, item, 0, 0};
+    return Bytes().Record("r", u"bob", 0, 12, values).Int(1).Int(1234).Int(0).Packet(24, 0);
+  };
+  const size_t bound = TDRL_MaxUnknownSendersForTest();
+  for (size_t i = 0; i < bound + 50; ++i) ASSERT_EQ(dispatch(beginOf(static_cast<int32_t>(i))), 0) << i;
+  EXPECT_EQ(TDRL_ItemSenderCountForTest(room_), bound);
+  // An item of the book still gets its sender, and its edit applies.
+  EXPECT_EQ(dispatch(Begin()), 0);
+  EXPECT_EQ(dispatch(Data("one", 10)), 0);
+  EXPECT_EQ(dispatch(End()), 0);
+  EXPECT_EQ(TDRL_ItemSenderCountForTest(room_), bound + 1);
+  room_->ForwardToCoEdit(2);
+  EXPECT_EQ(journal_, (Journal{"begin", "apply 10 one by 3", "end"}));
+  // The host's own asking is never refused, and a rebuild from the book makes room again.
+  coEdit_->GetItemSender(kMissing);
+  EXPECT_EQ(TDRL_ItemSenderCountForTest(room_), bound + 2);
+  EXPECT_EQ(coEdit_->RebuildItemSenders(), 2);
+  EXPECT_EQ(dispatch(beginOf(-1)), 0);
+  EXPECT_EQ(TDRL_ItemSenderCountForTest(room_), 3u);
+  EXPECT_EQ(TDRL_QueuedItemPacketsForTest(room_, ItemSelector{{9, -1, 0, 0}}), 1u);
 }
 
 TEST_F(RoomsCoEditTest, ReceivedEditAppliesAsOneBatchAtItsEnd) {

@@ -35,9 +35,9 @@ CoEditManager::CoEditManager(MeetingRoom* room) : undoRedo_(room), room_(room), 
 
 CoEditManager::~CoEditManager() { DropSenders(); }
 
-std::shared_ptr<ItemSender> CoEditManager::MakeSender(const ItemSelector& selector) {
+std::shared_ptr<ItemSender> CoEditManager::MakeSender(const ItemSelector& selector, IVtlCollabItem* item) {
   auto sender = std::make_shared<ItemSender>(room_, &link_);
-  sender->Resolve(selector, FindBookItem(room_, selector));
+  sender->Resolve(selector, item);
   return sender;
 }
 
@@ -47,16 +47,42 @@ std::shared_ptr<ItemSender> CoEditManager::FindSender(const ItemSelector& select
   return at == SelectorIndex::kNone ? nullptr : senders_[at];
 }
 
-std::shared_ptr<ItemSender> CoEditManager::Sender(const ItemSelector& selector) {
-  if (auto found = FindSender(selector)) return found;
-  // Made outside the list's lock: the book is the host's, which takes its document's lock.
-  std::shared_ptr<ItemSender> made = MakeSender(selector);
-  std::lock_guard hold(lock_);
+std::shared_ptr<ItemSender> CoEditManager::Add(const ItemSelector& selector, std::shared_ptr<ItemSender> made) {
   const size_t at = index_.Find(selector);
   if (at != SelectorIndex::kNone) return senders_[at];  // another thread was first; ours goes
   index_.Add(selector, senders_.size());
   senders_.push_back(made);
+  if (!made->IsResolved()) ++unknown_;
   return made;
+}
+
+std::shared_ptr<ItemSender> CoEditManager::Sender(const ItemSelector& selector) {
+  if (auto found = FindSender(selector)) return found;
+  // Made outside the list's lock: the book is the host's, which takes its document's lock.
+  std::shared_ptr<ItemSender> made = MakeSender(selector, FindBookItem(room_, selector));
+  std::lock_guard hold(lock_);
+  return Add(selector, std::move(made));
+}
+
+bool CoEditManager::UnknownSenderAllowed() {
+  if (unknown_ < kMaxUnknownSenders) return true;
+  // Some of those counted may have found their item since: count again.
+  unknown_ = static_cast<size_t>(
+      std::count_if(senders_.begin(), senders_.end(), [](const auto& sender) { return !sender->IsResolved(); }));
+  return unknown_ < kMaxUnknownSenders;
+}
+
+std::shared_ptr<ItemSender> CoEditManager::PeerSender(const ItemSelector& selector) {
+  if (auto found = FindSender(selector)) return found;
+  IVtlCollabItem* item = FindBookItem(room_, selector);
+  if (!item) {
+    std::lock_guard hold(lock_);
+    if (!UnknownSenderAllowed()) return nullptr;
+  }
+  std::shared_ptr<ItemSender> made = MakeSender(selector, item);
+  std::lock_guard hold(lock_);
+  if (!item && index_.Find(selector) == SelectorIndex::kNone && !UnknownSenderAllowed()) return nullptr;
+  return Add(selector, std::move(made));
 }
 
 ItemSender& CoEditManager::SenderOf(const ItemSelector& selector) {
@@ -79,6 +105,7 @@ void CoEditManager::DropSenders() {
     std::lock_guard hold(lock_);
     old.swap(senders_);
     index_.Clear();
+    unknown_ = 0;
   }
   // The senders go here, outside the lock, with their transfers (unless a handler still holds
   // one: it goes when that handler lets go).

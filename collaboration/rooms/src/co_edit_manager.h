@@ -51,6 +51,11 @@ class CoEditManager : public ICoEditManager, public IAttachmentApplier {
   // The sender of the selector, made first when there is none. Whoever holds the answer may
   // use it after RebuildItemSenders has forgotten it: a sender goes with its last holder.
   std::shared_ptr<ItemSender> Sender(const ItemSelector& selector);
+  // The sender of an item a peer's packet names: made only for an item of the book, or, while
+  // fewer than kMaxUnknownSenders wait for an item the book does not have (yet), for any; null
+  // otherwise, so that a peer naming ever new selectors cannot make the room grow without end.
+  std::shared_ptr<ItemSender> PeerSender(const ItemSelector& selector);
+  static constexpr size_t kMaxUnknownSenders = 256;
   // The sender of the selector when there is one; null otherwise.
   std::shared_ptr<ItemSender> FindSender(const ItemSelector& selector);
   size_t SenderCount();
@@ -70,7 +75,11 @@ class CoEditManager : public ICoEditManager, public IAttachmentApplier {
     CoEditManager* manager_;
   };
 
-  std::shared_ptr<ItemSender> MakeSender(const ItemSelector& selector);
+  std::shared_ptr<ItemSender> MakeSender(const ItemSelector& selector, IVtlCollabItem* item);
+  // Adds a made sender unless another thread was first; the one listed.
+  std::shared_ptr<ItemSender> Add(const ItemSelector& selector, std::shared_ptr<ItemSender> made);
+  // Whether another sender for an item the book lacks may be made; lock_ is held.
+  bool UnknownSenderAllowed();
   // The sender of the selector, made first when there is none, for the operations that answer
   // a bare pointer: no holder's count is taken.
   ItemSender& SenderOf(const ItemSelector& selector);
@@ -82,6 +91,7 @@ class CoEditManager : public ICoEditManager, public IAttachmentApplier {
   std::mutex lock_;  // guards the list and its index, which the reactor thread grows too
   std::vector<std::shared_ptr<ItemSender>> senders_;  // in the order they were made
   SelectorIndex index_;                               // the list's positions by selector
+  size_t unknown_ = 0;  // senders made for items the book lacked (some may have found theirs since)
 };
 
 }  // namespace TDRL

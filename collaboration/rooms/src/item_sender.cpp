@@ -28,6 +28,7 @@ ItemSender::ItemSender(MeetingRoom* room, IAttachmentRoom* attachments)
 void ItemSender::SetHostItem(IVtlCollabItem* item) {
   item_ = item;
   resolved_ = item;
+  hasItem_ = item != nullptr;
   receiver_.SetHostItem(item);
   binReceiver_.SetHostItem(item);
 }
@@ -54,7 +55,8 @@ void ItemSender::CompletePending() {
 }
 
 template <class Build>
-int ItemSender::Queue(int32_t type, int32_t kind, int32_t value, int32_t payloadLength, Build build) {
+int ItemSender::Queue(int32_t type, int32_t kind, int32_t value, int32_t payloadLength, int32_t behindRecord,
+                      Build build) {
   MemberRecord record{};
   {
     std::lock_guard roomHold(room_->Lock());
@@ -71,7 +73,10 @@ int ItemSender::Queue(int32_t type, int32_t kind, int32_t value, int32_t payload
   std::lock_guard roomHold(room_->Lock());
   PacketLockScope packetHold(PacketLock::Get());
   Packet packet;
-  if (!CreatePacket(type, 0, nullptr, 0, packet)) return 0;
+  // Made at its final size: a packet grown field by field keeps twice the room it needs, and
+  // a burst of edits queued on a slow link holds thousands of them at once.
+  const int32_t body = static_cast<int32_t>(kMemberRecordSize) + behindRecord;
+  if (!CreatePacket(type, 0, nullptr, body, packet)) return 0;
   packet.AppendMemberRecord(record);
   packet.WriteLengthField();
   build(packet);
@@ -88,7 +93,7 @@ int ItemSender::BeginEdit() {
 int ItemSender::BeginEditLocked() {
   const int32_t tick = static_cast<int32_t>(static_cast<uint32_t>(Kx2ClockNow()));
   editProperties_.clear();
-  return Queue(kPacketEditMessage, kEditBegin, 0, 12,
+  return Queue(kPacketEditMessage, kEditBegin, 0, 12, 12,
                [&](Packet& packet) { packet.AppendInt32Triple(kEditStateOpen, tick, 0); });
 }
 
@@ -109,7 +114,7 @@ int ItemSender::SendItemData(IVtlCollabItemData* data) {
 
 bool ItemSender::SendPiece(int32_t value, std::vector<unsigned char> bytes) {
   const auto length = static_cast<int32_t>(bytes.size());
-  const int sent = Queue(kPacketEditMessage, kEditData, value, length, [&](Packet& packet) {
+  const int sent = Queue(kPacketEditMessage, kEditData, value, length, length, [&](Packet& packet) {
     if (length > 0) packet.AppendBytes(bytes.size(), bytes.data());
   });
   if (sent == 0) return false;
@@ -145,20 +150,21 @@ int ItemSender::EndEdit() {
 int ItemSender::EndEditLocked() {
   // Counted before it goes: its echo may come back before Queue returns.
   receiver_.OwnEditSent(editProperties_);
-  const int sent = Queue(kPacketEditMessage, kEditEnd, 0, 0, [](Packet&) {});
+  const int sent = Queue(kPacketEditMessage, kEditEnd, 0, 0, 0, [](Packet&) {});
   if (!sent) receiver_.OwnEditWithdrawn();
   return sent;
 }
 
 int ItemSender::LockTopic(ItemSelector selector, int value) {
   std::lock_guard hold(lock_);
-  return Queue(kPacketLockTopic, 0, 0, 0, [&](Packet& packet) {
-    Int32Quad quad;
-    std::copy_n(selector.values, 4, quad.values);
-    packet.AppendInt32Quad(quad);
-    packet.WriteLengthField();
-    packet.AppendInt32(value);
-  });
+  return Queue(kPacketLockTopic, 0, 0, 0, static_cast<int32_t>(sizeof(Int32Quad) + sizeof(int32_t)),
+               [&](Packet& packet) {
+                 Int32Quad quad;
+                 std::copy_n(selector.values, 4, quad.values);
+                 packet.AppendInt32Quad(quad);
+                 packet.WriteLengthField();
+                 packet.AppendInt32(value);
+               });
 }
 
 }  // namespace TDRL

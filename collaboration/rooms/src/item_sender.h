@@ -2,6 +2,7 @@
 // and 39, and the item's receiver and attachment sender and receiver.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -45,13 +46,16 @@ class ItemSender final : public IItemSender {
   BinDataSender& Attachments() { return binSender_; }
   BinDataReceiver& Downloads() { return binReceiver_; }
   // Held while the sender builds and queues a packet.
+  // Whether the sender has its host item (else it waits for the book to have it).
+  // Read without the sender's lock: the manager asks under its own.
+  bool IsResolved() const { return hasItem_.load(); }
   std::mutex& Lock() { return lock_; }
 
  private:
-  // Builds a packet 24 of the kind (or 39) with the member record and `build`'s fields, and
-  // queues it on the room's channel; 1 when the channel took it.
+  // Builds a packet 24 of the kind (or 39) with the member record and `build`'s fields (which
+  // take `behindRecord` bytes), and queues it on the room's channel; 1 when the channel took it.
   template <class Build>
-  int Queue(int32_t type, int32_t kind, int32_t value, int32_t payloadLength, Build build);
+  int Queue(int32_t type, int32_t kind, int32_t value, int32_t payloadLength, int32_t behindRecord, Build build);
   void SetHostItem(IVtlCollabItem* item);
   int BeginEditLocked();
   int EndEditLocked();
@@ -64,6 +68,7 @@ class ItemSender final : public IItemSender {
   BinDataSender binSender_;
   BinDataReceiver binReceiver_;
   IVtlCollabItem* resolved_ = nullptr;
+  std::atomic<bool> hasItem_{false};  // resolved_ is set
   ItemSelector pending_;
   bool hasPending_ = false;
   std::vector<int32_t> editProperties_;                     // the values of the pieces of the edit being sent

@@ -16,6 +16,8 @@ size_t TDRL_ItemSenderCountForTest(IMeetingRoom* room) {
   return meeting ? static_cast<TDRL::CoEditManager*>(meeting->GetCoEditManager())->SenderCount() : 0;
 }
 
+size_t TDRL_MaxUnknownSendersForTest() { return TDRL::CoEditManager::kMaxUnknownSenders; }
+
 size_t TDRL_QueuedItemPacketsForTest(IMeetingRoom* room, ItemSelector selector) {
   auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room);
   auto sender = meeting ? meeting->CoEdit().FindSender(selector) : nullptr;

@@ -79,11 +79,16 @@ int EnforceSendingEditMessage::Service() {
   ItemReceiverBase* receiver = nullptr;
   // The sender is held while its receiver works: a rebuild on another thread does not delete it.
   std::shared_ptr<ItemSender> sender;
+  const bool known = kind == 0 || kind == 1 || kind == 3 || kind == 4 || kind == 5;
+  if (known) sender = scope.room()->CoEdit().PeerSender(selector);
+  if (known && !sender) {
+    // An item the book lacks while many such wait already: dropped, the link kept.
+    Trace("edit of an unknown item dropped");
+    return 0;
+  }
   if (kind == 0 || kind == 1 || kind == 3) {
-    sender = scope.room()->CoEdit().Sender(selector);
     receiver = &sender->Receiver();
   } else if (kind == 4 || kind == 5) {
-    sender = scope.room()->CoEdit().Sender(selector);
     receiver = &sender->Downloads();
   }
   if (!receiver) {
@@ -104,7 +109,8 @@ int EnforceEditInfoReceived::Service() {
   if (argument != 4 && argument != 5) return 0;
   RoomScope scope(RecordRoom(record), sender_);
   if (!scope) return 0;
-  scope.room()->CoEdit().Sender(ToSelector(record.itemSelector))->Attachments().OnTransferAnswer(value);
+  if (std::shared_ptr<ItemSender> sender = scope.room()->CoEdit().PeerSender(ToSelector(record.itemSelector)))
+    sender->Attachments().OnTransferAnswer(value);
   return 0;
 }
 
@@ -261,8 +267,9 @@ int EnforceRequestBinData::Service() {
     }
   }
   RoomScope scope(name, sender_);
-  if (scope)
-    scope.room()->CoEdit().Sender(ToSelector(quad))->Attachments().UploadAttachment(ToSelector(request), value);
+  if (!scope) return 0;
+  if (std::shared_ptr<ItemSender> sender = scope.room()->CoEdit().PeerSender(ToSelector(quad)))
+    sender->Attachments().UploadAttachment(ToSelector(request), value);
   return 0;
 }
 
@@ -275,8 +282,8 @@ int EnforceLockTopic::Service() {
   }
   RoomScope scope(RecordRoom(record), sender_);
   if (!scope || scope.IsLocalUser(RecordUser(record))) return 0;
-  std::shared_ptr<ItemSender> sender = scope.room()->CoEdit().Sender(ToSelector(record.itemSelector));
-  sender->Receiver().Receive(*packet_);
+  if (std::shared_ptr<ItemSender> sender = scope.room()->CoEdit().PeerSender(ToSelector(record.itemSelector)))
+    sender->Receiver().Receive(*packet_);
   return 0;
 }
 

@@ -20,6 +20,8 @@ class Packet;
 TENDRIL_API bool TDRL_ReceiveItemPacketForTest(IMeetingRoom* room, ItemSelector selector, TDRL::Packet& packet);
 // The room's item senders.
 TENDRIL_API size_t TDRL_ItemSenderCountForTest(IMeetingRoom* room);
+// How many item senders a room makes for items its book lacks when peers' packets name them.
+TENDRIL_API size_t TDRL_MaxUnknownSendersForTest();
 // Packets waiting in the item receiver of the selector's sender; 0 when there is no sender.
 TENDRIL_API size_t TDRL_QueuedItemPacketsForTest(IMeetingRoom* room, ItemSelector selector);
 // 6 once the room's XMPP login was refused, else 0.
