@@ -222,15 +222,7 @@ GtkWidget* GtkControls() {
 }
 
 void BM_DialogGtkCssPeer(benchmark::State& state) {
-  if (!kx2test::GtkPeerReady(state)) return;
-  kx2test::GtkPeer::Get().UseCss(SkinCss());
-  GtkWidget* window = GtkControls();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 900, 560);
-  cairo_t* cr = cairo_create(surface);
-  for (auto _ : state) kx2test::GtkDraw(window, cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  gtk_widget_destroy(window);
+  kx2test::DrawGtkPeerRounds(state, SkinCss(), GtkControls, 900, 560);
 }
 BENCHMARK(BM_DialogGtkCssPeer)->Unit(benchmark::kMicrosecond);
 #endif

@@ -212,17 +212,7 @@ GtkWidget* GtkDialog() {
   return kx2test::GtkOffscreen(fixed, 600, 400);
 }
 
-void BM_GtkCssDialog(benchmark::State& state) {
-  if (!kx2test::GtkPeerReady(state)) return;
-  kx2test::GtkPeer::Get().UseCss(SkinCss());
-  GtkWidget* window = GtkDialog();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 600, 400);
-  cairo_t* cr = cairo_create(surface);
-  for (auto _ : state) kx2test::GtkDraw(window, cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  gtk_widget_destroy(window);
-}
+void BM_GtkCssDialog(benchmark::State& state) { kx2test::DrawGtkPeerRounds(state, SkinCss(), GtkDialog, 600, 400); }
 BENCHMARK(BM_GtkCssDialog)->Unit(benchmark::kMicrosecond);
 #endif
 

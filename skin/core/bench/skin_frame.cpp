@@ -228,15 +228,7 @@ GtkWidget* GtkFrameWindow() {
 }
 
 void BM_NcPaintGtkCssPeer(benchmark::State& state) {
-  if (!kx2test::GtkPeerReady(state)) return;
-  kx2test::GtkPeer::Get().UseCss(FrameCss());
-  GtkWidget* window = GtkFrameWindow();
-  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 800, 600);
-  cairo_t* cr = cairo_create(target);
-  for (auto _ : state) kx2test::GtkDraw(window, cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(target);
-  gtk_widget_destroy(window);
+  kx2test::DrawGtkPeerRounds(state, FrameCss(), GtkFrameWindow, 800, 600);
 }
 BENCHMARK(BM_NcPaintGtkCssPeer)->Unit(benchmark::kMicrosecond);
 #endif

@@ -163,6 +163,21 @@ inline GtkWidget* GtkOffscreen(GtkWidget* child, int width, int height) {
   return window;
 }
 
+// The timed loop of a themed GTK peer: `make` builds the laid-out top-level once under the CSS
+// sheet, and each round draws it into an image surface of the given size.
+template <class Make>
+void DrawGtkPeerRounds(benchmark::State& state, const std::string& css, Make make, int width, int height) {
+  if (!GtkPeerReady(state)) return;
+  GtkPeer::Get().UseCss(css);
+  GtkWidget* window = make();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  for (auto _ : state) GtkDraw(window, cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  gtk_widget_destroy(window);
+}
+
 // A widget at a pixel rectangle of a GtkFixed, as a dialog places its controls.
 inline GtkWidget* GtkPut(GtkWidget* fixed, GtkWidget* widget, int x, int y, int width, int height) {
   gtk_widget_set_size_request(widget, width, height);
