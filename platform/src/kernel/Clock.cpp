@@ -1,5 +1,6 @@
 // The platform clock (see kx2/Clock.h).
 #include "kx2/Clock.h"
+#include "kernel/ClockManual.h"
 
 #include <time.h>
 
@@ -17,7 +18,6 @@ namespace {
 // and the listener list under it.
 struct ClockState {
   std::mutex lock;
-  std::atomic<bool> manual{false};
   std::atomic<ULONGLONG> manualNow{0};
   std::vector<std::pair<Kx2ClockListener, void*>> listeners;
 };
@@ -35,11 +35,13 @@ ULONGLONG RealMilliseconds() {
 
 }  // namespace
 
+constinit std::atomic<bool> kx2::g_clockManual{false};
+
 KX2_EXPORT void Kx2ClockSetManual(BOOL manual, ULONGLONG startMs) {
   ClockState& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
   s.manualNow = startMs;
-  s.manual = manual != 0;
+  kx2::g_clockManual.store(manual != 0, std::memory_order_release);
 }
 
 KX2_EXPORT void Kx2ClockAdvance(ULONGLONG ms) {
@@ -48,7 +50,7 @@ KX2_EXPORT void Kx2ClockAdvance(ULONGLONG ms) {
   ULONGLONG now;
   {
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.manual) return;
+    if (!kx2::ClockIsManual()) return;
     now = s.manualNow.load() + ms;
     s.manualNow.store(now, std::memory_order_release);
     listeners = s.listeners;
@@ -59,11 +61,11 @@ KX2_EXPORT void Kx2ClockAdvance(ULONGLONG ms) {
 
 KX2_EXPORT ULONGLONG Kx2ClockNow() {
   ClockState& s = State();
-  if (s.manual.load(std::memory_order_acquire)) return s.manualNow.load(std::memory_order_acquire);
+  if (kx2::ClockIsManual()) return s.manualNow.load(std::memory_order_acquire);
   return RealMilliseconds();
 }
 
-KX2_EXPORT BOOL Kx2ClockIsManual() { return State().manual.load(std::memory_order_acquire); }
+KX2_EXPORT BOOL Kx2ClockIsManual() { return kx2::ClockIsManual(); }
 
 KX2_EXPORT void Kx2ClockAddListener(Kx2ClockListener listener, void* context) {
   ClockState& s = State();

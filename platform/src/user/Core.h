@@ -7,8 +7,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +19,7 @@
 
 #include "kx2/IdleHandler.h"
 #include "user/Classes.h"
+#include "user/PostedQueue.h"
 #include "win/user.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -23,6 +27,7 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace kx2::user {
 
 struct ThreadQueue;
+struct Window;
 
 // A window's own (non-client) scroll bar: what SetScrollInfo set and which arrows are off.
 struct ScrollBarState {
@@ -32,6 +37,63 @@ struct ScrollBarState {
   int pos = 0;
   int trackPos = 0;
   UINT disabled = 0;  // ESB_ flags
+};
+
+// A window's children in z-order, top first. Destroying a parent releases its children
+// from the top, each leaving the list as it goes: the list keeps its live part after an
+// offset, so that taking the first entry (or putting one in front) moves nothing, where a
+// plain vector moved every sibling behind it once per child.
+class ChildList {
+ public:
+  using iterator = std::vector<Window*>::iterator;
+  using const_iterator = std::vector<Window*>::const_iterator;
+
+  iterator begin() { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+  iterator end() { return items_.end(); }
+  const_iterator begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+  const_iterator end() const { return items_.end(); }
+  auto rbegin() { return std::make_reverse_iterator(end()); }
+  auto rend() { return std::make_reverse_iterator(begin()); }
+  auto rbegin() const { return std::make_reverse_iterator(end()); }
+  auto rend() const { return std::make_reverse_iterator(begin()); }
+  size_t size() const { return items_.size() - head_; }
+  bool empty() const { return items_.size() == head_; }
+  Window* front() const { return items_[head_]; }
+  Window* back() const { return items_.back(); }
+  void clear() {
+    items_.clear();
+    head_ = 0;
+  }
+  iterator insert(const_iterator at, Window* window) {
+    if (at == begin() && head_ > 0) {
+      items_[--head_] = window;
+      return begin();
+    }
+    return items_.insert(at, window);
+  }
+  iterator erase(const_iterator at) {
+    if (at != begin()) return items_.erase(at);
+    ++head_;
+    // The dead part is dropped once it outweighs the live one: linear overall.
+    if (head_ == items_.size()) {
+      clear();
+    } else if (head_ > 16 && head_ * 2 > items_.size()) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    return begin();
+  }
+  iterator erase(const_iterator first, const_iterator last) {
+    if (first == last) return items_.begin() + (first - items_.cbegin());
+    const auto offset = first - items_.cbegin();
+    items_.erase(first, last);
+    if (empty()) clear();
+    return items_.begin() + offset;
+  }
+
+ private:
+  std::vector<Window*> items_;
+  size_t head_ = 0;  // items_[0, head_) are gone
 };
 
 // One window. Links are raw pointers, valid while both windows are in the tree (a window
@@ -57,7 +119,7 @@ struct Window {
   RECT normal{};             // the restored placement while minimised or maximised
   Window* parent = nullptr;  // the desktop for top-level windows; null for the desktop
   Window* owner = nullptr;
-  std::vector<Window*> children;  // z-order, top first
+  ChildList children;  // z-order, top first
   std::vector<std::pair<std::u16string, HANDLE>> props;
   bool messageOnly = false;  // made with HWND_MESSAGE: never enumerated or hit
   bool creating = true;      // until CreateWindowExW returns it
@@ -80,6 +142,8 @@ struct Window {
 std::mutex& TreeLock();
 // Caller holds the tree lock. null for a stale or foreign handle.
 Window* Find(HWND hwnd);
+// Find's window shared, in one look at the table; caller holds the tree lock.
+std::shared_ptr<Window> FindShared(HWND hwnd);
 // Takes the tree lock; null with ERROR_INVALID_WINDOW_HANDLE.
 std::shared_ptr<Window> Get(HWND hwnd);
 // Caller holds the tree lock.
@@ -151,7 +215,7 @@ struct ThreadQueue {
   std::mutex lock;
   std::condition_variable wake;
   // Guarded by lock: what other threads hand this one.
-  std::deque<MSG> posted;
+  PostedQueue posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::deque<WinEventCall> events;
   std::deque<InputEvent> input;
@@ -194,9 +258,23 @@ struct ThreadQueue {
   CachedWindow cache[8];
   size_t cacheNext = 0;
   size_t cacheLast = 0;  // the entry found last
+  // The window of another thread this one posted to last, and that thread's queue: a
+  // stream of posts to one window looks it up once. The window's destroyed flag, set
+  // before it leaves the table, says when the entry no longer holds. Cleared when this
+  // thread ends (two threads posting to each other would otherwise keep both queues).
+  struct PostTarget {
+    HWND handle = nullptr;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ThreadQueue> queue;
+  };
+  PostTarget lastTarget;
 
-  void Notify();  // after adding something, with lock held
-  void Wake();    // from outside, without the lock: something may have changed
+  // After adding something, with lock held.
+  void Notify() {
+    hasWork.store(true, std::memory_order_relaxed);
+    if (waiters) wake.notify_all();
+  }
+  void Wake();  // from outside, without the lock: something may have changed
 };
 
 // The calling thread's queue, made on first use. Every message call reads it, so the
@@ -217,10 +295,29 @@ std::vector<std::shared_ptr<ThreadQueue>> AllQueues();
 constexpr int kMaxDepth = 256;
 // Calls a procedure on this thread, counting the depth; 0 with ERROR_STACK_OVERFLOW when
 // too deep.
-LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CallProc(ThreadQueue& queue, WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+struct DepthScope {
+  explicit DepthScope(ThreadQueue& q) : queue(q) { ++queue.depth; }
+  ~DepthScope() { --queue.depth; }
+  DepthScope(const DepthScope&) = delete;
+  DepthScope& operator=(const DepthScope&) = delete;
+  ThreadQueue& queue;
+};
+inline LRESULT CallProc(ThreadQueue& queue, WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (queue.depth >= kMaxDepth) {
+    SetLastError(ERROR_STACK_OVERFLOW);
+    return 0;
+  }
+  DepthScope scope(queue);
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+inline LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallProc(Current(), proc, hwnd, message, wParam, lParam);
+}
 // Send to a window known to be alive (on this thread: direct; else across threads).
 LRESULT SendTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The same for a window in hand (destroying a tree visits each window once: looking each up
+// would only push the thread's own windows out of its cache).
+LRESULT SendTo(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs sent messages other threads queued for this one; returns whether any ran.
 bool ServeSentMessages(ThreadQueue& queue);
 // Drops everything queued for a window being destroyed.
@@ -231,12 +328,36 @@ WNDPROC SystemDefWindowProc();
 // A live window of the calling thread, from a small per-thread cache when it can (no
 // lock); null when the handle is stale or names another thread's window.
 Window* OwnWindow(HWND hwnd);
-Window* OwnWindow(ThreadQueue& queue, HWND hwnd);
+Window* OwnWindowLookup(ThreadQueue& queue, HWND hwnd);
 // The same from the cache alone: null also when the window is not in it.
-Window* CachedOwnWindow(ThreadQueue& queue, HWND hwnd);
+Window* CachedOwnWindowLookup(ThreadQueue& queue, HWND hwnd);
+// A burst of calls names one window: the entry found last is checked here, inline, before
+// the rest of the cache and the table.
+inline Window* LastOwnWindow(ThreadQueue& queue, HWND hwnd, bool* hit) {
+  const ThreadQueue::CachedWindow& last = queue.cache[queue.cacheLast];
+  *hit = hwnd && last.handle == hwnd;
+  return *hit && !last.window->destroyed ? last.window.get() : nullptr;
+}
+inline Window* OwnWindow(ThreadQueue& queue, HWND hwnd) {
+  bool hit;
+  Window* window = LastOwnWindow(queue, hwnd, &hit);
+  return hit ? window : OwnWindowLookup(queue, hwnd);
+}
+inline Window* CachedOwnWindow(ThreadQueue& queue, HWND hwnd) {
+  bool hit;
+  Window* window = LastOwnWindow(queue, hwnd, &hit);
+  return hit ? window : CachedOwnWindowLookup(queue, hwnd);
+}
 // Forget cached lookups of this thread's windows (a window of the thread was destroyed).
 void ForgetCachedWindows();
-POINT CursorPos();
+// The cursor, x in the low half and y in the high half: read without a lock (every post
+// stamps it on its message), written under the input lock.
+extern constinit std::atomic<uint64_t> g_cursor;
+inline POINT CursorPos() {
+  const uint64_t packed = g_cursor.load(std::memory_order_relaxed);
+  return POINT{static_cast<LONG>(static_cast<uint32_t>(packed)),
+               static_cast<LONG>(static_cast<uint32_t>(packed >> 32))};
+}
 DWORD Now32();
 
 // ---- Hooks (Hooks.cpp) ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kernel/ClockManual.h"
 #include "kx2/Clock.h"
 #include "kx2/ErrorBoundary.h"
 #include "user/Core.h"
@@ -12,14 +13,6 @@
 
 namespace kx2::user {
 namespace {
-
-struct DepthScope {
-  explicit DepthScope(ThreadQueue& q) : queue(q) { ++queue.depth; }
-  ~DepthScope() { --queue.depth; }
-  DepthScope(const DepthScope&) = delete;
-  DepthScope& operator=(const DepthScope&) = delete;
-  ThreadQueue& queue;
-};
 
 LRESULT NoDefault(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
@@ -82,19 +75,6 @@ bool SendAcross(const std::shared_ptr<Window>& window, UINT message, WPARAM wPar
 
 }  // namespace
 
-LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return CallProc(Current(), proc, hwnd, message, wParam, lParam);
-}
-
-LRESULT CallProc(ThreadQueue& queue, WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (queue.depth >= kMaxDepth) {
-    SetLastError(ERROR_STACK_OVERFLOW);
-    return 0;
-  }
-  DepthScope scope(queue);
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
-}
-
 // Only the owning thread destroys a window (or its ending does, which also ends the
 // cache), and each entry holds the object, so the destroyed flag is always readable.
 Window* OwnWindow(HWND hwnd) { return OwnWindow(Current(), hwnd); }
@@ -115,20 +95,20 @@ ThreadQueue::CachedWindow* CacheEntry(ThreadQueue& queue, HWND hwnd) {
 }
 }  // namespace
 
-Window* CachedOwnWindow(ThreadQueue& queue, HWND hwnd) {
+Window* CachedOwnWindowLookup(ThreadQueue& queue, HWND hwnd) {
   if (!hwnd) return nullptr;
   ThreadQueue::CachedWindow* entry = CacheEntry(queue, hwnd);
   return entry && !entry->window->destroyed ? entry->window.get() : nullptr;
 }
 
-Window* OwnWindow(ThreadQueue& queue, HWND hwnd) {
+Window* OwnWindowLookup(ThreadQueue& queue, HWND hwnd) {
   if (!hwnd) return nullptr;
   if (ThreadQueue::CachedWindow* entry = CacheEntry(queue, hwnd))
     return entry->window->destroyed ? nullptr : entry->window.get();
   std::shared_ptr<Window> found;
   {
     std::lock_guard<std::mutex> guard(TreeLock());
-    found = Share(Find(hwnd));
+    found = FindShared(hwnd);
   }
   if (!found || found->destroyed || found->threadId != queue.threadId || !found->parent) return nullptr;
   auto& slot = queue.cache[queue.cacheNext++ % std::size(queue.cache)];
@@ -159,12 +139,12 @@ LRESULT Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
-LRESULT SendTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+// Everything but a send to the window of this thread the cache found last: kept out of line so
+// that the common send saves no registers it does not use.
+[[gnu::noinline]] LRESULT SendToLookup(ThreadQueue& self, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) return Broadcast(message, wParam, lParam);
-  // The thread's state is fetched once and handed down: in this library every
-  // thread-local access is a call.
-  ThreadQueue& self = Current();
-  if (Window* own = OwnWindow(self, hwnd))
+  if (Window* own = OwnWindowLookup(self, hwnd))
     return CallProc(self, own->proc.load(std::memory_order_relaxed), hwnd, message, wParam, lParam);
   std::shared_ptr<Window> window = Get(hwnd);
   if (!window || window->destroyed) {
@@ -176,6 +156,24 @@ LRESULT SendTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   SendAcross(window, message, wParam, lParam, INFINITE, &result);
   return result;
+}
+}  // namespace
+
+LRESULT SendTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The thread's state is fetched once and handed down: in this library every
+  // thread-local access is a call.
+  ThreadQueue& self = Current();
+  bool hit;
+  Window* own = LastOwnWindow(self, hwnd, &hit);
+  if (!own) return SendToLookup(self, hwnd, message, wParam, lParam);
+  return CallProc(self, own->proc.load(std::memory_order_relaxed), hwnd, message, wParam, lParam);
+}
+
+LRESULT SendTo(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam, LPARAM lParam) {
+  ThreadQueue& self = Current();
+  if (!window->destroyed && window->threadId == self.threadId && window->parent)
+    return CallProc(self, window->proc.load(std::memory_order_relaxed), window->handle, message, wParam, lParam);
+  return SendTo(window->handle, message, wParam, lParam);
 }
 
 bool ServeSentMessages(ThreadQueue& queue) {
@@ -216,7 +214,7 @@ WNDPROC SystemDefWindowProc() {
 }
 
 DWORD Now32() {
-  if (Kx2ClockIsManual()) return static_cast<DWORD>(Kx2ClockNow());
+  if (kx2::ClockIsManual()) return static_cast<DWORD>(Kx2ClockNow());
   // Message times tick as coarsely as Windows' own (a few milliseconds), on the same
   // monotonic base as the platform clock, for a fraction of a precise reading's cost.
   timespec ts{};

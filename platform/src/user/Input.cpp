@@ -17,8 +17,7 @@ namespace {
 
 struct GlobalInput {
   std::mutex lock;
-  std::atomic<uint64_t> cursor{0};  // x in the low half, y in the high half: read without the lock
-  BYTE keys[256]{};                 // asynchronous states
+  BYTE keys[256]{};  // asynchronous states
   DWORD lastMouseThread = 0;
   HCURSOR cursorHandle = nullptr;
   int showCount = 0;
@@ -152,11 +151,7 @@ bool TranslateKey(ThreadQueue& queue, const InputEvent& event, MSG* out) {
 
 }  // namespace
 
-POINT CursorPos() {
-  const uint64_t packed = Input().cursor.load(std::memory_order_relaxed);
-  return POINT{static_cast<LONG>(static_cast<uint32_t>(packed)),
-               static_cast<LONG>(static_cast<uint32_t>(packed >> 32))};
-}
+constinit std::atomic<uint64_t> g_cursor{0};
 
 bool TranslateInput(ThreadQueue& queue, const InputEvent& event, MSG* out) {
   if (event.kind == WM_KEYDOWN || event.kind == WM_KEYUP) return TranslateKey(queue, event, out);
@@ -262,8 +257,8 @@ using namespace kx2::user;
 KX2_EXPORT void Kx2InjectMouseMove(LONG x, LONG y) {
   kx2::Guard([&] {
     POINT pt{x, y};
-    Input().cursor.store(static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32),
-                         std::memory_order_relaxed);
+    g_cursor.store(static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32),
+                   std::memory_order_relaxed);
     InjectMouse(WM_MOUSEMOVE, 0, pt);
   });
 }

@@ -81,8 +81,7 @@ void RestorePressMemory(ThreadQueue& q, const PressMemory& m) {
 
 // The retrieval order of the queue; false when nothing matched and wait is false. The
 // common case (a posted message, or nothing) takes the queue's lock once.
-bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool wait) {
-  ThreadQueue& queue = Current();
+bool Retrieve(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool wait) {
   const bool remove = (flags & PM_REMOVE) != 0;
   for (;;) {
     bool serve = false, inputWaiting = false, timers = false;
@@ -91,14 +90,15 @@ bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool wai
       if (!queue.sent.empty() || !queue.events.empty()) {
         serve = true;
       } else {
-        for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
-          if (!WindowMatches(filter, it->hwnd) || !InRange(it->message, first, last)) continue;
-          *out = *it;
+        for (size_t i = 0, n = queue.posted.size(); i < n; ++i) {
+          const MSG& candidate = queue.posted[i];
+          if (!WindowMatches(filter, candidate.hwnd) || !InRange(candidate.message, first, last)) continue;
+          *out = candidate;
           if (remove) {
-            if (it == queue.posted.begin())
+            if (i == 0)
               queue.posted.pop_front();
             else
-              queue.posted.erase(it);
+              queue.posted.erase(i);
           }
           Retrieved(queue, *out);
           return true;
@@ -178,6 +178,18 @@ bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool wai
   }
 }
 
+// The common retrieval, a loop's with no filter: the oldest posted message when nothing sent
+// or queued for a WinEvent hook goes before it, in one short look at the queue; false leaves
+// the whole retrieval order to Retrieve.
+bool TakeOldestPosted(ThreadQueue& queue, MSG* out, bool remove) {
+  std::lock_guard<std::mutex> guard(queue.lock);
+  if (queue.posted.empty() || !queue.sent.empty() || !queue.events.empty()) return false;
+  *out = queue.posted.front();
+  if (remove) queue.posted.pop_front();
+  Retrieved(queue, *out);
+  return true;
+}
+
 struct RegisteredMessages {
   std::mutex lock;
   std::unordered_map<std::u16string, UINT> byName;
@@ -253,8 +265,7 @@ WCHAR CharacterOf(UINT vk, const BYTE* keys) {
 
 void PurgeWindow(ThreadQueue& queue, HWND hwnd) {
   std::lock_guard<std::mutex> guard(queue.lock);
-  for (auto it = queue.posted.begin(); it != queue.posted.end();)
-    it = it->hwnd == hwnd ? queue.posted.erase(it) : it + 1;
+  queue.posted.remove_if([hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
   KillWindowTimers(queue, hwnd);
 }
 
@@ -278,26 +289,33 @@ KX2_EXPORT BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) 
     }
     ThreadQueue& self = Current();
     if (CachedOwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
+    ThreadQueue::PostTarget& last = self.lastTarget;
+    if (last.handle == hWnd && !last.window->destroyed) return Enqueue(*last.queue, hWnd, Msg, wParam, lParam);
     // One look at the tree finds the window and its thread's queue: its own thread relinks
     // it (z-order, parent) under the tree lock meanwhile.
-    bool valid = false, own = false;
+    bool own = false;
+    std::shared_ptr<Window> window;
     std::shared_ptr<ThreadQueue> target;
     {
       std::lock_guard<std::mutex> guard(TreeLock());
       DesktopLocked();
-      if (Window* window = Find(hWnd); window && !window->destroyed && window->parent) {
-        valid = true;
+      window = FindShared(hWnd);
+      if (window && !window->destroyed && window->parent) {
         own = window->threadId == self.threadId;
         if (!own) target = window->queue.lock();
+      } else {
+        window.reset();
       }
     }
-    if (!valid) {
+    if (!window) {
       SetLastErrorInvalidWindow();
       return FALSE;
     }
     // A window of this thread not yet in its cache goes there, for the posts that follow.
     if (own && OwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
-    return Enqueue(own ? CurrentShared() : target, hWnd, Msg, wParam, lParam);
+    if (own) return Enqueue(CurrentShared(), hWnd, Msg, wParam, lParam);
+    if (target) last = ThreadQueue::PostTarget{hWnd, std::move(window), target};
+    return Enqueue(target, hWnd, Msg, wParam, lParam);
   });
 }
 
@@ -326,7 +344,10 @@ KX2_EXPORT BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMs
       SetLastErrorInvalidWindow();
       return -1;
     }
-    Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, true);
+    ThreadQueue& queue = Current();
+    const bool unfiltered = !hWnd && !wMsgFilterMin && !wMsgFilterMax;
+    if (!(unfiltered && TakeOldestPosted(queue, lpMsg, true)))
+      Retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, true);
     return lpMsg->message != WM_QUIT;
   });
 }
@@ -341,14 +362,17 @@ KX2_EXPORT BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wM
       SetLastErrorInvalidWindow();
       return FALSE;
     }
-    return Retrieve(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false);
+    ThreadQueue& queue = Current();
+    if (!hWnd && !wMsgFilterMin && !wMsgFilterMax && TakeOldestPosted(queue, lpMsg, (wRemoveMsg & PM_REMOVE) != 0))
+      return TRUE;
+    return Retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false);
   });
 }
 
 KX2_EXPORT BOOL WaitMessage() {
   return kx2::Guard(FALSE, [&]() -> BOOL {
     MSG msg;
-    Retrieve(&msg, nullptr, 0, 0, PM_NOREMOVE, true);
+    Retrieve(Current(), &msg, nullptr, 0, 0, PM_NOREMOVE, true);
     return TRUE;
   });
 }

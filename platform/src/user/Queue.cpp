@@ -71,6 +71,7 @@ struct Holder {
     t_holderGone = true;
     if (!queue) return;
     t_currentQueue = nullptr;
+    queue->lastTarget = {};
     kx2::Guard([&] {
       DestroyThreadWindows(queue->threadId);
       DropThreadHooks(*queue);
@@ -117,11 +118,6 @@ std::shared_ptr<ThreadQueue> LateQueue() {
 }
 
 }  // namespace
-
-void ThreadQueue::Notify() {
-  hasWork.store(true, std::memory_order_relaxed);
-  if (waiters) wake.notify_all();
-}
 
 void ThreadQueue::Wake() {
   std::lock_guard<std::mutex> guard(lock);

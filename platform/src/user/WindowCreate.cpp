@@ -79,7 +79,7 @@ std::vector<std::shared_ptr<Window>> ChildrenOf(const std::shared_ptr<Window>& w
 // WM_DESTROY goes down the tree, parents first.
 void SendDestroy(const std::shared_ptr<Window>& window) {
   window->destroying = true;
-  SendTo(window->handle, WM_DESTROY, 0, 0);
+  SendTo(window, WM_DESTROY, 0, 0);
   RaiseWinEvent(EVENT_OBJECT_DESTROY, window->handle, OBJID_WINDOW, CHILDID_SELF);
   for (auto& child : ChildrenOf(window))
     if (child && !child->destroyed && !child->destroying) SendDestroy(child);
@@ -90,7 +90,7 @@ void SendNcDestroy(const std::shared_ptr<Window>& window) {
   for (auto& child : ChildrenOf(window))
     if (child && !child->destroyed) SendNcDestroy(child);
   if (window->destroyed) return;
-  SendTo(window->handle, WM_NCDESTROY, 0, 0);
+  SendTo(window, WM_NCDESTROY, 0, 0);
   Release(window);
 }
 

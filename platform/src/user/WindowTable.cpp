@@ -52,12 +52,20 @@ std::shared_ptr<Window> Share(Window* window) {
   return it == t.windows.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<Window> FindShared(HWND hwnd) {
+  Table& t = TheTable();
+  auto it = t.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+  if (it != t.windows.end()) return it->second;
+  if (t.desktop && hwnd == t.desktop->handle) return t.desktop;
+  return nullptr;
+}
+
 std::shared_ptr<Window> Get(HWND hwnd) {
   std::shared_ptr<Window> found;
   {
     std::lock_guard<std::mutex> guard(TreeLock());
     DesktopLocked();
-    found = Share(Find(hwnd));
+    found = FindShared(hwnd);
   }
   if (!found) SetLastErrorInvalidWindow();
   return found;

@@ -180,7 +180,7 @@ KX2_EXPORT HWND GetWindow(HWND hWnd, UINT uCmd) {
     SetLastErrorInvalidWindow();
     return nullptr;
   }
-  auto siblings = [&]() -> const std::vector<Window*>* { return w->parent ? &w->parent->children : nullptr; };
+  auto siblings = [&]() -> const ChildList* { return w->parent ? &w->parent->children : nullptr; };
   switch (uCmd) {
     case GW_HWNDFIRST:
       return siblings() && !siblings()->empty() ? siblings()->front()->handle : nullptr;
