@@ -101,11 +101,7 @@ void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& properties) {
     }
   }
   if (!room_) return;
-  if (ownEpoch_ != room_->EchoEpoch()) {
-    KeepLostProperties();
-    ownEpoch_ = room_->EchoEpoch();
-    ownPending_.clear();
-  }
+  EnterCurrentEpoch();
   // Counted whether or not echoes are known to come yet: the first echo must find its own
   // edit at the front. A way that never echoes keeps only the latest.
   ownPending_.push_back(properties);
@@ -136,8 +132,14 @@ void ItemReceiveManager::OwnEditEchoed() {
   }
 }
 
+void ItemReceiveManager::EnterCurrentEpoch() {
+  if (!room_ || ownEpoch_ == room_->EchoEpoch()) return;
+  if (ownEpoch_ < room_->LostEpoch()) KeepLostProperties();
+  ownEpoch_ = room_->EchoEpoch();
+  ownPending_.clear();
+}
+
 void ItemReceiveManager::KeepLostProperties() {
-  if (!room_ || ownEpoch_ >= room_->LostEpoch()) return;
   for (const std::vector<int32_t>& edit : ownPending_) {
     for (int32_t property : edit) {
       if (std::find(lost_.begin(), lost_.end(), property) == lost_.end()) lost_.push_back(property);
@@ -147,11 +149,7 @@ void ItemReceiveManager::KeepLostProperties() {
 
 std::vector<int32_t> ItemReceiveManager::TakeLostOwnEdits() {
   std::lock_guard hold(lock_);
-  if (room_ && ownEpoch_ != room_->EchoEpoch()) {
-    KeepLostProperties();
-    ownPending_.clear();
-    ownEpoch_ = room_->EchoEpoch();
-  }
+  EnterCurrentEpoch();
   return std::exchange(lost_, {});
 }
 

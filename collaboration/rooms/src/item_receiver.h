@@ -123,7 +123,9 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   enum class OwnPending { kNone, kEchoed, kUnknown };
   OwnPending OwnEditPending(const std::vector<int32_t>& properties) const;
   static std::vector<int32_t> Properties(const Edit& edit);
-  // Before the own edits of an old way are forgotten: their properties, where that way lost them.
+  // Forgets the own edits of a way that has gone, keeping their properties where that way
+  // lost them.
+  void EnterCurrentEpoch();
   void KeepLostProperties();
 
   std::recursive_mutex lock_;
