@@ -425,8 +425,9 @@ TEST_F(CoEditHostsTest, AFloodingMemberFillsNoHostsMemory) {
   EXPECT_EQ(TopicIn(bob->Ask("print"), "0"), "the last one");
   peak = std::max(peak, ResidentKb(bob->Pid()));
   // Unbounded, the flood's records alone take some 30 MB. Under the address sanitizer every
-  // block is padded and freed ones wait in its quarantine, so there only the last edit counts.
-  if (!kx2test::UnderAddressSanitizer()) {
+  // block is padded and freed ones wait in its quarantine, and the thread sanitizer's shadow
+  // grows with every byte touched, so there only the last edit counts.
+  if (!kx2test::UnderAddressSanitizer() && !kx2test::UnderThreadSanitizer()) {
     EXPECT_LT(peak - before, 20 * 1024) << "resident KB before " << before << ", at the peak " << peak;
   }
 }
