@@ -88,7 +88,7 @@ std::vector<int32_t> ItemReceiveManager::Properties(const Edit& edit) {
   return values;
 }
 
-void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& properties, uint32_t tick) {
+void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& properties) {
   std::lock_guard hold(lock_);
   // What arrived before the own edit went was relayed before it: the own edit is the later
   // value of those properties, and an edit of them not applied yet never will be.
@@ -104,7 +104,7 @@ void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& properties, uin
   EnterCurrentEpoch();
   // Counted whether or not echoes are known to come yet: the first echo must find its own
   // edit at the front. A way that never echoes keeps only the latest.
-  ownPending_.push_back({properties, tick});
+  ownPending_.push_back(properties);
   if (ownPending_.size() > kMaxOwnPending) ownPending_.pop_front();
 }
 
@@ -118,16 +118,8 @@ void ItemReceiveManager::OwnEditEchoed() {
   if (!room_) return;
   room_->NoteOwnEcho();
   if (ownEpoch_ != room_->EchoEpoch()) return;
-  // Echoes come back in the order the edits went: the edit whose begin came back is found,
-  // and the own edits before it, which never came back, went with a way that lost them.
-  if (echoedBeginKnown_) {
-    auto echoed = std::find_if(ownPending_.begin(), ownPending_.end(),
-                               [&](const OwnEdit& own) { return own.tick == echoedBegin_; });
-    if (echoed != ownPending_.end()) ownPending_.erase(ownPending_.begin(), echoed + 1);
-    echoedBeginKnown_ = false;
-  } else if (!ownPending_.empty()) {
-    ownPending_.pop_front();
-  }
+  // Echoes come back in the order the edits went.
+  if (!ownPending_.empty()) ownPending_.pop_front();
   // Held edits completed while an own edit of theirs was on its way, which comes back only
   // now: they were relayed before it.
   for (size_t i = 0; i < done_.size();) {
@@ -147,22 +139,9 @@ void ItemReceiveManager::EnterCurrentEpoch() {
   ownPending_.clear();
 }
 
-void ItemReceiveManager::OwnPacketEchoed(const Packet& packet) {
-  if (packet.Type() != kPacketEditMessage) return;
-  const int32_t kind = packet.EditKind();
-  if (kind == kEditEnd) {
-    OwnEditEchoed();
-    return;
-  }
-  if (kind != kEditBegin || packet.DataSize() < kStateOffset + kBeginPayload) return;
-  std::lock_guard hold(lock_);
-  echoedBegin_ = static_cast<uint32_t>(LoadInt32LE(packet.Data() + kStateOffset + 4));
-  echoedBeginKnown_ = true;
-}
-
 void ItemReceiveManager::KeepLostProperties() {
-  for (const OwnEdit& edit : ownPending_) {
-    for (int32_t property : edit.properties) {
+  for (const std::vector<int32_t>& edit : ownPending_) {
+    for (int32_t property : edit) {
       if (std::find(lost_.begin(), lost_.end(), property) == lost_.end()) lost_.push_back(property);
     }
   }
@@ -176,8 +155,8 @@ std::vector<int32_t> ItemReceiveManager::TakeLostOwnEdits() {
 
 ItemReceiveManager::OwnPending ItemReceiveManager::OwnEditPending(const std::vector<int32_t>& properties) const {
   if (!room_ || ownEpoch_ != room_->EchoEpoch()) return OwnPending::kNone;
-  for (const OwnEdit& own : ownPending_) {
-    if (own.properties == properties) return room_->EchoesOwnEdits() ? OwnPending::kEchoed : OwnPending::kUnknown;
+  for (const auto& own : ownPending_) {
+    if (own == properties) return room_->EchoesOwnEdits() ? OwnPending::kEchoed : OwnPending::kUnknown;
   }
   return OwnPending::kNone;
 }

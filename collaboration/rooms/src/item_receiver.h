@@ -74,13 +74,9 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
 
   // The item sender is about to queue the end of an own edit of these properties (the values
   // of its pieces), and withdraws it when the channel refused it; the end's echo came back.
-  // `tick` is the edit's begin tick, which its sender keeps distinct from edit to edit: an echo
-  // names its edit by it, so an echo of an edit forgotten with a gone way matches nothing, and
-  // one whose earlier own edits never came back takes those too.
-  void OwnEditSent(const std::vector<int32_t>& properties, uint32_t tick);
+  void OwnEditSent(const std::vector<int32_t>& properties);
   void OwnEditWithdrawn();
-  // An own packet 24 came back: a begin names the edit that is coming back, an end completes it.
-  void OwnPacketEchoed(const Packet& packet);
+  void OwnEditEchoed();
   // The properties of own edits that went on a way to the others that has gone without
   // echoing them, so that they may never have reached the others (the caller sends their last
   // values again); each is given once.
@@ -140,14 +136,7 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   ReceiveBudget* budget_;
   // The properties of own edits sent and not echoed yet, oldest first, in the room's echo
   // epoch of `ownEpoch_`.
-  struct OwnEdit {
-    std::vector<int32_t> properties;
-    uint32_t tick = 0;
-  };
-  void OwnEditEchoed();
-  std::deque<OwnEdit> ownPending_;
-  bool echoedBeginKnown_ = false;  // the begin of the own edit coming back was seen
-  uint32_t echoedBegin_ = 0;
+  std::deque<std::vector<int32_t>> ownPending_;
   uint32_t ownEpoch_ = 0;
   std::vector<int32_t> lost_;               // properties of own edits a gone way may have lost
   std::vector<IVtlCollabItemData*> batch_;  // room for a batch's edits, kept between calls

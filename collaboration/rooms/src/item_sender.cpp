@@ -91,12 +91,7 @@ int ItemSender::BeginEdit() {
 }
 
 int ItemSender::BeginEditLocked() {
-  // The clock's tick, or one past the last edit's where edits come faster than it moves: own
-  // echoes are told apart by it.
-  const auto now = static_cast<uint32_t>(Kx2ClockNow());
-  editTick_ = static_cast<int32_t>(now - lastTick_) > 0 ? now : lastTick_ + 1;
-  lastTick_ = editTick_;
-  const auto tick = static_cast<int32_t>(editTick_);
+  const int32_t tick = static_cast<int32_t>(static_cast<uint32_t>(Kx2ClockNow()));
   editProperties_.clear();
   return Queue(kPacketEditMessage, kEditBegin, 0, 12, 12,
                [&](Packet& packet) { packet.AppendInt32Triple(kEditStateOpen, tick, 0); });
@@ -154,7 +149,7 @@ int ItemSender::EndEdit() {
 
 int ItemSender::EndEditLocked() {
   // Counted before it goes: its echo may come back before Queue returns.
-  receiver_.OwnEditSent(editProperties_, editTick_);
+  receiver_.OwnEditSent(editProperties_);
   const int sent = Queue(kPacketEditMessage, kEditEnd, 0, 0, 0, [](Packet&) {});
   if (!sent) receiver_.OwnEditWithdrawn();
   return sent;

@@ -71,8 +71,6 @@ class ItemSender final : public IItemSender {
   std::atomic<bool> hasItem_{false};  // resolved_ is set
   ItemSelector pending_;
   bool hasPending_ = false;
-  uint32_t lastTick_ = 0;  // the begin tick of the last edit, and of the one being sent
-  uint32_t editTick_ = 0;
   std::vector<int32_t> editProperties_;                     // the values of the pieces of the edit being sent
   std::map<int32_t, std::vector<unsigned char>> lastSent_;  // each property's last sent bytes
   std::mutex lock_;

@@ -69,11 +69,10 @@ int EnforceSendingEditMessage::Service() {
   const int32_t kind = packet_->EditKind();
   if (scope.IsLocalUser(RecordUser(record))) {
     Trace("own edit message came back");
-    // The end of an own edit (named by its begin) marks its place in the order the others
-    // receive edits.
-    if (kind == 0 || kind == 1) {
+    // The end of an own edit marks its place in the order the others receive edits.
+    if (kind == 1) {
       if (std::shared_ptr<ItemSender> own = scope.room()->CoEdit().FindSender(selector))
-        own->Receiver().OwnPacketEchoed(*packet_);
+        own->Receiver().OwnEditEchoed();
     }
     return 0;
   }

@@ -150,8 +150,8 @@ void TendrilXmppChatroomHandler::MessageReceived(const ChatRoomMessage& message)
   if (reassembler_.Add(message.sender, message.body, now, packet) != ChunkReassembler::Result::kComplete) return;
   if (packet.Type() == kPacketRejected) return;
   if (message.sender == ownNick_) {
-    // The room's echo of an own packet: only an edit's begin and end are looked at, for its
-    // place in the order the others receive edits.
+    // The room's echo of an own packet: only an edit's end is looked at, for its place in the
+    // order the others receive edits.
     OwnEcho(packet);
     return;
   }
@@ -168,13 +168,13 @@ void TendrilXmppChatroomHandler::MessageReceived(const ChatRoomMessage& message)
 }
 
 void TendrilXmppChatroomHandler::OwnEcho(const Packet& packet) {
-  if (!room_ || packet.Type() != kPacketEditMessage || (packet.EditKind() != 0 && packet.EditKind() != 1)) return;
+  if (!room_ || packet.Type() != kPacketEditMessage || packet.EditKind() != 1) return;
   if (linkOpen_ && linkOpen_()) return;
   if (packet.DataSize() < kPacketHeaderSize + kMemberRecordSize) return;
   const unsigned char* record = packet.Data() + kPacketHeaderSize + offsetof(MemberRecord, itemSelector);
   ItemSelector selector;
   for (int i = 0; i < 4; ++i) selector.values[i] = LoadInt32LE(record + 4 * i);
-  if (std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector)) own->Receiver().OwnPacketEchoed(packet);
+  if (std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector)) own->Receiver().OwnEditEchoed();
 }
 
 bool ChatPacketSender::Send(Packet& packet) {
