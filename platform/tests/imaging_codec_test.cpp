@@ -169,3 +169,111 @@ TEST(ImagingCodec, ResolutionsOutsideTheHeaderFieldAreBounded) {
     Kx2FreeDecodedImage(&d);
   }
 }
+
+namespace {
+
+// Where the hand-made GIF's frame descriptor keeps its left offset: behind the header,
+// the screen descriptor and the 8-colour table.
+constexpr size_t kGifFrameLeft = 6 + 7 + 24 + 1;
+
+// A GIF with an 8-colour global table (colour i has red i * 30), a screen of screenW x
+// screenH and one frame of frameW x frameH whose code stream holds `indices` as plain
+// codes: a clear code before every second pixel keeps the codes 4 bits wide.
+std::vector<uint8_t> HandMadeGif(int screenW, int screenH, int frameW, int frameH, bool interlaced,
+                                 const std::vector<uint8_t>& indices) {
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+  auto word = [&gif](int v) {
+    gif.push_back(uint8_t(v & 0xFF));
+    gif.push_back(uint8_t(v >> 8));
+  };
+  word(screenW), word(screenH);
+  gif.insert(gif.end(), {0x82, 0, 0});  // a global table of 2^(2+1) colours
+  for (int i = 0; i < 8; ++i) gif.insert(gif.end(), {uint8_t(i * 30), 0, 0});
+  gif.push_back(0x2C);
+  word(0), word(0), word(frameW), word(frameH);
+  gif.push_back(interlaced ? 0x40 : 0);
+  gif.push_back(3);  // the minimum code size: clear is 8, end 9
+  std::vector<uint8_t> codes;
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](uint32_t code) {
+    bits |= code << count;
+    count += 4;
+    while (count >= 8) codes.push_back(uint8_t(bits)), bits >>= 8, count -= 8;
+  };
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (i % 2 == 0) put(8);
+    put(indices[i]);
+  }
+  if (indices.size() == size_t(frameW) * size_t(frameH)) put(9);
+  if (count) codes.push_back(uint8_t(bits));
+  for (size_t at = 0; at < codes.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, codes.size() - at);
+    gif.push_back(uint8_t(n));
+    gif.insert(gif.end(), codes.begin() + long(at), codes.begin() + long(at + n));
+  }
+  gif.push_back(0);
+  gif.push_back(0x3B);
+  return gif;
+}
+
+// The process's peak virtual size in MB, which an allocation raises even when its pages
+// are never touched.
+long PeakVirtualMegabytes() {
+  FILE* f = fopen("/proc/self/status", "r");
+  long kb = 0;
+  char line[256];
+  while (f && fgets(line, sizeof line, f))
+    if (sscanf(line, "VmPeak: %ld kB", &kb) == 1) break;
+  if (f) fclose(f);
+  return kb / 1024;
+}
+
+}  // namespace
+
+// An interlaced frame's lines come as rows 0, 4, 2, 6, 1, 3, 5, 7; the picture has them in place.
+TEST(ImagingCodec, AnInterlacedGifFrameIsPutBackInRowOrder) {
+  const std::vector<uint8_t> gif = HandMadeGif(1, 8, 1, 8, true, {0, 4, 2, 6, 1, 3, 5, 7});
+  Kx2DecodedImage d;
+  ASSERT_TRUE(Kx2DecodeImage(gif.data(), gif.size(), &d));
+  ASSERT_EQ(d.height, 8);
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(d.pixels[y * 4 + 2], y * 30) << "row " << y;
+  Kx2FreeDecodedImage(&d);
+}
+
+// A frame may claim far more pixels than its screen and its bytes hold: the decoder reads
+// it line by line onto the screen instead of holding the frame at its claimed size.
+TEST(ImagingCodec, AGifFrameLargerThanItsScreenIsNeverHeldWhole) {
+  const std::vector<uint8_t> part = {1, 2, 3, 4, 5, 6, 7, 0};
+  const long before = PeakVirtualMegabytes();
+  Kx2DecodedImage d;
+  const std::vector<uint8_t> bomb = HandMadeGif(16, 16, 30000, 30000, false, part);
+  EXPECT_FALSE(Kx2DecodeImage(bomb.data(), bomb.size(), &d)) << "the frame's bytes end early";
+  EXPECT_LT(PeakVirtualMegabytes() - before, 256) << "the decoder allocated the frame's claimed size";
+  // A frame wider than the screen, complete: what falls on the screen is drawn.
+  std::vector<uint8_t> wide(40 * 2);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = uint8_t(i % 8);
+  const std::vector<uint8_t> clipped = HandMadeGif(4, 2, 40, 2, false, wide);
+  ASSERT_TRUE(Kx2DecodeImage(clipped.data(), clipped.size(), &d));
+  EXPECT_EQ(d.width, 4);
+  EXPECT_EQ(d.pixels[3 * 4 + 2], 3 * 30);
+  EXPECT_EQ(d.pixels[(4 + 0) * 4 + 2], 0);  // row 1 starts at index 40 % 8 == 0
+  Kx2FreeDecodedImage(&d);
+}
+
+// A screen side of 0 takes the first frame's extent, and the probe tells the size the
+// decoder gives, so that a caller can refuse a picture before decoding it.
+TEST(ImagingCodec, AGifWithoutAScreenIsAsLargeAsItsFirstFrameReaches) {
+  std::vector<uint8_t> gif = HandMadeGif(0, 0, 3, 2, false, {1, 2, 3, 4, 5, 6});
+  gif[kGifFrameLeft] = 2;  // the frame starts 2 pixels in
+  int w = 0, h = 0;
+  ASSERT_TRUE(Kx2ProbeImageSize(gif.data(), gif.size(), &w, &h));
+  EXPECT_EQ(w, 5);
+  EXPECT_EQ(h, 2);
+  Kx2DecodedImage d;
+  ASSERT_TRUE(Kx2DecodeImage(gif.data(), gif.size(), &d));
+  EXPECT_EQ(d.width, 5);
+  EXPECT_EQ(d.height, 2);
+  EXPECT_EQ(d.pixels[2 * 4 + 2], 30);  // the frame's first pixel, colour 1
+  Kx2FreeDecodedImage(&d);
+}

@@ -36,6 +36,12 @@ struct PixelsView {
 
 bool SideAllowed(long long side);
 
+// A side of a GIF's picture: its logical screen's, or where that is 0, as far as the first
+// frame reaches. The probe and the decoder agree on it, so a caller can refuse a size first.
+inline long long GifPictureSide(int screen, int frameOffset, int frameExtent) {
+  return screen > 0 ? screen : (long long)frameOffset + frameExtent;
+}
+
 bool DecodePng(const uint8_t* data, size_t size, Picture* out);
 // One icon image as stored (a DIB whose height counts the AND mask too): its colours with
 // the transparency of its alpha or its mask.

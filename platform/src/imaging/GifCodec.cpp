@@ -38,24 +38,55 @@ struct GifCloser {
   }
 };
 
+// The first frame's graphic control block, from the extensions before its descriptor;
+// false when the stream breaks before the descriptor.
+bool ReadToFirstFrame(GifFileType* gif, GraphicsControlBlock* gcb) {
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return false;
+    if (type == IMAGE_DESC_RECORD_TYPE) return DGifGetImageDesc(gif) == GIF_OK;
+    if (type != EXTENSION_RECORD_TYPE) return false;
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4) DGifExtensionToGCB(4, block + 1, gcb);
+    while (block)
+      if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+  }
+}
+
+// The row of the frame that the n-th line of its stream holds: interlaced frames store
+// every 8th row from 0, every 8th from 4, every 4th from 2, then every 2nd from 1.
+int FrameRowOfLine(int line, int height, bool interlaced) {
+  if (!interlaced) return line;
+  static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    const int rows = height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+    if (line < rows) return kStart[pass] + line * kStep[pass];
+    line -= rows;
+  }
+  return -1;
+}
+
 }  // namespace
 
+// giflib's DGifSlurp would hold every frame at the size its descriptor claims (up to
+// 65535 x 65535 whatever the file's length); only the first frame is shown, so its lines
+// are read one at a time straight onto the screen, which the size rule bounds.
 bool DecodeGif(const uint8_t* data, size_t size, Picture* out) {
   Reader reader{data, size};
   int error = 0;
   GifCloser closer{DGifOpen(&reader, ReadBytes, &error)};
   GifFileType* gif = closer.gif;
   if (!gif) return false;
-  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) return false;
-  const SavedImage& frame = gif->SavedImages[0];
-  const GifImageDesc& d = frame.ImageDesc;
-  const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-  if (!map || !frame.RasterBits || d.Width <= 0 || d.Height <= 0) return false;
-  const long long w = gif->SWidth > 0 ? gif->SWidth : d.Width, h = gif->SHeight > 0 ? gif->SHeight : d.Height;
-  if (!out->Allocate(w, h)) return false;
   GraphicsControlBlock gcb;
   gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-  DGifSavedExtensionToGCB(gif, 0, &gcb);
+  if (!ReadToFirstFrame(gif, &gcb)) return false;
+  const GifImageDesc& d = gif->Image;
+  const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+  if (!map || d.Width <= 0 || d.Height <= 0) return false;
+  if (!out->Allocate(GifPictureSide(gif->SWidth, d.Left, d.Width), GifPictureSide(gif->SHeight, d.Top, d.Height)))
+    return false;
   out->hasAlpha = gcb.TransparentColor != NO_TRANSPARENT_COLOR;
   // Outside the first frame the screen is clear (transparent when the frame has a
   // transparent colour, else the background colour).
@@ -68,14 +99,17 @@ bool DecodeGif(const uint8_t* data, size_t size, Picture* out) {
     uint32_t* row = reinterpret_cast<uint32_t*>(out->Row(y));
     for (int x = 0; x < out->width; ++x) row[x] = clear;
   }
-  for (int y = 0; y < d.Height; ++y) {
-    const long long ty = (long long)d.Top + y;
+  std::vector<GifPixelType> line(size_t(d.Width));
+  for (int n = 0; n < d.Height; ++n) {
+    // Every line is read, those off the screen too: the stream is one run of codes.
+    if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK) return false;
+    const long long ty = (long long)d.Top + FrameRowOfLine(n, d.Height, d.Interlace);
     if (ty < 0 || ty >= out->height) continue;
     uint8_t* row = out->Row(int(ty));
     for (int x = 0; x < d.Width; ++x) {
       const long long tx = (long long)d.Left + x;
       if (tx < 0 || tx >= out->width) continue;
-      const int index = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+      const int index = line[size_t(x)];
       uint8_t* p = row + tx * 4;
       if (index == gcb.TransparentColor || index >= map->ColorCount) {
         p[0] = p[1] = p[2] = p[3] = 0;

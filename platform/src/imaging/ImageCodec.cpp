@@ -52,6 +52,30 @@ bool ProbeJpeg(const uint8_t* d, size_t n, int* w, int* h) {
   return false;
 }
 
+// A GIF's picture is its logical screen; a screen side of 0 takes the first frame's
+// extent, which lies behind the colour table and any extensions.
+bool ProbeGif(const uint8_t* d, size_t n, int* w, int* h) {
+  if (n < 13) return false;
+  const int screenW = kx2::LoadLe16(d + 6), screenH = kx2::LoadLe16(d + 8);
+  size_t at = 13;
+  if (d[10] & 0x80) at += size_t(3) << ((d[10] & 7) + 1);
+  while (screenW == 0 || screenH == 0) {
+    if (at >= n) return false;
+    if (d[at] == 0x2C) {
+      if (n - at < 9) return false;
+      *w = int(GifPictureSide(screenW, kx2::LoadLe16(d + at + 1), kx2::LoadLe16(d + at + 5)));
+      *h = int(GifPictureSide(screenH, kx2::LoadLe16(d + at + 3), kx2::LoadLe16(d + at + 7)));
+      return true;
+    }
+    if (d[at] != 0x21) return false;
+    at += 2;  // the introducer and the label, then sub-blocks up to an empty one
+    while (at < n && d[at] != 0) at += size_t(d[at]) + 1;
+    ++at;
+  }
+  *w = screenW, *h = screenH;
+  return true;
+}
+
 bool ProbeTiff(const uint8_t* d, size_t n, int* w, int* h) {
   const bool le = d[0] == 'I';
   auto u16 = [&](size_t at) { return le ? kx2::LoadLe16(d + at) : kx2::LoadBe16(d + at); };
@@ -184,8 +208,7 @@ KX2_EXPORT BOOL Kx2ProbeImageSize(const uint8_t* d, size_t n, int* width, int* h
         ok = ProbeJpeg(d, n, &w, &h);
         break;
       case KX2_IMAGE_GIF:
-        ok = n >= 10;
-        if (ok) w = kx2::LoadLe16(d + 6), h = kx2::LoadLe16(d + 8);
+        ok = ProbeGif(d, n, &w, &h);
         break;
       case KX2_IMAGE_TIFF:
         ok = ProbeTiff(d, n, &w, &h);
