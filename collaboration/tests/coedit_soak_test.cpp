@@ -2,7 +2,8 @@
 // document of its own), each writing two shared topics from a thread of its own while this
 // thread pumps the chat room's events and takes what arrived, through prosody and the
 // collaboration test server, which is dropped once on the way. Every map ends the same.
-// KX2_COLLAB_EDITS raises the edit count for a manual run.
+// KX2_COLLAB_EDITS raises the edit count for a manual run. Beside it, the same members meet
+// one link closing in the middle of an edit.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include <kx2test/PeerLauncher.h>
 #include <kx2/Utf.h>
+#include <tendril/rooms_testing.h>
 #include <tendril/tendril_interfaces.h>
 #include <vantorel/collab_book.h>
 #include <vantorel/collab_host.h>
@@ -24,6 +26,8 @@
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
 #include <win/user_message.h>
+
+#include "collab_hosts.h"
 
 namespace {
 
@@ -206,6 +210,54 @@ TEST_F(CoEditSoakTest, FourMembersWritingTwoTopicsConvergeThroughAServerDrop) {
   const std::string second = kx2::Utf16ToUtf8(vantorel::TopicText(members[0].doc, {1}));
   EXPECT_TRUE(Contains(first, "-" + std::to_string(edits - 2))) << first;
   EXPECT_TRUE(Contains(second, "-" + std::to_string(edits - 1))) << second;
+}
+
+// An edit whose begin and piece went on a link that closed before its end (the server never
+// read them) is not lost: its end finds the way changed, and the whole edit goes again
+// through the chat room.
+TEST_F(CoEditSoakTest, AnEditWhoseLinkClosedBeforeItsEndGoesWholeThroughTheChatRoom) {
+  std::vector<Member> members;
+  for (const char* user : {"m0", "m1"}) members.push_back(Join(user));
+  ASSERT_TRUE(AllRegistered(members, 20s)) << "not every member's link came up";
+  const auto entered = std::chrono::steady_clock::now() + 20s;
+  while (members[1].room->GetInformationUnit()->GetConnectedUserCount() != 2 &&
+         std::chrono::steady_clock::now() < entered) {
+    Pump();
+  }
+  std::string connection;
+  for (const std::string& line : collab_->Lines()) {
+    if (Contains(line, "\"registered\"") && Contains(line, "\"user\": \"m0\"")) {
+      connection = collabtest::Field(line, "conn");
+    }
+  }
+  ASSERT_FALSE(connection.empty());
+  collab_->Send("pause " + connection);
+  collab_->Send("ping paused");
+  ASSERT_TRUE(collab_->WaitForLine([](const std::string& l) { return Contains(l, "\"pong\""); }, 10s));
+
+  Member& m0 = members[0];
+  LONG selector[4];
+  ASSERT_TRUE(vantorel::TopicSelector(m0.doc, {0}, selector));
+  ItemSelector item;
+  std::copy_n(selector, 4, item.values);
+  IItemSender* sender = m0.room->GetCoEditManager()->GetItemSender(item);
+  vantorel::SetTopicText(m0.doc, {0}, u"across the close");
+  vantorel::ItemData data(vantorel::kCollabTopicText, vantorel::EncodeTextValue(u"across the close"));
+  ASSERT_TRUE(sender->BeginEdit() && sender->SendItemData(&data));
+  const uint32_t linkEpoch = TDRL_RoomWayEpochForTest(m0.room);
+  collab_->Send("drop " + connection);
+  const auto closed = std::chrono::steady_clock::now() + 10s;
+  while (TDRL_RoomWayEpochForTest(m0.room) == linkEpoch && std::chrono::steady_clock::now() < closed) Pump();
+  ASSERT_NE(TDRL_RoomWayEpochForTest(m0.room), linkEpoch) << "the member never saw its link close";
+  ASSERT_TRUE(sender->EndEdit());
+
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (vantorel::TopicText(members[1].doc, {0}) != u"across the close" &&
+         std::chrono::steady_clock::now() < deadline) {
+    Pump();
+    for (Member& m : members) m.room->ForwardToCoEdit(2);
+  }
+  EXPECT_EQ(kx2::Utf16ToUtf8(vantorel::TopicText(members[1].doc, {0})), "across the close");
 }
 
 }  // namespace

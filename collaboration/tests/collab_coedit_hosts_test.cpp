@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using collabtest::Contains;
+using collabtest::Field;
 using collabtest::Host;
 using collabtest::TopicIn;
 using kx2test::PeerProcess;
@@ -39,16 +40,6 @@ int Edits(int ciCount) {
 }
 
 std::string Command(const std::string& path) { return path.empty() ? "/" : path; }
-
-// The raw value of a field of a server event line ("conn", "arg", "body").
-std::string Field(const std::string& line, const std::string& name) {
-  const std::string key = "\"" + name + "\": ";
-  size_t at = line.find(key);
-  if (at == std::string::npos) return {};
-  at += key.size();
-  if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
-  return line.substr(at, line.find_first_of(",}", at) - at);
-}
 
 class CoEditHostsTest : public testing::Test {
  protected:

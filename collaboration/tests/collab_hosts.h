@@ -155,6 +155,16 @@ class Host {
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The raw value of a field of a server event line ("conn", "arg", "body").
+inline std::string Field(const std::string& line, const std::string& name) {
+  const std::string key = "\"" + name + "\": ";
+  size_t at = line.find(key);
+  if (at == std::string::npos) return {};
+  at += key.size();
+  if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+  return line.substr(at, line.find_first_of(",}", at) - at);
+}
+
 // The text of the topic at `path` ("0", "1/2") in a `print` answer; "?" when it has none.
 inline std::string TopicIn(const std::string& printed, const std::string& path) {
   const std::string key = "[\"" + path + "\",\"";

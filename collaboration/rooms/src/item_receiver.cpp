@@ -113,11 +113,12 @@ void ItemReceiveManager::OwnEditWithdrawn() {
   if (room_ && ownEpoch_ == room_->EchoEpoch() && !ownPending_.empty()) ownPending_.pop_back();
 }
 
-void ItemReceiveManager::OwnEditEchoed() {
+void ItemReceiveManager::OwnEditEchoed(uint32_t wayEpoch) {
   std::lock_guard hold(lock_);
   if (!room_) return;
-  room_->NoteOwnEcho();
-  if (ownEpoch_ != room_->EchoEpoch()) return;
+  if (wayEpoch == room_->EchoEpoch()) room_->NoteOwnEcho();
+  // An echo of a way other than the one whose edits are counted is of none of them.
+  if (ownEpoch_ != wayEpoch) return;
   // Echoes come back in the order the edits went.
   if (!ownPending_.empty()) ownPending_.pop_front();
   // Held edits completed while an own edit of theirs was on its way, which comes back only

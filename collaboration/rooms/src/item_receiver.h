@@ -76,7 +76,8 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // of its pieces), and withdraws it when the channel refused it; the end's echo came back.
   void OwnEditSent(const std::vector<int32_t>& properties);
   void OwnEditWithdrawn();
-  void OwnEditEchoed();
+  // `wayEpoch`: the epoch of the way the echo came on, read when it arrived.
+  void OwnEditEchoed(uint32_t wayEpoch);
   // The properties of own edits that went on a way to the others that has gone without
   // echoing them, so that they may never have reached the others (the caller sends their last
   // values again); each is given once.

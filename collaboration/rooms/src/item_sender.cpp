@@ -91,6 +91,8 @@ int ItemSender::BeginEdit() {
 }
 
 int ItemSender::BeginEditLocked() {
+  std::lock_guard way(room_->WayLock());
+  beginEpoch_ = room_->EchoEpoch();
   const int32_t tick = static_cast<int32_t>(static_cast<uint32_t>(Kx2ClockNow()));
   editProperties_.clear();
   return Queue(kPacketEditMessage, kEditBegin, 0, 12, 12,
@@ -127,19 +129,27 @@ void ItemSender::ResendLostEdits() {
   const std::vector<int32_t> lost = receiver_.TakeLostOwnEdits();
   if (lost.empty()) return;
   std::lock_guard hold(lock_);
-  std::vector<std::pair<int32_t, std::vector<unsigned char>>> pieces;
+  std::vector<int32_t> known;
   for (int32_t property : lost) {
+    if (lastSent_.count(property)) known.push_back(property);
+  }
+  if (known.empty()) return;
+  // One edit of the lost properties' last values, relayed after whatever the others sent
+  // meanwhile: every member ends with it, as this member's own map has it.
+  if (SendLastValuesLocked(known)) EndEditLocked();
+}
+
+bool ItemSender::SendLastValuesLocked(const std::vector<int32_t>& properties) {
+  std::vector<std::pair<int32_t, std::vector<unsigned char>>> pieces;
+  for (int32_t property : properties) {
     auto last = lastSent_.find(property);
     if (last != lastSent_.end()) pieces.emplace_back(property, last->second);
   }
-  if (pieces.empty()) return;
-  // One edit of the lost properties' last values, relayed after whatever the others sent
-  // meanwhile: every member ends with it, as this member's own map has it.
-  if (!BeginEditLocked()) return;
+  if (!BeginEditLocked()) return false;
   for (auto& [property, bytes] : pieces) {
-    if (!SendPiece(property, std::move(bytes))) return;
+    if (!SendPiece(property, std::move(bytes))) return false;
   }
-  EndEditLocked();
+  return true;
 }
 
 int ItemSender::EndEdit() {
@@ -148,6 +158,11 @@ int ItemSender::EndEdit() {
 }
 
 int ItemSender::EndEditLocked() {
+  // The end is counted and queued on one way: no way opens or closes in between.
+  std::lock_guard way(room_->WayLock());
+  // The way changed since the edit began: its begin and pieces may have gone with the old way
+  // (a closed link drops what it had queued), so the whole edit goes again on this one.
+  if (room_->EchoEpoch() != beginEpoch_ && !SendLastValuesLocked(std::vector<int32_t>(editProperties_))) return 0;
   // Counted before it goes: its echo may come back before Queue returns.
   receiver_.OwnEditSent(editProperties_);
   const int sent = Queue(kPacketEditMessage, kEditEnd, 0, 0, 0, [](Packet&) {});

@@ -59,6 +59,9 @@ class ItemSender final : public IItemSender {
   void SetHostItem(IVtlCollabItem* item);
   int BeginEditLocked();
   int EndEditLocked();
+  // Begins an edit and queues the last sent values of the properties as its pieces; false
+  // when the channel refused a packet.
+  bool SendLastValuesLocked(const std::vector<int32_t>& properties);
   // Queues a kind-3 packet of the property's value; it is kept as the property's last sent.
   bool SendPiece(int32_t value, std::vector<unsigned char> bytes);
 
@@ -72,6 +75,7 @@ class ItemSender final : public IItemSender {
   ItemSelector pending_;
   bool hasPending_ = false;
   std::vector<int32_t> editProperties_;                     // the values of the pieces of the edit being sent
+  uint32_t beginEpoch_ = 0;                                 // the room's way when the edit began
   std::map<int32_t, std::vector<unsigned char>> lastSent_;  // each property's last sent bytes
   std::mutex lock_;
 };

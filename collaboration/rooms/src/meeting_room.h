@@ -113,13 +113,20 @@ class MeetingRoom : public IMeetingRoom {
     const uint32_t epoch = ++echoEpoch_;
     if (lost) lostEpoch_ = epoch;
   }
+  // Held while an own edit is counted and handed to the way, and while a link opens or closes
+  // with its new epoch: an edit then always goes on the way of the epoch it was counted in,
+  // and an echo is counted in the epoch of the way it came on. Taken before the room's lock
+  // and the link's state; a dropped packet's new epoch (queued under the room's lock) does
+  // without it, as that way carries nothing to count.
+  std::recursive_mutex& WayLock() { return wayLock_; }
 
  private:
   std::recursive_mutex lock_;
   std::mutex useLock_;
   std::condition_variable useEnded_;
   int uses_ = 0;
-  ReceiveBudget budget_;  // before the co-edit manager, whose receivers refund it
+  ReceiveBudget budget_;          // before the co-edit manager, whose receivers refund it
+  std::recursive_mutex wayLock_;  // before the collaboration unit, whose link takes it to close
   std::atomic<bool> echoes_{false};
   std::atomic<uint32_t> echoEpoch_{0};
   std::atomic<uint32_t> lostEpoch_{0};

@@ -33,3 +33,8 @@ bool TDRL_SendThroughRoomForTest(IMeetingRoom* room, TDRL::Packet& packet) {
   auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room);
   return meeting && meeting->Collaboration().Queue(packet);
 }
+
+uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room) {
+  auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room);
+  return meeting ? meeting->EchoEpoch() : 0;
+}

@@ -1,6 +1,9 @@
 // The packet a server link opens with.
 #pragma once
 
+#include <cstdint>
+#include <mutex>
+
 class IMeetingRoom;
 
 namespace TDRL {
@@ -16,5 +19,11 @@ bool BuildOpeningPacket(IMeetingRoom* room, Packet& packet);
 // `lost`: what went on the old way may never have reached the others (a closed link loses what
 // it had queued and what the server had not relayed yet), so each item's last edit goes again.
 void ForgetOwnEdits(IMeetingRoom* room, bool echoes = false, bool lost = false);
+
+// The room's way lock (see MeetingRoom::WayLock), held for the caller's scope; nothing is held
+// for a room that is not a meeting room.
+std::unique_lock<std::recursive_mutex> LockWay(IMeetingRoom* room);
+// The epoch of the room's current way (0 for a room that is not a meeting room).
+uint32_t WayEpoch(IMeetingRoom* room);
 
 }  // namespace TDRL

@@ -70,9 +70,11 @@ int EnforceSendingEditMessage::Service() {
   if (scope.IsLocalUser(RecordUser(record))) {
     Trace("own edit message came back");
     // The end of an own edit marks its place in the order the others receive edits.
+    // It comes on the reactor's thread after the link opened, and the link closes on that
+    // thread too: the room's epoch is the link's.
     if (kind == 1) {
       if (std::shared_ptr<ItemSender> own = scope.room()->CoEdit().FindSender(selector))
-        own->Receiver().OwnEditEchoed();
+        own->Receiver().OwnEditEchoed(scope.room()->EchoEpoch());
     }
     return 0;
   }

@@ -82,10 +82,12 @@ int ClientModuleHandler::open(void* p) {
     room = state_->owner ? state_->owner->LinkRoom() : nullptr;
   }
   if (!BuildOpeningPacket(room, opening)) return -1;
-  // A new way to the others: whether it echoes own edits is learnt anew.
-  ForgetOwnEdits(room);
-  open_ = true;
   {
+    // A new way to the others: whether it echoes own edits is learnt anew. Its epoch begins
+    // as it opens, so an own edit counted before goes the old way and one after goes this one.
+    auto way = LockWay(room);
+    ForgetOwnEdits(room);
+    open_ = true;
     std::lock_guard hold(state_->lock);
     state_->open = true;
     state_->connecting = false;
@@ -203,6 +205,18 @@ int ClientModuleHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask mask) {
   if (mask == ACE_Event_Handler::WRITE_MASK) return 0;
   if (closing_) return 0;
   closing_ = true;
+  // The link closes and its epoch ends under the room's way lock, taken before the state's:
+  // an own edit counted on this link went on it. The room outlives the link while its owner
+  // is set (the owner's destructor clears it, then waits until the handler is gone).
+  std::unique_lock<std::recursive_mutex> way;
+  if (state_) {
+    IMeetingRoom* room = nullptr;
+    {
+      std::lock_guard hold(state_->lock);
+      if (state_->handler == this && state_->owner) room = state_->owner->LinkRoom();
+    }
+    way = LockWay(room);
+  }
   open_ = false;
   if (state_) {
     std::lock_guard hold(state_->lock);
@@ -216,6 +230,9 @@ int ClientModuleHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask mask) {
       state_->closed = true;
       state_->connecting = false;
     }
+    // Let go while the state is still held: once the handler is seen gone, the owner's
+    // destructor may go on to delete the room and its lock.
+    if (way.owns_lock()) way.unlock();
   }
   if (ACE_Reactor* r = reactor()) {
     r->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);

@@ -169,12 +169,19 @@ void TendrilXmppChatroomHandler::MessageReceived(const ChatRoomMessage& message)
 
 void TendrilXmppChatroomHandler::OwnEcho(const Packet& packet) {
   if (!room_ || packet.Type() != kPacketEditMessage || packet.EditKind() != 1) return;
-  if (linkOpen_ && linkOpen_()) return;
+  uint32_t wayEpoch = 0;
+  {
+    // While the link is open the room's own edits go on it, and the chat room's echoes are of
+    // edits sent before it opened; the link opens under the way lock.
+    std::lock_guard way(room_->WayLock());
+    if (linkOpen_ && linkOpen_()) return;
+    wayEpoch = room_->EchoEpoch();
+  }
   if (packet.DataSize() < kPacketHeaderSize + kMemberRecordSize) return;
   const unsigned char* record = packet.Data() + kPacketHeaderSize + offsetof(MemberRecord, itemSelector);
   ItemSelector selector;
   for (int i = 0; i < 4; ++i) selector.values[i] = LoadInt32LE(record + 4 * i);
-  if (std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector)) own->Receiver().OwnEditEchoed();
+  if (std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector)) own->Receiver().OwnEditEchoed(wayEpoch);
 }
 
 bool ChatPacketSender::Send(Packet& packet) {

@@ -299,7 +299,11 @@ void TendrilXmppClient::OnEntered(const std::vector<std::string>& occupants, con
 void TendrilXmppClient::OnClosed(int error) {
   // Only this room's connection ends. Own edits sent through its chat room are not echoed now.
   inRoom_ = false;
-  ForgetOwnEdits(room_);
+  {
+    // While the link is open own edits go on it, whose echoes the chat room does not touch.
+    auto way = LockWay(room_);
+    if (!link_.IsOpen()) ForgetOwnEdits(room_);
+  }
   if (error) {
     // A refused login is not tried again.
     error_ = error;

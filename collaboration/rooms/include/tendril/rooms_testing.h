@@ -1,6 +1,9 @@
 // What tests give a room in place of its chat transport.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include <tendril/tendril_interfaces.h>
 
 // Gives the room's network peer a sender of the test's own in place of the chat client (null
@@ -28,3 +31,6 @@ TENDRIL_API size_t TDRL_QueuedItemPacketsForTest(IMeetingRoom* room, ItemSelecto
 TENDRIL_API int TDRL_RoomLoginErrorForTest(IMeetingRoom* room);
 // Queues the packet on the room's sending channel, as the room's own objects do.
 TENDRIL_API bool TDRL_SendThroughRoomForTest(IMeetingRoom* room, TDRL::Packet& packet);
+// The epoch of the room's way to the others: it changes whenever the server link opens or
+// closes, or a packet finds no way at all.
+TENDRIL_API uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room);
