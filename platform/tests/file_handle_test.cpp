@@ -1,4 +1,6 @@
 // CreateFileW and the handle operations: dispositions, sharing, locks, pointers.
+#include <unistd.h>
+
 #include "file_test_support.h"
 #include "win/fileapi.h"
 
@@ -42,6 +44,7 @@ TEST_F(FileHandle, DispositionsAndTheirErrors) {
     DWORD error;
   } cases[] = {
       {u"C:\\exists.txt", CREATE_NEW, ERROR_FILE_EXISTS},
+      {u"C:\\EXISTS.TXT", CREATE_NEW, ERROR_FILE_EXISTS},  // taken in another case
       {u"C:\\missing.txt", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
       {u"C:\\nodir\\x.txt", OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
       {u"C:\\nodir\\x.txt", CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
@@ -60,6 +63,30 @@ TEST_F(FileHandle, DispositionsAndTheirErrors) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
   EXPECT_EQ(Get("exists.txt"), "");
+}
+
+// A link is its target for opening and for the attributes (the mapping's own look at the
+// name sees the link itself), and a link to nothing is a missing file.
+TEST_F(FileHandle, LinksStandForTheirTargets) {
+  Put("target.txt", "data");
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\folder", nullptr));
+  ASSERT_EQ(symlink(Posix("target.txt").c_str(), Posix("file-link").c_str()), 0);
+  ASSERT_EQ(symlink(Posix("folder").c_str(), Posix("folder-link").c_str()), 0);
+  ASSERT_EQ(symlink(Posix("gone").c_str(), Posix("dangling").c_str()), 0);
+
+  HANDLE h = Open(u"C:\\FILE-LINK", GENERIC_READ, 0, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[8] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &read, nullptr));
+  EXPECT_EQ(std::string(buf, read), "data");
+  CloseHandle(h);
+
+  EXPECT_EQ(Open(u"C:\\folder-link", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));  // a folder, without backup semantics
+  EXPECT_TRUE(GetFileAttributesW(u"C:\\folder-link") & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(Open(u"C:\\dangling", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(FileHandle, ShareModesAreEnforcedBetweenHandles) {

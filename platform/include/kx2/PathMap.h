@@ -17,6 +17,8 @@
 // it is read again whenever its value changes. Z: is "/" unless the table sets it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,21 @@ KX2_API std::optional<std::u16string> FullWindowsPath(std::u16string_view path, 
 // result may name a file about to be created). Fails with ERROR_PATH_NOT_FOUND for a
 // drive with no root folder and ERROR_BAD_PATHNAME for a UNC or device path.
 KX2_API std::optional<std::string> ToPosixPath(std::u16string_view windowsPath, DWORD* error = nullptr);
+
+// What the mapping saw of a path's last name on its way, so that a caller about to look at
+// the same name does not ask the file system again: each look is a system call.
+struct PathLook {
+  // In: the caller creates the name only where no name like it exists (CREATE_NEW). Its
+  // folder's entries settle that without a look at the name as given first; a name found
+  // there in any case is the one mapped to, and the caller finds it taken.
+  bool forNewName = false;
+  enum class Seen { kNothing, kPresent, kAbsent };
+  // Out: kPresent with `st` its lstat; kAbsent when the folder was read and holds no such
+  // name in any case (so the mapped path is the name as given, to be made).
+  Seen seen = Seen::kNothing;
+  struct stat st {};
+};
+KX2_API std::optional<std::string> ToPosixPath(std::u16string_view windowsPath, DWORD* error, PathLook* look);
 
 // POSIX path (absolute, UTF-8) -> "X:\..." with the drive whose root folder holds it
 // (the longest match wins), else Z:.

@@ -39,11 +39,25 @@ KX2_EXPORT HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
   if (dwCreationDisposition == TRUNCATE_EXISTING && !rights.write) return Fail(ERROR_INVALID_PARAMETER);
 
   DWORD error = 0;
-  std::optional<std::string> path = ToPosixPath(lpFileName, &error);
+  // What the mapping saw of the name stands for a look of our own: a name it found
+  // (not a link, whose target is what counts here) or a folder without it. A new file's
+  // name is settled by its folder's entries alone; the exclusive creation below still
+  // refuses a name that exists as given.
+  PathLook look;
+  look.forNewName = dwCreationDisposition == CREATE_NEW;
+  std::optional<std::string> path = ToPosixPath(lpFileName, &error, &look);
   if (!path) return Fail(error);
 
   struct stat st;
-  bool exists = stat(path->c_str(), &st) == 0;
+  bool exists = false;
+  if (look.seen == PathLook::Seen::kAbsent) {
+    errno = ENOENT;
+  } else if (look.seen == PathLook::Seen::kPresent && !S_ISLNK(look.st.st_mode)) {
+    st = look.st;
+    exists = true;
+  } else {
+    exists = stat(path->c_str(), &st) == 0;
+  }
   bool backup = (dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0;
   if (exists) {
     if (dwCreationDisposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);

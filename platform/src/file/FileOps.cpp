@@ -22,8 +22,9 @@ BOOL Fail(DWORD code) {
   return FALSE;
 }
 
-// Maps a path, reporting the Win32 error of a failed mapping.
-bool Map(LPCWSTR name, std::string* out) {
+// Maps a path, reporting the Win32 error of a failed mapping; `look` (when given) gets
+// what the mapping saw of the name.
+bool Map(LPCWSTR name, std::string* out, PathLook* look = nullptr) {
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -33,7 +34,7 @@ bool Map(LPCWSTR name, std::string* out) {
     return false;
   }
   DWORD error = 0;
-  std::optional<std::string> p = ToPosixPath(name, &error);
+  std::optional<std::string> p = ToPosixPath(name, &error, look);
   if (!p) {
     SetLastError(error);
     return false;
@@ -53,6 +54,20 @@ bool StatExisting(const std::string& path, struct stat* st) {
   }
   SetLastError(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : MissingPathError(path));
   return false;
+}
+
+// Maps a path that must exist and stats it: the mapping's own look at the name, when it
+// found it, stands for the first of StatExisting's.
+bool MapExisting(LPCWSTR name, std::string* path, struct stat* st) {
+  PathLook look;
+  if (!Map(name, path, &look)) return false;
+  if (look.seen != PathLook::Seen::kPresent) return StatExisting(*path, st);
+  *st = look.st;
+  if (S_ISLNK(st->st_mode)) {
+    struct stat target;
+    if (stat(path->c_str(), &target) == 0) *st = target;
+  }
+  return true;
 }
 
 std::string LeafOf(const std::string& path) {
@@ -121,7 +136,7 @@ bool CopyContents(const std::string& from, const std::string& to, bool failIfExi
 KX2_EXPORT BOOL DeleteFileW(LPCWSTR lpFileName) {
   std::string path;
   struct stat st;
-  if (!Map(lpFileName, &path) || !StatExisting(path, &st)) return FALSE;
+  if (!MapExisting(lpFileName, &path, &st)) return FALSE;
   if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
   if (IsOpenWithoutDeleteSharing(FileIdOf(st))) return Fail(ERROR_SHARING_VIOLATION);
   if (unlink(path.c_str()) != 0) return Fail(Win32ErrorFromErrno(errno));
@@ -132,7 +147,7 @@ KX2_EXPORT BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, D
   if (!lpNewFileName) return Fail(ERROR_INVALID_PARAMETER);  // deleting at reboot is not offered
   std::string from, to;
   struct stat src, dst;
-  if (!Map(lpExistingFileName, &from) || !StatExisting(from, &src)) return FALSE;
+  if (!MapExisting(lpExistingFileName, &from, &src)) return FALSE;
   if (!Map(lpNewFileName, &to)) return FALSE;
   if (IsOpenWithoutDeleteSharing(FileIdOf(src))) return Fail(ERROR_SHARING_VIOLATION);
   if (lstat(to.c_str(), &dst) == 0) {
@@ -174,7 +189,7 @@ KX2_EXPORT BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
 KX2_EXPORT BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
   std::string from, to;
   struct stat src, dst;
-  if (!Map(lpExistingFileName, &from) || !StatExisting(from, &src)) return FALSE;
+  if (!MapExisting(lpExistingFileName, &from, &src)) return FALSE;
   if (!Map(lpNewFileName, &to)) return FALSE;
   if (S_ISDIR(src.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   AccessRights reader;
@@ -204,7 +219,7 @@ KX2_EXPORT BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
 KX2_EXPORT BOOL CreateDirectoryExW(LPCWSTR lpTemplateDirectory, LPCWSTR lpNewDirectory, LPSECURITY_ATTRIBUTES sa) {
   std::string templ, created;
   struct stat st;
-  if (!Map(lpTemplateDirectory, &templ) || !StatExisting(templ, &st)) return FALSE;
+  if (!MapExisting(lpTemplateDirectory, &templ, &st)) return FALSE;
   if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
   if (!CreateDirectoryW(lpNewDirectory, sa)) return FALSE;
   if (Map(lpNewDirectory, &created)) chmod(created.c_str(), st.st_mode & 07777);
@@ -214,7 +229,7 @@ KX2_EXPORT BOOL CreateDirectoryExW(LPCWSTR lpTemplateDirectory, LPCWSTR lpNewDir
 KX2_EXPORT BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
   std::string path;
   struct stat st;
-  if (!Map(lpPathName, &path) || !StatExisting(path, &st)) return FALSE;
+  if (!MapExisting(lpPathName, &path, &st)) return FALSE;
   if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
   if (!(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
   // Windows keeps the current directory open, so it cannot be removed.
@@ -236,7 +251,7 @@ KX2_EXPORT DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
 KX2_EXPORT BOOL SetCurrentDirectoryW(LPCWSTR lpPathName) {
   std::string path;
   struct stat st;
-  if (!Map(lpPathName, &path) || !StatExisting(path, &st)) return FALSE;
+  if (!MapExisting(lpPathName, &path, &st)) return FALSE;
   if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
   if (chdir(path.c_str()) != 0) return Fail(Win32ErrorFromErrno(errno));
   return TRUE;
@@ -245,7 +260,7 @@ KX2_EXPORT BOOL SetCurrentDirectoryW(LPCWSTR lpPathName) {
 KX2_EXPORT DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   std::string path;
   struct stat st;
-  if (!Map(lpFileName, &path) || !StatExisting(path, &st)) return INVALID_FILE_ATTRIBUTES;
+  if (!MapExisting(lpFileName, &path, &st)) return INVALID_FILE_ATTRIBUTES;
   return AttributesOf(st, LeafOf(path));
 }
 
@@ -254,7 +269,7 @@ KX2_EXPORT BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS 
   if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
   std::string path;
   struct stat st;
-  if (!Map(lpFileName, &path) || !StatExisting(path, &st)) return FALSE;
+  if (!MapExisting(lpFileName, &path, &st)) return FALSE;
   auto* data = static_cast<LPWIN32_FILE_ATTRIBUTE_DATA>(lpFileInformation);
   data->dwFileAttributes = AttributesOf(st, LeafOf(path));
   FileTimesOf(AT_FDCWD, path.c_str(), 0, st, &data->ftCreationTime, &data->ftLastAccessTime, &data->ftLastWriteTime);
@@ -267,7 +282,7 @@ KX2_EXPORT BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS 
 KX2_EXPORT BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   std::string path;
   struct stat st;
-  if (!Map(lpFileName, &path) || !StatExisting(path, &st)) return FALSE;
+  if (!MapExisting(lpFileName, &path, &st)) return FALSE;
   mode_t mode = st.st_mode & 07777;
   // Only the read-only attribute has a POSIX counterpart; the others are accepted as set.
   if (dwFileAttributes & FILE_ATTRIBUTE_READONLY)

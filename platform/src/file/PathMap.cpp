@@ -2,10 +2,13 @@
 //
 // Names match without regard to case, but a path that exists as given is settled with one
 // stat, and a new name in a folder that exists with one stat and one read of the folder (for
-// the name in another case); only the rest walk the path name by name.
+// the name in another case); a name to be made only where none like it exists (CREATE_NEW)
+// with the read alone. Only the rest walk the path name by name. The caller gets what the
+// mapping saw (`PathLook`), so that it need not look at the same name again.
 #include "kx2/PathMap.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +102,7 @@ bool Exists(const std::string& p) {
   struct stat st;
   return lstat(p.c_str(), &st) == 0;
 }
+bool Exists(const std::string& p, struct stat* st) { return lstat(p.c_str(), st) == 0; }
 
 std::string JoinPosix(const std::string& dir, const std::string& name) {
   if (dir.empty() || dir.back() == '/') return dir + name;
@@ -106,26 +110,36 @@ std::string JoinPosix(const std::string& dir, const std::string& name) {
 }
 
 // The entry of dir whose name equals name without regard to case, if any. *opened (when
-// given) tells whether dir could be read as a folder at all.
+// given) tells whether dir could be read as a folder at all. The folder is read with
+// getdents64 into a buffer of our own: opendir would ask for the folder's status first,
+// one more system call for every name looked for.
 std::optional<std::string> FindCaseless(const std::string& dir, std::u16string_view name, bool* opened = nullptr) {
-  DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
-  if (opened) *opened = d != nullptr;
-  if (!d) return std::nullopt;
+  const int fd = open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened) *opened = fd >= 0;
+  if (fd < 0) return std::nullopt;
+  constexpr size_t kBufferBytes = 32 * 1024;
+  const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
   std::optional<std::string> found;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (entry == "." || entry == "..") continue;
-    // An ASCII name keeps its length on the Windows side: one of another length is no
-    // match, and is not converted to be compared.
-    if (entry.size() != name.size() &&
-        std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-      continue;
-    if (EqualsI16(WindowsNameOf(entry), name)) {
-      found = std::string(entry);
-      break;
+  ssize_t got = 0;
+  while (!found && (got = getdents64(fd, buffer.get(), kBufferBytes)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer.get() + at);
+      at += e->d_reclen;
+      std::string_view entry(e->d_name);
+      if (entry == "." || entry == "..") continue;
+      // An ASCII name keeps its length on the Windows side: one of another length is no
+      // match, and is not converted to be compared.
+      if (entry.size() != name.size() &&
+          std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        continue;
+      if (EqualsI16(WindowsNameOf(entry), name)) {
+        found = std::string(entry);
+        break;
+      }
     }
   }
-  closedir(d);
+  // A folder that fails part way was not read: as with readdir, what was seen stands.
+  close(fd);
   return found;
 }
 
@@ -221,6 +235,11 @@ std::optional<std::u16string> FullWindowsPath(std::u16string_view path, DWORD* e
 }
 
 std::optional<std::string> ToPosixPath(std::u16string_view windowsPath, DWORD* error) {
+  return ToPosixPath(windowsPath, error, nullptr);
+}
+
+std::optional<std::string> ToPosixPath(std::u16string_view windowsPath, DWORD* error, PathLook* look) {
+  if (look) look->seen = PathLook::Seen::kNothing;
   std::optional<std::u16string> full = FullWindowsPath(windowsPath, error);
   if (!full) return std::nullopt;
   std::optional<std::string> root = DriveRoot((*full)[0]);
@@ -246,13 +265,25 @@ std::optional<std::string> ToPosixPath(std::u16string_view windowsPath, DWORD* e
     if (k + 1 == names.size()) parent = exact;
     exact = JoinPosix(exact, PosixNameOf(names[k]));
   }
-  if (names.empty() || Exists(exact)) return exact;
+  // A name about to be made where none like it may exist is looked for in its folder
+  // alone: the folder's entries hold it too when it exists as given.
+  const bool forNewName = look && look->forNewName && !names.empty();
+  if (!forNewName) {
+    struct stat st;
+    if (names.empty() || Exists(exact, &st)) {
+      if (look && !names.empty()) look->seen = PathLook::Seen::kPresent, look->st = st;
+      return exact;
+    }
+  }
   // A new name in a folder that exists: reading the folder for the name in another case
   // is the one look needed (a folder that reads exists).
   bool folderRead = false;
   if (std::optional<std::string> other = FindCaseless(parent, names.back(), &folderRead))
     return JoinPosix(parent, *other);
-  if (folderRead) return exact;
+  if (folderRead) {
+    if (look) look->seen = PathLook::Seen::kAbsent;
+    return exact;
+  }
 
   std::string out = std::move(*root);
   bool searching = true;  // false once a component is missing: nothing below it exists
