@@ -35,6 +35,30 @@ TEST_F(UserQueue, PostedMessagesComeInOrderThroughFiltersAndQuitComesLast) {
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// A long queue is kept in pieces: taking from its middle, purging a window's messages and
+// posting on afterwards keep the order across the pieces' seams.
+TEST_F(UserQueue, LongQueuesKeepTheirOrderThroughMiddleTakesAndPurges) {
+  HWND kept = Make(WS_POPUP);
+  HWND purged = Make(WS_POPUP);
+  constexpr WPARAM kPosts = 1500;
+  for (WPARAM i = 0; i < kPosts; ++i) PostMessageW(i % 3 ? kept : purged, i % 2 ? WM_USER + 1 : WM_USER, i, 0);
+  MSG msg;
+  // Every odd post, from the middle, in order: the even ones stay behind.
+  for (WPARAM i = 1; i < kPosts; i += 2) {
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+    ASSERT_EQ(msg.wParam, i);
+  }
+  DestroyWindow(purged);
+  for (WPARAM i = kPosts; i < kPosts + 300; ++i) PostMessageW(kept, WM_USER, i, 0);
+  std::vector<WPARAM> expected;
+  for (WPARAM i = 0; i < kPosts; i += 2)
+    if (i % 3) expected.push_back(i);
+  for (WPARAM i = kPosts; i < kPosts + 300; ++i) expected.push_back(i);
+  std::vector<WPARAM> got;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) got.push_back(msg.wParam);
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(UserQueue, MessageTimeIsTheClockWhenPosted) {
   HWND w = Make(WS_POPUP);
   PostMessageW(w, WM_USER, 0, 0);

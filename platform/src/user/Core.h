@@ -227,6 +227,10 @@ struct ThreadQueue {
   std::atomic<bool> paintMaybe{false};  // some window of the thread may need WM_PAINT  // set whenever something
                                         // arrives; the blocked thread's wake-up
   int waiters = 0;                      // threads blocked on `wake` (under lock)
+  // Set by the first Notify since the thread last began to wait (under lock): until the woken
+  // thread runs, `waiters` still counts it, and a fast poster would otherwise wake it again
+  // with every message, a futex call each.
+  bool notified = false;
 
   // The owning thread's alone.
   HWND focus = nullptr;
@@ -272,8 +276,17 @@ struct ThreadQueue {
   // After adding something, with lock held.
   void Notify() {
     hasWork.store(true, std::memory_order_relaxed);
-    if (waiters) wake.notify_all();
+    if (waiters && !notified) {
+      notified = true;
+      wake.notify_all();
+    }
   }
+  // Counts the calling thread as blocked on `wake` for one wait; the lock is held.
+  void BeginWait() {
+    ++waiters;
+    notified = false;
+  }
+  void EndWait() { --waiters; }
   void Wake();  // from outside, without the lock: something may have changed
 };
 

@@ -50,14 +50,14 @@ bool SendAcross(const std::shared_ptr<Window>& window, UINT message, WPARAM wPar
     if (sent->done) break;
     if (!self->sent.empty()) continue;
     if (timeout == INFINITE) {
-      ++self->waiters;
+      self->BeginWait();
       self->wake.wait(lock);
-      --self->waiters;
+      self->EndWait();
       continue;
     }
-    ++self->waiters;
+    self->BeginWait();
     const bool timedOut = self->wake.wait_until(lock, deadline) == std::cv_status::timeout;
-    --self->waiters;
+    self->EndWait();
     if (timedOut && !sent->done) {
       lock.unlock();
       std::lock_guard<std::mutex> guard(target->lock);

@@ -168,13 +168,13 @@ bool Retrieve(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, 
       continue;
     ULONGLONG due = NextTimerDue(queue);
     if (due != ULLONG_MAX && due <= Kx2ClockNow()) continue;
-    ++queue.waiters;
+    queue.BeginWait();
     if (due == ULLONG_MAX || Kx2ClockIsManual()) {
       queue.wake.wait(lock, [&] { return queue.hasWork.load(std::memory_order_relaxed); });
     } else {
       queue.wake.wait_for(lock, std::chrono::milliseconds(due - Kx2ClockNow()));
     }
-    --queue.waiters;
+    queue.EndWait();
   }
 }
 

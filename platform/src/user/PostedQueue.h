@@ -1,12 +1,17 @@
-// Private: a thread's posted messages, oldest first, in a ring of records that grows by
-// doubling. Posting and retrieving in the common order (at the back, from the front) move
-// nothing and allocate nothing once the ring is large enough, where a deque allocated and
-// freed a block every few messages; filtered retrieval and purging take records from the
-// middle, keeping the order of the rest.
+// Private: a thread's posted messages, oldest first, in fixed blocks of records. Posting
+// and retrieving in the common order (at the back, from the front) move nothing; a block
+// emptied at the front goes to a few kept spares, which the back takes again, so a queue in
+// steady use allocates nothing. A flood takes more blocks, each small enough for the
+// allocator's free lists, and gives them back as it drains: no growing ring copied into
+// freshly mapped pages, which is what a new thread's queue flooded by a fast poster paid.
+// Filtered retrieval and purging take records from the middle, keeping the order of the rest.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "win/user.h"
 
@@ -14,30 +19,41 @@ namespace kx2::user {
 
 class PostedQueue {
  public:
+  PostedQueue() = default;
+  PostedQueue(const PostedQueue&) = delete;
+  PostedQueue& operator=(const PostedQueue&) = delete;
+
   bool empty() const { return count_ == 0; }
   size_t size() const { return count_; }
   // The i-th oldest record.
-  MSG& operator[](size_t i) { return slots_[(head_ + i) & mask_]; }
-  const MSG& operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
-  MSG& front() { return slots_[head_]; }
+  MSG& operator[](size_t i) {
+    const size_t k = HeadOffset() + i;
+    return blocks_[k / kBlock][k % kBlock];
+  }
+  MSG& front() { return *head_; }
 
   // A new record at the back, for the caller to fill.
   MSG& emplace_back() {
-    if (count_ == capacity_) Grow();
-    MSG& slot = slots_[(head_ + count_) & mask_];
+    if (tail_ == tailEnd_) AddBlock();
     ++count_;
-    return slot;
+    return *tail_++;
   }
 
   void pop_front() {
-    head_ = (head_ + 1) & mask_;
-    if (--count_ == 0) Settle();
+    ++head_;
+    if (--count_ == 0) {
+      Restart();
+    } else if (head_ == headEnd_) {
+      Release(std::move(blocks_.front()));
+      blocks_.pop_front();
+      SetHead(blocks_.front().get());
+    }
   }
 
   // Takes out the i-th oldest record; those after it move up one place.
   void erase(size_t i) {
     for (size_t k = i; k + 1 < count_; ++k) (*this)[k] = (*this)[k + 1];
-    if (--count_ == 0) Settle();
+    Shrink(count_ - 1);
   }
 
   // Takes out every record the predicate picks, keeping the order of the rest.
@@ -46,43 +62,74 @@ class PostedQueue {
     size_t kept = 0;
     for (size_t k = 0; k < count_; ++k)
       if (!pick((*this)[k])) (*this)[kept++] = (*this)[k];
-    count_ = kept;
-    if (count_ == 0) Settle();
+    Shrink(kept);
   }
 
-  void clear() {
-    count_ = 0;
-    Settle();
-  }
+  void clear() { Shrink(0); }
 
  private:
-  // An emptied ring starts again at its first slot; one grown past 65,536 records by a flood
-  // gives its memory back instead of keeping it for the thread's life.
-  void Settle() {
-    head_ = 0;
-    if (capacity_ > kKeptCapacity) {
-      slots_.reset();
-      capacity_ = 0;
-      mask_ = 0;
+  // 256 records of 48 bytes: 12 KB, under the size the allocator maps pages for.
+  static constexpr size_t kBlock = 256;
+  // Enough for a burst of a thousand messages to cycle without allocating.
+  static constexpr size_t kSpares = 4;
+
+  size_t HeadOffset() const { return static_cast<size_t>(head_ - blocks_.front().get()); }
+  void SetHead(MSG* block) {
+    head_ = block;
+    headEnd_ = block + kBlock;
+  }
+  void SetTail(MSG* block, size_t used) {
+    tail_ = block + used;
+    tailEnd_ = block + kBlock;
+  }
+
+  void AddBlock() {
+    if (spares_.empty()) {
+      blocks_.push_back(std::make_unique_for_overwrite<MSG[]>(kBlock));
+    } else {
+      blocks_.push_back(std::move(spares_.back()));
+      spares_.pop_back();
+    }
+    SetTail(blocks_.back().get(), 0);
+    if (blocks_.size() == 1) SetHead(blocks_.back().get());
+  }
+
+  void Release(std::unique_ptr<MSG[]> block) {
+    if (spares_.size() < kSpares) spares_.push_back(std::move(block));
+  }
+
+  // Emptied: the one block left starts again at its first record.
+  void Restart() {
+    SetHead(blocks_.front().get());
+    SetTail(blocks_.front().get(), 0);
+  }
+
+  // After records were taken from the middle or the back: `count` are left, and the blocks
+  // past the last of them go back (one is kept for the next post).
+  void Shrink(size_t count) {
+    count_ = count;
+    if (blocks_.empty()) return;
+    const size_t end = count_ ? HeadOffset() + count_ : 0;
+    const size_t used = std::max<size_t>(1, (end + kBlock - 1) / kBlock);
+    while (blocks_.size() > used) {
+      Release(std::move(blocks_.back()));
+      blocks_.pop_back();
+    }
+    if (count_ == 0) {
+      Restart();
+    } else {
+      SetTail(blocks_.back().get(), end - (used - 1) * kBlock);
     }
   }
 
-  void Grow() {
-    const size_t capacity = capacity_ ? capacity_ * 2 : kFirstCapacity;
-    std::unique_ptr<MSG[]> slots(new MSG[capacity]);
-    for (size_t k = 0; k < count_; ++k) slots[k] = (*this)[k];
-    slots_ = std::move(slots);
-    capacity_ = capacity;
-    mask_ = capacity - 1;
-    head_ = 0;
-  }
-
-  static constexpr size_t kFirstCapacity = 64;
-  static constexpr size_t kKeptCapacity = size_t{1} << 16;
-  std::unique_ptr<MSG[]> slots_;
-  size_t capacity_ = 0;
-  size_t mask_ = 0;
-  size_t head_ = 0;
+  std::deque<std::unique_ptr<MSG[]>> blocks_;  // in order; the first holds the oldest record
+  std::vector<std::unique_ptr<MSG[]>> spares_;
+  // The oldest record and the end of its block; the next record's place and the end of the
+  // last block. All null until the first post.
+  MSG* head_ = nullptr;
+  MSG* headEnd_ = nullptr;
+  MSG* tail_ = nullptr;
+  MSG* tailEnd_ = nullptr;
   size_t count_ = 0;
 };
 
