@@ -74,13 +74,7 @@ TEST_F(FileHandle, LinksStandForTheirTargets) {
   ASSERT_EQ(symlink(Posix("folder").c_str(), Posix("folder-link").c_str()), 0);
   ASSERT_EQ(symlink(Posix("gone").c_str(), Posix("dangling").c_str()), 0);
 
-  HANDLE h = Open(u"C:\\FILE-LINK", GENERIC_READ, 0, OPEN_EXISTING);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  char buf[8] = {};
-  DWORD read = 0;
-  ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &read, nullptr));
-  EXPECT_EQ(std::string(buf, read), "data");
-  CloseHandle(h);
+  EXPECT_EQ(ReadThroughApi(u"C:\\FILE-LINK"), "data");
 
   EXPECT_EQ(Open(u"C:\\folder-link", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));  // a folder, without backup semantics

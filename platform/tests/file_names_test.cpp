@@ -173,13 +173,7 @@ TEST_F(FileNames, NamesWindowsRefusesAreListedAndOpenedByTheirStandIns) {
   FindClose(find);
 
   const std::u16string listed = std::u16string(u"C:\\maps\\") + data.cFileName;
-  HANDLE file = CreateFileW(listed.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  char text[8] = {};
-  DWORD got = 0;
-  EXPECT_TRUE(ReadFile(file, text, sizeof text, &got, nullptr));
-  EXPECT_EQ(std::string(text, got), "map");
-  CloseHandle(file);
+  EXPECT_EQ(ReadThroughApi(listed.c_str()), "map");
 
   EXPECT_TRUE(CopyFileW(u"C:\\maps\\trailing\uF02E\uF020", u"C:\\maps\\copy\uF03F", TRUE));
   EXPECT_EQ(Get("maps/copy?"), "dot and space");

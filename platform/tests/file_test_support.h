@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "win/fileapi.h"
+
 class TempDriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,6 +45,19 @@ class TempDriveTest : public ::testing::Test {
     return ss.str();
   }
   bool Exists(const std::string& rel) const { return std::filesystem::exists(Posix(rel)); }
+  // The first bytes of a file read through the API, as a program opens it by name; empty,
+  // with the test failed, when it does not open.
+  static std::string ReadThroughApi(const char16_t* path, DWORD most = 64) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << "the file does not open";
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string bytes(most, '\0');
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(file, bytes.data(), most, &got, nullptr));
+    CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+  }
 
   std::string root_;
 };
