@@ -219,11 +219,16 @@ TEST_F(CoEditSoakTest, AnEditWhoseLinkClosedBeforeItsEndGoesWholeThroughTheChatR
   std::vector<Member> members;
   for (const char* user : {"m0", "m1"}) members.push_back(Join(user));
   ASSERT_TRUE(AllRegistered(members, 20s)) << "not every member's link came up";
+  // Both are in the chat room, which is to carry the edit.
+  auto bothIn = [&] {
+    for (Member& m : members) {
+      if (m.room->GetInformationUnit()->GetConnectedUserCount() != 2) return false;
+    }
+    return true;
+  };
   const auto entered = std::chrono::steady_clock::now() + 20s;
-  while (members[1].room->GetInformationUnit()->GetConnectedUserCount() != 2 &&
-         std::chrono::steady_clock::now() < entered) {
-    Pump();
-  }
+  while (!bothIn() && std::chrono::steady_clock::now() < entered) Pump();
+  ASSERT_TRUE(bothIn()) << "not every member entered the chat room";
   std::string connection;
   for (const std::string& line : collab_->Lines()) {
     if (Contains(line, "\"registered\"") && Contains(line, "\"user\": \"m0\"")) {
@@ -251,7 +256,8 @@ TEST_F(CoEditSoakTest, AnEditWhoseLinkClosedBeforeItsEndGoesWholeThroughTheChatR
   ASSERT_NE(TDRL_RoomWayEpochForTest(m0.room), linkEpoch) << "the member never saw its link close";
   ASSERT_TRUE(sender->EndEdit());
 
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  // A deadline only: on a loaded machine the chat room may take a while to carry it.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (vantorel::TopicText(members[1].doc, {0}) != u"across the close" &&
          std::chrono::steady_clock::now() < deadline) {
     Pump();
