@@ -90,7 +90,12 @@ class CoEditHostsTest : public testing::Test {
     while (std::chrono::steady_clock::now() < deadline) {
       host.Ask("print");
       for (const std::string& line : collab_->Lines()) {
-        if (Contains(line, "\"registered\"") && Contains(line, "\"user\": \"" + user + "\"")) return true;
+        // A member that joins again while the chat server still lists its old session is given
+        // a nickname of its own ("ann#2"), which becomes its user name in the room.
+        if (Contains(line, "\"registered\"") &&
+            (Contains(line, "\"user\": \"" + user + "\"") || Contains(line, "\"user\": \"" + user + "#"))) {
+          return true;
+        }
       }
       std::this_thread::yield();
     }
