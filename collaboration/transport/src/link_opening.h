@@ -1,7 +1,6 @@
 // The packet a server link opens with.
 #pragma once
 
-#include <cstdint>
 #include <mutex>
 
 class IMeetingRoom;
@@ -23,7 +22,5 @@ void ForgetOwnEdits(IMeetingRoom* room, bool echoes = false, bool lost = false);
 // The room's way lock (see MeetingRoom::WayLock), held for the caller's scope; nothing is held
 // for a room that is not a meeting room.
 std::unique_lock<std::recursive_mutex> LockWay(IMeetingRoom* room);
-// The epoch of the room's current way (0 for a room that is not a meeting room).
-uint32_t WayEpoch(IMeetingRoom* room);
 
 }  // namespace TDRL
