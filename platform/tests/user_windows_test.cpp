@@ -344,6 +344,51 @@ TEST_F(UserWindows, StaleAndForeignHandlesFailWithInvalidWindowHandle) {
   EXPECT_FALSE(DestroyWindow(GetDesktopWindow()));
 }
 
+// A call to a window of the thread looks first at the window a call named last, then at the
+// few found lately, then at the table. With more windows than that taking turns in a changing
+// order, and the one named last and one named long ago destroyed after each round, every
+// send, post and dispatch reaches the window it names, and a destroyed one's handle fails.
+TEST_F(UserWindows, CallsReachTheNamedWindowAsManyTakeTurnsAndDestroyedOnesFail) {
+  std::vector<HWND> live;
+  for (int i = 0; i < 14; ++i) live.push_back(Make(WS_POPUP));
+  for (int round = 0; round < 4; ++round) {
+    Journal().clear();
+    std::vector<std::pair<HWND, UINT>> expected;
+    for (size_t i = 0; i < live.size(); ++i) {
+      HWND h = live[(i * 5 + static_cast<size_t>(round)) % live.size()];
+      SendMessageW(h, WM_USER, i, 0);
+      ASSERT_TRUE(PostMessageW(h, WM_USER + 1, i, 0));
+      expected.insert(expected.end(), {{h, WM_USER}, {h, WM_USER + 1}});
+      MSG msg;
+      ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+      ASSERT_EQ(msg.hwnd, h);
+      DispatchMessageW(&msg);
+    }
+    std::vector<std::pair<HWND, UINT>> got;
+    for (const usertest::Entry& e : Journal())
+      if (e.message == WM_USER || e.message == WM_USER + 1) got.emplace_back(e.hwnd, e.message);
+    EXPECT_EQ(got, expected) << "round " << round;
+    const HWND gone[] = {expected.back().first, expected.front().first};
+    for (HWND h : gone) {
+      ASSERT_TRUE(DestroyWindow(h));
+      live.erase(std::find(live.begin(), live.end(), h));
+    }
+    for (HWND h : gone) {
+      SetLastError(0);
+      EXPECT_EQ(SendMessageW(h, WM_USER, 0, 0), 0);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+      EXPECT_FALSE(PostMessageW(h, WM_USER, 0, 0));
+      SetLastError(0);
+      const MSG stale{h, WM_USER, 0, 0, 0, POINT{}};
+      EXPECT_EQ(DispatchMessageW(&stale), 0);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    }
+  }
+  Journal().clear();
+  SendMessageW(live.front(), WM_USER, 0, 0);
+  EXPECT_EQ(MessagesOf(live.front()), (std::vector<UINT>{WM_USER})) << "the windows left still answer";
+}
+
 // ---- Subclassing ------------------------------------------------------------------------
 // Cooperative subclassers: one that leaves while others came after it asks them (through
 // the registered message) to take its previous procedure over.

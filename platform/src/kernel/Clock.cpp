@@ -2,6 +2,7 @@
 #include "kx2/Clock.h"
 #include "kernel/ClockManual.h"
 
+#include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
@@ -36,6 +37,23 @@ ULONGLONG RealMilliseconds() {
 }  // namespace
 
 constinit std::atomic<bool> kx2::g_clockManual{false};
+
+namespace {
+
+// The first coarse reading looks for the vDSO's entry and keeps what it found for the rest.
+int FindCoarseClockReader(clockid_t clock, timespec* ts) {
+  kx2::ClockReader found = &clock_gettime;
+  if (void* vdso = dlopen("linux-vdso.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+    if (void* entry = dlsym(vdso, "__vdso_clock_gettime")) found = reinterpret_cast<kx2::ClockReader>(entry);
+    dlclose(vdso);  // the vDSO stays mapped for the life of the process
+  }
+  kx2::g_coarseClockReader.store(found, std::memory_order_relaxed);
+  return found(clock, ts);
+}
+
+}  // namespace
+
+constinit std::atomic<kx2::ClockReader> kx2::g_coarseClockReader{&FindCoarseClockReader};
 
 KX2_EXPORT void Kx2ClockSetManual(BOOL manual, ULONGLONG startMs) {
   ClockState& s = State();

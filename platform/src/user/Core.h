@@ -6,6 +6,8 @@
 // neither is held while a window procedure, hook or callback runs.
 #pragma once
 
+#include <time.h>
+
 #include <atomic>
 #include <cstdint>
 #include <condition_variable>
@@ -17,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/ClockManual.h"
+#include "kx2/Clock.h"
 #include "kx2/IdleHandler.h"
+#include "kx2/ThreadSlot.h"
 #include "user/Classes.h"
 #include "user/PostedQueue.h"
 #include "win/user.h"
@@ -105,6 +110,9 @@ struct Window {
   std::weak_ptr<ThreadQueue> queue;
   WindowClass* cls = nullptr;
   std::atomic<WNDPROC> proc{nullptr};
+  // Set, under the tree lock, before the window leaves the table. Beside `proc`: a call to
+  // the window reads both.
+  std::atomic<bool> destroyed{false};
   DWORD style = 0;
   DWORD exStyle = 0;
   HINSTANCE instance = nullptr;
@@ -126,7 +134,6 @@ struct Window {
   bool needSize = false;     // a hidden overlapped window: WM_SIZE and WM_MOVE come at its first show
   bool destroying = false;
   bool everOwner = false;  // some window was given this one as its owner (Release clears them)
-  std::atomic<bool> destroyed{false};
   // Painting (Painting.cpp), under the tree lock.
   HRGN update = nullptr;         // client coordinates; null: nothing invalid
   HRGN shape = nullptr;          // SetWindowRgn, window coordinates; null: the rectangle
@@ -233,13 +240,18 @@ struct ThreadQueue {
   bool notified = false;
 
   // The owning thread's alone.
+  // What every call to a window of this thread reads first, on one line: a copy of the
+  // cache's entry found last (see OwnWindow; the entry holds the window, and the copy is
+  // cleared or replaced whenever that entry changes), and the procedures on the stack.
+  alignas(64) HWND lastHandle = nullptr;
+  Window* lastWindow = nullptr;
+  int depth = 0;  // procedures running on the stack
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND activating = nullptr;  // the window Activate is bringing to the top (no second activation)
   BYTE keys[256]{};
   LONG messageTime = 0;
   DWORD messagePos = 0;
-  int depth = 0;         // procedures running on the stack
   int servingSends = 0;  // procedures running for another thread's send
   Kx2IdleHandler idle = nullptr;
   void* idleContext = nullptr;
@@ -291,9 +303,8 @@ struct ThreadQueue {
 };
 
 // The calling thread's queue, made on first use. Every message call reads it, so the
-// common case is inline. The pointer keeps the default thread-storage model: the library
-// may be loaded late (dlopen), where no static thread storage is left for it.
-extern constinit thread_local ThreadQueue* t_currentQueue;
+// common case is inline; the pointer (t_currentQueue) is one load from the thread pointer,
+// kept in a library of its own (kx2/ThreadSlot.h).
 ThreadQueue& MakeCurrent();
 inline ThreadQueue& Current() {
   ThreadQueue* queue = t_currentQueue;
@@ -306,25 +317,36 @@ std::vector<std::shared_ptr<ThreadQueue>> AllQueues();
 
 // ---- Procedures and messages (Dispatch.cpp, Messages.cpp) ---------------------------------
 constexpr int kMaxDepth = 256;
-// Calls a procedure on this thread, counting the depth; 0 with ERROR_STACK_OVERFLOW when
-// too deep.
+// Counts one procedure running on the stack. Leaving puts back the count it found rather
+// than reading the count again to decrement it: every call and return would otherwise
+// wait for the store of the one before it to be read back, a chain through memory that
+// outweighed the rest of a send (a call nested in a call nested in a send is six links).
 struct DepthScope {
-  explicit DepthScope(ThreadQueue& q) : queue(q) { ++queue.depth; }
-  ~DepthScope() { --queue.depth; }
+  DepthScope(ThreadQueue& q, int found) : queue(q), outer(found) { queue.depth = found + 1; }
+  ~DepthScope() { queue.depth = outer; }
   DepthScope(const DepthScope&) = delete;
   DepthScope& operator=(const DepthScope&) = delete;
   ThreadQueue& queue;
+  const int outer;
 };
+// Calls a procedure on this thread, counting the depth; 0 with ERROR_STACK_OVERFLOW when
+// too deep.
 inline LRESULT CallProc(ThreadQueue& queue, WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (queue.depth >= kMaxDepth) {
+  const int depth = queue.depth;
+  if (depth >= kMaxDepth) {
     SetLastError(ERROR_STACK_OVERFLOW);
     return 0;
   }
-  DepthScope scope(queue);
+  DepthScope scope(queue, depth);
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
+LRESULT CallProcMakingQueue(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The same on the calling thread's queue. A thread's first call makes the queue out of line,
+// so that the common one calls nothing before the procedure and keeps its arguments where
+// they came.
 inline LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return CallProc(Current(), proc, hwnd, message, wParam, lParam);
+  if (ThreadQueue* queue = t_currentQueue) return CallProc(*queue, proc, hwnd, message, wParam, lParam);
+  return CallProcMakingQueue(proc, hwnd, message, wParam, lParam);
 }
 // Send to a window known to be alive (on this thread: direct; else across threads).
 LRESULT SendTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -347,9 +369,8 @@ Window* CachedOwnWindowLookup(ThreadQueue& queue, HWND hwnd);
 // A burst of calls names one window: the entry found last is checked here, inline, before
 // the rest of the cache and the table.
 inline Window* LastOwnWindow(ThreadQueue& queue, HWND hwnd, bool* hit) {
-  const ThreadQueue::CachedWindow& last = queue.cache[queue.cacheLast];
-  *hit = hwnd && last.handle == hwnd;
-  return *hit && !last.window->destroyed ? last.window.get() : nullptr;
+  *hit = hwnd && queue.lastHandle == hwnd;
+  return *hit && !queue.lastWindow->destroyed.load(std::memory_order_relaxed) ? queue.lastWindow : nullptr;
 }
 inline Window* OwnWindow(ThreadQueue& queue, HWND hwnd) {
   bool hit;
@@ -371,7 +392,15 @@ inline POINT CursorPos() {
   return POINT{static_cast<LONG>(static_cast<uint32_t>(packed)),
                static_cast<LONG>(static_cast<uint32_t>(packed >> 32))};
 }
-DWORD Now32();
+// A message's time: every post reads it, so it is inline. Message times tick as coarsely
+// as Windows' own (a few milliseconds), on the same monotonic base as the platform clock,
+// for a fraction of a precise reading's cost.
+inline DWORD Now32() {
+  if (kx2::ClockIsManual()) return static_cast<DWORD>(Kx2ClockNow());
+  timespec ts{};
+  kx2::ReadCoarseClock(&ts);
+  return static_cast<DWORD>(static_cast<ULONGLONG>(ts.tv_sec) * 1000u + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000u);
+}
 
 // ---- Hooks (Hooks.cpp) ------------------------------------------------------------------
 // Runs the CBT hooks of the calling thread and the global ones; the chain's answer.

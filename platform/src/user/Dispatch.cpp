@@ -1,12 +1,8 @@
 // Calling window procedures: the depth guard, SendMessageW on one thread and across
 // threads, and serving other threads' sends.
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 
-#include "kernel/ClockManual.h"
-#include "kx2/Clock.h"
 #include "kx2/ErrorBoundary.h"
 #include "user/Core.h"
 #include "win/module.h"
@@ -80,6 +76,13 @@ bool SendAcross(const std::shared_ptr<Window>& window, UINT message, WPARAM wPar
 Window* OwnWindow(HWND hwnd) { return OwnWindow(Current(), hwnd); }
 
 namespace {
+// Makes the cache's entry i the one found last, and copies it where every call looks first.
+void MarkLast(ThreadQueue& queue, size_t i) {
+  queue.cacheLast = i;
+  queue.lastHandle = queue.cache[i].handle;
+  queue.lastWindow = queue.cache[i].window.get();
+}
+
 // The cache's entry for hwnd, the one found last looked at first (a burst of calls names one
 // window); null when it has none.
 ThreadQueue::CachedWindow* CacheEntry(ThreadQueue& queue, HWND hwnd) {
@@ -87,7 +90,7 @@ ThreadQueue::CachedWindow* CacheEntry(ThreadQueue& queue, HWND hwnd) {
   if (last.handle == hwnd) return &last;
   for (size_t i = 0; i < std::size(queue.cache); ++i) {
     if (queue.cache[i].handle == hwnd) {
-      queue.cacheLast = i;
+      MarkLast(queue, i);
       return &queue.cache[i];
     }
   }
@@ -111,19 +114,26 @@ Window* OwnWindowLookup(ThreadQueue& queue, HWND hwnd) {
     found = FindShared(hwnd);
   }
   if (!found || found->destroyed || found->threadId != queue.threadId || !found->parent) return nullptr;
-  auto& slot = queue.cache[queue.cacheNext++ % std::size(queue.cache)];
-  slot.handle = hwnd;
-  slot.window = found;
+  const size_t i = queue.cacheNext++ % std::size(queue.cache);
+  queue.cache[i].handle = hwnd;
+  queue.cache[i].window = found;
+  MarkLast(queue, i);  // the entry replaced may have been the one copied
   return found.get();
 }
 
 void ForgetCachedWindows() {
-  for (auto& entry : Current().cache) {
+  ThreadQueue& queue = Current();
+  for (auto& entry : queue.cache) {
     if (entry.window && entry.window->destroyed) {
       entry.handle = nullptr;
       entry.window.reset();
     }
   }
+  MarkLast(queue, queue.cacheLast);
+}
+
+LRESULT CallProcMakingQueue(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallProc(Current(), proc, hwnd, message, wParam, lParam);
 }
 
 // HWND_BROADCAST: every top-level window, each in turn, whatever its thread.
@@ -142,7 +152,8 @@ LRESULT Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
 namespace {
 // Everything but a send to the window of this thread the cache found last: kept out of line so
 // that the common send saves no registers it does not use.
-[[gnu::noinline]] LRESULT SendToLookup(ThreadQueue& self, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+[[gnu::noinline]] LRESULT SendToLookup(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ThreadQueue& self = Current();
   if (hwnd == HWND_BROADCAST) return Broadcast(message, wParam, lParam);
   if (Window* own = OwnWindowLookup(self, hwnd))
     return CallProc(self, own->proc.load(std::memory_order_relaxed), hwnd, message, wParam, lParam);
@@ -157,16 +168,21 @@ namespace {
   SendAcross(window, message, wParam, lParam, INFINITE, &result);
   return result;
 }
+
+// The common send, to the window of this thread that a call named last: nothing is called
+// before the procedure, so the arguments stay where they came (a thread with no queue yet
+// goes the long way, which makes it).
+[[gnu::always_inline]] inline LRESULT SendToInline(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ThreadQueue* self = t_currentQueue;
+  bool hit = false;
+  Window* own = self ? LastOwnWindow(*self, hwnd, &hit) : nullptr;
+  if (!own) return SendToLookup(hwnd, message, wParam, lParam);
+  return CallProc(*self, own->proc.load(std::memory_order_relaxed), hwnd, message, wParam, lParam);
+}
 }  // namespace
 
 LRESULT SendTo(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  // The thread's state is fetched once and handed down: in this library every
-  // thread-local access is a call.
-  ThreadQueue& self = Current();
-  bool hit;
-  Window* own = LastOwnWindow(self, hwnd, &hit);
-  if (!own) return SendToLookup(self, hwnd, message, wParam, lParam);
-  return CallProc(self, own->proc.load(std::memory_order_relaxed), hwnd, message, wParam, lParam);
+  return SendToInline(hwnd, message, wParam, lParam);
 }
 
 LRESULT SendTo(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -213,21 +229,12 @@ WNDPROC SystemDefWindowProc() {
   return proc;
 }
 
-DWORD Now32() {
-  if (kx2::ClockIsManual()) return static_cast<DWORD>(Kx2ClockNow());
-  // Message times tick as coarsely as Windows' own (a few milliseconds), on the same
-  // monotonic base as the platform clock, for a fraction of a precise reading's cost.
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<DWORD>(static_cast<ULONGLONG>(ts.tv_sec) * 1000u + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000u);
-}
-
 }  // namespace kx2::user
 
 using namespace kx2::user;
 
 KX2_EXPORT LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  return kx2::Guard(LRESULT{0}, [&] { return SendTo(hWnd, Msg, wParam, lParam); });
+  return kx2::Guard(LRESULT{0}, [&] { return SendToInline(hWnd, Msg, wParam, lParam); });
 }
 
 KX2_EXPORT LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT, UINT uTimeout,

@@ -29,7 +29,9 @@ bool InputInRange(UINT first, UINT last) {
   return (first <= WM_MOUSELAST && last >= WM_KEYFIRST) || (first <= WM_NCMBUTTONDBLCLK && last >= WM_NCMOUSEMOVE);
 }
 
-bool Enqueue(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// Inlined into the common post (PostMessageW's first case), called by the others.
+[[gnu::always_inline]] inline bool EnqueueInline(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam,
+                                                 LPARAM lParam) {
   const DWORD time = Now32();
   const POINT pt = CursorPos();
   std::lock_guard<std::mutex> guard(queue.lock);
@@ -48,6 +50,10 @@ bool Enqueue(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   msg.pt = pt;
   queue.Notify();
   return true;
+}
+
+bool Enqueue(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return EnqueueInline(queue, hwnd, message, wParam, lParam);
 }
 
 bool Enqueue(const std::shared_ptr<ThreadQueue>& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -181,13 +187,24 @@ bool Retrieve(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, 
 // The common retrieval, a loop's with no filter: the oldest posted message when nothing sent
 // or queued for a WinEvent hook goes before it, in one short look at the queue; false leaves
 // the whole retrieval order to Retrieve.
-bool TakeOldestPosted(ThreadQueue& queue, MSG* out, bool remove) {
+inline bool TakeOldestPosted(ThreadQueue& queue, MSG* out, bool remove) {
   std::lock_guard<std::mutex> guard(queue.lock);
   if (queue.posted.empty() || !queue.sent.empty() || !queue.events.empty()) return false;
   *out = queue.posted.front();
   if (remove) queue.posted.pop_front();
   Retrieved(queue, *out);
   return true;
+}
+
+// DispatchMessageW to a window other than the one found last, or on a thread with no queue yet.
+[[gnu::noinline]] LRESULT DispatchLookingUp(const MSG& msg) {
+  ThreadQueue& queue = Current();
+  Window* window = OwnWindow(queue, msg.hwnd);
+  if (!window) {
+    SetLastErrorInvalidWindow();
+    return 0;
+  }
+  return CallProc(queue, window->proc.load(), msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
 struct RegisteredMessages {
@@ -275,47 +292,78 @@ bool IsRegisteredMessage(UINT message) { return message >= 0xC000 && message <= 
 
 using namespace kx2::user;
 
-KX2_EXPORT BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  return kx2::Guard(FALSE, [&]() -> BOOL {
-    if (!hWnd) return Enqueue(Current(), nullptr, Msg, wParam, lParam);
-    if (hWnd == HWND_BROADCAST) {
-      std::vector<std::pair<HWND, std::shared_ptr<ThreadQueue>>> targets;
-      {
-        std::lock_guard<std::mutex> guard(TreeLock());
-        for (Window* w : DesktopLocked()->children) targets.emplace_back(w->handle, w->queue.lock());
-      }
-      for (auto& [h, q] : targets) Enqueue(q, h, Msg, wParam, lParam);
-      return TRUE;
-    }
-    ThreadQueue& self = Current();
-    if (CachedOwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
-    ThreadQueue::PostTarget& last = self.lastTarget;
-    if (last.handle == hWnd && !last.window->destroyed) return Enqueue(*last.queue, hWnd, Msg, wParam, lParam);
-    // One look at the tree finds the window and its thread's queue: its own thread relinks
-    // it (z-order, parent) under the tree lock meanwhile.
-    bool own = false;
-    std::shared_ptr<Window> window;
-    std::shared_ptr<ThreadQueue> target;
+namespace {
+
+// PostMessageW's every case but the common one.
+[[gnu::noinline]] BOOL PostLookingUp(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (!hWnd) return Enqueue(Current(), nullptr, Msg, wParam, lParam);
+  if (hWnd == HWND_BROADCAST) {
+    std::vector<std::pair<HWND, std::shared_ptr<ThreadQueue>>> targets;
     {
       std::lock_guard<std::mutex> guard(TreeLock());
-      DesktopLocked();
-      window = FindShared(hWnd);
-      if (window && !window->destroyed && window->parent) {
-        own = window->threadId == self.threadId;
-        if (!own) target = window->queue.lock();
-      } else {
-        window.reset();
-      }
+      for (Window* w : DesktopLocked()->children) targets.emplace_back(w->handle, w->queue.lock());
     }
-    if (!window) {
-      SetLastErrorInvalidWindow();
-      return FALSE;
+    for (auto& [h, q] : targets) Enqueue(q, h, Msg, wParam, lParam);
+    return TRUE;
+  }
+  ThreadQueue& self = Current();
+  if (CachedOwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
+  ThreadQueue::PostTarget& last = self.lastTarget;
+  if (last.handle == hWnd && !last.window->destroyed) return Enqueue(*last.queue, hWnd, Msg, wParam, lParam);
+  // One look at the tree finds the window and its thread's queue: its own thread relinks
+  // it (z-order, parent) under the tree lock meanwhile.
+  bool own = false;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<ThreadQueue> target;
+  {
+    std::lock_guard<std::mutex> guard(TreeLock());
+    DesktopLocked();
+    window = FindShared(hWnd);
+    if (window && !window->destroyed && window->parent) {
+      own = window->threadId == self.threadId;
+      if (!own) target = window->queue.lock();
+    } else {
+      window.reset();
     }
-    // A window of this thread not yet in its cache goes there, for the posts that follow.
-    if (own && OwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
-    if (own) return Enqueue(CurrentShared(), hWnd, Msg, wParam, lParam);
-    if (target) last = ThreadQueue::PostTarget{hWnd, std::move(window), target};
-    return Enqueue(target, hWnd, Msg, wParam, lParam);
+  }
+  if (!window) {
+    SetLastErrorInvalidWindow();
+    return FALSE;
+  }
+  // A window of this thread not yet in its cache goes there, for the posts that follow.
+  if (own && OwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
+  if (own) return Enqueue(CurrentShared(), hWnd, Msg, wParam, lParam);
+  if (target) last = ThreadQueue::PostTarget{hWnd, std::move(window), target};
+  return Enqueue(target, hWnd, Msg, wParam, lParam);
+}
+
+// GetMessageW's every case but the common one; `triedOldest`: the caller found no posted
+// message to take first (TakeOldestPosted).
+[[gnu::noinline]] BOOL GetLookingUp(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, bool triedOldest) {
+  if (!lpMsg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (hWnd && hWnd != reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) && !OwnWindow(hWnd)) {
+    SetLastErrorInvalidWindow();
+    return -1;
+  }
+  ThreadQueue& queue = Current();
+  const bool unfiltered = !hWnd && !wMsgFilterMin && !wMsgFilterMax;
+  if (!(unfiltered && !triedOldest && TakeOldestPosted(queue, lpMsg, true)))
+    Retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, true);
+  return lpMsg->message != WM_QUIT;
+}
+
+}  // namespace
+
+// The common post, to the window of this thread a call named last, looks at nothing else.
+KX2_EXPORT BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  return kx2::Guard(FALSE, [&]() -> BOOL {
+    ThreadQueue* self = t_currentQueue;
+    bool hit = false;
+    if (self && LastOwnWindow(*self, hWnd, &hit)) return EnqueueInline(*self, hWnd, Msg, wParam, lParam);
+    return PostLookingUp(hWnd, Msg, wParam, lParam);
   });
 }
 
@@ -334,21 +382,14 @@ KX2_EXPORT void PostQuitMessage(int nExitCode) {
   queue.Notify();
 }
 
+// The common retrieval, a loop's with no filter on a thread with its queue, takes the oldest
+// posted message in one look; anything else goes the long way.
 KX2_EXPORT BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
   return kx2::Guard(-1, [&]() -> BOOL {
-    if (!lpMsg) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return -1;
-    }
-    if (hWnd && hWnd != reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) && !OwnWindow(hWnd)) {
-      SetLastErrorInvalidWindow();
-      return -1;
-    }
-    ThreadQueue& queue = Current();
-    const bool unfiltered = !hWnd && !wMsgFilterMin && !wMsgFilterMax;
-    if (!(unfiltered && TakeOldestPosted(queue, lpMsg, true)))
-      Retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, true);
-    return lpMsg->message != WM_QUIT;
+    ThreadQueue* queue = t_currentQueue;
+    const bool common = lpMsg && queue && !hWnd && !wMsgFilterMin && !wMsgFilterMax;
+    if (common && TakeOldestPosted(*queue, lpMsg, true)) return lpMsg->message != WM_QUIT;
+    return GetLookingUp(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, common);
   });
 }
 
@@ -408,15 +449,18 @@ KX2_EXPORT LRESULT DispatchMessageW(const MSG* lpMsg) {
       return 0;
     }
     if (!lpMsg->hwnd) return 0;
-    // The thread's state is fetched once and handed down: in this library every
-    // thread-local access is a call.
-    ThreadQueue& queue = Current();
-    Window* window = OwnWindow(queue, lpMsg->hwnd);
+    // The common case, the window of this thread a call named last, calls nothing before the
+    // procedure; any other goes the long way.
+    ThreadQueue* queue = t_currentQueue;
+    bool hit = false;
+    Window* window = queue ? LastOwnWindow(*queue, lpMsg->hwnd, &hit) : nullptr;
+    if (!hit) return DispatchLookingUp(*lpMsg);
     if (!window) {
       SetLastErrorInvalidWindow();
       return 0;
     }
-    return CallProc(queue, window->proc.load(), lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+    return CallProc(*queue, window->proc.load(std::memory_order_relaxed), lpMsg->hwnd, lpMsg->message, lpMsg->wParam,
+                    lpMsg->lParam);
   });
 }
 

@@ -41,13 +41,9 @@ class PostedQueue {
 
   void pop_front() {
     ++head_;
-    if (--count_ == 0) {
-      Restart();
-    } else if (head_ == headEnd_) {
-      Release(std::move(blocks_.front()));
-      blocks_.pop_front();
-      SetHead(blocks_.front().get());
-    }
+    --count_;
+    if (count_ == 0 || head_ == headEnd_) [[unlikely]]
+      LeaveFront();
   }
 
   // Takes out the i-th oldest record; those after it move up one place.
@@ -96,6 +92,18 @@ class PostedQueue {
 
   void Release(std::unique_ptr<MSG[]> block) {
     if (spares_.size() < kSpares) spares_.push_back(std::move(block));
+  }
+
+  // After pop_front emptied the queue or its first block; out of line, so that taking a
+  // record is a few instructions where it is called.
+  [[gnu::noinline]] void LeaveFront() {
+    if (count_ == 0) {
+      Restart();
+    } else {
+      Release(std::move(blocks_.front()));
+      blocks_.pop_front();
+      SetHead(blocks_.front().get());
+    }
   }
 
   // Emptied: the one block left starts again at its first record.

@@ -139,8 +139,6 @@ std::shared_ptr<ThreadQueue> CurrentShared() {
   return t_holder.queue;
 }
 
-constinit thread_local ThreadQueue* t_currentQueue = nullptr;
-
 ThreadQueue& MakeCurrent() {
   CurrentShared();
   return *t_currentQueue;
