@@ -61,13 +61,18 @@ void BM_SendMessageSubclassedTwice(benchmark::State& state) {
 }
 BENCHMARK(BM_SendMessageSubclassedTwice);
 
-// Peer: the same three procedures, the outermost called directly.
+// Peer: the same three procedures, the outermost called directly, through a function
+// pointer the compiler cannot see through, as the send calls it: called by name, it was
+// inlined into this loop with its message switch folded away, which no procedure reached
+// through a window gets, and the difference then measured more than the send.
 void BM_ThreeProceduresDirectly(benchmark::State& state) {
   HWND w = MakeWindow();
   g_previous1 = &ClassProc;
   g_previous2 = &Subclass1;
+  WNDPROC outermost = &Subclass2;
+  benchmark::DoNotOptimize(outermost);
   WPARAM i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(Subclass2(w, WM_USER, ++i, 2));
+  for (auto _ : state) benchmark::DoNotOptimize(outermost(w, WM_USER, ++i, 2));
   DestroyWindow(w);
 }
 BENCHMARK(BM_ThreeProceduresDirectly);
