@@ -110,7 +110,7 @@ set(KX2_TEST_ENVIRONMENT
 # tests/*_threads_test.cpp, which go to a second binary <binary>_threads. Other files that
 # are not *_test.cpp (shared fixtures) go to both.
 function(kx2_tests bin)
-  if(NOT KX2_TESTS OR KX2_FUZZ)
+  if(NOT KX2_TESTS)
     return()
   endif()
   cmake_parse_arguments(A "" "LOCK" "DIRS;LIBS;LABELS" ${ARGN})

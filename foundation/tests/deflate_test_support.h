@@ -157,9 +157,13 @@ inline Bytes XmlText(size_t n, uint32_t seed) {
   int id = 1;
   while (s.size() < n) {
     const char* w = kWords[rng() % std::size(kWords)];
-    s += "  <topic id=\"" + std::to_string(id++) + "\" kind=\"" + w + "\" x=\"" + std::to_string(rng() % 4000) +
-         "\" y=\"" + std::to_string(rng() % 3000) + "\">\n    <title>" + w + " " + std::to_string(rng() % 97) +
-         "</title>\n  </topic>\n";
+    // Drawn one by one: the operands of one + are evaluated in no fixed order (GCC takes the
+    // last first, clang the first), and the encoder's pinned output depends on this text.
+    const uint32_t number = rng() % 97;
+    const uint32_t y = rng() % 3000;
+    const uint32_t x = rng() % 4000;
+    s += "  <topic id=\"" + std::to_string(id++) + "\" kind=\"" + w + "\" x=\"" + std::to_string(x) + "\" y=\"" +
+         std::to_string(y) + "\">\n    <title>" + w + " " + std::to_string(number) + "</title>\n  </topic>\n";
   }
   s.resize(n);
   return ToBytes(s);

@@ -50,16 +50,11 @@ print(json.dumps(out, sort_keys=True))
 
 // The sanitizer runtime must come first in a process that was not built with it.
 std::string SanitizerPreload() {
-#if defined(__SANITIZE_ADDRESS__)
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    size_t at = line.find('/');
-    if (at != std::string::npos && line.find("libasan.so") != std::string::npos)
-      return "LD_PRELOAD=" + line.substr(at) + " ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ";
-  }
-#endif
+#if defined(KX2_ASAN_RUNTIME)
+  return "LD_PRELOAD=" KX2_ASAN_RUNTIME " ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 ";
+#else
   return "";
+#endif
 }
 
 TEST(LibraryStartup, FreshProcessStartsAndShutsDown) {

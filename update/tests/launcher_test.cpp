@@ -211,10 +211,12 @@ TEST_F(LauncherTest, InitOnlineUpdateLoadsTheLauncherByFullPath) {
             (std::vector<std::string>{"Taloria", "1.6.0.0", "en-US", "1", "http://127.0.0.1:9/UpdateService.asmx"}));
   EXPECT_EQ(RunCount(), 1u);
 
-  // A library without the export (in another folder: the launcher stays loaded).
+  // A library without the export (in another folder: the launcher stays loaded). It is one
+  // this process has not mapped: a second copy of a library already in it would define its
+  // exported objects twice, which the address sanitizer reports.
   fs::path other = folder_ / "programs2" / "Taloria" / "Fennic";
   fs::create_directories(other);
-  fs::copy_file(fs::path(bin) / "libRenewal_Enu.so", other / "Fennic.dll");
+  fs::copy_file(fs::path(bin) / "libKx2ModuleProbe.so", other / "Fennic.dll");
   Set("KX2_PROGRAM_FILES", folder_ / "programs2");
   EXPECT_EQ(InitOnlineUpdate(nullptr, u"1.6.0.0", u"1"), 0);
 }
