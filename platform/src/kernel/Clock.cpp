@@ -38,22 +38,25 @@ ULONGLONG RealMilliseconds() {
 
 constinit std::atomic<bool> kx2::g_clockManual{false};
 
+constinit std::atomic<kx2::ClockReader> kx2::g_coarseClockReader{&clock_gettime};
+
 namespace {
 
-// The first coarse reading looks for the vDSO's entry and keeps what it found for the rest.
-int FindCoarseClockReader(clockid_t clock, timespec* ts) {
-  kx2::ClockReader found = &clock_gettime;
+// The vDSO's entry is looked for when the library loads, never by a reading: the first
+// reading may come under a queue's lock (a WM_QUIT's time), and asking the loader there
+// could wait on a thread that holds the loader's lock and posts to that queue.
+bool FindCoarseClockReader() {
   if (void* vdso = dlopen("linux-vdso.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
-    if (void* entry = dlsym(vdso, "__vdso_clock_gettime")) found = reinterpret_cast<kx2::ClockReader>(entry);
+    if (void* entry = dlsym(vdso, "__vdso_clock_gettime"))
+      kx2::g_coarseClockReader.store(reinterpret_cast<kx2::ClockReader>(entry), std::memory_order_relaxed);
     dlclose(vdso);  // the vDSO stays mapped for the life of the process
   }
-  kx2::g_coarseClockReader.store(found, std::memory_order_relaxed);
-  return found(clock, ts);
+  return true;
 }
 
-}  // namespace
+const bool g_coarseClockReaderFound = FindCoarseClockReader();
 
-constinit std::atomic<kx2::ClockReader> kx2::g_coarseClockReader{&FindCoarseClockReader};
+}  // namespace
 
 KX2_EXPORT void Kx2ClockSetManual(BOOL manual, ULONGLONG startMs) {
   ClockState& s = State();

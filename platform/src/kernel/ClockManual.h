@@ -15,8 +15,8 @@ inline bool ClockIsManual() { return g_clockManual.load(std::memory_order_acquir
 
 // The coarse clock is read through the kernel's own entry (the vDSO) when the process has
 // one: the C library's clock_gettime wraps that same entry, and the wrapper cost half as
-// much again as the reading. Until the first reading finds the entry, and where there is
-// none, clock_gettime.
+// much again as the reading. Found when the library loads (kernel/Clock.cpp); before
+// that, and where there is none, clock_gettime.
 using ClockReader = int (*)(clockid_t, timespec*);
 extern constinit std::atomic<ClockReader> g_coarseClockReader;
 
