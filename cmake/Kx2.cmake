@@ -155,6 +155,11 @@ function(kx2_test_binary bin srcs dirs libs labels)
   # halves that time (the thread-checked suites run a few seconds longer, the others no
   # longer), while the code they test keeps the build's own level.
   target_compile_options(${bin} PRIVATE -O0)
+  if(KX2_FUZZ)
+    # Built beside the fuzz targets, the tests' own code needs none of the fuzzer's coverage
+    # counters, which cost a fifth of its compile time.
+    target_compile_options(${bin} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   target_compile_definitions(${bin} PRIVATE
     KX2_SHARED_DIR="${KX2_SHARED_DIR}"
     KX2_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
