@@ -30,10 +30,16 @@ std::vector<Activation> activations;
 // Arrangement messages a child sends from its own WM_SIZE, and what they answered.
 bool rearrangeOnSize = false;
 std::vector<LRESULT> nestedAnswers;
+// The frame destroys its client when the client next repaints the frame's caption.
+bool destroyClientOnCaption = false;
 
 HWND ClientOf(HWND frame) { return GetDlgItem(frame, static_cast<int>(kClientId)); }
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCPAINT && destroyClientOnCaption) {
+    destroyClientOnCaption = false;
+    DestroyWindow(ClientOf(hwnd));
+  }
   return DefFrameProcW(hwnd, ClientOf(hwnd), message, wParam, lParam);
 }
 
@@ -79,6 +85,7 @@ class MdiTest : public usertest::WindowTest {
     activations.clear();
     nestedAnswers.clear();
     rearrangeOnSize = false;
+    destroyClientOnCaption = false;
     WNDCLASSW wc{};
     wc.lpfnWndProc = &FrameProc;
     wc.lpszClassName = u"MdiTestFrame";
@@ -520,6 +527,24 @@ TEST_F(MdiTest, ClientPaintsTheWorkspaceIntoAGivenDc) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
+}
+
+// The client's handler goes on after its own message to the frame, which here destroys the
+// client: the client's state must outlive the handler (the sanitizer build catches a use
+// after it is freed).
+TEST_F(MdiTest, AFrameThatDestroysTheClientWhileItRetitlesLeavesTheClientsHandlerWhole) {
+  MakeFrame();
+  HWND child = Child(u"Doc", WS_MAXIMIZE);
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(Text(frame_), u"Frame - [Doc]");
+  destroyClientOnCaption = true;
+  SendMessageW(client_, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+  EXPECT_FALSE(destroyClientOnCaption);  // the frame was asked to repaint its caption
+  EXPECT_FALSE(IsWindow(client_));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_TRUE(IsWindow(frame_));
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);  // the posted scroll update
 }
 
 }  // namespace

@@ -14,28 +14,52 @@
 
 namespace kx2::user32 {
 
+// A control's state as its window holds it: how many calls into it are under way on its
+// thread, and whether its window has gone. A handler may send to code outside the control (a
+// notification, the MDI frame's title), and that code may destroy the control's window: the
+// state then outlives WM_NCDESTROY until the outermost call into it returns, as the handler
+// goes on using it. The slot holds the State itself (the base at the same address), which is
+// how code outside the procedure reads it.
+template <class State>
+struct HeldControl final : State {
+  using State::State;
+  int callsUnderWay = 0;
+  bool windowGone = false;
+};
+
 // A control's procedure over its State: State(HWND, const CREATESTRUCTW&) and
 // LRESULT State::Handle(UINT, WPARAM, LPARAM). A State with void Destroyed() hears of
 // WM_NCDESTROY first, while its window still answers (an edit gives up the caret there).
 template <class State>
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  using Held = HeldControl<State>;
   return kx2::Guard(LRESULT{0}, [&]() -> LRESULT {
     if (message == WM_NCCREATE) {
       const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
       if (!cs) return FALSE;
-      auto state = std::make_unique<State>(hwnd, *cs);
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state.release()));
+      auto held = std::make_unique<Held>(hwnd, *cs);
+      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(static_cast<State*>(held.release())));
       return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    auto* state = reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, 0));
-    if (!state) return DefWindowProcW(hwnd, message, wParam, lParam);
+    auto* held = static_cast<Held*>(reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, 0)));
+    if (!held) return DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-      if constexpr (requires { state->Destroyed(); }) state->Destroyed();
+      if constexpr (requires { held->Destroyed(); }) held->Destroyed();
       SetWindowLongPtrW(hwnd, 0, 0);
-      delete state;
+      if (held->callsUnderWay == 0)
+        delete held;
+      else
+        held->windowGone = true;
       return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    return state->Handle(message, wParam, lParam);
+    struct CallUnderWay {
+      Held* held;
+      ~CallUnderWay() {
+        if (--held->callsUnderWay == 0 && held->windowGone) delete held;
+      }
+    } call{held};
+    ++held->callsUnderWay;
+    return held->Handle(message, wParam, lParam);
   });
 }
 
