@@ -122,15 +122,32 @@ IMemberInfo* InformationUnit::GetNextConnectedUser(IMemberInfo* member) {
 int InformationUnit::SetOwnMemberInfo(IMemberInfo* member) {
   if (!member) return 0;
   own_.SetNumber(member->GetNumber());
-  own_.SetUserName(NameOf(member).c_str());
+  const std::u16string name = NameOf(member);
+  std::lock_guard hold(membersLock_);
+  own_.SetUserName(name.c_str());
   return 1;
+}
+
+std::string InformationUnit::OwnUserName() {
+  std::lock_guard hold(membersLock_);
+  return own_.UserNameUtf8();
+}
+
+void InformationUnit::SetOwnUserName(const std::string& name) {
+  std::lock_guard hold(membersLock_);
+  own_.Settings().user = name;
+}
+
+void InformationUnit::SetOwnSettings(const XmppSettings& settings) {
+  std::lock_guard hold(membersLock_);
+  own_.Settings() = settings;
 }
 
 int InformationUnit::GetMemberNumber(const char16_t* name) {
   if (!name) return -1;
   const WideName wanted(name);
-  if (wanted.Matches(own_.UserNameUtf8())) return own_.GetNumber();
   std::lock_guard hold(membersLock_);
+  if (wanted.Matches(own_.UserNameUtf8())) return own_.GetNumber();
   for (auto& [number, member] : members_) {
     if (wanted.Matches(member.UserNameUtf8())) return member.GetNumber();
   }

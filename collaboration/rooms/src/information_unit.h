@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include <tendril/tendril_interfaces.h>
 
@@ -80,6 +81,12 @@ class InformationUnit : public IInformationUnit {
 
   WorkingRoomInfo& Working() { return working_; }
   ConnectedUser& Own() { return own_; }
+  // The own member's name is changed by the chat room's rename on the host's thread while
+  // the transport's threads compare senders with it: it is read and written under the
+  // members' lock, never through Own() from another thread.
+  std::string OwnUserName();
+  void SetOwnUserName(const std::string& name);
+  void SetOwnSettings(const XmppSettings& settings);
 
  private:
   WorkingRoomInfo working_;

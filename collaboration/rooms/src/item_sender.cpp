@@ -62,7 +62,7 @@ int ItemSender::Queue(int32_t type, int32_t kind, int32_t value, int32_t payload
     std::lock_guard roomHold(room_->Lock());
     const char* roomName = room_->Information().Working().GetRoomName();
     std::strncpy(record.roomName, roomName, sizeof record.roomName - 1);
-    const std::u16string user = Utf8ToWide(room_->Information().Own().UserNameUtf8());
+    const std::u16string user = Utf8ToWide(room_->Information().OwnUserName());
     std::copy_n(user.begin(), std::min(user.size(), kRecordUserUnits), record.userName);
   }
   record.value = value;

@@ -35,7 +35,7 @@ void MeetingRoom::Open(int id, const char* roomName, const XmppSettings& setting
   working.SetSecondFlag(0);
   working.SetId(id);
   working.SetRoomName(roomName);
-  information_.Own().Settings() = settings;
+  information_.SetOwnSettings(settings);
   // The room is named by its stored (lower-case) name.
   peer_.Connect(this, settings, working.GetRoomName(), runtime);
   connected_ = true;
@@ -55,7 +55,7 @@ bool MeetingRoom::NotifySyncBookFinished() {
 void MeetingRoom::AppendRoomAndUser(Packet& packet) {
   const char* name = information_.Working().GetRoomName();
   packet.AppendBytes(std::char_traits<char>::length(name) + 1, name);
-  const std::u16string user = Utf8ToWide(information_.Own().UserNameUtf8());
+  const std::u16string user = Utf8ToWide(information_.OwnUserName());
   packet.AppendWString(user.c_str(), user.size() + 1);
 }
 

@@ -20,7 +20,7 @@ RoomScope::~RoomScope() {
 }
 
 bool RoomScope::IsLocalUser(std::u16string_view user) const {
-  return room_ && Utf8ToWide(room_->Information().Own().UserNameUtf8()) == user;
+  return room_ && Utf8ToWide(room_->Information().OwnUserName()) == user;
 }
 
 int RoomScope::RoomId() const { return room_ ? room_->Information().Working().GetId() : 0; }

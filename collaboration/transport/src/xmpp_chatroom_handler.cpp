@@ -94,7 +94,7 @@ void TendrilXmppChatroomHandler::Renamed(const std::string& nick) {
   ownNick_ = nick;
   if (!room_) return;
   std::lock_guard hold(room_->Lock());
-  room_->Information().Own().Settings().user = nick;
+  room_->Information().SetOwnUserName(nick);
 }
 
 void TendrilXmppChatroomHandler::MemberEntered(const std::string& nick) {
