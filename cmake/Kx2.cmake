@@ -144,12 +144,9 @@ function(kx2_tests bin)
   endif()
 endfunction()
 
-function(kx2_test_binary bin srcs dirs libs labels)
-  add_executable(${bin} ${srcs})
-  foreach(dir ${dirs})
-    target_include_directories(${bin} PRIVATE ${dir}/src ${dir}/tests)
-  endforeach()
-  target_link_libraries(${bin} PRIVATE ${libs} Kx2Testing GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+# What every test program's own code compiles with, the program that precompiles their
+# headers included (a header is used only with the options it was made with).
+function(kx2_test_compile_options bin)
   # The optimiser spent more than half of every build's compile time on the expanded macros
   # of the tests' own code, which runs for moments: the tests compile unoptimised, which
   # halves that time (the thread-checked suites run a few seconds longer, the others no
@@ -160,10 +157,41 @@ function(kx2_test_binary bin srcs dirs libs labels)
     # counters, which cost a fifth of its compile time.
     target_compile_options(${bin} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang's precompiled header then carries no time stamp, so that ccache tells one
+    # build's header from the next by its contents alone.
+    target_compile_options(${bin} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   target_compile_definitions(${bin} PRIVATE
     KX2_SHARED_DIR="${KX2_SHARED_DIR}"
     KX2_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KX2_BIN_DIR="${KX2_OUT}")
+endfunction()
+
+# The precompiled header the test programs share, made by a program of its own: reused from a
+# test program, it would make the thread-checked build compile that whole program first.
+function(kx2_test_headers)
+  if(TARGET kx2_test_headers)
+    return()
+  endif()
+  add_executable(kx2_test_headers ${CMAKE_SOURCE_DIR}/cmake/test_headers.cpp)
+  target_link_libraries(kx2_test_headers PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+  kx2_test_compile_options(kx2_test_headers)
+  target_precompile_headers(kx2_test_headers PRIVATE <gtest/gtest.h> <algorithm> <chrono> <filesystem>
+    <fstream> <functional> <map> <memory> <string> <thread> <vector>)
+endfunction()
+
+function(kx2_test_binary bin srcs dirs libs labels)
+  add_executable(${bin} ${srcs})
+  foreach(dir ${dirs})
+    target_include_directories(${bin} PRIVATE ${dir}/src ${dir}/tests)
+  endforeach()
+  target_link_libraries(${bin} PRIVATE ${libs} Kx2Testing GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  kx2_test_compile_options(${bin})
+  # GoogleTest's headers and the standard ones most test files include took a third of each
+  # test file's compile time: they are parsed once for all the test programs.
+  kx2_test_headers()
+  target_precompile_headers(${bin} REUSE_FROM kx2_test_headers)
   # A suite named ...Child holds the entry points that a test reruns in a child process
   # (kx2test/ChildProcess.h): they do their work only there, so they are left out of the
   # list, where they would show as skipped in every run.
