@@ -149,6 +149,45 @@ TEST_F(FileHandle, PointerSizeAndEndOfFile) {
   CloseHandle(h);
 }
 
+// A transfer at an offset leaves the pointer after it: each call that uses the pointer next
+// (a read or write without an offset, a move, a move by 0 that reports it, the end of file)
+// starts from there, and a move replaces it.
+TEST_F(FileHandle, ATransferAtAnOffsetLeavesThePointerAfterIt) {
+  HANDLE h = Open(u"C:\\o.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(WriteFile(h, "0123456789", 10, nullptr, nullptr));
+  auto at = [](DWORD offset) {
+    OVERLAPPED o = {};
+    o.Offset = offset;
+    return o;
+  };
+  char buf[8] = {};
+  DWORD n = 0;
+  OVERLAPPED o = at(2);
+  ASSERT_TRUE(ReadFile(h, buf, 3, &n, &o));
+  EXPECT_EQ(std::string(buf, n), "234");
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 5u);
+  ASSERT_TRUE(ReadFile(h, buf, 2, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "56");
+
+  o = at(1);
+  ASSERT_TRUE(WriteFile(h, "ab", 2, &n, &o));
+  ASSERT_TRUE(WriteFile(h, "c", 1, &n, nullptr));  // at 3, after the write at 1
+  o = at(8);
+  ASSERT_TRUE(ReadFile(h, buf, 1, &n, &o));
+  EXPECT_EQ(SetFilePointer(h, 2, nullptr, FILE_CURRENT), 11u);  // from 9
+  o = at(0);
+  ASSERT_TRUE(ReadFile(h, buf, 1, &n, &o));
+  EXPECT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);  // the move wins over the read's pointer
+  ASSERT_TRUE(ReadFile(h, buf, 1, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "6");
+  o = at(4);
+  ASSERT_TRUE(ReadFile(h, buf, 1, &n, &o));
+  ASSERT_TRUE(SetEndOfFile(h));  // at 5
+  CloseHandle(h);
+  EXPECT_EQ(Get("o.bin"), "0abc4");
+}
+
 TEST_F(FileHandle, LocksAreExclusiveAndBlockOtherHandles) {
   Put("l.bin", std::string(100, 'x'));
   DWORD rw = GENERIC_READ | GENERIC_WRITE, share = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -164,6 +203,11 @@ TEST_F(FileHandle, LocksAreExclusiveAndBlockOtherHandles) {
   SetFilePointer(b, 5, nullptr, FILE_BEGIN);
   EXPECT_FALSE(ReadFile(b, buf, 10, &n, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  SetFilePointer(b, 12, nullptr, FILE_BEGIN);  // the position a write without an offset starts at counts too
+  EXPECT_FALSE(WriteFile(b, "y", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  SetFilePointer(b, 30, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(WriteFile(b, "y", 1, &n, nullptr));
   SetFilePointer(a, 5, nullptr, FILE_BEGIN);
   EXPECT_TRUE(ReadFile(a, buf, 10, &n, nullptr));  // the owner may
 

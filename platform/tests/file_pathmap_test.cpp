@@ -52,6 +52,33 @@ TEST_F(FilePathMap, MapsDrivesAndFindsNamesWithoutRegardToCase) {
   EXPECT_EQ(kx2::ToPosixPath(u"C:\\y"), (root_ / "d" / "y").string());
 }
 
+// A caller may open the literal path first (the host's file store does): wherever a file
+// answers to it, the mapping must name the same file, also when other names in the folder
+// differ from it only in case.
+TEST_F(FilePathMap, ALiteralPathThatExistsIsWhatTheMappingFinds) {
+  const fs::path sub = root_ / "c" / "Docs" / "Sub";
+  std::ofstream(sub / "notes.txt") << "lower";
+  std::ofstream(sub / "NOTES.TXT") << "upper";
+  for (const char16_t* name : {u"C:\\Docs\\Sub\\notes.txt", u"C:\\Docs\\Sub\\NOTES.TXT", u"C:\\Docs\\Sub\\Notes.TXT"}) {
+    const std::optional<std::string> literal = kx2::LiteralPosixPath(name);
+    ASSERT_TRUE(literal);
+    EXPECT_TRUE(fs::exists(*literal));
+    EXPECT_EQ(kx2::ToPosixPath(name), literal);
+  }
+  // A name in no case that exists is mapped to one that does; its literal path names nothing.
+  const std::optional<std::string> mixed = kx2::ToPosixPath(u"C:\\docs\\sub\\nOtEs.txt");
+  ASSERT_TRUE(mixed);
+  EXPECT_TRUE(fs::exists(*mixed));
+  EXPECT_FALSE(fs::exists(*kx2::LiteralPosixPath(u"C:\\docs\\sub\\nOtEs.txt")));
+  EXPECT_EQ(kx2::LiteralPosixPath(u"C:\\Docs\\..\\x. "), (root_ / "c" / "x").string());
+
+  DWORD error = 0;
+  EXPECT_FALSE(kx2::LiteralPosixPath(u"Q:\\x", &error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(kx2::LiteralPosixPath(u"C:\\a|b", &error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_NAME));
+}
+
 TEST_F(FilePathMap, PosixPathsBecomeTheirDrive) {
   EXPECT_EQ(kx2::ToWindowsPath((root_ / "c" / "Docs").string()), u"C:\\Docs");
   EXPECT_EQ(kx2::ToWindowsPath((root_ / "c").string()), u"C:\\");

@@ -86,10 +86,9 @@ BOOL VtlFileStore::DropKey(ULONG_PTR key) {
   return TRUE;
 }
 
-bool VtlFileStore::ReadSmallFile(const std::filesystem::path& source, std::vector<unsigned char>* out) {
+bool VtlFileStore::ReadSmallFile(kx2::RegularFileReader& file, std::vector<unsigned char>* out) {
   // The file is opened once and its size read from the open file; anything but a regular
   // file (a folder, a pipe) goes on to the file-to-file copy, which refuses it.
-  kx2::RegularFileReader file(source.string());
   if (!file.IsOpen() || file.Size() > kSmallFileBytes) return false;
   const uint64_t size = file.Size();
   {
@@ -137,15 +136,28 @@ bool VtlFileStore::CopyToFile(const std::filesystem::path& source, StoredFile* f
 ULONG_PTR VtlFileStore::StoreFile(LPCWSTR path, LONG, LONG) {
   if (!path || !*path) return 0;
   std::u16string windowsPath(path);
-  auto posix = kx2::ToPosixPath(windowsPath);
+  // A file there under the name exactly as given is the one the mapping would find (it
+  // takes that name before any other case of it): it is opened at once, and the name is
+  // looked for without regard to case only when nothing answers to it as given.
+  std::optional<std::string> posix = kx2::LiteralPosixPath(windowsPath);
   if (!posix) return 0;
+  auto reader = std::make_unique<kx2::RegularFileReader>(*posix);
+  if (!reader->IsOpen()) {
+    std::optional<std::string> mapped = kx2::ToPosixPath(windowsPath);
+    if (!mapped) return 0;
+    if (*mapped != *posix) {
+      posix = std::move(mapped);
+      reader = std::make_unique<kx2::RegularFileReader>(*posix);
+    }
+  }
   StoredFile file;
   auto bytes = std::make_shared<std::vector<unsigned char>>();
-  if (ReadSmallFile(*posix, bytes.get())) {
+  if (ReadSmallFile(*reader, bytes.get())) {
     file.size = bytes->size();
     file.bytes = std::move(bytes);
-  } else if (!CopyToFile(*posix, &file)) {
-    return 0;
+  } else {
+    reader.reset();
+    if (!CopyToFile(*posix, &file)) return 0;
   }
   file.sourcePath = std::move(windowsPath);
   std::lock_guard<std::mutex> guard(lock_);

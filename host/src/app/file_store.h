@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <hostapi/app_interfaces.h>
+#include <kx2/RegularFileReader.h>
 
 #include "core/census.h"
 
@@ -59,9 +60,9 @@ class VtlFileStore : public RefCounted<IVtlFileStore> {
   ULONG_PTR NewKey(StoredFile file);
   // A new name for a copy in the temporary folder; empty when there is none.
   std::filesystem::path NextCopyName();
-  // Reads a regular file of at most the small size into `out` when the memory budget has
-  // room for it; false (nothing taken from the budget) for any other file.
-  bool ReadSmallFile(const std::filesystem::path& source, std::vector<unsigned char>* out);
+  // Reads the opened regular file into `out` when it is of at most the small size and the
+  // memory budget has room for it; false (nothing taken from the budget) for any other file.
+  bool ReadSmallFile(kx2::RegularFileReader& file, std::vector<unsigned char>* out);
   // Copies the file file to file; its key record's copy and size, or false.
   bool CopyToFile(const std::filesystem::path& source, StoredFile* file);
   // Puts an attachment's record in place; the copy it replaces, if any, is the caller's to remove.

@@ -39,6 +39,12 @@ KX2_API std::optional<std::u16string> FullWindowsPath(std::u16string_view path, 
 // drive with no root folder and ERROR_BAD_PATHNAME for a UNC or device path.
 KX2_API std::optional<std::string> ToPosixPath(std::u16string_view windowsPath, DWORD* error = nullptr);
 
+// Windows path -> the POSIX path its names make exactly as given, without looking at the
+// file system; fails as ToPosixPath does. Where a file answers to this path, it is the one
+// ToPosixPath maps to (a name that exists as given is taken before any other case of it), so
+// a caller may open it first and map the path only when nothing is there.
+KX2_API std::optional<std::string> LiteralPosixPath(std::u16string_view windowsPath, DWORD* error = nullptr);
+
 // What the mapping saw of a path's last name on its way, so that a caller about to look at
 // the same name does not ask the file system again: each look is a system call.
 struct PathLook {

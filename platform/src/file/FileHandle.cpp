@@ -134,11 +134,29 @@ KX2_EXPORT HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
   return InsertHandle(std::move(file));
 }
 
+// A transfer at an offset leaves the file pointer after it, as on Windows. A descriptor this
+// platform opened is shared with no one (it is closed on exec and never duplicated), so its
+// position is moved there only when a call uses it: a package read entry by entry at
+// offsets costs one system call less per entry.
+static void LeavePointerAt(FileObject& f, off_t pos) {
+  if (f.ownsFd_ && f.regular_)
+    f.pendingPosition_.store(pos, std::memory_order_relaxed);
+  else
+    lseek(f.fd(), pos, SEEK_SET);
+}
+
+// Moves the descriptor's position to the file pointer, before a call that uses it.
+static void SettlePointer(FileObject& f) {
+  const int64_t pending = f.pendingPosition_.exchange(-1, std::memory_order_relaxed);
+  if (pending >= 0) lseek(f.fd(), static_cast<off_t>(pending), SEEK_SET);
+}
+
 static bool PositionFor(FileObject& f, LPOVERLAPPED ov, off_t* pos) {
   if (ov) {
     *pos = static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset);
     return true;
   }
+  SettlePointer(f);
   *pos = lseek(f.fd(), 0, SEEK_CUR);
   return *pos >= 0;
 }
@@ -160,11 +178,19 @@ KX2_EXPORT BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRe
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
-  off_t pos;
-  if (!PositionFor(*f, lpOverlapped, &pos)) pos = 0;  // pipes and terminals have no position
-  if (nNumberOfBytesToRead && LockedByOther(f.get(), static_cast<uint64_t>(pos), nNumberOfBytesToRead)) {
-    SetLastError(ERROR_LOCK_VIOLATION);
-    return FALSE;
+  // Without an offset the position is wanted only to check the locks of other handles,
+  // and asking for it is a system call: it is read only where such locks exist.
+  off_t pos = 0;
+  if (lpOverlapped)
+    PositionFor(*f, lpOverlapped, &pos);
+  else
+    SettlePointer(*f);
+  if (nNumberOfBytesToRead && (lpOverlapped || OthersHoldLocks(f.get()))) {
+    if (!lpOverlapped && !PositionFor(*f, nullptr, &pos)) pos = 0;  // pipes and terminals have no position
+    if (LockedByOther(f.get(), static_cast<uint64_t>(pos), nNumberOfBytesToRead)) {
+      SetLastError(ERROR_LOCK_VIOLATION);
+      return FALSE;
+    }
   }
   auto* out = static_cast<char*>(lpBuffer);
   DWORD done = 0;
@@ -181,7 +207,7 @@ KX2_EXPORT BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRe
     done += static_cast<DWORD>(n);
     if (!f->regular_) break;  // pipes and terminals: what has arrived
   }
-  if (lpOverlapped) lseek(f->fd(), pos + done, SEEK_SET);
+  if (lpOverlapped) LeavePointerAt(*f, pos + done);
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
   return TRUE;
 }
@@ -199,14 +225,23 @@ KX2_EXPORT BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesTo
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
-  off_t pos;
-  if (f->rights_.appendOnly)
-    pos = lseek(f->fd(), 0, SEEK_END);
-  else if (!PositionFor(*f, lpOverlapped, &pos))
-    pos = 0;
-  if (nNumberOfBytesToWrite && LockedByOther(f.get(), static_cast<uint64_t>(pos), nNumberOfBytesToWrite)) {
-    SetLastError(ERROR_LOCK_VIOLATION);
-    return FALSE;
+  // As for a read: the position a write without an offset starts at (the end, for an
+  // appending handle) is read only to check other handles' locks, where there are any.
+  off_t pos = 0;
+  const bool offsetGiven = lpOverlapped && !f->rights_.appendOnly;
+  if (offsetGiven)
+    PositionFor(*f, lpOverlapped, &pos);
+  else
+    SettlePointer(*f);
+  if (nNumberOfBytesToWrite && (offsetGiven || OthersHoldLocks(f.get()))) {
+    if (f->rights_.appendOnly)
+      pos = lseek(f->fd(), 0, SEEK_END);
+    else if (!offsetGiven && !PositionFor(*f, nullptr, &pos))
+      pos = 0;
+    if (LockedByOther(f.get(), static_cast<uint64_t>(pos), nNumberOfBytesToWrite)) {
+      SetLastError(ERROR_LOCK_VIOLATION);
+      return FALSE;
+    }
   }
   auto* in = static_cast<const char*>(lpBuffer);
   DWORD done = 0;
@@ -222,7 +257,7 @@ KX2_EXPORT BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesTo
     }
     done += static_cast<DWORD>(n);
   }
-  if (lpOverlapped && !f->rights_.appendOnly) lseek(f->fd(), pos + done, SEEK_SET);
+  if (offsetGiven) LeavePointerAt(*f, pos + done);
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
   return TRUE;
 }
@@ -234,7 +269,8 @@ static bool TargetOf(FileObject& f, LONGLONG distance, DWORD method, __int128* t
   if (method == FILE_BEGIN) {
     base = 0;
   } else if (method == FILE_CURRENT) {
-    base = lseek(f.fd(), 0, SEEK_CUR);
+    const int64_t pending = f.pendingPosition_.load(std::memory_order_relaxed);
+    base = pending >= 0 ? static_cast<off_t>(pending) : lseek(f.fd(), 0, SEEK_CUR);
   } else if (method == FILE_END) {
     struct stat st;
     base = fstat(f.fd(), &st) == 0 ? st.st_size : -1;
@@ -260,7 +296,15 @@ KX2_EXPORT BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, P
     SetLastError(ERROR_NEGATIVE_SEEK);
     return FALSE;
   }
-  if (target > INT64_MAX || lseek(f->fd(), static_cast<off_t>(target), SEEK_SET) < 0) {
+  if (target > INT64_MAX) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The move replaces a position a transfer left waiting; a move that fails leaves it.
+  const int64_t pending = f->pendingPosition_.exchange(-1, std::memory_order_relaxed);
+  if (lseek(f->fd(), static_cast<off_t>(target), SEEK_SET) < 0) {
+    int64_t none = -1;
+    if (pending >= 0) f->pendingPosition_.compare_exchange_strong(none, pending, std::memory_order_relaxed);
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -320,6 +364,7 @@ KX2_EXPORT BOOL SetEndOfFile(HANDLE hFile) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  SettlePointer(*f);
   off_t pos = lseek(f->fd(), 0, SEEK_CUR);
   if (pos < 0 || ftruncate(f->fd(), pos) != 0) {
     kx2::SetLastErrorFromErrno(errno);

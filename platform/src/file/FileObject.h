@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ class FileObject : public KernelObject {
   FileId id_;
   std::string path_;  // POSIX path at open time
   bool deleteOnClose_ = false;
+  // Where a transfer at an offset left the file pointer, while the descriptor's own position
+  // has not been moved there (-1: the descriptor's position is the pointer). Moving it is a
+  // system call, made only when a call uses that position (FileHandle.cpp).
+  std::atomic<int64_t> pendingPosition_{-1};
 };
 
 // Open-file table. Both calls take the table lock themselves.
@@ -66,6 +71,9 @@ bool AddLock(FileObject* file, uint64_t offset, uint64_t length);
 bool RemoveLock(FileObject* file, uint64_t offset, uint64_t length);
 // True when [offset, offset + length) overlaps a range that another handle has locked.
 bool LockedByOther(const FileObject* file, uint64_t offset, uint64_t length);
+// True when another handle holds a lock of some bytes of the file: only then can a read or
+// write run into one.
+bool OthersHoldLocks(const FileObject* file);
 
 // The file object of a handle, or null with ERROR_INVALID_HANDLE.
 std::shared_ptr<FileObject> FileFromHandle(HANDLE h);

@@ -151,6 +151,15 @@ bool RemoveLock(FileObject* file, uint64_t offset, uint64_t length) {
   return false;
 }
 
+bool OthersHoldLocks(const FileObject* file) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto it = Table().find(file->id_);
+  if (it == Table().end()) return false;
+  for (const LockRange& r : it->second.locks)
+    if (r.owner != file && r.length) return true;
+  return false;
+}
+
 bool LockedByOther(const FileObject* file, uint64_t offset, uint64_t length) {
   std::lock_guard<std::mutex> guard(g_lock);
   auto it = Table().find(file->id_);

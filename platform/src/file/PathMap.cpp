@@ -238,33 +238,63 @@ std::optional<std::string> ToPosixPath(std::u16string_view windowsPath, DWORD* e
   return ToPosixPath(windowsPath, error, nullptr);
 }
 
-std::optional<std::string> ToPosixPath(std::u16string_view windowsPath, DWORD* error, PathLook* look) {
-  if (look) look->seen = PathLook::Seen::kNothing;
+namespace {
+
+// A Windows path taken apart for the mapping: its drive's root folder, its names, and the
+// POSIX path of those names exactly as given, with the folder that holds the last one.
+struct LiteralPath {
+  std::u16string full;
+  std::string root;
+  std::vector<std::u16string_view> names;  // views into `full`
+  std::string exact;
+  std::string parent;
+};
+
+bool TakeApart(std::u16string_view windowsPath, DWORD* error, LiteralPath* out) {
   std::optional<std::u16string> full = FullWindowsPath(windowsPath, error);
-  if (!full) return std::nullopt;
+  if (!full) return false;
   std::optional<std::string> root = DriveRoot((*full)[0]);
   if (!root) {
     if (error) *error = ERROR_PATH_NOT_FOUND;
-    return std::nullopt;
+    return false;
   }
-  std::vector<std::u16string_view> names;
-  const std::u16string_view rest = std::u16string_view(*full).substr(3);
-  names.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), u'\\')) + 1);
+  out->full = std::move(*full);
+  out->root = std::move(*root);
+  const std::u16string_view rest = std::u16string_view(out->full).substr(3);
+  out->names.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), u'\\')) + 1);
   for (size_t i = 0; i < rest.size();) {
     const size_t start = i;
     while (i < rest.size() && rest[i] != u'\\') ++i;
-    if (i > start) names.push_back(rest.substr(start, i - start));
+    if (i > start) out->names.push_back(rest.substr(start, i - start));
     ++i;
   }
+  out->exact = out->root;
+  for (size_t k = 0; k < out->names.size(); ++k) {
+    if (k + 1 == out->names.size()) out->parent = out->exact;
+    out->exact = JoinPosix(out->exact, PosixNameOf(out->names[k]));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> LiteralPosixPath(std::u16string_view windowsPath, DWORD* error) {
+  LiteralPath path;
+  if (!TakeApart(windowsPath, error, &path)) return std::nullopt;
+  return std::move(path.exact);
+}
+
+std::optional<std::string> ToPosixPath(std::u16string_view windowsPath, DWORD* error, PathLook* look) {
+  if (look) look->seen = PathLook::Seen::kNothing;
+  LiteralPath literal;
+  if (!TakeApart(windowsPath, error, &literal)) return std::nullopt;
+  const std::vector<std::u16string_view>& names = literal.names;
+  std::optional<std::string> root = std::move(literal.root);
   // Nearly every path names a file that exists with the case given, or one about to be made
   // in a folder that does: one or two stats settle those. When a path exists, so does each
   // of its prefixes, which is what the walk below would have found name by name.
-  std::string exact = *root;
-  std::string parent;
-  for (size_t k = 0; k < names.size(); ++k) {
-    if (k + 1 == names.size()) parent = exact;
-    exact = JoinPosix(exact, PosixNameOf(names[k]));
-  }
+  std::string exact = std::move(literal.exact);
+  const std::string& parent = literal.parent;
   // A name about to be made where none like it may exist is looked for in its folder
   // alone: the folder's entries hold it too when it exists as given.
   const bool forNewName = look && look->forNewName && !names.empty();
