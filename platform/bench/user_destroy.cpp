@@ -1,8 +1,8 @@
-// Destroying a visible window with 1,000 and with 2,000 visible children (each with a
-// margin around it, the parent not clipping them): the cost must grow linearly with the
-// children. The outside peer is Xlib destroying a parent of as many mapped children on an
-// Xvfb server, waiting (XSync) until the server has done it; the benchmark starts Xvfb on a
-// free display number and skips the peer, saying why, where Xvfb or Xlib is missing.
+// Destroying a visible window with 500 to 4,000 visible children (each with a margin around
+// it, the parent not clipping them): the cost must grow linearly with the children. The
+// outside peer is Xlib destroying a parent of as many mapped children on an Xvfb server,
+// waiting (XSync) until the server has done it; the benchmark starts Xvfb on a free display
+// number and skips the peer, saying why, where Xvfb or Xlib is missing.
 #include <benchmark/benchmark.h>
 
 #include "win/user.h"
@@ -58,7 +58,13 @@ void BM_DestroyParentWithChildren(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * children);
 }
-BENCHMARK(BM_DestroyParentWithChildren)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DestroyParentWithChildren)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 #ifdef KX2_BENCH_XLIB
 // An Xvfb server of the benchmark's own, started on first use and stopped at exit; null
@@ -152,8 +158,10 @@ void BM_XlibDestroyParentWithChildren(benchmark::State& state) {
 }
 // The server does the work: real time is what it took.
 BENCHMARK(BM_XlibDestroyParentWithChildren)
+    ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
+    ->Arg(4000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->UseRealTime();

@@ -103,46 +103,55 @@ class ChildList {
 
 // One window. Links are raw pointers, valid while both windows are in the tree (a window
 // leaves it, under the tree lock, when it is destroyed); the handle table owns the object,
-// and whoever calls into a window that may be destroyed meanwhile keeps a shared_ptr.
-struct Window {
+// and whoever calls into a window that may be destroyed meanwhile keeps a shared_ptr (the
+// window hands out its own, so that gathering a parent's children looks nothing up).
+//
+// What a call and a destruction read, and what the destructor frees, come first: destroying
+// a parent visits every child twice (WM_DESTROY down, WM_NCDESTROY up), and with these
+// together each visit reads a few cache lines of a record instead of all of them, which for
+// thousands of children is the difference between staying in the core's cache and not.
+// Placement, scrolling and the like follow.
+struct Window : std::enable_shared_from_this<Window> {
   HWND handle = nullptr;
-  DWORD threadId = 0;
-  std::weak_ptr<ThreadQueue> queue;
-  WindowClass* cls = nullptr;
   std::atomic<WNDPROC> proc{nullptr};
   // Set, under the tree lock, before the window leaves the table. Beside `proc`: a call to
   // the window reads both.
   std::atomic<bool> destroyed{false};
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  HINSTANCE instance = nullptr;
-  LONG_PTR id = 0;
-  HMENU menu = nullptr;        // a top-level window's menu bar (destroyed with the window)
-  HMENU systemMenu = nullptr;  // its own copy of the window menu, made on first request
-  LONG_PTR userData = 0;
-  std::vector<BYTE> extra;
-  std::u16string text;
-  RECT window{};             // in the parent's client coordinates (the screen for top-level windows)
-  RECT client{};             // likewise
-  RECT normal{};             // the restored placement while minimised or maximised
-  Window* parent = nullptr;  // the desktop for top-level windows; null for the desktop
-  Window* owner = nullptr;
-  ChildList children;  // z-order, top first
-  std::vector<std::pair<std::u16string, HANDLE>> props;
+  bool destroying = false;
   bool messageOnly = false;  // made with HWND_MESSAGE: never enumerated or hit
   bool creating = true;      // until CreateWindowExW returns it
   bool needSize = false;     // a hidden overlapped window: WM_SIZE and WM_MOVE come at its first show
-  bool destroying = false;
-  bool everOwner = false;  // some window was given this one as its owner (Release clears them)
+  bool everOwner = false;    // some window was given this one as its owner (Release clears them)
   // Painting (Painting.cpp), under the tree lock.
-  HRGN update = nullptr;         // client coordinates; null: nothing invalid
-  HRGN shape = nullptr;          // SetWindowRgn, window coordinates; null: the rectangle
-  ScrollBarState scrollBars[2];  // SB_HORZ, SB_VERT
   bool eraseDue = false;         // WM_ERASEBKGND before the next paint
   bool frameDue = false;         // WM_NCPAINT before the next paint
   bool eraseUnanswered = false;  // an early WM_ERASEBKGND answered 0: the paint erases (fErase)
   bool internalPaint = false;
+  DWORD threadId = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  Window* parent = nullptr;  // the desktop for top-level windows; null for the desktop
+  Window* owner = nullptr;
+  ChildList children;  // z-order, top first
+  WindowClass* cls = nullptr;
+  std::weak_ptr<ThreadQueue> queue;
+  HRGN update = nullptr;       // client coordinates; null: nothing invalid
+  HRGN shape = nullptr;        // SetWindowRgn, window coordinates; null: the rectangle
+  HMENU menu = nullptr;        // a top-level window's menu bar (destroyed with the window)
+  HMENU systemMenu = nullptr;  // its own copy of the window menu, made on first request
+  std::vector<BYTE> extra;
+  std::u16string text;
+  std::vector<std::pair<std::u16string, HANDLE>> props;
   std::shared_ptr<cairo_surface_t> backing;  // top-level windows: the pixels of it and its children
+
+  // Read by placement, painting and the slots, not by a call or a destruction.
+  RECT window{};  // in the parent's client coordinates (the screen for top-level windows)
+  RECT client{};  // likewise
+  RECT normal{};  // the restored placement while minimised or maximised
+  HINSTANCE instance = nullptr;
+  LONG_PTR id = 0;
+  LONG_PTR userData = 0;
+  ScrollBarState scrollBars[2];  // SB_HORZ, SB_VERT
 };
 
 // ---- Handle table (WindowTable.cpp) -------------------------------------------------------
@@ -153,7 +162,7 @@ Window* Find(HWND hwnd);
 std::shared_ptr<Window> FindShared(HWND hwnd);
 // Takes the tree lock; null with ERROR_INVALID_WINDOW_HANDLE.
 std::shared_ptr<Window> Get(HWND hwnd);
-// Caller holds the tree lock.
+// A window in the tree, shared; caller holds the tree lock.
 std::shared_ptr<Window> Share(Window* window);
 Window* DesktopLocked();
 HWND AddToTable(const std::shared_ptr<Window>& window);

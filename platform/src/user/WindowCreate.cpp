@@ -76,19 +76,25 @@ std::vector<std::shared_ptr<Window>> ChildrenOf(const std::shared_ptr<Window>& w
   return children;
 }
 
-// WM_DESTROY goes down the tree, parents first.
+// WM_DESTROY goes down the tree, parents first. Each child's reference is let go as soon as
+// it is done with, while its record is still in the cache, not in a sweep over them all.
 void SendDestroy(const std::shared_ptr<Window>& window) {
   window->destroying = true;
   SendTo(window, WM_DESTROY, 0, 0);
   RaiseWinEvent(EVENT_OBJECT_DESTROY, window->handle, OBJID_WINDOW, CHILDID_SELF);
-  for (auto& child : ChildrenOf(window))
+  for (auto& child : ChildrenOf(window)) {
     if (child && !child->destroyed && !child->destroying) SendDestroy(child);
+    child.reset();
+  }
 }
 
-// WM_NCDESTROY comes up the tree, the deepest child first; then the window is gone.
+// WM_NCDESTROY comes up the tree, the deepest child first; then the window is gone (and,
+// its reference let go at once, freed while its record is still in the cache).
 void SendNcDestroy(const std::shared_ptr<Window>& window) {
-  for (auto& child : ChildrenOf(window))
+  for (auto& child : ChildrenOf(window)) {
     if (child && !child->destroyed) SendNcDestroy(child);
+    child.reset();
+  }
   if (window->destroyed) return;
   SendTo(window, WM_NCDESTROY, 0, 0);
   Release(window);
