@@ -547,4 +547,20 @@ TEST_F(MdiTest, AFrameThatDestroysTheClientWhileItRetitlesLeavesTheClientsHandle
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);  // the posted scroll update
 }
 
+// The same from a child's side: its default procedure tells the client of its new size, the
+// client retitles the frame, and the frame destroys the client meanwhile.
+TEST_F(MdiTest, AFrameThatDestroysTheClientWhileAChildMaximisesLeavesTheChildsHandlerWhole) {
+  MakeFrame();
+  HWND child = Child(u"Doc", 0);
+  ASSERT_NE(child, nullptr);
+  destroyClientOnCaption = true;
+  ShowWindow(child, SW_MAXIMIZE);
+  EXPECT_FALSE(destroyClientOnCaption);
+  EXPECT_FALSE(IsWindow(client_));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_TRUE(IsWindow(frame_));
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
 }  // namespace

@@ -27,6 +27,32 @@ struct HeldControl final : State {
   bool windowGone = false;
 };
 
+// A control's state reached by a call under way: from its own procedure, or from outside it,
+// as the MDI child's and frame's default procedures reach their client. Held as long as the
+// call, whatever the code it sends to on the way does to the control's window.
+template <class State>
+class HeldState {
+ public:
+  HeldState() = default;
+  explicit HeldState(State* state) : held_(static_cast<HeldControl<State>*>(state)) {
+    if (held_) ++held_->callsUnderWay;
+  }
+  HeldState(HeldState&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
+  HeldState(const HeldState&) = delete;
+  HeldState& operator=(const HeldState&) = delete;
+  HeldState& operator=(HeldState&&) = delete;
+  ~HeldState() {
+    if (held_ && --held_->callsUnderWay == 0 && held_->windowGone) delete held_;
+  }
+
+  State* get() const { return held_; }
+  State* operator->() const { return held_; }
+  explicit operator bool() const { return held_ != nullptr; }
+
+ private:
+  HeldControl<State>* held_ = nullptr;
+};
+
 // A control's procedure over its State: State(HWND, const CREATESTRUCTW&) and
 // LRESULT State::Handle(UINT, WPARAM, LPARAM). A State with void Destroyed() hears of
 // WM_NCDESTROY first, while its window still answers (an edit gives up the caret there).
@@ -52,14 +78,8 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         held->windowGone = true;
       return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    struct CallUnderWay {
-      Held* held;
-      ~CallUnderWay() {
-        if (--held->callsUnderWay == 0 && held->windowGone) delete held;
-      }
-    } call{held};
-    ++held->callsUnderWay;
-    return held->Handle(message, wParam, lParam);
+    const HeldState<State> call(held);
+    return call->Handle(message, wParam, lParam);
   });
 }
 

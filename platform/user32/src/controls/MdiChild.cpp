@@ -54,7 +54,8 @@ void MaxInfo(HWND child, MdiClient* client, MINMAXINFO* info) {
 }
 
 LRESULT ChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
-  MdiClient* client = MdiClientOfChild(child);
+  const HeldState<MdiClient> held = MdiClientOfChild(child);
+  MdiClient* client = held.get();
   if (!client) return DefWindowProcW(child, message, wParam, lParam);
   const auto self = reinterpret_cast<WPARAM>(child);
   switch (message) {

@@ -37,13 +37,15 @@ DWORD ChildStyle(DWORD given, bool allStyles) {
 
 }  // namespace
 
-MdiClient* MdiClientOf(HWND client) {
-  if (!client || !IsWindow(client)) return nullptr;
-  if (GetClassLongPtrW(client, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&ClientProc)) return nullptr;
-  return reinterpret_cast<MdiClient*>(GetWindowLongPtrW(client, 0));
+HeldState<MdiClient> MdiClientOf(HWND client) {
+  if (!client || !IsWindow(client)) return {};
+  if (GetClassLongPtrW(client, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&ClientProc)) return {};
+  return HeldState<MdiClient>(reinterpret_cast<MdiClient*>(GetWindowLongPtrW(client, 0)));
 }
 
-MdiClient* MdiClientOfChild(HWND child) { return child ? MdiClientOf(GetParent(child)) : nullptr; }
+HeldState<MdiClient> MdiClientOfChild(HWND child) {
+  return child ? MdiClientOf(GetParent(child)) : HeldState<MdiClient>();
+}
 
 MdiClient::MdiClient(HWND hwnd, const CREATESTRUCTW& cs)
     : hwnd_(hwnd),

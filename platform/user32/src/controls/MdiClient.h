@@ -102,9 +102,10 @@ class MdiClient {
   int cascadeNext_ = 0;  // the cascade step the next default-placed child takes
 };
 
-// The client's state when the window is an "MDIClient" control, else null.
-MdiClient* MdiClientOf(HWND client);
-// The client a child belongs to (its parent), else null.
-MdiClient* MdiClientOfChild(HWND child);
+// The client's state when the window is an "MDIClient" control, else empty: held until the
+// caller lets it go, as what the caller sends on the way may destroy the client.
+HeldState<MdiClient> MdiClientOf(HWND client);
+// The client a child belongs to (its parent), held the same way, else empty.
+HeldState<MdiClient> MdiClientOfChild(HWND child);
 
 }  // namespace kx2::user32

@@ -50,7 +50,8 @@ LRESULT FrameCommand(HWND frame, MdiClient* client, WPARAM wParam, LPARAM lParam
 }
 
 LRESULT FrameProc(HWND frame, HWND clientWindow, UINT message, WPARAM wParam, LPARAM lParam) {
-  MdiClient* client = MdiClientOf(clientWindow);
+  const HeldState<MdiClient> held = MdiClientOf(clientWindow);
+  MdiClient* client = held.get();
   if (!client) return DefWindowProcW(frame, message, wParam, lParam);
   switch (message) {
     case WM_COMMAND:
@@ -119,7 +120,7 @@ KX2_EXPORT LRESULT DefFrameProcW(HWND hWnd, HWND hWndMDIClient, UINT uMsg, WPARA
 KX2_EXPORT BOOL TranslateMDISysAccel(HWND hWndClient, LPMSG lpMsg) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
     using namespace kx2::user32;
-    MdiClient* client = MdiClientOf(hWndClient);
+    const HeldState<MdiClient> client = MdiClientOf(hWndClient);
     if (!client || !lpMsg || (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN)) return FALSE;
     if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return FALSE;
     HWND active = client->Active();
