@@ -2,6 +2,7 @@
 // and lets each go with the last reference to its key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,6 +89,44 @@ TEST_F(FileStoreTest, SmallCopiesStayInMemoryWithinTheirBudget) {
   EXPECT_TRUE(store->DropKey(key));
   EXPECT_EQ(store->StoreFile(kx2::ToWindowsPath(fs::temp_directory_path().string()).c_str(), 0, 1), 0u)
       << "a folder is not stored";
+  store->Release();
+}
+
+// Bytes a module holds are kept as a small file's copy is, in memory within the same
+// budget: what is not small, or finds the budget spent, gets no key (the module stores a
+// file then), and a dropped key gives its bytes back to the budget.
+TEST_F(FileStoreTest, BytesAreKeptAsASmallFileIsWithinTheSameBudget) {
+  IVtlFileStore* store = VtlGetApplication()->GetFileStore();
+  auto* memory = dynamic_cast<IVtlFileStoreBytes*>(store);
+  ASSERT_NE(memory, nullptr) << "the host's store takes bytes";
+  const std::u16string name = u"C:\\Temp\\picture.png";
+  const std::string picture = "png bytes";
+  const ULONG_PTR key = memory->StoreBytes(name.c_str(), picture.data(), picture.size());
+  ASSERT_NE(key, 0u);
+  EXPECT_EQ(store->KeyForValue(key), key) << "a key like any other";
+  EXPECT_TRUE(store->DropKey(key));
+  EXPECT_TRUE(store->DropKey(key));
+  EXPECT_FALSE(store->DropKey(key));
+  const ULONG_PTR empty = memory->StoreBytes(name.c_str(), nullptr, 0);
+  EXPECT_NE(empty, 0u) << "an empty file is kept too";
+  EXPECT_TRUE(store->DropKey(empty));
+
+  const std::string large(IVtlFileStoreBytes::kMaxBytes + 1, 'x');
+  EXPECT_EQ(memory->StoreBytes(name.c_str(), large.data(), large.size()), 0u) << "past the size of a small copy";
+  EXPECT_EQ(memory->StoreBytes(nullptr, picture.data(), picture.size()), 0u);
+  EXPECT_EQ(memory->StoreBytes(name.c_str(), nullptr, 1), 0u);
+
+  const std::string small(IVtlFileStoreBytes::kMaxBytes, 's');
+  std::vector<ULONG_PTR> keys;
+  for (int i = 0; i < 32 * 16; ++i) keys.push_back(memory->StoreBytes(name.c_str(), small.data(), small.size()));
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 0u), 0) << "32 MB of 64 KB copies fill the budget";
+  EXPECT_EQ(memory->StoreBytes(name.c_str(), picture.data(), picture.size()), 0u) << "the budget is spent";
+  EXPECT_TRUE(Copies().empty()) << "bytes refused make no file";
+  EXPECT_TRUE(store->DropKey(keys.back()));
+  keys.pop_back();
+  keys.push_back(memory->StoreBytes(name.c_str(), small.data(), small.size()));
+  EXPECT_NE(keys.back(), 0u) << "a dropped key gave its bytes back";
+  for (ULONG_PTR k : keys) EXPECT_TRUE(store->DropKey(k));
   store->Release();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <random>
 
 #include <kx2/PathMap.h>
@@ -86,26 +87,34 @@ BOOL VtlFileStore::DropKey(ULONG_PTR key) {
   return TRUE;
 }
 
+bool VtlFileStore::ReserveMemory(uint64_t size) {
+  if (size > kSmallFileBytes) return false;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (bytesInMemory_ + size > kMemoryBudget) return false;
+  bytesInMemory_ += size;
+  return true;
+}
+
+void VtlFileStore::ReleaseMemory(uint64_t size) {
+  std::lock_guard<std::mutex> guard(lock_);
+  bytesInMemory_ -= size;
+}
+
 bool VtlFileStore::ReadSmallFile(kx2::RegularFileReader& file, std::vector<unsigned char>* out) {
   // The file is opened once and its size read from the open file; anything but a regular
   // file (a folder, a pipe) goes on to the file-to-file copy, which refuses it.
-  if (!file.IsOpen() || file.Size() > kSmallFileBytes) return false;
+  if (!file.IsOpen()) return false;
   const uint64_t size = file.Size();
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (bytesInMemory_ + size > kMemoryBudget) return false;
-    bytesInMemory_ += size;
-  }
+  if (!ReserveMemory(size)) return false;
   // The copy is the file as large as it was when opened.
   out->resize(size);
   const int64_t got = file.ReadAll(out->data(), out->size());
-  std::lock_guard<std::mutex> guard(lock_);
   if (got < 0) {
-    bytesInMemory_ -= size;
+    ReleaseMemory(size);
     return false;
   }
   out->resize(static_cast<size_t>(got));
-  bytesInMemory_ -= size - static_cast<uint64_t>(got);
+  ReleaseMemory(size - static_cast<uint64_t>(got));
   return true;
 }
 
@@ -162,6 +171,25 @@ ULONG_PTR VtlFileStore::StoreFile(LPCWSTR path, LONG, LONG) {
   file.sourcePath = std::move(windowsPath);
   std::lock_guard<std::mutex> guard(lock_);
   return NewKey(std::move(file));
+}
+
+ULONG_PTR VtlFileStore::StoreBytes(LPCWSTR name, const void* bytes, uint64_t size) {
+  static_assert(kMaxBytes == kSmallFileBytes, "the bytes taken are those of a small file's copy");
+  if (!name || !*name || (size > 0 && !bytes)) return 0;
+  if (!ReserveMemory(size)) return 0;
+  // No exception leaves the host through an interface: a copy that cannot be made is no key.
+  try {
+    StoredFile file;
+    const auto* first = static_cast<const unsigned char*>(bytes);
+    file.bytes = std::make_shared<const std::vector<unsigned char>>(first, first + size);
+    file.size = size;
+    file.sourcePath = name;
+    std::lock_guard<std::mutex> guard(lock_);
+    return NewKey(std::move(file));
+  } catch (const std::bad_alloc&) {
+    ReleaseMemory(size);
+    return 0;
+  }
 }
 
 bool VtlFileStore::Lookup(ULONG_PTR key, StoredFile* out) const {

@@ -2,8 +2,9 @@
 // file's copy is kept in memory (up to a budget for all of them): making and removing a
 // file costs far more than the few bytes of a marker picture. A larger one is copied file
 // to file into the temporary folder under a name of the store's own, so that however large
-// a stored file is, it never sits whole in memory. A copy goes with the last reference to
-// its key.
+// a stored file is, it never sits whole in memory. A module that holds a small file's bytes
+// in memory hands them over as they are (IVtlFileStoreBytes), kept as a small file's copy
+// is. A copy goes with the last reference to its key.
 #pragma once
 
 #include <array>
@@ -32,7 +33,7 @@ struct StoredFile {
   int number = 0;  // 1, 2, ... in the order stored
 };
 
-class VtlFileStore : public RefCounted<IVtlFileStore> {
+class VtlFileStore : public RefCounted<IVtlFileStore>, public IVtlFileStoreBytes {
  public:
   ~VtlFileStore() override;
   const char* Kind() const override { return "file store"; }
@@ -40,6 +41,7 @@ class VtlFileStore : public RefCounted<IVtlFileStore> {
   ULONG_PTR KeyForValue(ULONG_PTR value) override;
   BOOL DropKey(ULONG_PTR key) override;
   ULONG_PTR StoreFile(LPCWSTR path, LONG reserved, LONG copy) override;
+  ULONG_PTR StoreBytes(LPCWSTR name, const void* bytes, uint64_t size) override;
   // Attachments (file_store_attachments.cpp).
   LONG GetAttachmentPath(ULONG_PTR handle, LPWSTR path) override;
   ULONG_PTR FindAttachment(const LONG* identifier, LONG reserved, LONG reserved2) override;
@@ -58,6 +60,10 @@ class VtlFileStore : public RefCounted<IVtlFileStore> {
 
  private:
   ULONG_PTR NewKey(StoredFile file);
+  // Takes `size` bytes from the memory budget for a small copy; false (nothing taken) when
+  // the copy is not small or the budget has no room.
+  bool ReserveMemory(uint64_t size);
+  void ReleaseMemory(uint64_t size);
   // A new name for a copy in the temporary folder; empty when there is none.
   std::filesystem::path NextCopyName();
   // Reads the opened regular file into `out` when it is of at most the small size and the

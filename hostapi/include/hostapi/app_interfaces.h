@@ -2,6 +2,8 @@
 // list, the XML factory and the resource cache (images and font defaults).
 #pragma once
 
+#include <cstdint>
+
 #include <hostapi/host_unknown.h>
 #include <hostapi/xml_interfaces.h>
 #include <hostapi/model_interfaces.h>
@@ -50,6 +52,26 @@ class IVtlFileStore : public IVtlKeyOwner {
 
  protected:
   ~IVtlFileStore() = default;
+};
+
+// What this host's file store can do beyond the fixed slots of IVtlFileStore: keep a copy of
+// bytes a module holds in memory, so that a module that would write them to a temporary file
+// only for the store to read them back and for itself to delete them need not. A module
+// reaches it from its IVtlFileStore with the run-time type check of C++, as it goes from one
+// host interface to another, and stores a file as before where the store has none.
+class IVtlFileStoreBytes {
+ public:
+  // The most bytes StoreBytes takes: larger copies are files of the store's own, made from
+  // a file the module hands to StoreFile.
+  static constexpr uint64_t kMaxBytes = 64 * 1024;
+  // Copies `size` bytes and gives a key with one reference (dropped with the file store's
+  // DropKey), recorded as a file of those bytes at the Windows path `name` would be; 0 when
+  // the store keeps no more in memory (nor more than kMaxBytes), and then the module stores
+  // the file.
+  virtual ULONG_PTR StoreBytes(LPCWSTR name, const void* bytes, uint64_t size) = 0;
+
+ protected:
+  ~IVtlFileStoreBytes() = default;
 };
 
 class IVtlFontSettings : public IVtlUnknown {

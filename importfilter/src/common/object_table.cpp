@@ -24,6 +24,17 @@ bool StoredFile::Store(LPCWSTR path, IVtlApplication* application) {
   return key_ != 0;
 }
 
+bool StoredFile::StoreBytes(LPCWSTR name, const void* bytes, uint64_t size, IVtlApplication* application) {
+  Reset();
+  if (!name || size > IVtlFileStoreBytes::kMaxBytes) return false;
+  IVtlApplication* app = application ? application : FoliantHostApplication();
+  store_.reset(app ? app->GetFileStore() : nullptr);
+  auto* memory = dynamic_cast<IVtlFileStoreBytes*>(store_.get());
+  key_ = memory ? memory->StoreBytes(name, bytes, size) : 0;
+  if (!key_) store_.reset();
+  return key_ != 0;
+}
+
 void StoredFile::Reset() {
   if (store_ && key_) store_->DropKey(key_);
   key_ = 0;

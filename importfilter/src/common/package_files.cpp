@@ -3,7 +3,11 @@
 
 #include <basalt/file_io.h>
 #include <basalt/path_util.h>
+#include <foliant/host_binding.h>
 #include <foliant/zip/tq_xml_storage.h>
+#include <kx2/Ref.h>
+
+#include "zip/reader_buffers.h"
 
 namespace foliant {
 
@@ -23,31 +27,72 @@ const StoredFile* PackageFiles::Store(TqXMLStorage& package, const std::u16strin
   }
   std::unique_ptr<Record>& record = entries_[entry];
   WCHAR name[MAX_PATH] = {};
-  TqXMLStorage::NewFileResult extracted = TqXMLStorage::kNameTaken;
-  // The temporary file is made new under the next name of the rule: the creation is the
-  // one look at the folder a name needs, and a name some file took goes on to the next.
-  for (int attempt = 0; attempt < kNameAttempts && extracted == TqXMLStorage::kNameTaken; ++attempt) {
-    if (!Basalt::Util::PathUtil::_PathMakeTempEx(prefix_.c_str(), extension, NextStamp(), folder_.c_str(), name) ||
-        !name[0])
-      return nullptr;
-    // The folder is made once per import, and looked for again after a failure.
-    if (!folderReady_ && !Basalt::Util::PathUtil::_PathCreate(name)) return nullptr;
-    folderReady_ = true;
-    extracted = package.ExtractEntryToNewFile(entry.c_str(), name);
-  }
-  // A failed extraction leaves no file of its own behind.
-  if (extracted != TqXMLStorage::kExtracted) {
-    folderReady_ = false;
-    return nullptr;
-  }
-  extracted_ += size;
+  if (!NextName(extension, name)) return nullptr;
   auto made = std::make_unique<Record>();
+  // A small entry goes to a store that takes bytes as it is decoded. Written to a file only
+  // for the store to read it back and for the import to delete it, it would cost several
+  // times its decoding: the file system's create, write and unlink, and the read of the
+  // folder that makes sure no name there differs from the new one in case alone. It is
+  // known by the name it would have had.
+  const MemoryResult inMemory = StoreFromMemory(package, entry, size, name, &made->file);
+  if (inMemory == MemoryResult::kUnreadable) return nullptr;
+  if (inMemory == MemoryResult::kNotTaken) {
+    TqXMLStorage::NewFileResult extracted = TqXMLStorage::kNameTaken;
+    // The temporary file is made new under the next name of the rule: the creation is the
+    // one look at the folder a name needs, and a name some file took goes on to the next.
+    for (int attempt = 0; attempt < kNameAttempts && extracted == TqXMLStorage::kNameTaken; ++attempt) {
+      if (attempt > 0 && !NextName(extension, name)) return nullptr;
+      // The folder is made once per import, and looked for again after a failure.
+      if (!folderReady_ && !Basalt::Util::PathUtil::_PathCreate(name)) return nullptr;
+      folderReady_ = true;
+      extracted = package.ExtractEntryToNewFile(entry.c_str(), name);
+    }
+    // A failed extraction leaves no file of its own behind.
+    if (extracted != TqXMLStorage::kExtracted) {
+      folderReady_ = false;
+      return nullptr;
+    }
+    extracted_ += size;
+    const bool stored = made->file.Store(name, application_);
+    Basalt::Util::FileAndIOUtil::_DeleteFile(name);
+    if (!stored) return nullptr;
+  } else {
+    extracted_ += size;
+  }
   made->temporaryName = name;
-  const bool stored = made->file.Store(name, application_);
-  Basalt::Util::FileAndIOUtil::_DeleteFile(name);
-  if (!stored) return nullptr;
   record = std::move(made);
   return &record->file;
+}
+
+bool PackageFiles::NextName(LPCWSTR extension, WCHAR* name) {
+  return Basalt::Util::PathUtil::_PathMakeTempEx(prefix_.c_str(), extension, NextStamp(), folder_.c_str(), name) &&
+         name[0];
+}
+
+bool PackageFiles::StoreTakesBytes() {
+  if (!takesBytes_) {
+    IVtlApplication* app = application_ ? application_ : FoliantHostApplication();
+    kx2::Ref<IVtlFileStore> store(app ? app->GetFileStore() : nullptr);
+    takesBytes_ = dynamic_cast<IVtlFileStoreBytes*>(store.get()) != nullptr;
+  }
+  return *takesBytes_;
+}
+
+PackageFiles::MemoryResult PackageFiles::StoreFromMemory(TqXMLStorage& package, const std::u16string& entry,
+                                                         uint64_t size, LPCWSTR name, StoredFile* file) {
+  if (size > IVtlFileStoreBytes::kMaxBytes || !StoreTakesBytes()) return MemoryResult::kNotTaken;
+  // A buffer of the readers' pool: a fresh one of a kilobyte or more would have the C
+  // allocator sweep its small free blocks first. The two spare bytes take the reader's
+  // terminator, and give an empty entry a buffer too.
+  std::vector<uint8_t> buffer = TakeReaderBuffer();
+  buffer.resize(static_cast<size_t>(size) + 2);
+  const int32_t read = package.ReadEntry(entry.c_str(), buffer.data(), static_cast<uint32_t>(buffer.size()));
+  MemoryResult result = MemoryResult::kUnreadable;
+  if (read >= 0)
+    result = file->StoreBytes(name, buffer.data(), static_cast<uint64_t>(read), application_) ? MemoryResult::kStored
+                                                                                              : MemoryResult::kNotTaken;
+  ReturnReaderBuffer(std::move(buffer));
+  return result;
 }
 
 uint64_t PackageFiles::NextStamp() {

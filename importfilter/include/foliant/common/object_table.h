@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include <kx2/Ref.h>
 #include <hostapi/app_interfaces.h>
@@ -27,6 +28,10 @@ class StoredFile {
   // Hands the file at a Windows path to the store of `application` (the loaded host's when
   // null); false when it cannot be stored.
   bool Store(LPCWSTR path, IVtlApplication* application = nullptr);
+  // Hands bytes held in memory to the store, recorded as a file of them at the Windows path
+  // `name`; false when the store takes no bytes (it has no such capability, or no room),
+  // and then the caller stores a file of them.
+  bool StoreBytes(LPCWSTR name, const void* bytes, uint64_t size, IVtlApplication* application = nullptr);
   void Reset();
   ULONG_PTR key() const { return key_; }
   IVtlFileStore* store() const { return store_.get(); }
