@@ -189,7 +189,11 @@ bool ZipFormat::FindEndRecord(EndRecord& record) {
   for (const int64_t limit : {int64_t{4096}, static_cast<int64_t>(kSearchWindow)}) {
     const int64_t window = std::min<int64_t>(fileLength_, limit);
     if (window < static_cast<int64_t>(kEndRecordSize)) return false;
-    const uint8_t* tail = View(fileLength_ - window, static_cast<size_t>(window));
+    // A package larger than one window is read here only as far as the search goes: what
+    // lies before its end is mostly entries an import never reads (a thumbnail most of all),
+    // and those it reads come each in a read of its own. A smaller one comes whole at once.
+    const size_t reach = fileLength_ > static_cast<int64_t>(kWindow) ? static_cast<size_t>(window) : 0;
+    const uint8_t* tail = View(fileLength_ - window, static_cast<size_t>(window), reach);
     if (!tail) return false;
     for (int64_t pos = window - static_cast<int64_t>(kEndRecordSize); pos >= 0; --pos) {
       const uint8_t* p = tail + pos;
