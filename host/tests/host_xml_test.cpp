@@ -93,6 +93,29 @@ TEST_F(HostXml, UndeclaredPrefixesKeepTheirNames) {
   EXPECT_FALSE(next);
 }
 
+// An element's text is all the text below it, in document order, whatever nodes hold it:
+// one text node, a CDATA section, none, or text around and inside child elements.
+TEST_F(HostXml, AnElementsTextIsAllTheTextBelowIt) {
+  Own<IKX2XMLDocument> doc(
+      Parse("<m><a>caf\xC3\xA9</a><b><![CDATA[<raw>]]></b><c/><d>x<e>y<f>z</f></e>!</d><g>&amp;&#x4E2D;</g></m>"));
+  ASSERT_TRUE(doc);
+  Own<IKX2XMLElement> root(doc->GetDocumentElement());
+  const std::pair<const char16_t*, std::u16string> expected[] = {
+      {u"a", u"caf\u00E9"}, {u"b", u"<raw>"}, {u"c", u""}, {u"d", u"xyz!"}, {u"g", u"&\u4E2D"},
+  };
+  for (const auto& [name, text] : expected) {
+    SCOPED_TRACE(static_cast<char>(name[0]));
+    Own<IKX2XMLNodeList> found(root->GetChildren(name));
+    ASSERT_EQ(found->GetCount(), 1);
+    Own<IKX2XMLNode> node(found->GetItem(0));
+    auto* element = dynamic_cast<IKX2XMLElement*>(node.p);
+    ASSERT_TRUE(element);
+    const LPCWSTR first = element->GetText();
+    EXPECT_EQ(S(first), text);
+    EXPECT_EQ(element->GetText(), first) << "read again: the same text";
+  }
+}
+
 TEST_F(HostXml, RefusesMalformedDocumentsAndExternalEntities) {
   char dir[] = "/tmp/host_xml_XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));

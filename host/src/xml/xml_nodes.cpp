@@ -232,6 +232,12 @@ class XmlElement final : public XmlNodeBase<IKX2XMLElement> {
   const char* Kind() const override { return "XML element"; }
 
   LPCWSTR GetText() override {
+    // Most elements asked for their text (a title, a label) hold it as one text node, or
+    // none: read in place rather than gathered into a copy first.
+    const xmlNode* only = node_->children;
+    if (!only) return KeepXml({nullptr, TextCache::kText}, nullptr);
+    if (!only->next && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE))
+      return KeepXml({nullptr, TextCache::kText}, only->content);
     xmlChar* content = xmlNodeGetContent(node_);
     LPCWSTR text = Keep({nullptr, TextCache::kText}, FromXml(content));
     xmlFree(content);
