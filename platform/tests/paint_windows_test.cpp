@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "kx2/Compositor.h"
@@ -164,6 +165,58 @@ TEST_F(PaintTest, PaintComesAfterPostedMessagesAndOnlyWhenSomethingIsInvalid) {
   cairo_surface_t* capture = Kx2CaptureWindow(w);
   EXPECT_EQ(Probe(capture, 25, 25), kRed);
   cairo_surface_destroy(capture);
+}
+
+// The update region through a run of invalidations and validations, each step checked
+// against the same area worked out with regions: one rectangle grown, covered, joined into
+// one and split into many, cut back to one and to none, a region of many rectangles added
+// and taken, and areas reaching out of the client area or missing what is owed.
+TEST_F(PaintTest, UpdateRegionIsWhatWasInvalidatedLessWhatWasValidated) {
+  HWND w = Solid(WS_POPUP | WS_VISIBLE, nullptr, RECT{0, 0, 100, 100}, kRed);
+  Pump();
+  ValidateRect(w, nullptr);
+  struct Step {
+    bool invalidate;
+    RECT r;
+    bool ellipse;  // the area is an ellipse in r (InvalidateRgn / ValidateRgn)
+  };
+  const Step steps[] = {
+      {true, {10, 10, 30, 30}, false},  {true, {15, 15, 20, 20}, false},    {true, {5, 5, 40, 40}, false},
+      {true, {40, 5, 60, 40}, false},   {true, {70, 70, 90, 90}, false},    {false, {60, 0, 100, 100}, false},
+      {false, {0, 0, 100, 20}, false},  {false, {0, 0, 100, 100}, false},   {true, {-20, -20, 10, 500}, false},
+      {false, {50, 50, 60, 60}, false}, {true, {20, 20, 80, 80}, true},     {false, {0, 0, 100, 100}, true},
+      {false, {0, 0, 10, 100}, false},  {true, {0, 0, 100, 100}, false},    {false, {10, 10, 90, 90}, false},
+      {true, {10, 10, 90, 90}, false},  {false, {-5, -5, 105, 105}, false}, {true, {30, 30, 60, 50}, false},
+  };
+  HRGN expected = CreateRectRgn(0, 0, 0, 0), actual = CreateRectRgn(0, 0, 0, 0);
+  HRGN client = CreateRectRgn(0, 0, 100, 100);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    HRGN area = s.ellipse ? CreateEllipticRgn(s.r.left, s.r.top, s.r.right, s.r.bottom)
+                          : CreateRectRgn(s.r.left, s.r.top, s.r.right, s.r.bottom);
+    if (s.ellipse)
+      s.invalidate ? InvalidateRgn(w, area, FALSE) : ValidateRgn(w, area);
+    else
+      s.invalidate ? InvalidateRect(w, &s.r, FALSE) : ValidateRect(w, &s.r);
+    CombineRgn(area, area, client, RGN_AND);
+    CombineRgn(expected, expected, area, s.invalidate ? RGN_OR : RGN_DIFF);
+    DeleteObject(area);
+    RECT want{}, got{};
+    const int kind = GetRgnBox(expected, &want);
+    EXPECT_EQ(GetUpdateRgn(w, actual, FALSE), kind) << "step " << i;
+    EXPECT_TRUE(EqualRgn(actual, expected)) << "step " << i;
+    EXPECT_EQ(GetUpdateRect(w, &got, FALSE), kind != NULLREGION) << "step " << i;
+    EXPECT_TRUE(EqualRect(&got, &want)) << "step " << i;
+  }
+  // What is owed at the end is what WM_PAINT is given, and then nothing is.
+  RECT want{};
+  GetRgnBox(expected, &want);
+  PAINTSTRUCT ps;
+  BeginPaint(w, &ps);
+  EXPECT_TRUE(EqualRect(&ps.rcPaint, &want));
+  EndPaint(w, &ps);
+  EXPECT_EQ(GetUpdateRgn(w, actual, FALSE), NULLREGION);
+  DeleteObject(expected), DeleteObject(actual), DeleteObject(client);
 }
 
 TEST_F(PaintTest, FramePaintAndEraseComeFromBeginPaintInOrder) {

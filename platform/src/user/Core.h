@@ -101,6 +101,16 @@ class ChildList {
   size_t head_ = 0;  // items_[0, head_) are gone
 };
 
+// A window's update region (client coordinates): one rectangle held in place, or a GDI
+// region once it takes more than one. Most windows only ever owe one rectangle (their client
+// area, when shown), so making, painting and destroying them, thousands of children at a
+// time, calls no region into being and frees none. Painting.cpp keeps the two forms apart:
+// `complex` is never a region of one rectangle or none.
+struct UpdateArea {
+  RECT box{};              // what is owed while `complex` is null (empty: nothing)
+  HRGN complex = nullptr;  // more than one rectangle
+};
+
 // One window. Links are raw pointers, valid while both windows are in the tree (a window
 // leaves it, under the tree lock, when it is destroyed); the handle table owns the object,
 // and whoever calls into a window that may be destroyed meanwhile keeps a shared_ptr (the
@@ -135,7 +145,7 @@ struct Window : std::enable_shared_from_this<Window> {
   ChildList children;  // z-order, top first
   WindowClass* cls = nullptr;
   std::weak_ptr<ThreadQueue> queue;
-  HRGN update = nullptr;       // client coordinates; null: nothing invalid
+  UpdateArea update;           // what the next WM_PAINT draws
   HRGN shape = nullptr;        // SetWindowRgn, window coordinates; null: the rectangle
   HMENU menu = nullptr;        // a top-level window's menu bar (destroyed with the window)
   HMENU systemMenu = nullptr;  // its own copy of the window menu, made on first request

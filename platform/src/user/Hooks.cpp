@@ -1,5 +1,6 @@
 // CBT hooks (per thread, or for every thread) and out-of-context WinEvent hooks.
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "kx2/ErrorBoundary.h"
@@ -32,6 +33,20 @@ struct HookTable {
   std::mutex lock;
   std::vector<std::shared_ptr<Hook>> cbt;  // newest first
   std::vector<std::shared_ptr<WinEventHook>> winEvents;
+  // The sizes of the two lists, stored under the lock whenever they change. Every window
+  // made, shown or destroyed asks for hooks, and there are almost never any: the asker
+  // reads these and takes the lock only when there are. A call that finds none while
+  // another thread is adding one comes before that addition, as it would had it taken the
+  // lock first; a thread that added a hook, or learnt from the adder that it was added,
+  // reads its count.
+  std::atomic<size_t> cbtCount{0};
+  std::atomic<size_t> winEventCount{0};
+
+  // After changing either list, with the lock held.
+  void Recount() {
+    cbtCount.store(cbt.size(), std::memory_order_release);
+    winEventCount.store(winEvents.size(), std::memory_order_release);
+  }
 };
 
 HookTable& Hooks() {
@@ -57,12 +72,10 @@ LRESULT CallFrom(const std::vector<std::shared_ptr<Hook>>& chain, size_t index, 
 
 }  // namespace
 
-bool HasCbtHooks() {
-  std::lock_guard<std::mutex> guard(Hooks().lock);
-  return !Hooks().cbt.empty();
-}
+bool HasCbtHooks() { return Hooks().cbtCount.load(std::memory_order_acquire) != 0; }
 
 LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam) {
+  if (!HasCbtHooks()) return 0;
   std::vector<std::shared_ptr<Hook>> chain;
   {
     std::lock_guard<std::mutex> guard(Hooks().lock);
@@ -77,6 +90,7 @@ LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 void RaiseWinEvent(DWORD event, HWND hwnd, LONG object, LONG child) {
+  if (Hooks().winEventCount.load(std::memory_order_acquire) == 0) return;
   std::vector<std::shared_ptr<WinEventHook>> targets;
   {
     std::lock_guard<std::mutex> guard(Hooks().lock);
@@ -127,6 +141,7 @@ void DropThreadHooks(ThreadQueue& queue) {
   for (auto& h : events)
     if (h->ownerThread == queue.threadId) h->removed = true;
   events.erase(std::remove_if(events.begin(), events.end(), [](auto& h) { return h->removed.load(); }), events.end());
+  Hooks().Recount();
 }
 
 }  // namespace kx2::user
@@ -152,6 +167,7 @@ KX2_EXPORT HHOOK SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE, DWORD d
     hook->thread = dwThreadId;
     std::lock_guard<std::mutex> guard(Hooks().lock);
     Hooks().cbt.insert(Hooks().cbt.begin(), hook);
+    Hooks().Recount();
     return static_cast<HHOOK>(hook.get());
   });
 }
@@ -167,6 +183,7 @@ KX2_EXPORT BOOL UnhookWindowsHookEx(HHOOK hhk) {
     }
     (*it)->removed = true;  // a chain running now skips it from here on
     cbt.erase(it);
+    Hooks().Recount();
     return TRUE;
   });
 }
@@ -200,6 +217,7 @@ KX2_EXPORT HWINEVENTHOOK SetWinEventHook(DWORD eventMin, DWORD eventMax, HMODULE
     hook->owner = CurrentShared();
     std::lock_guard<std::mutex> guard(Hooks().lock);
     Hooks().winEvents.push_back(hook);
+    Hooks().Recount();
     return hook.get();
   });
 }
@@ -215,6 +233,7 @@ KX2_EXPORT BOOL UnhookWinEvent(HWINEVENTHOOK hWinEventHook) {
     }
     (*it)->removed = true;  // queued calls are dropped
     events.erase(it);
+    Hooks().Recount();
     return TRUE;
   });
 }

@@ -116,11 +116,83 @@ cairo_surface_t* Backing(Window* top) {
   return made;
 }
 
-bool PaintDue(const Window* w) {
-  if (w->frameDue || w->internalPaint) return true;
-  RECT box;
-  return w->update && GetRgnBox(w->update, &box) != NULLREGION;
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool Covers(const RECT& outer, const RECT& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
 }
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// ---- The update region's two forms (UpdateArea) ----
+
+bool UpdateOwed(const Window* w) {
+  RECT box;
+  return w->update.complex ? GetRgnBox(w->update.complex, &box) != NULLREGION : !Empty(w->update.box);
+}
+
+// Back to the rectangle form when the region has come down to one rectangle or none.
+void Settle(UpdateArea& u) {
+  RECT box{};
+  const int kind = GetRgnBox(u.complex, &box);
+  if (kind == COMPLEXREGION || kind == ERROR) return;
+  if (kind == NULLREGION) box = RECT{};
+  u.box = box;
+  DeleteObject(u.complex);
+  u.complex = nullptr;
+}
+
+// The rectangle form as a region, so that `area` can be combined with it.
+void MakeComplex(UpdateArea& u) { u.complex = CreateRectRgn(u.box.left, u.box.top, u.box.right, u.box.bottom); }
+
+void AddToUpdate(UpdateArea& u, HRGN area) {
+  if (!u.complex) {
+    RECT a;
+    const int kind = GetRgnBox(area, &a);
+    if (kind == NULLREGION) return;
+    if (kind == SIMPLEREGION) {
+      if (Empty(u.box) || Covers(a, u.box)) {
+        u.box = a;
+        return;
+      }
+      if (Covers(u.box, a)) return;
+    }
+    MakeComplex(u);
+  }
+  CombineRgn(u.complex, u.complex, area, RGN_OR);
+  Settle(u);
+}
+
+void TakeFromUpdate(UpdateArea& u, HRGN area) {
+  if (!u.complex) {
+    if (Empty(u.box)) return;
+    RECT a;
+    const int kind = GetRgnBox(area, &a);
+    if (kind == NULLREGION || !Overlap(a, u.box)) return;
+    if (kind == SIMPLEREGION && Covers(a, u.box)) {
+      u.box = RECT{};
+      return;
+    }
+    MakeComplex(u);
+  }
+  CombineRgn(u.complex, u.complex, area, RGN_DIFF);
+  Settle(u);
+}
+
+// Copies what is owed into `to`; answers its kind.
+int CopyUpdate(const UpdateArea& u, HRGN to) {
+  if (u.complex) return CombineRgn(to, u.complex, nullptr, RGN_COPY);
+  if (!SetRectRgn(to, u.box.left, u.box.top, u.box.right, u.box.bottom)) return ERROR;
+  return Empty(u.box) ? NULLREGION : SIMPLEREGION;
+}
+
+void ClearUpdate(UpdateArea& u) {
+  if (u.complex) DeleteObject(u.complex);
+  u = UpdateArea{};
+}
+
+bool PaintDue(const Window* w) { return w->frameDue || w->internalPaint || UpdateOwed(w); }
 
 void MarkQueue(const Window* w) {
   if (auto queue = w->queue.lock()) {
@@ -136,13 +208,12 @@ void Invalidate(Window* w, HRGN rgn, UINT flags, std::vector<Window*>& touched) 
   HRGN area = CreateRectRgn(0, 0, clientScreen.right - clientScreen.left, clientScreen.bottom - clientScreen.top);
   if (rgn) Combine(area, rgn, RGN_AND);
   if (flags & RDW_INVALIDATE) {
-    if (!w->update) w->update = CreateRectRgn(0, 0, 0, 0);
-    Combine(w->update, area, RGN_OR);
+    AddToUpdate(w->update, area);
     if (flags & RDW_ERASE) w->eraseDue = true;
     if (flags & RDW_FRAME) w->frameDue = true;
   }
   if (flags & RDW_VALIDATE) {
-    if (w->update) Combine(w->update, area, RGN_DIFF);
+    TakeFromUpdate(w->update, area);
     if (flags & RDW_NOERASE) w->eraseDue = false;
     if (flags & RDW_NOFRAME) w->frameDue = false;
   }
@@ -281,9 +352,8 @@ void EraseNow(HWND hwnd, bool unlessPaintedOver) {
   {
     std::lock_guard<std::mutex> guard(TreeLock());
     Window* w = Find(hwnd);
-    RECT box;
-    if (w && !w->destroyed && Visible(w) && w->eraseDue && w->update && GetRgnBox(w->update, &box) != NULLREGION) {
-      CombineRgn(update, w->update, nullptr, RGN_COPY);
+    if (w && !w->destroyed && Visible(w) && w->eraseDue && UpdateOwed(w)) {
+      CopyUpdate(w->update, update);
       w->eraseDue = false;
       erase = true;
     }
@@ -375,9 +445,9 @@ void DropPaintState(Window* window) {
     for (Window* t : touched)
       if (t != window && PaintDue(t)) MarkQueue(t);
   }
-  if (window->update) DeleteObject(window->update);
+  ClearUpdate(window->update);
   if (window->shape) DeleteObject(window->shape);
-  window->update = window->shape = nullptr;
+  window->shape = nullptr;
   window->frameDue = window->eraseDue = window->eraseUnanswered = window->internalPaint = false;
   window->backing.reset();
 }
@@ -458,11 +528,8 @@ KX2_EXPORT HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
         SetLastErrorInvalidWindow();
         return nullptr;
       }
-      if (w->update) {
-        CombineRgn(update, w->update, nullptr, RGN_COPY);
-        DeleteObject(w->update);
-        w->update = nullptr;
-      }
+      CopyUpdate(w->update, update);
+      ClearUpdate(w->update);
       erase = w->eraseDue;
       unanswered = w->eraseUnanswered;
       w->eraseDue = w->eraseUnanswered = false;
@@ -516,11 +583,7 @@ KX2_EXPORT int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
     std::lock_guard<std::mutex> guard(TreeLock());
     Window* w = Find(hWnd);
     if (!w || w->destroyed || !hRgn) return ERROR;
-    if (!w->update) {
-      SetRectRgn(hRgn, 0, 0, 0, 0);
-      return NULLREGION;
-    }
-    return CombineRgn(hRgn, w->update, nullptr, RGN_COPY);
+    return CopyUpdate(w->update, hRgn);
   });
 }
 

@@ -3,6 +3,7 @@
 
 #include "kx2/ErrorBoundary.h"
 #include "user/Core.h"
+#include "user/WindowRecords.h"
 #include "win/menu.h"
 
 namespace kx2::user {
@@ -192,7 +193,7 @@ HWND Create(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, i
   WindowClass* cls = AcquireClass(instance, className);
   if (!cls) return nullptr;
 
-  auto window = std::make_shared<Window>();
+  auto window = MakeRecord<Window>();
   window->threadId = GetCurrentThreadId();
   window->queue = CurrentShared();
   window->cls = cls;
