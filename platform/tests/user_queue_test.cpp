@@ -59,6 +59,19 @@ TEST_F(UserQueue, LongQueuesKeepTheirOrderThroughMiddleTakesAndPurges) {
   EXPECT_EQ(got, expected);
 }
 
+// A look that leaves a post in place leaves it counted, wherever the queue keeps it then.
+TEST_F(UserQueue, QueueStatusCountsAPostALookLeftInPlace) {
+  HWND w = Make(WS_POPUP);
+  usertest::Pump();
+  EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE), 0u);
+  PostMessageW(w, WM_USER, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_NE(GetQueueStatus(QS_POSTMESSAGE) >> 16, 0u);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE), 0u);
+}
+
 TEST_F(UserQueue, MessageTimeIsTheClockWhenPosted) {
   HWND w = Make(WS_POPUP);
   PostMessageW(w, WM_USER, 0, 0);

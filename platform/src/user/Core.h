@@ -240,8 +240,12 @@ struct ThreadQueue {
   DWORD threadId = 0;
   std::mutex lock;
   std::condition_variable wake;
-  // Guarded by lock: what other threads hand this one.
+  // Guarded by lock: what other threads hand this one. Posts arrive in `posted`; the owning
+  // thread moves them all to `taken` at once when it looks (see `taken`).
   PostedQueue posted;
+  // Windows of this thread another thread destroyed: their messages in `taken`, which only
+  // this thread touches, go when it next looks under the lock.
+  std::vector<HWND> purges;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::deque<WinEventCall> events;
   std::deque<InputEvent> input;
@@ -249,10 +253,13 @@ struct ThreadQueue {
   bool quit = false;
   int quitCode = 0;
   bool alive = true;
-  std::atomic<bool> hasWork{false};
-  std::atomic<bool> paintMaybe{false};  // some window of the thread may need WM_PAINT  // set whenever something
-                                        // arrives; the blocked thread's wake-up
-  int waiters = 0;                      // threads blocked on `wake` (under lock)
+  std::atomic<bool> hasWork{false};     // set whenever something arrives; the blocked thread's wake-up
+  std::atomic<bool> paintMaybe{false};  // some window of the thread may need WM_PAINT
+  // `posted` has had messages since the owner last took them: it looks at this instead of
+  // taking the lock to find out. Set (once, not by every post) and cleared under lock.
+  std::atomic<bool> postsWaiting{false};
+  bool othersPosted = false;  // of those, some came from other threads (under lock)
+  int waiters = 0;            // threads blocked on `wake` (under lock)
   // Set by the first Notify since the thread last began to wait (under lock): until the woken
   // thread runs, `waiters` still counts it, and a fast poster would otherwise wake it again
   // with every message, a futex call each.
@@ -265,6 +272,18 @@ struct ThreadQueue {
   alignas(64) HWND lastHandle = nullptr;
   Window* lastWindow = nullptr;
   int depth = 0;  // procedures running on the stack
+  // Set under lock with whatever is handed to this thread but a post (a sent message, a
+  // WinEvent call ...) and with a purge for `taken`; cleared under lock by the owner once it
+  // found neither: while it is clear, the next message is the oldest of `taken`, read
+  // without the lock.
+  std::atomic<bool> attention{false};
+  // Posted messages the owning thread moved out of `posted` in one go, all older than those
+  // still there; it alone reads or changes them, so a stream of posts from another thread
+  // costs the two threads one meeting at the lock per batch instead of one per message.
+  PostedQueue taken;
+  // The last messages gathered into `taken` came from another thread, which is likely to post
+  // more: before blocking, the owner looks for them for a moment (see AwaitPosts).
+  bool spinForPosts = false;
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND activating = nullptr;  // the window Activate is bringing to the top (no second activation)
@@ -306,11 +325,22 @@ struct ThreadQueue {
 
   // After adding something, with lock held.
   void Notify() {
+    attention.store(true, std::memory_order_release);
+    if (MustWake()) wake.notify_all();
+  }
+  // After adding a posted message, with lock held: the owner finds it in `posted` when it
+  // runs out of `taken`, with no need to look under the lock before then. True when the
+  // caller is to wake the owner (wake.notify_all()) once it has let go of the lock: woken
+  // under it, the owner would only wake to wait for the lock, and the poster to hand it over.
+  [[nodiscard]] bool NotifyPost() {
+    if (!postsWaiting.load(std::memory_order_relaxed)) postsWaiting.store(true, std::memory_order_release);
+    return MustWake();
+  }
+  bool MustWake() {
     hasWork.store(true, std::memory_order_relaxed);
-    if (waiters && !notified) {
-      notified = true;
-      wake.notify_all();
-    }
+    if (!waiters || notified) return false;
+    notified = true;
+    return true;
   }
   // Counts the calling thread as blocked on `wake` for one wait; the lock is held.
   void BeginWait() {

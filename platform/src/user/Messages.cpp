@@ -34,21 +34,26 @@ bool InputInRange(UINT first, UINT last) {
                                                  LPARAM lParam) {
   const DWORD time = Now32();
   const POINT pt = CursorPos();
-  std::lock_guard<std::mutex> guard(queue.lock);
-  if (!queue.alive) {
-    SetLastError(ERROR_INVALID_THREAD_ID);
-    return false;
+  bool wake;
+  {
+    std::lock_guard<std::mutex> guard(queue.lock);
+    if (!queue.alive) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return false;
+    }
+    // Filled in place, field by field: copying a record built on the stack costs more than
+    // the rest of posting.
+    MSG& msg = queue.posted.emplace_back();
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = time;
+    msg.pt = pt;
+    if (!queue.othersPosted && &queue != t_currentQueue) queue.othersPosted = true;
+    wake = queue.NotifyPost();
   }
-  // Filled in place, field by field: copying a record built on the stack costs more than
-  // the rest of posting.
-  MSG& msg = queue.posted.emplace_back();
-  msg.hwnd = hwnd;
-  msg.message = message;
-  msg.wParam = wParam;
-  msg.lParam = lParam;
-  msg.time = time;
-  msg.pt = pt;
-  queue.Notify();
+  if (wake) queue.wake.notify_all();
   return true;
 }
 
@@ -85,6 +90,20 @@ void RestorePressMemory(ThreadQueue& q, const PressMemory& m) {
   q.lastPressPoint = m.point;
 }
 
+// With the queue's lock held, on its own thread: the purges other threads asked for are done
+// in `taken`, and every post that arrived goes behind it.
+void GatherPosted(ThreadQueue& queue) {
+  for (HWND hwnd : queue.purges) queue.taken.remove_if([hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
+  queue.purges.clear();
+  queue.taken.splice_back(queue.posted);
+  queue.postsWaiting.store(false, std::memory_order_relaxed);
+  // Posts from another thread: it is likely to post more (see AwaitPosts).
+  if (queue.othersPosted) {
+    queue.othersPosted = false;
+    queue.spinForPosts = true;
+  }
+}
+
 // The retrieval order of the queue; false when nothing matched and wait is false. The
 // common case (a posted message, or nothing) takes the queue's lock once.
 bool Retrieve(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool wait) {
@@ -96,20 +115,21 @@ bool Retrieve(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, 
       if (!queue.sent.empty() || !queue.events.empty()) {
         serve = true;
       } else {
-        for (size_t i = 0, n = queue.posted.size(); i < n; ++i) {
-          const MSG& candidate = queue.posted[i];
+        GatherPosted(queue);
+        for (size_t i = 0, n = queue.taken.size(); i < n; ++i) {
+          const MSG& candidate = queue.taken[i];
           if (!WindowMatches(filter, candidate.hwnd) || !InRange(candidate.message, first, last)) continue;
           *out = candidate;
           if (remove) {
             if (i == 0)
-              queue.posted.pop_front();
+              queue.taken.pop_front();
             else
-              queue.posted.erase(i);
+              queue.taken.erase(i);
           }
           Retrieved(queue, *out);
           return true;
         }
-        if (queue.quit && queue.posted.empty()) {
+        if (queue.quit && queue.taken.empty()) {
           *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, Now32(), CursorPos()};
           if (remove) queue.quit = false;
           Retrieved(queue, *out);
@@ -169,7 +189,7 @@ bool Retrieve(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, 
     }
     std::unique_lock<std::mutex> lock(queue.lock);
     queue.hasWork.store(false, std::memory_order_relaxed);
-    if (!queue.sent.empty() || !queue.events.empty() || !queue.posted.empty() || queue.quit ||
+    if (!queue.sent.empty() || !queue.events.empty() || !queue.taken.empty() || !queue.posted.empty() || queue.quit ||
         (!queue.input.empty() && InputInRange(first, last) && !inputWaiting))
       continue;
     ULONGLONG due = NextTimerDue(queue);
@@ -184,16 +204,89 @@ bool Retrieve(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, 
   }
 }
 
-// The common retrieval, a loop's with no filter: the oldest posted message when nothing sent
-// or queued for a WinEvent hook goes before it, in one short look at the queue; false leaves
-// the whole retrieval order to Retrieve.
-inline bool TakeOldestPosted(ThreadQueue& queue, MSG* out, bool remove) {
+void TakeFront(PostedQueue& from, MSG* out, bool remove) {
+  *out = from.front();
+  if (remove) from.pop_front();
+}
+
+// TakeOldestPosted under the lock, when `taken` ran out or something other than a post
+// arrived: false when a sent message or a WinEvent call goes first, or nothing waits.
+[[gnu::noinline]] bool TakeOldestLocked(ThreadQueue& queue, MSG* out, bool remove) {
+  // Nothing new since the owner last looked: no need to take the lock to see so.
+  if (queue.taken.empty() && !queue.attention.load(std::memory_order_acquire) &&
+      !queue.postsWaiting.load(std::memory_order_acquire))
+    return false;
   std::lock_guard<std::mutex> guard(queue.lock);
-  if (queue.posted.empty() || !queue.sent.empty() || !queue.events.empty()) return false;
-  *out = queue.posted.front();
-  if (remove) queue.posted.pop_front();
+  if (!queue.sent.empty() || !queue.events.empty()) return false;
+  queue.attention.store(false, std::memory_order_relaxed);
+  // A lone post (a thread posting to itself and taking it at once) is taken where it is:
+  // moving it over first would cost more than taking it.
+  if (queue.taken.empty() && queue.purges.empty() && queue.posted.size() == 1) {
+    TakeFront(queue.posted, out, remove);
+    if (queue.posted.empty()) GatherPosted(queue);
+  } else {
+    GatherPosted(queue);
+    if (queue.taken.empty()) return false;
+    TakeFront(queue.taken, out, remove);
+  }
   Retrieved(queue, *out);
   return true;
+}
+
+// The common retrieval, a loop's with no filter: the oldest posted message when nothing sent
+// or queued for a WinEvent hook goes before it; false leaves the whole retrieval order to
+// Retrieve. While nothing but posts arrived, that is the oldest of `taken`, read without
+// the lock; the lock is taken once for the batch that arrived meanwhile.
+inline bool TakeOldestPosted(ThreadQueue& queue, MSG* out, bool remove) {
+  if (queue.attention.load(std::memory_order_acquire) || queue.taken.empty()) [[unlikely]]
+    return TakeOldestLocked(queue, out, remove);
+  TakeFront(queue.taken, out, remove);
+  Retrieved(queue, *out);
+  return true;
+}
+
+// A pause in a spin: it yields the core's other hardware thread its share and keeps the
+// loop from flooding the memory system with loads.
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// How long GetMessageW looks for more posts before it blocks, and how long it lets them
+// gather once the first is there.
+constexpr auto kAwaitPosts = std::chrono::microseconds(20);
+constexpr auto kGatherPosts = std::chrono::microseconds(1);
+
+// Before GetMessageW blocks on a thread fed by another thread's posts, it looks for more for
+// a moment: a poster in a stream is likely to post again within microseconds, while a
+// blocked thread costs the poster a system call to wake and itself the time to be scheduled.
+// The look reads two flags, which a poster sets once for a whole batch (see NotifyPost), not
+// the queue, so that it slows no post. Posts found are left to gather a little longer: taking
+// each as it comes would move the queue's lock and lines between the two cores for every
+// message. True when something arrived; false when nothing did (the thread then blocks, and
+// looks no more until posts from another thread come again).
+bool AwaitPosts(ThreadQueue& queue) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  for (unsigned n = 1;; ++n) {
+    if (queue.attention.load(std::memory_order_relaxed)) return true;
+    if (queue.postsWaiting.load(std::memory_order_relaxed)) {
+      const auto gathered = Clock::now() + kGatherPosts;
+      for (unsigned k = 1; !queue.attention.load(std::memory_order_relaxed); ++k) {
+        CpuPause();
+        if (k % 4 == 0 && Clock::now() >= gathered) break;
+      }
+      return true;
+    }
+    CpuPause();
+    if (n % 16 == 0 && Clock::now() - start >= kAwaitPosts) {
+      queue.spinForPosts = false;
+      return false;
+    }
+  }
 }
 
 // DispatchMessageW to a window other than the one found last, or on a thread with no queue yet.
@@ -282,7 +375,16 @@ WCHAR CharacterOf(UINT vk, const BYTE* keys) {
 
 void PurgeWindow(ThreadQueue& queue, HWND hwnd) {
   std::lock_guard<std::mutex> guard(queue.lock);
-  queue.posted.remove_if([hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
+  const auto ofWindow = [hwnd](const MSG& msg) { return msg.hwnd == hwnd; };
+  queue.posted.remove_if(ofWindow);
+  if (&queue == t_currentQueue) {
+    queue.taken.remove_if(ofWindow);
+  } else {
+    // Another thread destroyed the window (a child of one of its own): `taken` is the
+    // owning thread's alone, and it drops these before it next takes a message.
+    queue.purges.push_back(hwnd);
+    queue.attention.store(true, std::memory_order_release);
+  }
   KillWindowTimers(queue, hwnd);
 }
 
@@ -307,9 +409,11 @@ namespace {
     return TRUE;
   }
   ThreadQueue& self = Current();
-  if (CachedOwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
+  // The other thread's window posted to last first: a stream of posts across threads looks
+  // nowhere else (that window is never one of this thread's).
   ThreadQueue::PostTarget& last = self.lastTarget;
   if (last.handle == hWnd && !last.window->destroyed) return Enqueue(*last.queue, hWnd, Msg, wParam, lParam);
+  if (CachedOwnWindow(self, hWnd)) return Enqueue(self, hWnd, Msg, wParam, lParam);
   // One look at the tree finds the window and its thread's queue: its own thread relinks
   // it (z-order, parent) under the tree lock meanwhile.
   bool own = false;
@@ -350,8 +454,9 @@ namespace {
   }
   ThreadQueue& queue = Current();
   const bool unfiltered = !hWnd && !wMsgFilterMin && !wMsgFilterMax;
-  if (!(unfiltered && !triedOldest && TakeOldestPosted(queue, lpMsg, true)))
-    Retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, true);
+  const bool taken = unfiltered && ((!triedOldest && TakeOldestPosted(queue, lpMsg, true)) ||
+                                    (queue.spinForPosts && AwaitPosts(queue) && TakeOldestPosted(queue, lpMsg, true)));
+  if (!taken) Retrieve(queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, true);
   return lpMsg->message != WM_QUIT;
 }
 
@@ -492,8 +597,9 @@ KX2_EXPORT DWORD GetMessagePos() { return Current().messagePos; }
 KX2_EXPORT DWORD GetQueueStatus(UINT flags) {
   ThreadQueue& queue = Current();
   std::lock_guard<std::mutex> guard(queue.lock);
+  GatherPosted(queue);
   UINT status = 0;
-  if (!queue.posted.empty() || queue.quit) status |= QS_POSTMESSAGE;
+  if (!queue.taken.empty() || queue.quit) status |= QS_POSTMESSAGE;
   if (!queue.sent.empty()) status |= QS_SENDMESSAGE;
   // Only the kinds asked for are worked out: a caller asking about posted messages alone
   // (the accelerator path, on every key) pays neither the input walk nor a clock read.

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "win/user.h"
@@ -36,6 +37,7 @@ class PostedQueue {
   MSG& emplace_back() {
     if (tail_ == tailEnd_) AddBlock();
     ++count_;
+    if (tailEnd_ - tail_ > kAhead) PrefetchForWrite(tail_ + kAhead);
     return *tail_++;
   }
 
@@ -63,11 +65,47 @@ class PostedQueue {
 
   void clear() { Shrink(0); }
 
+  // Moves every record of `from` behind these, in order, and leaves `from` empty. An empty
+  // queue takes the other's blocks whole, giving it its own: the common case, a reader
+  // taking all that arrived since it last looked, moves no record.
+  void splice_back(PostedQueue& from) {
+    if (from.empty()) return;
+    if (empty()) {
+      swap(from);
+      return;
+    }
+    for (size_t k = 0; k < from.count_; ++k) emplace_back() = from[k];
+    from.clear();
+  }
+
+  void swap(PostedQueue& other) noexcept {
+    std::swap(head_, other.head_);
+    std::swap(headEnd_, other.headEnd_);
+    std::swap(tail_, other.tail_);
+    std::swap(tailEnd_, other.tailEnd_);
+    std::swap(count_, other.count_);
+    blocks_.swap(other.blocks_);
+    spares_.swap(other.spares_);
+  }
+
  private:
   // 256 records of 48 bytes: 12 KB, under the size the allocator maps pages for.
   static constexpr size_t kBlock = 256;
   // Enough for a burst of a thousand messages to cycle without allocating.
   static constexpr size_t kSpares = 4;
+  // How far ahead of the next record posting asks for its line, to write it.
+  static constexpr std::ptrdiff_t kAhead = 8;
+
+  // The line is fetched for writing while posting goes on: a block taken again was read last
+  // by the thread the posts are for, often on another core, and a write to it would otherwise
+  // wait for that core to give the line up, with the queue's lock held.
+  static void PrefetchForWrite(const MSG* at) {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(at)));
+#else
+    __builtin_prefetch(at, 1);
+#endif
+  }
 
   size_t HeadOffset() const { return static_cast<size_t>(head_ - blocks_.front().get()); }
   void SetHead(MSG* block) {
@@ -130,15 +168,16 @@ class PostedQueue {
     }
   }
 
-  std::deque<std::unique_ptr<MSG[]>> blocks_;  // in order; the first holds the oldest record
-  std::vector<std::unique_ptr<MSG[]>> spares_;
   // The oldest record and the end of its block; the next record's place and the end of the
-  // last block. All null until the first post.
+  // last block. All null until the first post. First, on one line with what its owner puts
+  // before it: taking a record reads nothing else.
   MSG* head_ = nullptr;
   MSG* headEnd_ = nullptr;
   MSG* tail_ = nullptr;
   MSG* tailEnd_ = nullptr;
   size_t count_ = 0;
+  std::deque<std::unique_ptr<MSG[]>> blocks_;  // in order; the first holds the oldest record
+  std::vector<std::unique_ptr<MSG[]>> spares_;
 };
 
 }  // namespace kx2::user

@@ -85,6 +85,8 @@ struct Holder {
         queue->alive = false;
         abandoned.swap(queue->sent);
         queue->posted.clear();
+        queue->taken.clear();
+        queue->purges.clear();
         queue->events.clear();
         queue->input.clear();
         queue->timers.clear();
