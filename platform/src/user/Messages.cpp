@@ -90,18 +90,23 @@ void RestorePressMemory(ThreadQueue& q, const PressMemory& m) {
   q.lastPressPoint = m.point;
 }
 
-// With the queue's lock held, on its own thread: the purges other threads asked for are done
-// in `taken`, and every post that arrived goes behind it.
-void GatherPosted(ThreadQueue& queue) {
-  for (HWND hwnd : queue.purges) queue.taken.remove_if([hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
-  queue.purges.clear();
-  queue.taken.splice_back(queue.posted);
+// With the queue's lock held, on its own thread, once it took every post that arrived.
+inline void PostedEmptied(ThreadQueue& queue) {
   queue.postsWaiting.store(false, std::memory_order_relaxed);
   // Posts from another thread: it is likely to post more (see AwaitPosts).
   if (queue.othersPosted) {
     queue.othersPosted = false;
     queue.spinForPosts = true;
   }
+}
+
+// With the queue's lock held, on its own thread: the purges other threads asked for are done
+// in `taken`, and every post that arrived goes behind it.
+void GatherPosted(ThreadQueue& queue) {
+  for (HWND hwnd : queue.purges) queue.taken.remove_if([hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
+  queue.purges.clear();
+  queue.taken.splice_back(queue.posted);
+  PostedEmptied(queue);
 }
 
 // The retrieval order of the queue; false when nothing matched and wait is false. The
@@ -204,7 +209,7 @@ bool Retrieve(ThreadQueue& queue, MSG* out, HWND filter, UINT first, UINT last, 
   }
 }
 
-void TakeFront(PostedQueue& from, MSG* out, bool remove) {
+[[gnu::always_inline]] inline void TakeFront(PostedQueue& from, MSG* out, bool remove) {
   *out = from.front();
   if (remove) from.pop_front();
 }
@@ -223,7 +228,7 @@ void TakeFront(PostedQueue& from, MSG* out, bool remove) {
   // moving it over first would cost more than taking it.
   if (queue.taken.empty() && queue.purges.empty() && queue.posted.size() == 1) {
     TakeFront(queue.posted, out, remove);
-    if (queue.posted.empty()) GatherPosted(queue);
+    if (queue.posted.empty()) PostedEmptied(queue);
   } else {
     GatherPosted(queue);
     if (queue.taken.empty()) return false;

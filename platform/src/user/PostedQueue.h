@@ -34,7 +34,7 @@ class PostedQueue {
   MSG& front() { return *head_; }
 
   // A new record at the back, for the caller to fill.
-  MSG& emplace_back() {
+  [[gnu::always_inline]] MSG& emplace_back() {
     if (tail_ == tailEnd_) AddBlock();
     ++count_;
     if (tailEnd_ - tail_ > kAhead) PrefetchForWrite(tail_ + kAhead);
