@@ -113,11 +113,13 @@ function(kx2_tests bin)
   if(NOT KX2_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "LOCK" "DIRS;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SEPARATE_FILES" "LOCK" "DIRS;LIBS;LABELS" ${ARGN})
   # LOCK name: the binary's tests share a process-wide folder they empty or fill (such as the
   # application's "${Temp}" folder, which lies in the shared test home), so ctest runs them
   # one at a time rather than in parallel.
   set(KX2_TEST_LOCK ${A_LOCK})
+  # SEPARATE_FILES: the binary's files cannot share a translation unit (see kx2_test_binary).
+  set(KX2_TEST_SEPARATE ${A_SEPARATE_FILES})
   set(srcs)
   set(thread_srcs)
   set(support)
@@ -188,6 +190,19 @@ function(kx2_test_binary bin srcs dirs libs labels)
   endforeach()
   target_link_libraries(${bin} PRIVATE ${libs} Kx2Testing GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   kx2_test_compile_options(${bin})
+  # Each test file costs GCC some two seconds before its first line, mapping the precompiled
+  # header, against one to five for its own code: the files are compiled eight to a
+  # translation unit. So that they can meet there, each file's own names live in a namespace
+  # named after the file; a binary whose files cannot meet (other libraries' macros standing
+  # for names the platform's headers declare) says SEPARATE_FILES. The warning about a type
+  # of a file's own namespace used by a test class holds only for headers, which the test
+  # files become in these units.
+  if(NOT KX2_TEST_SEPARATE)
+    set_target_properties(${bin} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${bin} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   # GoogleTest's headers and the standard ones most test files include took a third of each
   # test file's compile time: they are parsed once for all the test programs.
   kx2_test_headers()

@@ -19,6 +19,8 @@
 #include "recording_sender.h"
 #include "ui_events.h"
 
+namespace chat_transport_test {
+
 namespace {
 
 class RecordingChat : public TDRL::IChatRoomLink {
@@ -207,3 +209,5 @@ TEST_F(ChatRoomHandlerTest, ChunksFromAMemberAreJoinedAndDispatched) {
 }
 
 }  // namespace
+
+}  // namespace chat_transport_test

@@ -9,6 +9,8 @@
 #include <tendril/packet.h>
 #include <tendril/packet_types.h>
 
+namespace chunk_codec_test {
+
 namespace {
 
 using TDRL::ChunkReassembler;
@@ -322,3 +324,5 @@ TEST(ChunkCodec, LargestPacketGoesAndComesBack) {
 }
 
 }  // namespace
+
+}  // namespace chunk_codec_test

@@ -29,6 +29,8 @@
 
 #include "collab_hosts.h"
 
+namespace coedit_soak_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -267,3 +269,5 @@ TEST_F(CoEditSoakTest, AnEditWhoseLinkClosedBeforeItsEndGoesWholeThroughTheChatR
 }
 
 }  // namespace
+
+}  // namespace coedit_soak_test

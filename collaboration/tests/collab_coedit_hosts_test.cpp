@@ -21,6 +21,8 @@
 
 #include "collab_hosts.h"
 
+namespace collab_coedit_hosts_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -429,3 +431,5 @@ TEST_F(CoEditHostsTest, AFloodingMemberFillsNoHostsMemory) {
 }
 
 }  // namespace
+
+}  // namespace collab_coedit_hosts_test

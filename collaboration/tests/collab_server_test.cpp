@@ -15,6 +15,8 @@
 #include <kx2test/PeerLauncher.h>
 #include <tendril/packet.h>
 
+namespace collab_server_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -196,3 +198,5 @@ TEST_F(CollabServerTest, StopsWhenItsInputCloses) {
 }
 
 }  // namespace
+
+}  // namespace collab_server_test

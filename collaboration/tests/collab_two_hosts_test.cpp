@@ -12,6 +12,8 @@
 
 #include "collab_hosts.h"
 
+namespace collab_two_hosts_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,3 +107,5 @@ TEST(TwoHosts, CoEditOneMapThroughTheServersAndTheChatRoom) {
 }
 
 }  // namespace
+
+}  // namespace collab_two_hosts_test

@@ -8,6 +8,8 @@
 #include <tendril/frame_assembler.h>
 #include <tendril/packet.h>
 
+namespace frame_assembler_test {
+
 namespace {
 
 using TDRL::FrameAssembler;
@@ -150,3 +152,5 @@ TEST(FrameAssembler, PacketKeptByItsTakerIsNotOverwritten) {
 }
 
 }  // namespace
+
+}  // namespace frame_assembler_test

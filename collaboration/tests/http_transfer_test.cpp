@@ -19,6 +19,8 @@
 #include <tendril/http_form.h>
 #include <tendril/http_transfers.h>
 
+namespace http_transfer_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -428,3 +430,5 @@ TEST_F(HttpTransferTest, UnreachableServerFailsTheTransferQuietly) {
 }
 
 }  // namespace
+
+}  // namespace http_transfer_test

@@ -12,6 +12,8 @@
 #include <tendril/packet.h>
 #include <tendril/packet_types.h>
 
+namespace packet_test {
+
 namespace {
 
 using TDRL::CreatePacket;
@@ -231,3 +233,5 @@ TEST(PacketHandOver, ReleasedBlockBelongsToTheTaker) {
 }
 
 }  // namespace
+
+}  // namespace packet_test

@@ -24,8 +24,9 @@
 #include "fake_book.h"
 #include "recording_sender.h"
 #include "room_fixture.h"
+#include "rooms_test_paths.h"
 
-std::filesystem::path TempFolder();
+namespace rooms_coedit_test {
 
 namespace {
 
@@ -345,3 +346,5 @@ TEST_F(RoomsCoEditTest, DownloadedAttachmentGoesToTheStoreAndTheFileGoes) {
 }
 
 }  // namespace
+
+}  // namespace rooms_coedit_test

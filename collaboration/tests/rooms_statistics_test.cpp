@@ -12,6 +12,8 @@
 #include <tendril/rooms_testing.h>
 #include <tendril/tendril_interfaces.h>
 
+namespace rooms_statistics_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,3 +53,5 @@ TEST(RoomsStatistics, PostsTheValueAndStartsNothingAt256Pending) {
 }
 
 }  // namespace
+
+}  // namespace rooms_statistics_test

@@ -16,8 +16,9 @@
 #include "fake_book.h"
 #include "recording_sender.h"
 #include "room_fixture.h"
+#include "rooms_test_paths.h"
 
-std::filesystem::path TempFolder();
+namespace rooms_sync_test {
 
 namespace {
 
@@ -150,3 +151,5 @@ TEST_F(RoomsSyncTest, AttachmentsAreNamedByTheirRegistryFormInTheTemporaryFolder
 }
 
 }  // namespace
+
+}  // namespace rooms_sync_test

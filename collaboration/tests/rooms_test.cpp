@@ -21,8 +21,9 @@
 
 #include "recording_sender.h"
 #include "ui_events.h"
+#include "rooms_test_paths.h"
 
-std::filesystem::path CoEditFolder();
+namespace rooms_test {
 
 namespace {
 
@@ -488,3 +489,5 @@ TEST_F(RoomsTest, ChatQueueKeepsCopiesInArrivalOrder) {
 }
 
 }  // namespace
+
+}  // namespace rooms_test

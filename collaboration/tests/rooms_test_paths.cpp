@@ -4,7 +4,8 @@
 
 #include <basalt/path_util.h>
 
-// The co-edit folder under the foundation's ${Temp}, as a path of this machine.
+#include "rooms_test_paths.h"
+
 std::filesystem::path CoEditFolder() {
   char16_t expanded[MAX_PATH] = {};
   Basalt::Util::PathUtil::_PathToAbsolute(u"${Temp}\\Taloria\\CoEditTemp", expanded);
@@ -15,7 +16,6 @@ std::filesystem::path CoEditFolder() {
   return out;
 }
 
-// The foundation's ${Temp} folder, as a path of this machine.
 std::filesystem::path TempFolder() {
   char16_t expanded[MAX_PATH] = {};
   Basalt::Util::PathUtil::_PathToAbsolute(u"${Temp}\\", expanded);

@@ -26,6 +26,8 @@
 
 #include "recording_sender.h"
 
+namespace rooms_two_rooms_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,3 +200,5 @@ TEST_F(TwoRoomsTest, AnAttachmentTravelsThroughTheHttpServer) {
 }
 
 }  // namespace
+
+}  // namespace rooms_two_rooms_test

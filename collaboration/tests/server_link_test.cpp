@@ -26,6 +26,8 @@
 #include "recording_sender.h"
 #include "ui_events.h"
 
+namespace server_link_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -350,3 +352,5 @@ TEST_F(ServerLinkTest, RoomsLinkedFedAndDestroyedInALoop) {
 }
 
 }  // namespace
+
+}  // namespace server_link_test

@@ -16,6 +16,8 @@
 
 #include <kx2test/PeerLauncher.h>
 
+namespace xmpp_server_test {
+
 namespace {
 
 // The stream features a host offers a new client stream, as text.
@@ -59,3 +61,5 @@ TEST(XmppServer, OffersAnonymousLoginOnlyOnTheCollaborationHost) {
 }
 
 }  // namespace
+
+}  // namespace xmpp_server_test

@@ -35,6 +35,8 @@
 #include "recording_sender.h"
 #include "ui_events.h"
 
+namespace xmpp_transport_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -378,3 +380,5 @@ TEST_F(XmppTransportTest, ARoomNameThatIsNoAddressNeverJoins) {
 }
 
 }  // namespace
+
+}  // namespace xmpp_transport_test

@@ -36,6 +36,8 @@
 #include "win/resource.h"
 #include "win/user.h"
 
+namespace vtl_file_dialog_test {
+
 // The skin object the test's manager gives dialogs: the base object as it is.
 class CKtkFileDialogProbeObject : public CKtkSkinObject {
   DECLARE_DYNCREATE(CKtkFileDialogProbeObject)
@@ -634,3 +636,5 @@ TEST(OrnatexAppTest, TheModuleStartsItsApplicationOnLoad) {
 }
 
 }  // namespace
+
+}  // namespace vtl_file_dialog_test

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+namespace base64_test {
+
 namespace {
 
 std::string Encode(const std::string& data, int* result = nullptr) {
@@ -162,3 +164,5 @@ TEST_F(Base64Coreutils, OurTextDecodesWithBase64AndTheirsWithOurs) {
 }
 
 }  // namespace
+
+}  // namespace base64_test

@@ -16,6 +16,8 @@
 
 #include "system/win_version.h"
 
+namespace baseapi_test {
+
 using Basalt::Util::BaseAPI;
 using Basalt::Util::Resource;
 
@@ -157,3 +159,5 @@ TEST(BaseApiVersion, Codes) {
 }
 
 }  // namespace
+
+}  // namespace baseapi_test

@@ -16,6 +16,8 @@
 #include <basalt/base_registry.h>
 #include <kx2/Registry.h>
 
+namespace basereg_test {
+
 using Basalt::Base::BaseRegistry;
 namespace fs = std::filesystem;
 
@@ -247,3 +249,5 @@ TEST_F(BaseReg, InProcessTreeRules) {
 }
 
 }  // namespace
+
+}  // namespace basereg_test

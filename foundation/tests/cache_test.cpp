@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace cache_test {
+
 namespace {
 
 using namespace Basalt::Base;
@@ -353,3 +355,5 @@ TEST(Cache, RandomSequencesAgreeWithModel) {
 }
 
 }  // namespace
+
+}  // namespace cache_test

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace crc_test {
+
 namespace {
 
 using Basalt::Base::BaseCompress;
@@ -40,3 +42,5 @@ TEST(Crc32, EveryLengthAndAlignmentMatchesZlib) {
 }
 
 }  // namespace
+
+}  // namespace crc_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deflate_encoder_test {
+
 namespace {
 
 using namespace deflate_test;
@@ -167,3 +169,5 @@ TEST(DeflateEncoder, OutputOfAKnownTextIsPinned) {
     EXPECT_EQ(crc, p.crc) << "class " << p.memClass << std::hex << " crc 0x" << crc;
   }
 }
+
+}  // namespace deflate_encoder_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deflate_interop_test {
+
 namespace {
 
 using namespace deflate_test;
@@ -181,3 +183,5 @@ TEST(DeflateInterop, DistancesBeyondTheWindowAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace deflate_interop_test

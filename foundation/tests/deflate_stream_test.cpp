@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deflate_stream_test {
+
 namespace {
 
 using namespace deflate_test;
@@ -174,3 +176,5 @@ TEST(DeflateStream, MemoryClassesRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace deflate_stream_test

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace encoding_codepage_test {
+
 namespace {
 
 constexpr UINT kWestern = 1252;
@@ -85,3 +87,5 @@ TEST(EncodingCodePage, AnsiToAnsiGoesThroughUtf16) {
 }
 
 }  // namespace
+
+}  // namespace encoding_codepage_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace encoding_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -383,3 +385,5 @@ TEST(Encoding, MulDivRoundsToNearestAndRefusesOverflow) {
 }
 
 }  // namespace
+
+}  // namespace encoding_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace encrypt_test {
+
 namespace {
 
 using Basalt::Base::BaseEncrypt;
@@ -296,3 +298,5 @@ TEST(EncryptCipher, NothingHappensForEmptyLengths) {
 }
 
 }  // namespace
+
+}  // namespace encrypt_test

@@ -8,6 +8,8 @@
 #include <basalt/error.h>
 #include <basalt/module.h>
 
+namespace error_detail_test {
+
 using Basalt::Error::BaseError;
 using Basalt::Error::tagKx2ErrorDetail;
 
@@ -120,3 +122,5 @@ TEST(ErrorDetail, WarningsAreDescribedTheSameWay) {
 }
 
 }  // namespace
+
+}  // namespace error_detail_test

@@ -9,6 +9,8 @@
 #include <basalt/error.h>
 #include <win/kernel.h>
 
+namespace error_record_test {
+
 using Basalt::Error::BaseError;
 using Basalt::Error::tagKx2ErrorBuf;
 using Basalt::Error::tagKx2ErrorDetail;
@@ -170,3 +172,5 @@ TEST_F(ErrorRecord, EachThreadHasItsOwnRecord) {
 }
 
 }  // namespace
+
+}  // namespace error_record_test

@@ -13,6 +13,8 @@
 #include <basalt/error.h>
 #include <basalt/path_util.h>
 
+namespace fileio_test {
+
 using Basalt::Util::FileAndIOUtil;
 using Basalt::Util::FileIOUtil;
 using Basalt::Util::FilePointer;
@@ -169,3 +171,5 @@ TEST_F(FileIO, ImageTempNamesAndDrives) {
 }
 
 }  // namespace
+
+}  // namespace fileio_test

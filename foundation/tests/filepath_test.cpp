@@ -5,6 +5,8 @@
 
 #include <basalt/file_path.h>
 
+namespace filepath_test {
+
 using Basalt::Util::FilePath;
 
 namespace {
@@ -122,3 +124,5 @@ TEST(FilePath, OversizedPartsAreRefusedNotOverrun) {
 }
 
 }  // namespace
+
+}  // namespace filepath_test

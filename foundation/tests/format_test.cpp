@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace format_test {
+
 using Basalt::Util::StringUtil;
 
 namespace {
@@ -238,3 +240,5 @@ TEST(Format, WrittenNumbersReadBack) {
 }
 
 }  // namespace
+
+}  // namespace format_test

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+namespace library_startup_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -89,3 +91,5 @@ TEST(LibraryStartup, FreshProcessStartsAndShutsDown) {
 }
 
 }  // namespace
+
+}  // namespace library_startup_test

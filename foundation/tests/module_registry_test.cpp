@@ -24,6 +24,8 @@
 #include "module/own_instance.h"
 #include "system/user_language.h"
 
+namespace module_registry_test {
+
 using Basalt::Base::Module;
 
 namespace {
@@ -257,3 +259,5 @@ TEST_F(LanguageModules, MissingModuleFailsWithErrorNineAndAMessage) {
 }
 
 }  // namespace
+
+}  // namespace module_registry_test

@@ -12,6 +12,8 @@
 #include <kx2/Utf.h>
 #include <win/kernel.h>
 
+namespace path_folders_test {
+
 using Basalt::Util::PathUtil;
 namespace fs = std::filesystem;
 
@@ -110,3 +112,5 @@ TEST_F(PathFolders, LongPathsOfExistingItems) {
 }
 
 }  // namespace
+
+}  // namespace path_folders_test

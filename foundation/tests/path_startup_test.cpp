@@ -23,6 +23,8 @@
 #include "path/path_table.h"
 #include "system/user_language.h"
 
+namespace path_startup_test {
+
 using Basalt::Util::PathUtil;
 namespace fs = std::filesystem;
 
@@ -201,3 +203,5 @@ TEST(UserLanguage, FromTheSettingsFile) {
 }
 
 }  // namespace
+
+}  // namespace path_startup_test

@@ -6,6 +6,8 @@
 #include <basalt/error.h>
 #include <basalt/path_util.h>
 
+namespace path_util_test {
+
 using Basalt::Error::BaseError;
 using Basalt::Util::PathUtil;
 
@@ -204,3 +206,5 @@ TEST(PathNames, Abbreviation) {
 }
 
 }  // namespace
+
+}  // namespace path_util_test

@@ -15,6 +15,8 @@
 #include <basalt/shell_util.h>
 #include <kx2/Utf.h>
 
+namespace shellx_forward_test {
+
 using Basalt::Util::BaseAPI;
 using Basalt::Util::FileAndIOUtil;
 using Basalt::Util::ShellUtil;
@@ -129,3 +131,5 @@ TEST_F(ShellForward, BinaryType) {
 }
 
 }  // namespace
+
+}  // namespace shellx_forward_test

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace text_string_test {
+
 using Basalt::Util::StringUtil;
 
 namespace {
@@ -172,3 +174,5 @@ TEST(TextString, HexStringsAndEscapes) {
 }
 
 }  // namespace
+
+}  // namespace text_string_test

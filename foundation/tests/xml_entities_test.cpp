@@ -3,6 +3,8 @@
 
 #include "xml_test_support.h"
 
+namespace xml_entities_test {
+
 using namespace Basalt::XMLDom;
 using xmltest::U8;
 
@@ -69,3 +71,5 @@ TEST(XmlEntities, CustomTablesDriveReaderAndWriter) {
 }
 
 }  // namespace
+
+}  // namespace xml_entities_test

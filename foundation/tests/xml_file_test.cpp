@@ -10,6 +10,8 @@
 
 #include "xml_test_support.h"
 
+namespace xml_file_test {
+
 using namespace Basalt::XMLDom;
 namespace fs = std::filesystem;
 
@@ -124,3 +126,5 @@ TEST_F(XmlFile, FailedSaveKeepsTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace xml_file_test

@@ -10,6 +10,8 @@
 
 #include "xml_test_support.h"
 
+namespace xml_memory_test {
+
 using namespace Basalt::XMLDom;
 using xmltest::Dump;
 using xmltest::U8;
@@ -143,3 +145,5 @@ TEST(XmlMemory, FreedDocumentsGiveBackTheirMemory) {
 }
 
 }  // namespace
+
+}  // namespace xml_memory_test

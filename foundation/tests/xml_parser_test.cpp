@@ -6,6 +6,8 @@
 
 #include "xml_test_support.h"
 
+namespace xml_parser_test {
+
 using namespace Basalt::XMLDom;
 using xmltest::Dump;
 using xmltest::U8;
@@ -205,3 +207,5 @@ TEST(XmlParser, SectionLoadersCheckTheirOpeningMarker) {
 }
 
 }  // namespace
+
+}  // namespace xml_parser_test

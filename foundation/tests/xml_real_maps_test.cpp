@@ -12,6 +12,8 @@
 
 #include "xml_test_support.h"
 
+namespace xml_real_maps_test {
+
 using namespace Basalt::XMLDom;
 namespace fs = std::filesystem;
 
@@ -87,3 +89,5 @@ TEST(XmlRealMaps, PackagedXmlParses) {
 }
 
 }  // namespace
+
+}  // namespace xml_real_maps_test

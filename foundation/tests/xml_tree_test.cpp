@@ -6,6 +6,8 @@
 
 #include "xml_test_support.h"
 
+namespace xml_tree_test {
+
 using namespace Basalt::XMLDom;
 using xmltest::Dump;
 using xmltest::U8;
@@ -165,3 +167,5 @@ TEST(XmlTree, ParsedNodesOutliveTheirDocumentAndMayBeFreedAnywhere) {
 }
 
 }  // namespace
+
+}  // namespace xml_tree_test

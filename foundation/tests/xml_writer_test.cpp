@@ -4,6 +4,8 @@
 
 #include "xml_test_support.h"
 
+namespace xml_writer_test {
+
 using namespace Basalt::XMLDom;
 using xmltest::U8;
 
@@ -93,3 +95,5 @@ TEST(XmlWriter, ReadingBackGivesTheSameText) {
 }
 
 }  // namespace
+
+}  // namespace xml_writer_test

@@ -14,6 +14,8 @@
 #include <basalt/xml_registry.h>
 #include <kx2/Utf.h>
 
+namespace xmlreg_processes_test {
+
 using Basalt::XMLRegistry;
 namespace fs = std::filesystem;
 
@@ -135,3 +137,5 @@ TEST_F(XmlRegProcesses, TheNextSaveRemovesWhatKilledSavesLeft) {
 }
 
 }  // namespace
+
+}  // namespace xmlreg_processes_test

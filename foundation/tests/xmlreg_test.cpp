@@ -15,6 +15,8 @@
 #include <basalt/xml_registry.h>
 #include <kx2/Utf.h>
 
+namespace xmlreg_test {
+
 using Basalt::XMLRegistry;
 namespace fs = std::filesystem;
 
@@ -273,3 +275,5 @@ TEST_F(XmlReg, CopiesWorkOnTheirOwnTree) {
 }
 
 }  // namespace
+
+}  // namespace xmlreg_test

@@ -9,6 +9,8 @@
 #include <vantorel/object_census.h>
 #include <vantorel/testing/leak_check.h>
 
+namespace host_census_threads_test {
+
 namespace {
 
 class HostCensusThreads : public vantorel::testing::HostLeakCheck {};
@@ -53,3 +55,5 @@ TEST_F(HostCensusThreads, ObjectsCountedAcrossThreadsThatEnd) {
 }
 
 }  // namespace
+
+}  // namespace host_census_threads_test

@@ -17,6 +17,8 @@
 #include "core/bstr.h"
 #include "model/property_copy.h"
 
+namespace host_describe_test {
+
 namespace {
 
 using vantorel::testing::HostLeakCheck;
@@ -248,3 +250,5 @@ TEST_F(HostDescribe, TopicsAttachmentsTableRelationshipsAndBoundaries) {
 }
 
 }  // namespace
+
+}  // namespace host_describe_test

@@ -15,6 +15,8 @@
 #include <win/menu.h>
 #include <win/resource.h>
 
+namespace host_file_dialog_test {
+
 namespace {
 
 TEST(HostEngine, GivesTheFolderOfAStateAndNothingOnceReleased) {
@@ -78,3 +80,5 @@ TEST(VantorelFileDialog, PrintsTheChosenPathFormatExtensionAndOpenType) {
 }
 
 }  // namespace
+
+}  // namespace host_file_dialog_test

@@ -14,6 +14,8 @@
 #include <vantorel/collab_book.h>
 #include <vantorel/testing/leak_check.h>
 
+namespace host_file_store_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -171,3 +173,5 @@ TEST_F(FileStoreTest, AdoptedAttachmentIsACopiedFileReadWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace host_file_store_test

@@ -10,6 +10,8 @@
 #include "core/bstr.h"
 #include "model/property_copy.h"
 
+namespace host_model_test {
+
 namespace {
 
 using vantorel::testing::HostLeakCheck;
@@ -275,3 +277,5 @@ TEST_F(HostModel, FormatsKeptAlikeStayApartWhenOneTopicGetsAnother) {
 }
 
 }  // namespace
+
+}  // namespace host_model_test

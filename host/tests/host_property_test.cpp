@@ -15,6 +15,8 @@
 #include "core/bstr.h"
 #include "model/property_copy.h"
 
+namespace host_property_test {
+
 namespace {
 
 using vantorel::detail::AllocBstr;
@@ -231,3 +233,5 @@ TEST_F(HostProperties, RecordsStayPutWhileOtherPropertiesComeAndGo) {
 }
 
 }  // namespace
+
+}  // namespace host_property_test

@@ -5,6 +5,8 @@
 
 #include <vantorel/render_layout.h>
 
+namespace host_render_wrap_test {
+
 namespace {
 
 using vantorel::cli::SplitLines;
@@ -53,3 +55,5 @@ TEST(RenderText, WrapLineBreaksWhereALineMay) {
 }
 
 }  // namespace
+
+}  // namespace host_render_wrap_test

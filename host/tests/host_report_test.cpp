@@ -7,6 +7,8 @@
 
 #include <vantorel/report_value.h>
 
+namespace host_report_test {
+
 namespace {
 
 using vantorel::Value;
@@ -59,3 +61,5 @@ TEST(HostReport, JsonFormParsesWithPython) {
 }
 
 }  // namespace
+
+}  // namespace host_report_test

@@ -18,6 +18,8 @@
 #include <ornatex/schema/demo_skin.h>
 #include <win/user.h>
 
+namespace host_skin_demo_test {
+
 namespace {
 
 // Control ids of the demo dialog.
@@ -275,3 +277,5 @@ TEST_F(SkinDemo, TheSkinsProblemsGoToStandardErrorByLine) {
 }
 
 }  // namespace
+
+}  // namespace host_skin_demo_test

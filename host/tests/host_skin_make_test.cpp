@@ -20,6 +20,8 @@
 #include <ornatex/schema/schema.h>
 #include <win/user.h>
 
+namespace host_skin_make_test {
+
 namespace {
 
 struct Capture {
@@ -118,3 +120,5 @@ TEST(VantorelSkinMake, FailuresAreReportedAndNothingCounts) {
 }
 
 }  // namespace
+
+}  // namespace host_skin_make_test

@@ -7,6 +7,8 @@
 #include <hostapi/app_interfaces.h>
 #include <hostapi/collab_interfaces.h>
 
+namespace host_slot_test {
+
 namespace {
 
 // The vtable slot a pointer to a virtual member names (Itanium C++ ABI: 1 + byte offset).
@@ -143,3 +145,5 @@ TEST(HostSlots, InterfacesKeepTheirSlotNumbers) {
 }
 
 }  // namespace
+
+}  // namespace host_slot_test

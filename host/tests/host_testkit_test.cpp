@@ -11,6 +11,8 @@
 
 #include <plastrum/Kx2Archive.h>
 
+namespace host_testkit_test {
+
 namespace {
 
 using namespace vantorel::testkit;
@@ -162,3 +164,5 @@ TEST(HostTestKitCensus, ALeakedReferenceIsReported) {
 }
 
 }  // namespace
+
+}  // namespace host_testkit_test

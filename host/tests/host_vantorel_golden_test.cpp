@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+namespace host_vantorel_golden_test {
+
 namespace {
 
 const std::string kExamples = std::string(KX2_SOURCE_DIR) + "/examples";
@@ -69,3 +71,5 @@ INSTANTIATE_TEST_SUITE_P(Examples, VantorelGolden,
                          });
 
 }  // namespace
+
+}  // namespace host_vantorel_golden_test

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+namespace host_vantorel_paths_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,3 +60,5 @@ TEST_F(VantorelPaths, OddNamesAndLongPathsImportLikeAnyOther) {
 }
 
 }  // namespace
+
+}  // namespace host_vantorel_paths_test

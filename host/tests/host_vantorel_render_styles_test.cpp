@@ -12,6 +12,8 @@
 
 #include "render_probe.h"
 
+namespace host_vantorel_render_styles_test {
+
 namespace {
 
 using namespace render_probe;
@@ -347,3 +349,5 @@ TEST_F(VantorelRenderStyles, BoundariesHoldFoldMarksAndSayWhatIsHidden) {
 }
 
 }  // namespace
+
+}  // namespace host_vantorel_render_styles_test

@@ -17,6 +17,8 @@
 
 #include "render_probe.h"
 
+namespace host_vantorel_render_test {
+
 namespace {
 
 using namespace render_probe;
@@ -317,3 +319,5 @@ TEST_F(VantorelRender, EveryRealMapRendersOrIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace host_vantorel_render_test

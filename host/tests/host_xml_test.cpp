@@ -14,6 +14,8 @@
 #include <hostapi/exports.h>
 #include <vantorel/testing/leak_check.h>
 
+namespace host_xml_test {
+
 namespace {
 
 using vantorel::testing::HostLeakCheck;
@@ -481,3 +483,5 @@ TEST_F(HostXml, InputsOfEverySizeParseAlikeOneAfterAnother) {
 }
 
 }  // namespace
+
+}  // namespace host_xml_test

@@ -15,6 +15,8 @@
 
 #include "quel_test_support.h"
 
+namespace quel_accelerators_test {
+
 namespace {
 
 using queltest::ServedHostTest;
@@ -411,3 +413,5 @@ TEST_F(QuelAcceleratorLoop, QuitAndAnswersOfZero) {
 }
 
 }  // namespace
+
+}  // namespace quel_accelerators_test

@@ -7,6 +7,8 @@
 #include "bridge/module_entry.h"
 #include "quel_test_support.h"
 
+namespace quel_bridge_test {
+
 namespace {
 
 using queltest::BridgeTest;
@@ -168,3 +170,5 @@ TEST_F(QuelBridge, DetachReturnsToTheStart) {
 }
 
 }  // namespace
+
+}  // namespace quel_bridge_test

@@ -4,6 +4,8 @@
 #include "bridge/module_entry.h"
 #include "quel_test_support.h"
 
+namespace quel_bridge_threads_test {
+
 namespace {
 
 using queltest::BridgeTest;
@@ -39,3 +41,5 @@ TEST_F(QuelBridgeThreads, DetachOnAnotherThreadLeavesTheWindowAlone) {
 }
 
 }  // namespace
+
+}  // namespace quel_bridge_threads_test

@@ -3,6 +3,8 @@
 
 #include "quel_test_support.h"
 
+namespace quel_class_set_test {
+
 namespace {
 
 using queltest::BridgeTest;
@@ -152,3 +154,5 @@ TEST_F(QuelRequest, BadInputSendsNothing) {
 }
 
 }  // namespace
+
+}  // namespace quel_class_set_test

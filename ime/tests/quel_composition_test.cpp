@@ -5,6 +5,8 @@
 
 #include "quel_test_support.h"
 
+namespace quel_composition_test {
+
 namespace {
 
 using queltest::Notifications;
@@ -216,3 +218,5 @@ TEST_F(QuelComposition, FailedReadsAreNoData) {
 }
 
 }  // namespace
+
+}  // namespace quel_composition_test

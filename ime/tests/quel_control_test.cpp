@@ -6,6 +6,8 @@
 #include "dispatch/languages.h"
 #include "quel_test_support.h"
 
+namespace quel_control_test {
+
 namespace {
 
 using queltest::Messages;
@@ -174,3 +176,5 @@ TEST_F(QuelControl, RelayedNotificationsReachTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace quel_control_test

@@ -12,6 +12,8 @@
 
 #include "quel_test_support.h"
 
+namespace quel_edit_window_text_test {
+
 namespace {
 
 class QuelEditWindowText : public queltest::BridgeTest {};
@@ -117,3 +119,5 @@ TEST_F(QuelEditWindowText, TypedJapaneseIsDrawnAtItsMeasuredAdvances) {
 }
 
 }  // namespace
+
+}  // namespace quel_edit_window_text_test

@@ -10,6 +10,8 @@
 
 #include "openclose/korean_probe.h"
 
+namespace quel_korean_probe_test {
+
 namespace {
 
 const char16_t* const kKeys[] = {u"Software\\Microsoft\\Windows\\CurrentVersion\\MSIME95K",
@@ -85,3 +87,5 @@ TEST(QuelKoreanProbe, KeyAndNumberByVersion) {
 }
 
 }  // namespace
+
+}  // namespace quel_korean_probe_test

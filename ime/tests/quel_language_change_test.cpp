@@ -5,6 +5,8 @@
 
 #include "quel_test_support.h"
 
+namespace quel_language_change_test {
+
 namespace {
 
 using queltest::ServedHostTest;
@@ -123,3 +125,5 @@ TEST_F(QuelLanguageChange, OpenStatusClearsComposing) {
 }
 
 }  // namespace
+
+}  // namespace quel_language_change_test

@@ -5,6 +5,8 @@
 
 #include "quel_test_support.h"
 
+namespace quel_open_close_test {
+
 namespace {
 
 using queltest::BridgeTest;
@@ -347,3 +349,5 @@ TEST_F(QuelContexts, ThinExportsPassThrough) {
 }
 
 }  // namespace
+
+}  // namespace quel_open_close_test

@@ -18,6 +18,8 @@
 
 #include "keyboard/scan_codes.h"
 
+namespace quel_scan_codes_test {
+
 namespace {
 
 using quel::TranslateScanCode;
@@ -232,3 +234,5 @@ TEST_F(QuelScanCodes, JapaneseMainBlockMatchesXkb) {
 }
 
 }  // namespace
+
+}  // namespace quel_scan_codes_test

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <string>
 
+namespace quel_vantorel_type_test {
+
 namespace {
 
 const std::string kExamples = std::string(KX2_SOURCE_DIR) + "/examples/ime";
@@ -37,3 +39,5 @@ TEST(QuelVantorelType, RefusesBadInput) {
 }
 
 }  // namespace
+
+}  // namespace quel_vantorel_type_test

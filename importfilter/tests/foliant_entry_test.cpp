@@ -23,6 +23,8 @@
 #include "entry/export_guard.h"
 #include "entry/filter_driver.h"
 
+namespace foliant_entry_test {
+
 extern "C" CFilterLibraryItem* FoundFilter();
 extern "C" void IteratorFilter(CFilterLibraryItem** cursor, FilterInfo* info);
 
@@ -281,3 +283,5 @@ TEST(FoliantLifetime, StopsAndStartsAgain) {
 }
 
 }  // namespace
+
+}  // namespace foliant_entry_test

@@ -3,6 +3,8 @@
 
 #include <foliant/common/file_url.h>
 
+namespace foliant_file_url_test {
+
 namespace {
 
 TEST(FoliantFileUrl, LocalPaths) {
@@ -32,3 +34,5 @@ TEST(FoliantFileUrl, LocalPaths) {
 }
 
 }  // namespace
+
+}  // namespace foliant_file_url_test

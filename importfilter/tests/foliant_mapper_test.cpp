@@ -8,6 +8,8 @@
 #include <foliant/tq_resource_mapper.h>
 #include <kx2/Utf.h>
 
+namespace foliant_mapper_test {
+
 namespace {
 
 struct Expected {
@@ -242,3 +244,5 @@ TEST(FoliantMapper, ATableLoadsWholeOrFailsOnARealError) {
 }
 
 }  // namespace
+
+}  // namespace foliant_mapper_test

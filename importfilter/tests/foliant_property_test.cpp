@@ -6,6 +6,8 @@
 #include <vantorel/testing/leak_check.h>
 #include <win/ole.h>
 
+namespace foliant_property_test {
+
 namespace {
 
 using vantorel::testing::HostLeakCheck;
@@ -132,3 +134,5 @@ TEST_F(FoliantHolder, SetsEveryKindOnAHostObjectAndReleasesIt) {
 }
 
 }  // namespace
+
+}  // namespace foliant_property_test

@@ -12,6 +12,8 @@
 #include <win/fileapi.h>
 #include <win/module.h>
 
+namespace foliant_time_test {
+
 namespace {
 
 void SetZone(const char* tz) {
@@ -203,3 +205,5 @@ TEST(FoliantFramework, ComErrorsAndExceptionTexts) {
 }
 
 }  // namespace
+
+}  // namespace foliant_time_test

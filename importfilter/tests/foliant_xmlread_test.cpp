@@ -8,6 +8,8 @@
 #include <hostapi/exports.h>
 #include <vantorel/testing/leak_check.h>
 
+namespace foliant_xmlread_test {
+
 namespace {
 
 using vantorel::testing::HostLeakCheck;
@@ -168,3 +170,5 @@ TEST_F(FoliantXmlRead, NamespaceRuleAndCurrentElement) {
 }
 
 }  // namespace
+
+}  // namespace foliant_xmlread_test

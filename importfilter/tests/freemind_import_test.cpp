@@ -10,6 +10,8 @@
 #include <kx2/Ref.h>
 #include <kx2/Utf.h>
 
+namespace freemind_import_test {
+
 namespace {
 
 using namespace freemind_test;
@@ -401,3 +403,5 @@ TEST_F(FreeMindImportTest, AttributeRecordsFromTheirElement) {
 }
 
 }  // namespace
+
+}  // namespace freemind_import_test

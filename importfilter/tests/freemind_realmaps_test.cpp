@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+namespace freemind_realmaps_test {
+
 namespace {
 
 using namespace freemind_test;
@@ -161,3 +163,5 @@ TEST(FreeMindDocumentationMap, CountsAgreeWithTheFile) {
 }
 
 }  // namespace
+
+}  // namespace freemind_realmaps_test

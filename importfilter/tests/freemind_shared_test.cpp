@@ -19,6 +19,8 @@
 
 #include "freemind/link_target.h"
 
+namespace freemind_shared_test {
+
 namespace {
 
 TEST(FreeMindShared, HyperlinkDescriptions) {
@@ -201,3 +203,5 @@ TEST_F(TopicTextTest, FacesResolveAgainstTheHostsList) {
 }
 
 }  // namespace
+
+}  // namespace freemind_shared_test

@@ -9,6 +9,8 @@
 #include <hostapi/exports.h>
 #include <vantorel/testing/leak_check.h>
 
+namespace html_parser_test {
+
 namespace {
 
 class HtmlParserTest : public vantorel::testing::HostLeakCheck {
@@ -166,3 +168,5 @@ TEST_F(HtmlParserTest, DeepNestingFailsInsteadOfOverflowing) {
 }
 
 }  // namespace
+
+}  // namespace html_parser_test

@@ -3,6 +3,8 @@
 
 #include <foliant/html/html_repair.h>
 
+namespace html_repair_test {
+
 namespace {
 
 TEST(HtmlRepair, MarkupBecomesWellFormed) {
@@ -49,3 +51,5 @@ TEST(HtmlRepair, OnlyTextStartingWithTheHtmlTagIsHtml) {
 }
 
 }  // namespace
+
+}  // namespace html_repair_test

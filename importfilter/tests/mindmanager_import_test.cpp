@@ -12,6 +12,8 @@
 
 #include "mindmanager_fixture.h"
 
+namespace mindmanager_import_test {
+
 namespace {
 
 using mmtest::Attached;
@@ -624,3 +626,5 @@ TEST_F(MindManagerImportTest, RelationshipsJoinTheTopicsTheyName) {
 }
 
 }  // namespace
+
+}  // namespace mindmanager_import_test

@@ -11,6 +11,8 @@
 
 #include "mindmanager/mm_values.h"
 
+namespace mindmanager_notes_test {
+
 namespace {
 
 using foliant::mindmanager::NotesText;
@@ -217,3 +219,5 @@ TEST(MindManagerValues, AttributeColoursLengthsDatesAndFlags) {
 }
 
 }  // namespace
+
+}  // namespace mindmanager_notes_test

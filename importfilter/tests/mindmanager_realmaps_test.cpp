@@ -8,6 +8,8 @@
 
 #include "mindmanager_fixture.h"
 
+namespace mindmanager_realmaps_test {
+
 namespace {
 
 using mmtest::Attached;
@@ -81,3 +83,5 @@ TEST_F(MindManagerRealMaps, MindManager2017SevenTopics) {
 }
 
 }  // namespace
+
+}  // namespace mindmanager_realmaps_test

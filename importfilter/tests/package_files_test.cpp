@@ -12,6 +12,8 @@
 
 #include "xmind_test_support.h"
 
+namespace package_files_test {
+
 namespace {
 
 using xmind_test::XMindTest;
@@ -160,3 +162,5 @@ TEST_F(PackageFilesTest, EachEntryIsStoredOnceAndTheCapCountsDistinctEntries) {
 }
 
 }  // namespace
+
+}  // namespace package_files_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace realmaps_independent_test {
+
 namespace {
 
 const std::filesystem::path kMaps = std::filesystem::path(KX2_SHARED_DIR) / "testdata" / "maps";
@@ -88,3 +90,5 @@ INSTANTIATE_TEST_SUITE_P(Maps, RealMapsReadIndependently, ::testing::ValuesIn(Ma
                          });
 
 }  // namespace
+
+}  // namespace realmaps_independent_test

@@ -14,6 +14,8 @@
 
 #include "zip_fixture.h"
 
+namespace refusal_table_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,3 +225,5 @@ TEST_F(Refusals, NamesEndingInASpaceOrADotImport) {
 }
 
 }  // namespace
+
+}  // namespace refusal_table_test

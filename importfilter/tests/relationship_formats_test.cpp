@@ -16,6 +16,8 @@
 #include "xmind_package_writer.h"
 #include "zip_fixture.h"
 
+namespace relationship_formats_test {
+
 namespace {
 
 using vantorel::Value;
@@ -178,3 +180,5 @@ TEST_F(RelationshipFormats, ControlPointsAndTheLineMatchBetweenMindManagerAndXMi
 }
 
 }  // namespace
+
+}  // namespace relationship_formats_test

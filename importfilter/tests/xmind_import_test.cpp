@@ -7,6 +7,8 @@
 
 #include "xmind_test_support.h"
 
+namespace xmind_import_test {
+
 namespace {
 
 using namespace xmind_test;
@@ -188,3 +190,5 @@ TEST_F(XMindDriver, EveryExtractionGetsItsOwnFileAndNoneIsLeft) {
 }
 
 }  // namespace
+
+}  // namespace xmind_import_test

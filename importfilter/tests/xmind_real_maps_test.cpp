@@ -12,6 +12,8 @@
 
 #include "xmind_test_support.h"
 
+namespace xmind_real_maps_test {
+
 namespace {
 
 using namespace xmind_test;
@@ -133,3 +135,5 @@ TEST_F(XMindRealMaps, VantorelImportsEveryMap) {
 }
 
 }  // namespace
+
+}  // namespace xmind_real_maps_test

@@ -3,6 +3,8 @@
 // and relationships.
 #include "xmind_test_support.h"
 
+namespace xmind_topics_test {
+
 namespace {
 
 using namespace xmind_test;
@@ -288,3 +290,5 @@ TEST_F(XMindTopics, StylesAndRelationships) {
 }
 
 }  // namespace
+
+}  // namespace xmind_topics_test

@@ -11,6 +11,8 @@
 
 #include "xmind/xmind_values.h"
 
+namespace xmind_values_test {
+
 namespace {
 
 using namespace foliant::xmind;
@@ -101,3 +103,5 @@ TEST(MarkerGuid, FirstWordIsTheResourceNumber) {
 }
 
 }  // namespace
+
+}  // namespace xmind_values_test

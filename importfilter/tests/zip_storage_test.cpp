@@ -8,6 +8,8 @@
 
 #include "zip_fixture.h"
 
+namespace zip_storage_test {
+
 using namespace ziptest;
 
 namespace {
@@ -350,3 +352,5 @@ open(os.path.join(d, "understated.zip"), "wb").write(raw)
     EXPECT_EQ(buffer[199999], static_cast<uint8_t>((199999 * 7919 + (199999 >> 7) * 31) & 0xFF)) << file;
   }
 }
+
+}  // namespace zip_storage_test

@@ -7,6 +7,8 @@
 
 #include "win/afx.h"
 
+namespace afx_archive_test {
+
 namespace {
 
 class CShape : public CObject {
@@ -183,3 +185,5 @@ TEST(AfxArchive, DatesAndVariants) {
 }
 
 }  // namespace
+
+}  // namespace afx_archive_test

@@ -12,6 +12,8 @@
 #include "win/afx.h"
 #include "win/shobjidl.h"
 
+namespace afx_file_dialog_test {
+
 namespace {
 
 using kx2test::WinPath;
@@ -52,3 +54,5 @@ TEST(AfxFileDialog, RunsTheItemDialogFromTheRecordAndWritesThePathBack) {
 }
 
 }  // namespace
+
+}  // namespace afx_file_dialog_test

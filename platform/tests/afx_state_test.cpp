@@ -3,6 +3,8 @@
 
 #include <win/afx.h>
 
+namespace afx_state_test {
+
 namespace {
 
 struct RecordingApp : CWinApp {
@@ -92,3 +94,5 @@ TEST(AfxState, ExceptionMessages) {
 }
 
 }  // namespace
+
+}  // namespace afx_state_test

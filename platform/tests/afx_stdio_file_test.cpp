@@ -7,6 +7,8 @@
 #include "file_test_support.h"
 #include "win/afx.h"
 
+namespace afx_stdio_file_test {
+
 namespace {
 
 using AfxStdioFile = TempDriveTest;
@@ -62,3 +64,5 @@ TEST_F(AfxStdioFile, OpeningWhatIsNotThereFailsAndSeekingClosedThrows) {
 }
 
 }  // namespace
+
+}  // namespace afx_stdio_file_test

@@ -9,6 +9,8 @@
 
 #include "kx2/ByteOrder.h"
 
+namespace byte_order_test {
+
 namespace {
 
 // Bytes 0x01 0x02 ... 0x09 one byte past an aligned start.
@@ -64,3 +66,5 @@ TEST(ByteOrder, StoresWriteTheirBytesOnlyAndReadBack) {
 }
 
 }  // namespace
+
+}  // namespace byte_order_test

@@ -10,6 +10,8 @@
 #include "win/com.h"
 #include "win/kernel.h"
 
+namespace com_object_boundary_test {
+
 namespace {
 
 int g_alive = 0;
@@ -74,3 +76,5 @@ TEST(ErrorBoundary, ThrownExceptionsBecomeResultsAndLastError) {
 }
 
 }  // namespace
+
+}  // namespace com_object_boundary_test

@@ -3,6 +3,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_datetime_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -135,3 +137,5 @@ TEST_F(ComCtlDates, PickerGivesItsDateOrNoneAndDropsItsCalendar) {
 }
 
 }  // namespace
+
+}  // namespace comctl_datetime_test

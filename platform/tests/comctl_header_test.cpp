@@ -3,6 +3,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_header_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -192,3 +194,5 @@ TEST_F(ComCtlHeader, ClassicLookFillerSortArrowOwnerDrawAndFilterBar) {
 }
 
 }  // namespace
+
+}  // namespace comctl_header_test

@@ -2,6 +2,8 @@
 // honours the mask, greys with ILS_SATURATE and draws nothing for a missing image.
 #include "comctl_test_support.h"
 
+namespace comctl_imagelist_test {
+
 using comctltest::Canvas;
 using comctltest::Near;
 using comctltest::PixelBitmap;
@@ -168,3 +170,5 @@ TEST(ComCtlImageList, IconsAndStripsCarryAlphaAndMask) {
 }
 
 }  // namespace
+
+}  // namespace comctl_imagelist_test

@@ -15,6 +15,8 @@
 #include "dialog_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_in_dialog_test {
+
 namespace {
 
 std::vector<UINT> notified;  // WM_NOTIFY codes the dialog received
@@ -259,3 +261,5 @@ TEST_F(ComCtlInDialog, ControlsNotifyTheDialogAndPaintInItsPicture) {
 }
 
 }  // namespace
+
+}  // namespace comctl_in_dialog_test

@@ -3,6 +3,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_listview_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -138,3 +140,5 @@ TEST_F(ComCtlListView, IconAndListModesLayOutTheirItems) {
 }
 
 }  // namespace
+
+}  // namespace comctl_listview_test

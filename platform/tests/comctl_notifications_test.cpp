@@ -4,6 +4,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_notifications_test {
+
 namespace {
 
 struct Heard {
@@ -252,3 +254,5 @@ TEST_F(Notifications, AHeaderItemSetByMessageIsAskedAndToldLikeADrag) {
 }
 
 }  // namespace
+
+}  // namespace comctl_notifications_test

@@ -3,6 +3,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_progress_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -107,3 +109,5 @@ TEST_F(ComCtlProgress, MarqueeMovesOnTheClock) {
 }
 
 }  // namespace
+
+}  // namespace comctl_progress_test

@@ -4,6 +4,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_tab_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -187,3 +189,5 @@ TEST_F(ComCtlTab, ClassicLook) {
 }
 
 }  // namespace
+
+}  // namespace comctl_tab_test

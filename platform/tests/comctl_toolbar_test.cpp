@@ -4,6 +4,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_toolbar_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -214,3 +216,5 @@ TEST_F(ComCtlToolbar, OwnerSkippingAButtonStillGetsItsPostpaint) {
 }
 
 }  // namespace
+
+}  // namespace comctl_toolbar_test

@@ -3,6 +3,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_tooltip_test {
+
 namespace {
 
 std::vector<UINT> codes;
@@ -111,3 +113,5 @@ TEST_F(ComCtlTooltip, ShownOnHoverAfterTheDelay) {
 }
 
 }  // namespace
+
+}  // namespace comctl_tooltip_test

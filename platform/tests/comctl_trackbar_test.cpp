@@ -3,6 +3,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_trackbar_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -203,3 +205,5 @@ TEST_F(ComCtlTrackbar, MouseAndKeysSendScrollCodes) {
 }
 
 }  // namespace
+
+}  // namespace comctl_trackbar_test

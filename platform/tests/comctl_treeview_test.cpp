@@ -5,6 +5,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_treeview_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -130,3 +132,5 @@ TEST_F(ComCtlTreeView, ColoursAndLook) {
 }
 
 }  // namespace
+
+}  // namespace comctl_treeview_test

@@ -3,6 +3,8 @@
 #include "comctl_test_support.h"
 #include "user_test_support.h"
 
+namespace comctl_updown_status_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -198,3 +200,5 @@ TEST_F(ComCtlBars, StatusBarPartsTextsPlaceAndHeight) {
 }
 
 }  // namespace
+
+}  // namespace comctl_updown_status_test

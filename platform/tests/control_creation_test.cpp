@@ -5,6 +5,8 @@
 #include "user_test_support.h"
 #include "win/commctrl.h"
 
+namespace control_creation_test {
+
 namespace {
 
 class ControlCreation : public usertest::WindowTest {};
@@ -30,3 +32,5 @@ TEST_F(ControlCreation, CreationMessageWithoutDataIsRefusedAndTheControlLivesOn)
 }
 
 }  // namespace
+
+}  // namespace control_creation_test

@@ -8,6 +8,8 @@
 #include "win/crt.h"
 #include "win/fileapi.h"
 
+namespace crt_files_test {
+
 namespace {
 
 class CrtFiles : public TempDriveTest {};
@@ -194,3 +196,5 @@ TEST(CrtTime, BrokenDownTimesAndFormats) {
 }
 
 }  // namespace
+
+}  // namespace crt_files_test

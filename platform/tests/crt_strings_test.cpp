@@ -7,6 +7,8 @@
 
 #include "win/crt.h"
 
+namespace crt_strings_test {
+
 namespace {
 
 TEST(CrtStrings, MicrosoftSemanticsOnChar16) {
@@ -155,3 +157,5 @@ TEST(CrtFormat, MicrosoftConversionsAndTruncation) {
 }
 
 }  // namespace
+
+}  // namespace crt_strings_test

@@ -13,6 +13,8 @@
 #include "user_test_support.h"
 #include "win/module.h"
 
+namespace dialog_afx_test {
+
 namespace {
 
 using dlgtest::Item;
@@ -188,3 +190,5 @@ TEST_F(AfxDialogTest, AModelessDialogLivesUntilItsObjectGoes) {
 }
 
 }  // namespace
+
+}  // namespace dialog_afx_test

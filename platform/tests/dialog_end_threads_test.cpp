@@ -11,6 +11,8 @@
 #include "kx2/IdleHandler.h"
 #include "win/kernel.h"
 
+namespace dialog_end_threads_test {
+
 namespace {
 
 struct EndRun {
@@ -58,3 +60,5 @@ TEST(DialogEndThreads, EndDialogFromAWorkerEndsTheModalLoopWithItsResult) {
 }
 
 }  // namespace
+
+}  // namespace dialog_end_threads_test

@@ -13,6 +13,8 @@
 #include "win/nls.h"
 #include "win/resource.h"
 
+namespace dialog_manager_test {
+
 namespace {
 
 using dlgtest::Item;
@@ -708,3 +710,5 @@ TEST_F(DialogKeysTest, ArrowsStayInTheirGroupAndEnterEscapeAndMnemonicsAct) {
 }
 
 }  // namespace
+
+}  // namespace dialog_manager_test

@@ -15,6 +15,8 @@
 #include "win/module.h"
 #include "win/resource.h"
 
+namespace dialog_resources_test {
+
 namespace {
 
 using dlgtest::Item;
@@ -150,3 +152,5 @@ TEST_F(CompiledTemplates, AClassicTemplatesMenuComesFromItsModule) {
 }
 
 }  // namespace
+
+}  // namespace dialog_resources_test

@@ -4,6 +4,8 @@
 #include "file_test_support.h"
 #include "win/fileapi.h"
 
+namespace file_handle_test {
+
 namespace {
 
 HANDLE Open(const char16_t* name, DWORD access, DWORD share, DWORD disposition) {
@@ -231,3 +233,5 @@ TEST_F(FileHandle, DeleteOnCloseRemovesTheFileWithTheLastHandle) {
 }
 
 }  // namespace
+
+}  // namespace file_handle_test

@@ -10,6 +10,8 @@
 #include "file_test_support.h"
 #include "win/fileapi.h"
 
+namespace file_lock_wait_threads_test {
+
 namespace {
 
 class FileLockWait : public TempDriveTest {
@@ -65,3 +67,5 @@ TEST_F(FileLockWait, ASecondHandleWaitsForTheRangeOrFailsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace file_lock_wait_threads_test

@@ -5,6 +5,8 @@
 #include "kx2/Utf.h"
 #include "win/fileapi.h"
 
+namespace file_names_test {
+
 namespace {
 
 class FileNames : public TempDriveTest {};
@@ -181,3 +183,5 @@ TEST_F(FileNames, NamesWindowsRefusesAreListedAndOpenedByTheirStandIns) {
   EXPECT_TRUE(Exists("maps/moved."));
   EXPECT_NE(GetFileAttributesW(u"C:\\maps\\moved\uF02E"), INVALID_FILE_ATTRIBUTES);
 }
+
+}  // namespace file_names_test

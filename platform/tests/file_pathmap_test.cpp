@@ -11,6 +11,8 @@
 #include "kx2/Utf.h"
 #include "win/errors.h"
 
+namespace file_pathmap_test {
+
 namespace fs = std::filesystem;
 
 class FilePathMap : public ::testing::Test {
@@ -148,3 +150,5 @@ TEST_F(FilePathMap, NamesWindowsRefusesStandInPrivateUseCharactersBothWays) {
   std::ofstream(root_ / "c" / "own\xef\x80\xba") << "x";  // "own" + U+F03A
   EXPECT_EQ(kx2::ToPosixPath(u"C:\\own\uF03A"), (root_ / "c" / "own\xef\x80\xba").string());
 }
+
+}  // namespace file_pathmap_test

@@ -9,6 +9,8 @@
 #include "file_test_support.h"
 #include "kx2/RegularFileReader.h"
 
+namespace file_regular_reader_test {
+
 namespace {
 
 class RegularFileReaderTest : public TempDriveTest {};
@@ -42,3 +44,5 @@ TEST_F(RegularFileReaderTest, ReadsRegularFilesOnly) {
 }
 
 }  // namespace
+
+}  // namespace file_regular_reader_test

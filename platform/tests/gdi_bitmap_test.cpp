@@ -9,6 +9,8 @@
 #include <win/gdi.h>
 #include <win/kernel.h>
 
+namespace gdi_bitmap_test {
+
 namespace {
 
 // A memory DC with a 32-bit DIB section of w x h, top-down; pixels readable directly.
@@ -416,3 +418,5 @@ TEST(GdiBlit, HalftoneShrinkAveragesAndBitfieldsSectionsReadTheirMasks) {
 }
 
 }  // namespace
+
+}  // namespace gdi_bitmap_test

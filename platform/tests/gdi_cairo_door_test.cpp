@@ -10,6 +10,8 @@
 #include <win/gdi.h>
 #include <win/kernel.h>
 
+namespace gdi_cairo_door_test {
+
 namespace {
 
 std::string Journal() {
@@ -157,3 +159,5 @@ TEST(GdiCairoDoor, CairoDrawingOnASectionIsWrittenBackWhenDone) {
 }
 
 }  // namespace
+
+}  // namespace gdi_cairo_door_test

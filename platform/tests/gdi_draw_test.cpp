@@ -13,6 +13,8 @@
 #include <win/kernel.h>
 #include <win/user_system.h>
 
+namespace gdi_draw_test {
+
 namespace {
 
 const COLORREF kWhite = RGB(255, 255, 255), kBlack = 0;
@@ -236,3 +238,5 @@ TEST(GdiDraw, PngIsOpaqueAndWrittenWhole) {
 }
 
 }  // namespace
+
+}  // namespace gdi_draw_test

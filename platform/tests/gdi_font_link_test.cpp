@@ -10,6 +10,8 @@
 #include <win/gdi.h>
 #include <win/kernel.h>
 
+namespace gdi_font_link_test {
+
 namespace {
 
 const char16_t kCjkFace[] = u"WenQuanYi Micro Hei";
@@ -185,3 +187,5 @@ TEST(GdiFontLink, DrawTextAndCallerAdvancesPlaceLinkedGlyphs) {
 }
 
 }  // namespace
+
+}  // namespace gdi_font_link_test

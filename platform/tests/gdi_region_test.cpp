@@ -9,6 +9,8 @@
 #include <win/gdi.h>
 #include <win/kernel.h>
 
+namespace gdi_region_test {
+
 namespace {
 
 cairo_region_t* CairoOf(HRGN rgn) {
@@ -141,3 +143,5 @@ TEST(GdiRegion, ClipLimitsDrawingAndFrameRgnDrawsTheEdge) {
 }
 
 }  // namespace
+
+}  // namespace gdi_region_test

@@ -8,6 +8,8 @@
 
 #include "win/gdi.h"
 
+namespace gdi_stretch_nearest_test {
+
 namespace {
 
 HBITMAP Section(int w, int h, void** bits) {
@@ -54,3 +56,5 @@ TEST(GdiStretchNearest, EveryPixelTakesTheSourcePixelUnderItsCentre) {
 }
 
 }  // namespace
+
+}  // namespace gdi_stretch_nearest_test

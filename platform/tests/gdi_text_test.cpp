@@ -16,6 +16,8 @@
 #include <win/gdi.h>
 #include <win/kernel.h>
 
+namespace gdi_text_test {
+
 namespace {
 
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -627,3 +629,5 @@ TEST(GdiText, ShellDialogFacesAreTheGuiFace) {
 }
 
 }  // namespace
+
+}  // namespace gdi_text_test

@@ -12,6 +12,8 @@
 #include "kx2/ImageCodec.h"
 #include "win/olectl.h"
 
+namespace imaging_codec_test {
+
 namespace {
 
 struct Folder {
@@ -277,3 +279,5 @@ TEST(ImagingCodec, AGifWithoutAScreenIsAsLargeAsItsFirstFrameReaches) {
   EXPECT_EQ(d.pixels[2 * 4 + 2], 30);  // the frame's first pixel, colour 1
   Kx2FreeDecodedImage(&d);
 }
+
+}  // namespace imaging_codec_test

@@ -9,6 +9,8 @@
 #include "kx2/PathMap.h"
 #include "win/olectl.h"
 
+namespace imaging_ico_file_test {
+
 namespace {
 
 void Put16(std::vector<uint8_t>& v, uint16_t x) {
@@ -91,3 +93,5 @@ TEST(ImagingIcoFile, DamagedDirectoriesAreNoPicture) {
 }
 
 }  // namespace
+
+}  // namespace imaging_ico_file_test

@@ -3,6 +3,8 @@
 
 #include "ime_test_support.h"
 
+namespace ime_contexts_test {
+
 namespace {
 
 using imetest::Record;
@@ -211,3 +213,5 @@ TEST_F(ImeContexts, CompositionContentClausesAndInconsistentScriptData) {
 }
 
 }  // namespace
+
+}  // namespace ime_contexts_test

@@ -2,6 +2,8 @@
 // completing and cancelling, focus changes, the Hangul key.
 #include "ime_test_support.h"
 
+namespace ime_messages_test {
+
 namespace {
 
 using imetest::Record;
@@ -249,3 +251,5 @@ TEST(ImeScriptText, BadLinesAreReportedByNumber) {
 }
 
 }  // namespace
+
+}  // namespace ime_messages_test

@@ -18,6 +18,8 @@
 #include "win/shobjidl.h"
 #include "win/user.h"
 
+namespace item_dialog_test {
+
 namespace {
 
 using kx2::Ref;
@@ -478,3 +480,5 @@ TEST(QISearchTest, AnswersTheRowsInterfaceWithItsOffset) {
 }
 
 }  // namespace
+
+}  // namespace item_dialog_test

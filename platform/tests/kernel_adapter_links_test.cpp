@@ -19,6 +19,8 @@
 
 #include "win/iphlpapi.h"
 
+namespace kernel_adapter_links_test {
+
 namespace {
 
 struct Seen {
@@ -147,3 +149,5 @@ TEST(AdapterLinks, ReadAfterTheSizedReadLooksAgain) {
 }
 
 }  // namespace
+
+}  // namespace kernel_adapter_links_test

@@ -9,6 +9,8 @@
 
 #include "win/kernel.h"
 
+namespace kernel_fls_threads_test {
+
 namespace {
 
 std::mutex g_lock;
@@ -81,3 +83,5 @@ TEST(KernelFls, SlotsRunOutAndComeBack) {
 }
 
 }  // namespace
+
+}  // namespace kernel_fls_threads_test

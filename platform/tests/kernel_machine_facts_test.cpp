@@ -16,6 +16,8 @@
 #include "win/nls_ansi.h"
 #include "win/sysinfo.h"
 
+namespace kernel_machine_facts_test {
+
 namespace {
 
 TEST(MachineFacts, AdapterTableGivesItsSizeThenRows) {
@@ -102,3 +104,5 @@ TEST(MachineFacts, ProgramStartRunsInitThenExit) {
 }
 
 }  // namespace
+
+}  // namespace kernel_machine_facts_test

@@ -9,6 +9,8 @@
 #include "kx2test/ChildProcess.h"
 #include "win/kernel.h"
 
+namespace kernel_named_mutex_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,3 +64,5 @@ TEST(NamedMutex, SeenByOtherProcessesWhileHeldOpen) {
 }
 
 }  // namespace
+
+}  // namespace kernel_named_mutex_test

@@ -12,6 +12,8 @@
 
 #include "kx2/ProcessHeap.h"
 
+namespace kernel_process_heap_test {
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -70,3 +72,5 @@ TEST(ProcessHeap, LaysOutOnceThenFreedBlocksAreReusedInsideTheAdvisedStretch) {
 }
 
 }  // namespace
+
+}  // namespace kernel_process_heap_test

@@ -19,6 +19,8 @@
 #include "win/psapi.h"
 #include "win/tlhelp32.h"
 
+namespace kernel_process_memory_test {
+
 namespace {
 
 TEST(MemoryProbe, ReadsWhatIsMappedAndFailsOnWhatIsNot) {
@@ -175,3 +177,5 @@ TEST(Sound, PlaySoundRecordsItsRequests) {
 }
 
 }  // namespace
+
+}  // namespace kernel_process_memory_test

@@ -7,6 +7,8 @@
 #include "kx2/Win32Error.h"
 #include "win/kernel.h"
 
+namespace kernel_sync_test {
+
 TEST(KernelLastError, IsPerThreadAndMapsErrno) {
   SetLastError(ERROR_ACCESS_DENIED);
   std::thread([] {
@@ -79,3 +81,5 @@ TEST(KernelCriticalSection, IsReentrantAndExcludesOtherThreads) {
   EXPECT_EQ(InterlockedExchange(&v, 1), 9);
   EXPECT_EQ(InterlockedDecrement(&v), 0);
 }
+
+}  // namespace kernel_sync_test

@@ -9,6 +9,8 @@
 #include "win/kernel.h"
 #include "win/processthreads.h"
 
+namespace kernel_thread_priority_threads_test {
+
 namespace {
 
 DWORD ReportPriority(LPVOID out) {
@@ -74,3 +76,5 @@ TEST(ThreadPriority, IdAndPrioritySetAtOnceReachTheNewThread) {
 }
 
 }  // namespace
+
+}  // namespace kernel_thread_priority_threads_test

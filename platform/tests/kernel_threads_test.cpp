@@ -11,6 +11,8 @@
 #include "kx2/Clock.h"
 #include "win/kernel.h"
 
+namespace kernel_threads_test {
+
 namespace {
 
 DWORD WINAPI WaitThenReturn(LPVOID param) {
@@ -231,3 +233,5 @@ TEST(KernelCommandLine, SplitsByTheWindowsRules) {
 }
 
 }  // namespace
+
+}  // namespace kernel_threads_test

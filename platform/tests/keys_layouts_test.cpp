@@ -7,6 +7,8 @@
 
 #include "ime_test_support.h"
 
+namespace keys_layouts_test {
+
 namespace {
 
 using imetest::Layout;
@@ -229,3 +231,5 @@ TEST_F(KeysState, CapsLockAndNumLockToggleBitAndCapsLockShiftsLetters) {
 }
 
 }  // namespace
+
+}  // namespace keys_layouts_test

@@ -18,6 +18,8 @@
 #include "win/resource.h"
 #include "win/userres.h"
 
+namespace menu_images_test {
+
 namespace {
 
 void Put16(std::vector<uint8_t>& v, uint16_t x) {
@@ -268,3 +270,5 @@ TEST_F(MenuImages, BitmapsIconsCursors) {
 }
 
 }  // namespace
+
+}  // namespace menu_images_test

@@ -13,6 +13,8 @@
 #include "user_test_support.h"
 #include "win/menu.h"
 
+namespace menu_loop_test {
+
 namespace {
 
 using usertest::Entry;
@@ -620,3 +622,5 @@ TEST_F(MenuLoopTest, BarItemsRightJustifiedAndPictures) {
 }
 
 }  // namespace
+
+}  // namespace menu_loop_test

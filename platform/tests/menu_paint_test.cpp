@@ -17,6 +17,8 @@
 #include "win/menu.h"
 #include "win/user_ownerdraw.h"
 
+namespace menu_paint_test {
+
 namespace {
 
 using usertest::Pump;
@@ -257,3 +259,5 @@ TEST_F(MenuPaintTest, BreaksBitmapsAndOwnerDrawnItems) {
 }
 
 }  // namespace
+
+}  // namespace menu_paint_test

@@ -12,6 +12,8 @@
 #include "user_test_support.h"
 #include "win/menu.h"
 
+namespace menu_placement_test {
+
 namespace {
 
 using usertest::Pump;
@@ -164,3 +166,5 @@ TEST_F(MenuPlacementTest, AMenuBarNearTheBottomOpensAbove) {
 }
 
 }  // namespace
+
+}  // namespace menu_placement_test

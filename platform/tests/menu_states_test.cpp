@@ -7,6 +7,8 @@
 #include "win/kernel.h"
 #include "win/menu.h"
 
+namespace menu_states_test {
+
 namespace {
 
 struct Menus {
@@ -166,3 +168,5 @@ TEST(MenuStates, EditingAndMenuInformation) {
 }
 
 }  // namespace
+
+}  // namespace menu_states_test

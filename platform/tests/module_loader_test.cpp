@@ -15,6 +15,8 @@
 #include "win/resource.h"
 #include "win/shell.h"
 
+namespace module_loader_test {
+
 namespace {
 
 std::string BinDir() {
@@ -159,3 +161,5 @@ TEST(Modules, SystemLibraryNamesReachThePlatform) {
 }
 
 }  // namespace
+
+}  // namespace module_loader_test

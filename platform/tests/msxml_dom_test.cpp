@@ -10,6 +10,8 @@
 #include "win/kernel.h"
 #include "win/msxml.h"
 
+namespace msxml_dom_test {
+
 namespace {
 
 // A BSTR for the length of one call.
@@ -164,3 +166,5 @@ TEST(MsxmlDom, LoadingText) {
 }
 
 }  // namespace
+
+}  // namespace msxml_dom_test

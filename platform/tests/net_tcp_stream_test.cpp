@@ -16,6 +16,8 @@
 #include "kx2/TcpStream.h"
 #include "win/kernel.h"
 
+namespace net_tcp_stream_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -181,3 +183,5 @@ TEST(TcpStream, SendingToAPeerThatLeftFailsWithoutASignal) {
 }
 
 }  // namespace
+
+}  // namespace net_tcp_stream_test

@@ -6,6 +6,8 @@
 
 #include "win/nls.h"
 
+namespace nls_test {
+
 namespace {
 
 std::u16string ToWide(UINT cp, const std::string& bytes, DWORD flags = 0) {
@@ -197,3 +199,5 @@ TEST(NlsCompare, LinguisticAndOrdinalComparison) {
 }
 
 }  // namespace
+
+}  // namespace nls_test

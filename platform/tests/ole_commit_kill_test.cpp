@@ -18,6 +18,8 @@
 
 #include "ole_test_support.h"
 
+namespace ole_commit_kill_test {
+
 using namespace ole_test;
 
 namespace {
@@ -314,3 +316,5 @@ TEST_F(OleCommitKill, RepeatedCommitsKeepTheFileBounded) {
 }
 
 }  // namespace
+
+}  // namespace ole_commit_kill_test

@@ -12,6 +12,8 @@
 
 #include "ole_test_support.h"
 
+namespace ole_damaged_test {
+
 using namespace ole_test;
 
 namespace {
@@ -193,3 +195,5 @@ TEST(OleDamaged, ReadsVersion4AndWritesVersion3) {
 }
 
 }  // namespace
+
+}  // namespace ole_damaged_test

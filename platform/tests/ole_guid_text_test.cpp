@@ -5,6 +5,8 @@
 
 #include "win/ole.h"
 
+namespace ole_guid_text_test {
+
 namespace {
 
 TEST(OleGuidText, RegistryFormInUpperCaseWithBraces) {
@@ -21,3 +23,5 @@ TEST(OleGuidText, RegistryFormInUpperCaseWithBraces) {
 }
 
 }  // namespace
+
+}  // namespace ole_guid_text_test

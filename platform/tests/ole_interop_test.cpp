@@ -13,6 +13,8 @@
 
 #include "ole_test_support.h"
 
+namespace ole_interop_test {
+
 using namespace ole_test;
 
 namespace {
@@ -161,3 +163,5 @@ TEST_F(OleInterop, WeReadWhatGsfWrites) {
 }
 
 }  // namespace
+
+}  // namespace ole_interop_test

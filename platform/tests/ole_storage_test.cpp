@@ -13,6 +13,8 @@
 
 #include "ole_test_support.h"
 
+namespace ole_storage_test {
+
 using namespace ole_test;
 
 namespace {
@@ -345,3 +347,5 @@ TEST(OleStorage, MoreThan109FatSectorsUseTheDifat) {
 }
 
 }  // namespace
+
+}  // namespace ole_storage_test

@@ -6,6 +6,8 @@
 
 #include "win/oleauto.h"
 
+namespace oleauto_variant_test {
+
 namespace {
 
 struct Owned : VARIANT {
@@ -186,3 +188,5 @@ TEST(OleAutoVariant, Dates) {
 }
 
 }  // namespace
+
+}  // namespace oleauto_variant_test

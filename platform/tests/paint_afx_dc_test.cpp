@@ -11,6 +11,8 @@
 #include "user_test_support.h"
 #include "win/gdi.h"
 
+namespace paint_afx_dc_test {
+
 namespace {
 
 using usertest::Pump;
@@ -186,3 +188,5 @@ TEST_F(AfxDcTest, DrawTextExKeepsMarginsAndEditControlsShowWholeLines) {
 }
 
 }  // namespace
+
+}  // namespace paint_afx_dc_test

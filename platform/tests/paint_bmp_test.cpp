@@ -14,6 +14,8 @@
 #include "win/user.h"
 #include "win/userres.h"
 
+namespace paint_bmp_test {
+
 namespace {
 
 void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
@@ -299,3 +301,5 @@ TEST_F(PaintBmp, IconAndCursorFilesLoadTheirEntry) {
 }
 
 }  // namespace
+
+}  // namespace paint_bmp_test

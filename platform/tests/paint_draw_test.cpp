@@ -8,6 +8,8 @@
 #include "win/userres.h"
 #include "win/user.h"
 
+namespace paint_draw_test {
+
 namespace {
 
 struct Canvas {
@@ -352,3 +354,5 @@ TEST(PaintDraw, BlendingAndLayoutCallsAreFoundByName) {
 }
 
 }  // namespace
+
+}  // namespace paint_draw_test

@@ -9,6 +9,8 @@
 #include "win/user.h"
 #include "win/user_monitor.h"
 
+namespace paint_monitors_test {
+
 namespace {
 
 TEST(PaintMonitors, LookupsFallBackAsAsked) {
@@ -105,3 +107,5 @@ TEST(PaintMonitors, MaximisedWindowsFillTheirMonitorOrTheirParent) {
 }
 
 }  // namespace
+
+}  // namespace paint_monitors_test

@@ -18,6 +18,8 @@
 #include "win/gdi.h"
 #include "win/menu.h"
 
+namespace paint_nonclient_test {
+
 namespace {
 
 using usertest::Journal;
@@ -361,3 +363,5 @@ TEST_F(NonClientTest, UiStateGoesFromTheTopDown) {
 }
 
 }  // namespace
+
+}  // namespace paint_nonclient_test

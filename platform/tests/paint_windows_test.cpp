@@ -13,6 +13,8 @@
 #include "win/gdi.h"
 #include "win/menu.h"
 
+namespace paint_windows_test {
+
 namespace {
 
 using usertest::Journal;
@@ -593,3 +595,5 @@ TEST_F(PaintTest, PaintingADestroyedWindowDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace paint_windows_test

@@ -20,6 +20,8 @@
 #include "win/kernel.h"
 #include "win/profile.h"
 
+namespace profile_ini_test {
+
 namespace {
 
 class Profile : public ::testing::Test {
@@ -230,3 +232,5 @@ TEST_F(Profile, AWriteRemovesTheTemporaryFileOfAKilledOne) {
 }
 
 }  // namespace
+
+}  // namespace profile_ini_test

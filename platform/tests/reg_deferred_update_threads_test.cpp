@@ -14,6 +14,8 @@
 #include "win/registry.h"
 #include "registry_test_support.h"
 
+namespace reg_deferred_update_threads_test {
+
 namespace {
 
 class DeferredUpdate : public kx2test::RegistryTest {
@@ -70,3 +72,5 @@ TEST_F(DeferredUpdate, EndingWithoutCommitKeepsNothingAndFreesTheHive) {
 }
 
 }  // namespace
+
+}  // namespace reg_deferred_update_threads_test

@@ -23,6 +23,8 @@
 #include "win/shell.h"
 #include "registry_test_support.h"
 
+namespace reg_registry_test {
+
 namespace {
 
 const BYTE* Bytes(const void* p) { return static_cast<const BYTE*>(p); }
@@ -647,3 +649,5 @@ TEST(RegChild, Run) {
     RegCloseKey(key);
   }
 }
+
+}  // namespace reg_registry_test

@@ -18,6 +18,8 @@
 #include "win/module.h"
 #include "win/resource.h"
 
+namespace resource_container_test {
+
 namespace {
 
 std::string BinDir() {
@@ -299,3 +301,5 @@ TEST(ResourceContainerWriter, ARepeatedNameStaysANameInEveryEntry) {
 }
 
 }  // namespace
+
+}  // namespace resource_container_test

@@ -11,6 +11,8 @@
 #include "win/kernel.h"
 #include "win/shell_execute.h"
 
+namespace shellx_exec_ex_threads_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -69,3 +71,5 @@ TEST_F(ShellExecuteExTest, NonProgramsAndBadRecordsFail) {
 }
 
 }  // namespace
+
+}  // namespace shellx_exec_ex_threads_test

@@ -12,6 +12,8 @@
 #include "shellx_test_support.h"
 #include "win/shell.h"
 
+namespace shellx_exec_test {
+
 namespace {
 
 class ShellExecute : public ShellTest {
@@ -108,3 +110,5 @@ TEST_F(ShellExecute, Failures) {
 }
 
 }  // namespace
+
+}  // namespace shellx_exec_test

@@ -8,6 +8,8 @@
 #include "shellx_test_support.h"
 #include "win/shell.h"
 
+namespace shellx_fileop_test {
+
 namespace {
 
 const std::string kFolder = "<folder>";
@@ -364,3 +366,5 @@ TEST_F(ShellFileOp, FoldersMoveAcrossFileSystems) {
 }
 
 }  // namespace
+
+}  // namespace shellx_fileop_test

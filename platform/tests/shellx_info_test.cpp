@@ -11,6 +11,8 @@
 #include "win/registry.h"
 #include "win/shell.h"
 
+namespace shellx_info_test {
+
 namespace {
 
 // An MZ file whose new header at 0x40 is a PE image with the given optional-header magic,
@@ -324,3 +326,5 @@ TEST(ShellSettings, FixedDefaultsOnlyWhereAsked) {
 }
 
 }  // namespace
+
+}  // namespace shellx_info_test

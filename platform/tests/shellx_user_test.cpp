@@ -15,6 +15,8 @@
 #include "win/user.h"
 #include "win/winspool.h"
 
+namespace shellx_user_test {
+
 namespace {
 
 TEST(ShellUser, UserNameFromTheAccount) {
@@ -260,3 +262,5 @@ TEST(ShellMetafile, ThereIsNoMetafileToCopy) {
 }
 
 }  // namespace
+
+}  // namespace shellx_user_test

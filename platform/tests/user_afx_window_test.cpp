@@ -8,6 +8,8 @@
 #include "user_test_support.h"
 #include "win/gdi.h"
 
+namespace user_afx_window_test {
+
 namespace {
 
 using usertest::Journal;
@@ -200,3 +202,5 @@ TEST_F(AfxWindow, NotificationsReachTheEntryOfTheirCodeAndId) {
 }
 
 }  // namespace
+
+}  // namespace user_afx_window_test

@@ -13,6 +13,8 @@
 #include "win/user_draw.h"
 #include "win/user_ownerdraw.h"
 
+namespace user_button_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -403,3 +405,5 @@ TEST_F(ButtonTest, GalleryPaintsThroughWmPaint) {
 }
 
 }  // namespace
+
+}  // namespace user_button_test

@@ -10,6 +10,8 @@
 #include "kx2/Compositor.h"
 #include "user_textctl_test_support.h"
 
+namespace user_combobox_test {
+
 using comctltest::Canvas;
 using textctltest::CodesFrom;
 using textctltest::Owner;
@@ -397,3 +399,5 @@ TEST_F(UserComboBox, PictureOfEveryKind) {
 }
 
 }  // namespace
+
+}  // namespace user_combobox_test

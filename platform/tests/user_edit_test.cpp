@@ -5,6 +5,8 @@
 
 #include "user_textctl_test_support.h"
 
+namespace user_edit_test {
+
 using comctltest::Canvas;
 using textctltest::CodesFrom;
 using textctltest::Owner;
@@ -335,3 +337,5 @@ TEST_F(UserEdit, ClassicLookFromTheParentsColours) {
 }
 
 }  // namespace
+
+}  // namespace user_edit_test

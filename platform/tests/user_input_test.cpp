@@ -7,6 +7,8 @@
 #include "user_test_support.h"
 #include "win/registry.h"
 
+namespace user_input_test {
+
 namespace {
 
 using usertest::Journal;
@@ -226,3 +228,5 @@ TEST(UserDoubleClickTime, ComesFromTheUsersMouseSettings) {
 }
 
 }  // namespace
+
+}  // namespace user_input_test

@@ -7,6 +7,8 @@
 #include "kx2/Compositor.h"
 #include "user_textctl_test_support.h"
 
+namespace user_listbox_test {
+
 using comctltest::Canvas;
 using textctltest::CodesFrom;
 using textctltest::Owner;
@@ -336,3 +338,5 @@ TEST_F(UserListBox, ClassicLookAsksTheParentAndHighlightsTheChoice) {
 }
 
 }  // namespace
+
+}  // namespace user_listbox_test

@@ -16,6 +16,8 @@
 #include "win/gdi.h"
 #include "win/menu.h"
 
+namespace user_mdi_test {
+
 namespace {
 
 constexpr UINT kFirstChild = 0xFF00;
@@ -564,3 +566,5 @@ TEST_F(MdiTest, AFrameThatDestroysTheClientWhileAChildMaximisesLeavesTheChildsHa
 }
 
 }  // namespace
+
+}  // namespace user_mdi_test

@@ -10,6 +10,8 @@
 #include "win/menu.h"
 #include "win/user_ownerdraw.h"
 
+namespace user_message_order_test {
+
 namespace {
 
 using ordertest::All;
@@ -674,3 +676,5 @@ TEST_F(OrderTest, TrackPopupMenuSaysSoInItsMenuLoopMessages) {
 }
 
 }  // namespace
+
+}  // namespace user_message_order_test

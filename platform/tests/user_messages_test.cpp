@@ -4,6 +4,8 @@
 #include "kx2/MessageBoxSink.h"
 #include "win/user.h"
 
+namespace user_messages_test {
+
 namespace {
 
 TEST(UserMessageBox, RecordsWithoutBlockingAndAnswersWithTheDefaultButton) {
@@ -66,3 +68,5 @@ TEST(UserWsprintf, FormatsWideTextWithinItsLimit) {
 }
 
 }  // namespace
+
+}  // namespace user_messages_test

@@ -8,6 +8,8 @@
 
 #include "user_test_support.h"
 
+namespace user_messages_threads_test {
+
 namespace {
 
 // A thread with one window that answers WM_USER with wParam * 2 and pumps until WM_QUIT.
@@ -141,3 +143,5 @@ TEST(UserThreads, PostedMessagesWakeAWaitingThread) {
 }
 
 }  // namespace
+
+}  // namespace user_messages_threads_test

@@ -1,6 +1,8 @@
 // Queues, timers on the test clock, CBT and WinEvent hooks, the idle handler.
 #include "user_test_support.h"
 
+namespace user_queue_test {
+
 namespace {
 
 using usertest::Journal;
@@ -257,3 +259,5 @@ TEST_F(UserQueue, TranslateMessageMakesCharactersFromKeys) {
 }
 
 }  // namespace
+
+}  // namespace user_queue_test

@@ -13,6 +13,8 @@
 #include "kx2/IdleHandler.h"
 #include "user_test_support.h"
 
+namespace user_scrollbar_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -304,3 +306,5 @@ TEST_F(ScrollBarTest, GalleryForAPerson) {
 }
 
 }  // namespace
+
+}  // namespace user_scrollbar_test

@@ -14,6 +14,8 @@
 #include "win/user_draw.h"
 #include "win/user_ownerdraw.h"
 
+namespace user_static_test {
+
 using comctltest::Canvas;
 
 namespace {
@@ -310,3 +312,5 @@ TEST_F(StaticTest, GalleryForAPerson) {
 }
 
 }  // namespace
+
+}  // namespace user_static_test

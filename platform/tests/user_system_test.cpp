@@ -10,6 +10,8 @@
 #include "win/kernel.h"
 #include "win/user_ncmetrics.h"
 
+namespace user_system_test {
+
 namespace {
 
 TEST(UserSystem, MetricsAgreeWithTheNonClientMetrics) {
@@ -178,3 +180,5 @@ TEST(UserVersion, ReportsNt62UnlessKx2WinverNamesAnother) {
 }
 
 }  // namespace
+
+}  // namespace user_system_test

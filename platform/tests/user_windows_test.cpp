@@ -7,6 +7,8 @@
 #include "user_test_support.h"
 #include "win/psapi.h"
 
+namespace user_windows_test {
+
 namespace {
 
 using usertest::Journal;
@@ -528,3 +530,5 @@ TEST(UserModules, ModuleListAndImageRangesTellSystemProceduresApart) {
 }
 
 }  // namespace
+
+}  // namespace user_windows_test

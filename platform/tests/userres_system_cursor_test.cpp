@@ -7,6 +7,8 @@
 #include "win/user_draw.h"
 #include "win/userres.h"
 
+namespace userres_system_cursor_test {
+
 namespace {
 
 TEST(UserresSystemCursor, TheArrow) {
@@ -42,3 +44,5 @@ TEST(UserresSystemCursor, TheArrow) {
 }
 
 }  // namespace
+
+}  // namespace userres_system_cursor_test

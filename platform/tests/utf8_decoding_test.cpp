@@ -8,6 +8,8 @@
 #include "kx2/Utf.h"
 #include "win/nls.h"
 
+namespace utf8_decoding_test {
+
 namespace {
 
 std::u16string CodePageUtf8(const std::string& bytes, DWORD flags = 0) {
@@ -40,3 +42,5 @@ TEST(Utf8Decoding, LenientAndCodePageFormsOfTheSameBytes) {
 }
 
 }  // namespace
+
+}  // namespace utf8_decoding_test

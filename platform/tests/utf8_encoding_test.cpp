@@ -8,6 +8,8 @@
 #include "kx2/Utf.h"
 #include "kx2/Utf8Encode.h"
 
+namespace utf8_encoding_test {
+
 namespace {
 
 TEST(Utf8Encoding, SurrogatesPairOnlyInOrder) {
@@ -45,3 +47,5 @@ TEST(Utf8Encoding, CodePointsTakeTheirLength) {
 }
 
 }  // namespace
+
+}  // namespace utf8_encoding_test

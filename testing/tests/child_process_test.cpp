@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace child_process_test {
+
 namespace {
 
 // The child half: checks what the parent set and prints a marker the parent looks for.
@@ -60,3 +62,5 @@ TEST(ChildProcess, TwoChildrenRunAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace child_process_test

@@ -20,6 +20,8 @@
 
 #include "toolkit_support.h"
 
+namespace toolkit_prop_exchange_test {
+
 // A class the stores can name and make.
 class CKtkTestItem : public CObject {
   DECLARE_SERIAL(CKtkTestItem)
@@ -738,3 +740,5 @@ TEST_F(PropExchange, XmlSectionCopiedUnderAnother) {
 }
 
 }  // namespace
+
+}  // namespace toolkit_prop_exchange_test

@@ -17,6 +17,8 @@
 
 #include "toolkit_modules.h"
 
+namespace toolkit_resource_lookup_test {
+
 namespace {
 
 using namespace ktk_test;
@@ -268,3 +270,5 @@ TEST(ToolkitTextConverters, CurrentLanguageCodePage) {
 }
 
 }  // namespace
+
+}  // namespace toolkit_resource_lookup_test

@@ -6,6 +6,8 @@
 #include <toolkit/ResourceManager.h>
 #include <win/module.h>
 
+namespace toolkit_resource_manager_test {
+
 namespace {
 
 HMODULE LoadLanguageModule(const char* name) {
@@ -72,3 +74,5 @@ TEST(ToolkitResourceManager, ReplacementNeedsAValidManager) {
 }
 
 }  // namespace
+
+}  // namespace toolkit_resource_manager_test

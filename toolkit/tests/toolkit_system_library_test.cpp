@@ -10,6 +10,8 @@
 #include <win/fileapi.h>
 #include <win/module.h>
 
+namespace toolkit_system_library_test {
+
 namespace {
 
 TEST(ToolkitSystemLibrary, LoadsFromTheSystemFolderAndLeavesTheCurrentOneAlone) {
@@ -31,3 +33,5 @@ TEST(ToolkitSystemLibrary, LoadsFromTheSystemFolderAndLeavesTheCurrentOneAlone) 
 }
 
 }  // namespace
+
+}  // namespace toolkit_system_library_test

@@ -19,6 +19,8 @@
 
 #include "toolkit_support.h"
 
+namespace toolkit_xml_dialog_test {
+
 namespace {
 
 using namespace ktk_test;
@@ -182,3 +184,5 @@ TEST_F(XmlDialog, TabWalksTheTabStopsEnterSendsOkAndTheLabelsMnemonicFocusesItsC
 }
 
 }  // namespace
+
+}  // namespace toolkit_xml_dialog_test

@@ -12,6 +12,8 @@
 
 #include "toolkit_modules.h"
 
+namespace toolkit_xml_resources_test {
+
 namespace {
 
 using namespace ktk_test;
@@ -197,3 +199,5 @@ TEST_F(XmlResources, DialogTemplate) {
 }
 
 }  // namespace
+
+}  // namespace toolkit_xml_resources_test

@@ -22,6 +22,8 @@
 #include <win/fileapi.h>
 #include <win/registry.h>
 
+namespace launcher_test {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -222,3 +224,5 @@ TEST_F(LauncherTest, InitOnlineUpdateLoadsTheLauncherByFullPath) {
 }
 
 }  // namespace
+
+}  // namespace launcher_test

@@ -16,6 +16,8 @@
 
 #include "feed_server_fixture.h"
 
+namespace renewal_check_test {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using updatetest::Feed;
@@ -232,3 +234,5 @@ TEST(RenewalLibraryTest, AttachRegistersTheExtensionModuleOnce) {
 }
 
 }  // namespace
+
+}  // namespace renewal_check_test

@@ -26,6 +26,8 @@
 
 #include "soapH.h"
 
+namespace report_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -216,9 +218,13 @@ struct Service {
 Service* g_service = nullptr;
 
 }  // namespace
+}  // namespace report_test
 
+// The generated server calls its operation by this global name.
 int __ns3__GetAllInformation(struct soap* soap, _ns1__GetAllInformation* request,
                              _ns1__GetAllInformationResponse* response) {
+  using report_test::Service;
+  Service& service = *report_test::g_service;
   std::string record;
   if (request->projectInfo)
     for (ns1__ProjectInfoEx* p : request->projectInfo->ProjectInfoEx)
@@ -228,11 +234,11 @@ int __ns3__GetAllInformation(struct soap* soap, _ns1__GetAllInformation* request
               request->userOSInfo->macAddress;
   record += request->isGetAllProductInfo ? "|true" : "|false";
   {
-    std::lock_guard<std::mutex> hold(g_service->lock);
-    g_service->calls.push_back(record);
+    std::lock_guard<std::mutex> hold(service.lock);
+    service.calls.push_back(record);
   }
-  if (g_service->during) g_service->during();
-  switch (g_service->answer.load()) {
+  if (service.during) service.during();
+  switch (service.answer.load()) {
     case Service::Answer::Fault:
       return soap_sender_fault(soap, "refused", nullptr);
     case Service::Answer::NoResult:
@@ -245,6 +251,7 @@ int __ns3__GetAllInformation(struct soap* soap, _ns1__GetAllInformation* request
   }
 }
 
+namespace report_test {
 namespace {
 
 class ReportTest : public testing::Test {
@@ -450,3 +457,5 @@ TEST_F(ReportTest, OnceADayIsTestedAgainUnderTheMutex) {
 }
 
 }  // namespace
+
+}  // namespace report_test

@@ -22,6 +22,8 @@
 #include <win/kernel.h>
 #include <win/registry.h>
 
+namespace report_wire_test {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -227,3 +229,5 @@ TEST_F(ReportWireTest, RunsCountedByTheLauncherWhileTheProgramReportsSurvive) {
 }
 
 }  // namespace
+
+}  // namespace report_wire_test

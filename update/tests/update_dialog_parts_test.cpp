@@ -26,6 +26,8 @@
 
 #include "feed_server_fixture.h"
 
+namespace update_dialog_parts_test {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using updatetest::Feed;
@@ -655,3 +657,5 @@ TEST(UpdateAddressTest, OpenHandsWebAddressesToTheOpener) {
 }
 
 }  // namespace
+
+}  // namespace update_dialog_parts_test

@@ -28,6 +28,8 @@
 
 #include "feed_server_fixture.h"
 
+namespace update_dialog_test {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using updatetest::Feed;
@@ -379,3 +381,5 @@ TEST_F(UpdateDialogTest, SilentTransferBecomesANetworkProblem) {
 }
 
 }  // namespace
+
+}  // namespace update_dialog_test

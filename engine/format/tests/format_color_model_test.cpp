@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace format_color_model_test {
+
 namespace {
 
 using namespace Present::Type;
@@ -203,3 +205,5 @@ TEST(FormatColorModel, ColoursMadeFromStoredWords) {
 }
 
 }  // namespace
+
+}  // namespace format_color_model_test

@@ -13,6 +13,8 @@
 
 #include "format_test_support.h"
 
+namespace format_color_ref_test {
+
 namespace {
 
 using vantorel::testkit::OuterMapperKit;
@@ -159,3 +161,5 @@ TEST_F(FormatColorRef, ReleaseDropsOneColourTableReference) {
 }
 
 }  // namespace
+
+}  // namespace format_color_ref_test

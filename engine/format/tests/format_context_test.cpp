@@ -11,6 +11,8 @@
 
 #include "format_test_support.h"
 
+namespace format_context_test {
+
 namespace {
 
 using Present::PropertyIO::GetInt;
@@ -271,3 +273,5 @@ TEST_F(FormatContext, ArchiveRoundTripsStatesAndValue) {
 }
 
 }  // namespace
+
+}  // namespace format_context_test

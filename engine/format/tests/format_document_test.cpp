@@ -15,6 +15,8 @@
 #include "format_kinds_samples.h"
 #include "format_test_support.h"
 
+namespace format_document_test {
+
 namespace {
 
 using namespace format_test;
@@ -275,3 +277,5 @@ TEST_F(FormatDocument, FiftyShapesSurviveRecordsAndXml) {
 }
 
 }  // namespace
+
+}  // namespace format_document_test

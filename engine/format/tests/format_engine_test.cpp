@@ -11,6 +11,8 @@
 
 #include "format_test_support.h"
 
+namespace format_engine_test {
+
 namespace {
 
 IKx2ShapeMapperCtx* g_outerSeen = nullptr;
@@ -123,3 +125,5 @@ TEST(FormatEngine, BinaryDataTravelsThroughTheArchiveStream) {
 }
 
 }  // namespace
+
+}  // namespace format_engine_test

@@ -10,6 +10,8 @@
 #include <vantorel/testkit_property.h>
 #include <vector>
 
+namespace format_field_map_test {
+
 namespace {
 
 using vantorel::testkit::PropertyKit;
@@ -378,3 +380,5 @@ TEST_F(FormatFieldMap, TableIdentifiersAndCallbacks) {
 }
 
 }  // namespace
+
+}  // namespace format_field_map_test

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace format_index_test {
+
 namespace {
 
 // key is compared and hashed; `data` is compared loosely (as pictures compare their data
@@ -90,3 +92,5 @@ TEST(FormatIndex, IdentifiersMatchThePlainScan) {
 }
 
 }  // namespace
+
+}  // namespace format_index_test

@@ -12,6 +12,8 @@
 #include "format_kinds_samples.h"
 #include "format_test_support.h"
 
+namespace format_kinds_test {
+
 namespace {
 
 using namespace format_test;
@@ -475,3 +477,5 @@ TEST_F(FormatKinds, ContextsMergeStoreLoadAndApply) {
 }
 
 }  // namespace
+
+}  // namespace format_kinds_test

@@ -13,6 +13,8 @@
 #include "format_kinds_samples.h"
 #include "format_test_support.h"
 
+namespace format_mapper_test {
+
 namespace {
 
 using namespace format_test;
@@ -307,3 +309,5 @@ TEST_F(FormatMapper, MappingXmlWritesCountersAndListsAndReadsThemBack) {
 }
 
 }  // namespace
+
+}  // namespace format_mapper_test

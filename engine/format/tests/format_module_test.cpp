@@ -20,6 +20,8 @@
 #include <plastrum/format/PresentTexture.h>
 #include <plastrum/format/ShapeTableRegistry.h>
 
+namespace format_module_test {
+
 namespace {
 
 using Basalt::Base::Module;
@@ -104,3 +106,5 @@ TEST(FormatModule, AFailingInitialiserFailsTheRegistration) {
 }
 
 }  // namespace
+
+}  // namespace format_module_test

@@ -14,6 +14,8 @@
 
 #include "format_test_support.h"
 
+namespace format_present_color_test {
+
 namespace {
 
 using vantorel::testkit::PropertyKit;
@@ -216,3 +218,5 @@ TEST_F(FormatPresentColor, HostPropertiesThroughTheColourService) {
 }
 
 }  // namespace
+
+}  // namespace format_present_color_test

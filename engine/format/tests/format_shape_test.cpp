@@ -15,6 +15,8 @@
 #include "format_kinds_samples.h"
 #include "format_test_support.h"
 
+namespace format_shape_test {
+
 namespace {
 
 using namespace format_test;
@@ -316,3 +318,5 @@ TEST_F(FormatStyleSlots, RecordsLeftStandingAreRebuiltForTheNextValue) {
 }
 
 }  // namespace
+
+}  // namespace format_shape_test

@@ -12,6 +12,8 @@
 #include <basalt/error.h>
 #include <basalt/module.h>
 
+namespace format_table_test {
+
 namespace {
 
 constexpr int32_t kTestKind = 300;  // a format kind: two fixed entries
@@ -289,3 +291,5 @@ TEST_F(FormatTableStart, KindsWithoutHooksAreSkipped) {
 }
 
 }  // namespace
+
+}  // namespace format_table_test

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace format_vocabulary_test {
+
 namespace {
 
 using Present::VocabularyTable;
@@ -119,3 +121,5 @@ TEST(FormatVocabulary, TablesHoldTheVocabularyRowsInOrder) {
 }
 
 }  // namespace
+
+}  // namespace format_vocabulary_test

@@ -6,6 +6,8 @@
 #include <climits>
 #include <string>
 
+namespace format_xml_numbers_test {
+
 namespace {
 
 using namespace Present::ShapeXml;
@@ -152,3 +154,5 @@ TEST(FormatXmlNumbers, IntegersSaturateAndFlagsAcceptTheirWrittenForm) {
 }
 
 }  // namespace
+
+}  // namespace format_xml_numbers_test

@@ -7,6 +7,8 @@
 
 #include "plastrum/geometry/CurveFlattening.h"
 
+namespace geometry_curve_fit_test {
+
 using namespace Present::Geometry;
 
 namespace {
@@ -116,3 +118,5 @@ TEST(GeometryCurveFit, RefusedInputsGiveNothing) {
     EXPECT_EQ(b.count, 0);
   }
 }
+
+}  // namespace geometry_curve_fit_test

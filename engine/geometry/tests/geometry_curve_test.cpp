@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace geometry_curve_test {
+
 using namespace Present::Geometry;
 
 namespace {
@@ -175,3 +177,5 @@ TEST(GeometryCorners, CutOutline) {
   EXPECT_FALSE(RectCornerOutline({0, 0, 10, 10}, out, -0.1f));
   EXPECT_FALSE(RectCornerOutline({0, 0, 10, 10}, out, NAN));
 }
+
+}  // namespace geometry_curve_test

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace geometry_math_test {
+
 using namespace Present::Geometry;
 
 TEST(GeometryDegrees, TableReadingsIncludingFoldedAngles) {
@@ -220,3 +222,5 @@ TEST(GeometryGradient, NormalizeAndReverse) {
   EXPECT_EQ(rc[0], 3u);
   EXPECT_EQ(rc[2], 1u);
 }
+
+}  // namespace geometry_math_test

@@ -14,6 +14,8 @@
 
 #include "present_canvas_support.h"
 
+namespace present_canvas_test {
+
 using namespace Present::Drawing;
 
 namespace {
@@ -439,3 +441,5 @@ TEST_F(PresentCanvasSlots, ARoundOfUseWithRemovalsAndDeletions) {
 }
 
 }  // namespace
+
+}  // namespace present_canvas_test

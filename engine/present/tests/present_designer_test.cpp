@@ -10,6 +10,8 @@
 #include "present_canvas_support.h"
 #include "present_image_support.h"
 
+namespace present_designer_test {
+
 using namespace Present::Drawing;
 
 namespace {
@@ -182,3 +184,5 @@ TEST_F(PresentDesigner, ImageSlotsGoThroughTheWrappers) {
 }
 
 }  // namespace
+
+}  // namespace present_designer_test

@@ -8,6 +8,8 @@
 #include <plastrum/present/shell/module_lifecycle.h>
 #include <plastrum/present/shell/present_exports.h>
 
+namespace present_engine_slots_test {
+
 namespace {
 
 class PresentEngineSlots : public ::testing::Test {
@@ -163,3 +165,5 @@ TEST_F(PresentEngineSlots, TentativeSlotsAreFilledByReplace) {
 }
 
 }  // namespace
+
+}  // namespace present_engine_slots_test

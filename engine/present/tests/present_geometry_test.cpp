@@ -4,6 +4,8 @@
 
 #include "present_test_support.h"
 
+namespace present_geometry_test {
+
 using namespace present_test;
 using Present::Drawing::AddAdjustHandle;
 using Present::Drawing::AddAdjustHandleWithAnchor;
@@ -166,3 +168,5 @@ TEST(PresentGeometry, AdjustHandleMakers) {
   Present::Drawing::AngularAdjust fresh;
   EXPECT_EQ(fresh.knob, 3);
 }
+
+}  // namespace present_geometry_test

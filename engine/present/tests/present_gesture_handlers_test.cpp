@@ -10,6 +10,8 @@
 
 #include "present_gesture_support.h"
 
+namespace present_gesture_handlers_test {
+
 namespace {
 
 using Present::Drawing::Diagram;
@@ -315,3 +317,5 @@ TEST(GestureHandlerLifetime, TheModuleStopDestroysTheHandlers) {
 }
 
 }  // namespace
+
+}  // namespace present_gesture_handlers_test

@@ -6,6 +6,8 @@
 
 #include "present_gesture_support.h"
 
+namespace present_gesture_router_test {
+
 namespace {
 
 using present_test::Journal;
@@ -298,3 +300,5 @@ TEST_F(GestureRouter, MotionsWithoutAHandlerAnswerDefaults) {
 }
 
 }  // namespace
+
+}  // namespace present_gesture_router_test

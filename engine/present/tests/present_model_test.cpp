@@ -8,6 +8,8 @@
 
 #include "present_canvas_support.h"
 
+namespace present_model_test {
+
 using namespace Present::Drawing;
 
 namespace {
@@ -125,3 +127,5 @@ TEST_F(PresentModelStyles, BoundsGrowByTheVisibleLineOnly) {
 }
 
 }  // namespace
+
+}  // namespace present_model_test

@@ -9,6 +9,8 @@
 #include "plastrum/present/drawing/Outline.h"
 #include "present_test_support.h"
 
+namespace present_outline_test {
+
 using namespace present_test;
 using Present::Drawing::DistanceToSegment;
 using Present::Drawing::FlatOutline;
@@ -171,3 +173,5 @@ TEST(PresentOutline, SheetOfEveryPreset) {
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
+
+}  // namespace present_outline_test

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+namespace present_paint_colors_test {
+
 using namespace Present::Painting;
 namespace Style = Present::Style;
 namespace Type = Present::Type;
@@ -246,3 +248,5 @@ TEST(PresentPaintColors, PictureAndTaperedBranch) {
   ResolvePaintColors(none, nullptr, 0x100, 402, palette.pointers);
   EXPECT_EQ(none.flags, 0u);
 }
+
+}  // namespace present_paint_colors_test

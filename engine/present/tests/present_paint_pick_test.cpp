@@ -10,6 +10,8 @@
 #include "present_dib_support.h"
 #include "present_gesture_support.h"
 
+namespace present_paint_pick_test {
+
 namespace {
 
 using Present::Drawing::Diagram;
@@ -126,3 +128,5 @@ TEST_F(PaintPick, PicksUseTheOriginOfTheLastPaint) {
 }
 
 }  // namespace
+
+}  // namespace present_paint_pick_test

@@ -25,6 +25,8 @@
 #include "present_canvas_support.h"
 #include "present_image_support.h"
 
+namespace present_painters_test {
+
 using namespace Present::Drawing;
 
 namespace {
@@ -838,3 +840,5 @@ TEST_F(PresentBitmaps, HalfTransparentPicturesRecolourWithAlpha127) {
 }
 
 }  // namespace
+
+}  // namespace present_painters_test

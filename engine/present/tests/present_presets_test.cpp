@@ -7,6 +7,8 @@
 
 #include "present_test_support.h"
 
+namespace present_presets_test {
+
 using namespace present_test;
 using Present::Drawing::Guideline;
 using Present::Drawing::PointsRead;
@@ -526,3 +528,5 @@ TEST(PresentPresets, FrameEquality) {
   EXPECT_EQ(b.points, nullptr);
   EXPECT_EQ(moved.PointCount(), 2);
 }
+
+}  // namespace present_presets_test

@@ -20,6 +20,8 @@
 #include "present_dib_support.h"
 #include "present_image_support.h"
 
+namespace present_rendering_test {
+
 namespace {
 
 using namespace Present::Rendering;
@@ -375,3 +377,5 @@ TEST_F(PresentRendering, PensAndArrowsOwnTheirHandles) {
 }
 
 }  // namespace
+
+}  // namespace present_rendering_test

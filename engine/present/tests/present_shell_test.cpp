@@ -16,6 +16,8 @@
 #include <plastrum/present/shell/module_lifecycle.h>
 #include <plastrum/present/shell/present_exports.h>
 
+namespace present_shell_test {
+
 namespace {
 
 // Engines other tests left must not count here, and a test of the table hooks may have left
@@ -187,3 +189,5 @@ TEST(PresentShellModule, RefusedStartMakesNoEngine) {
 }
 
 }  // namespace
+
+}  // namespace present_shell_test

@@ -14,6 +14,8 @@
 #include <plastrum/present/shell/present_context.h>
 #include <plastrum/present/shell/units.h>
 
+namespace present_units_test {
+
 namespace {
 
 using Present::EmuToHost;
@@ -219,3 +221,5 @@ TEST(PresentStoredColors, SchemeColorsCarryIndexAndSignedFactor) {
 }
 
 }  // namespace
+
+}  // namespace present_units_test

@@ -11,6 +11,8 @@
 
 #include <basalt/error.h>
 
+namespace storage_archive_test {
+
 using Basalt::Error::BaseError;
 
 namespace {
@@ -252,3 +254,5 @@ TEST(StorageArchive, TellCountsReadAheadAndSeekDropsIt) {
 }
 
 }  // namespace
+
+}  // namespace storage_archive_test

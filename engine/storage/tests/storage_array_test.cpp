@@ -11,6 +11,8 @@
 
 #include <basalt/error.h>
 
+namespace storage_array_test {
+
 using Basalt::Error::BaseError;
 
 namespace {
@@ -263,3 +265,5 @@ TEST(StorageSimpleArray, ValuesAndStrings) {
 }
 
 }  // namespace
+
+}  // namespace storage_array_test

@@ -18,6 +18,8 @@
 
 #include <kx2/CompoundFileCommit.h>
 
+namespace storage_commit_kill_test {
+
 namespace {
 
 constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
@@ -120,3 +122,5 @@ TEST_F(StorageCommitKill, GrowingDocument) { KillAtEveryStep(MakeDoc(1, 300000),
 TEST_F(StorageCommitKill, ShrinkingDocument) { KillAtEveryStep(MakeDoc(3, 2300000), MakeDoc(4, 300000)); }
 
 }  // namespace
+
+}  // namespace storage_commit_kill_test

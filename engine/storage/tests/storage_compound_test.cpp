@@ -15,6 +15,8 @@
 #include <basalt/error.h>
 #include <win/kernel.h>
 
+namespace storage_compound_test {
+
 using Basalt::Error::BaseError;
 
 namespace {
@@ -230,3 +232,5 @@ TEST_F(StorageCompound, HoldReachesOtherProcesses) {
 }
 
 }  // namespace
+
+}  // namespace storage_compound_test

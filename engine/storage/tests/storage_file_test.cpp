@@ -16,6 +16,8 @@
 #include <basalt/error.h>
 #include <basalt/path_util.h>
 
+namespace storage_file_test {
+
 using Basalt::Error::BaseError;
 
 namespace {
@@ -123,3 +125,5 @@ TEST_F(StorageFile, MemoryFileSpillsToANamedTemporaryFile) {
 }
 
 }  // namespace
+
+}  // namespace storage_file_test

@@ -15,6 +15,8 @@
 
 #include <basalt/error.h>
 
+namespace storage_layers_test {
+
 using Basalt::Error::BaseError;
 
 namespace {
@@ -280,3 +282,5 @@ TEST(StorageLayers, SecondStretchUnderTheSameCipher) {
 }
 
 }  // namespace
+
+}  // namespace storage_layers_test

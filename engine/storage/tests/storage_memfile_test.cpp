@@ -8,6 +8,8 @@
 
 #include <basalt/error.h>
 
+namespace storage_memfile_test {
+
 using Basalt::Error::BaseError;
 
 namespace {
@@ -92,3 +94,5 @@ TEST(StorageMemFile, ExtensionsAreThreeCharactersAtMost) {
 }
 
 }  // namespace
+
+}  // namespace storage_memfile_test

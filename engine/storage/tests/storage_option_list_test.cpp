@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace storage_option_list_test {
+
 namespace {
 
 struct Options {
@@ -102,3 +104,5 @@ TEST(StorageFormatWideString, CutsToTheCapacity) {
 }
 
 }  // namespace
+
+}  // namespace storage_option_list_test

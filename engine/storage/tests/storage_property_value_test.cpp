@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace storage_property_value_test {
+
 namespace {
 
 class Owner : public IKx2ReferenceOwner {
@@ -75,3 +77,5 @@ TEST(StoragePropertyValue, ClearReleasesByType) {
 }
 
 }  // namespace
+
+}  // namespace storage_property_value_test

@@ -8,6 +8,8 @@
 
 #include <basalt/error.h>
 
+namespace storage_string_test {
+
 using Basalt::Error::BaseError;
 
 namespace {
@@ -301,3 +303,5 @@ TEST(StorageString, FormatMessageKeepsTheFormattedText) {
 }
 
 }  // namespace
+
+}  // namespace storage_string_test

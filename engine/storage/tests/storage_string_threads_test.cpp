@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace storage_string_threads_test {
+
 namespace {
 
 TEST(StorageStringThreads, CopiesOfOneStringOnManyThreads) {
@@ -37,3 +39,5 @@ TEST(StorageStringThreads, CopiesOfOneStringOnManyThreads) {
 }
 
 }  // namespace
+
+}  // namespace storage_string_threads_test

@@ -11,6 +11,8 @@
 
 #include "module_loading.h"
 
+namespace all_modules_load_test {
+
 namespace {
 
 constexpr const char* kHostOrder[] = {
@@ -57,3 +59,5 @@ TEST(AllModulesLoading, HundredCyclesLeaveNothingMappedAndNoMemoryBehind) {
 }
 
 }  // namespace
+
+}  // namespace all_modules_load_test

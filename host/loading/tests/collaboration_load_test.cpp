@@ -5,6 +5,8 @@
 
 #include "module_loading.h"
 
+namespace collaboration_load_test {
+
 namespace {
 
 using GetTendrilFn = void* (*)();
@@ -30,3 +32,5 @@ TEST(CollaborationLoading, MakesItsObjectUnloadsAndMakesItAgain) {
 }
 
 }  // namespace
+
+}  // namespace collaboration_load_test

@@ -7,6 +7,8 @@
 
 #include "module_loading.h"
 
+namespace engine_load_test {
+
 namespace {
 
 using CreateEngineFn = IPresentEngine* (*)();
@@ -45,3 +47,5 @@ TEST(EngineLoading, MakesACanvasUnloadsAndMakesOneAgain) {
 }
 
 }  // namespace
+
+}  // namespace engine_load_test

@@ -15,6 +15,8 @@
 
 #include "module_loading.h"
 
+namespace exit_after_load_test {
+
 namespace {
 
 struct ExitCase {
@@ -93,3 +95,5 @@ TEST(PythonLoading, CtypesLoadsAModuleAndExitsWithStatusZero) {
 }
 
 }  // namespace
+
+}  // namespace exit_after_load_test

@@ -8,6 +8,8 @@
 
 #include "module_loading.h"
 
+namespace foundation_load_test {
+
 namespace {
 
 // The foundation's exports, bound by name as a host binds them.
@@ -102,3 +104,5 @@ TEST(FoundationLoading, StaysWhileAModuleNeedsItAndGoesWithIt) {
 }
 
 }  // namespace
+
+}  // namespace foundation_load_test

@@ -12,6 +12,8 @@
 
 #include "module_loading.h"
 
+namespace import_plugin_load_test {
+
 namespace {
 
 class CFilterLibraryItem;
@@ -65,3 +67,5 @@ TEST(ImportPluginLoading, ImportsUnloadsAndImportsAgain) {
 }
 
 }  // namespace
+
+}  // namespace import_plugin_load_test

@@ -8,6 +8,8 @@
 
 #include "module_loading.h"
 
+namespace input_bridge_load_test {
+
 namespace {
 
 using PrepareFn = HWND (*)(HWND);
@@ -56,3 +58,5 @@ TEST(InputBridgeLoading, MakesItsWindowUnloadsAndMakesItAgain) {
 }
 
 }  // namespace
+
+}  // namespace input_bridge_load_test

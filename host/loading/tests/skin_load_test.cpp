@@ -12,6 +12,8 @@
 
 #include "module_loading.h"
 
+namespace skin_load_test {
+
 namespace {
 
 // Bound by name as a host binds them; the member functions take the object first.
@@ -65,3 +67,5 @@ TEST(SkinLoading, LoadsTheDemoSkinUnloadsAndLoadsItAgain) {
 }
 
 }  // namespace
+
+}  // namespace skin_load_test

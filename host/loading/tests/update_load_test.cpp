@@ -10,6 +10,8 @@
 
 #include "module_loading.h"
 
+namespace update_load_test {
+
 namespace {
 
 using CheckFn = int (*)(int, int, int, int, int);
@@ -61,3 +63,5 @@ TEST(UpdateLoading, ChecksUnloadsAndChecksAgain) {
 }
 
 }  // namespace
+
+}  // namespace update_load_test

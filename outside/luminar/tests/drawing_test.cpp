@@ -1,5 +1,7 @@
 #include "Canvas.h"
 
+namespace drawing_test {
+
 TEST(LuminarStroke, DashedLineAlternatesWhereThePatternSays) {
   Canvas canvas(200, 40);
   PenHolder pen;
@@ -238,3 +240,5 @@ TEST(LuminarBrush, TransformsAndZoomsOutOfRangeAreRefused) {
   EXPECT_EQ(NativeRenderSetZoom(canvas.render, 0, 1), kNativeBadArgument);
   EXPECT_EQ(NativeRenderFillRectangle(canvas.render, brush.h, 0, 0, 8, 8), kNativeOk);
 }
+
+}  // namespace drawing_test

@@ -4,6 +4,8 @@
 
 #include "Canvas.h"
 
+namespace effects_test {
+
 namespace {
 
 // Premultiplied ARGB pixels of a bitmap, read through a render on it is not possible from
@@ -110,3 +112,5 @@ TEST(LuminarEffects, EachRecolourModeGivesTheTableColours) {
   const NativeRecolorRecord record{0, 0, 0, 255, 0, 1, 1};
   EXPECT_FALSE(NativeImageRecolorSepia(empty.h, &record));
 }
+
+}  // namespace effects_test

@@ -1,5 +1,7 @@
 #include "Canvas.h"
 
+namespace handles_test {
+
 TEST(LuminarHandles, EmptyAndWrongKindHandlesFailWithAStatus) {
   PenHolder pen;
   BrushHolder brush;
@@ -97,3 +99,5 @@ TEST(LuminarHandles, LentDcDrawsOnTheSameSurface) {
   EXPECT_EQ(canvas.At(21, 21), 0x00FF00u);
   EXPECT_FALSE(canvas.Inked(19, 19));
 }
+
+}  // namespace handles_test

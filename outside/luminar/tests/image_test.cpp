@@ -8,6 +8,8 @@
 #include "kx2/ImageCodec.h"
 #include "win/userres.h"
 
+namespace image_test {
+
 namespace {
 
 // A 40x30 picture of four colour blocks, the top-right one half transparent when
@@ -425,3 +427,5 @@ TEST(LuminarImage, HandMadeMetafilesDrawTheirShapes) {
     EXPECT_EQ(at(30, 44), 0xFFFFFFu) << c.name << ": beside the triangle";
   }
 }
+
+}  // namespace image_test

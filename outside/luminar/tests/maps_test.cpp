@@ -10,6 +10,8 @@
 #include "Files.h"
 #include "kx2/ImageCodec.h"
 
+namespace maps_test {
+
 namespace {
 
 std::filesystem::path MapsFolder() {
@@ -62,3 +64,5 @@ TEST(LuminarMaps, PicturesInsideXmindFilesLoadAtTheirDeclaredSize) {
   }
   EXPECT_GT(pictures, 0);
 }
+
+}  // namespace maps_test

@@ -7,6 +7,8 @@
 
 #include "Canvas.h"
 
+namespace thinning_test {
+
 namespace {
 
 struct Figure {
@@ -94,3 +96,5 @@ TEST(LuminarThinning, OutlinesAndFillsLookAsWithEveryVertex) {
             kNativeOk);
   EXPECT_TRUE(canvas.Inked(40, 13));
 }
+
+}  // namespace thinning_test

@@ -3,6 +3,8 @@
 #include "luminar/LuminarTesting.h"
 #include "sketchery/Sketchery.h"
 
+namespace sketchery_test {
+
 TEST(Sketchery, BitmapsForItsIdsBetweenStartupAndShutdown) {
   const LONG images = LuminarLiveHandles(kLuminarImage);
   EXPECT_EQ(GetBitmapResource(3), nullptr);  // before start-up
@@ -43,3 +45,5 @@ TEST(Sketchery, KnobsDrawOpaqueInkOnATransparentGround) {
   DeleteObject(bitmap);
   ShutdownDrawing();
 }
+
+}  // namespace sketchery_test

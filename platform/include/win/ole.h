@@ -75,6 +75,9 @@ KX2_EXPORT void CoTaskMemFree(LPVOID pv);
 #define STREAM_SEEK_CUR 1
 #define STREAM_SEEK_END 2
 
+// <fcntl.h> names a flock() mode LOCK_WRITE as well; where both are seen, this header's
+// storage lock type is the one meant.
+#undef LOCK_WRITE
 #define LOCK_WRITE 1
 #define LOCK_EXCLUSIVE 2
 #define LOCK_ONLYONCE 4

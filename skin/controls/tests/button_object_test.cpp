@@ -19,6 +19,8 @@
 #include "skin_folder.h"
 #include "probe_canvas.h"
 
+namespace button_object_test {
+
 namespace {
 
 // Part 1 (push button) states 1-5, part 3 (check box) states 1-12, part 4 (group box).
@@ -242,3 +244,5 @@ TEST_F(ButtonObject, WithoutTheSkinTheControlPaintsItself) {
 }
 
 }  // namespace
+
+}  // namespace button_object_test

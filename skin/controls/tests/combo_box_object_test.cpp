@@ -19,6 +19,8 @@
 #include "skin_folder.h"
 #include "probe_canvas.h"
 
+namespace combo_box_object_test {
+
 namespace {
 
 COLORREF BorderColour(int state) { return RGB(200, 20 * state, 10); }
@@ -209,3 +211,5 @@ TEST_F(ComboBoxObject, ListBoxInsideTheSkinsBorderAndBrush) {
 }
 
 }  // namespace
+
+}  // namespace combo_box_object_test

@@ -15,6 +15,8 @@
 #include "ornatex/core/skin_manager.h"
 #include "skin_folder.h"
 
+namespace comctl32_control_object_test {
+
 namespace {
 
 constexpr char kTest[] = "ComCtl32ControlObject.FrameBarsFollowOnlyOnWindows9xBelowSix";
@@ -66,3 +68,5 @@ TEST(ComCtl32ControlObject, FrameBarsFollowOnlyOnWindows9xBelowSix) {
 }
 
 }  // namespace
+
+}  // namespace comctl32_control_object_test

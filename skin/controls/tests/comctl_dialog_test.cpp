@@ -17,6 +17,8 @@
 #include "skin_folder.h"
 #include "probe_canvas.h"
 
+namespace comctl_dialog_test {
+
 namespace {
 
 using namespace comctl_dialog;
@@ -164,3 +166,5 @@ TEST_F(ComCtlDialog, ProbesFollowEachControlsState) {
 }
 
 }  // namespace
+
+}  // namespace comctl_dialog_test

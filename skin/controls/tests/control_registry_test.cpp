@@ -12,6 +12,8 @@
 #include "ornatex/core/skin_manager.h"
 #include "ornatex/core/skin_object.h"
 
+namespace control_registry_test {
+
 namespace {
 
 TEST(ControlRegistry, EachControlClassAndAliasGetsItsObject) {
@@ -88,3 +90,5 @@ TEST(ControlRegistry, EachControlClassAndAliasGetsItsObject) {
 }
 
 }  // namespace
+
+}  // namespace control_registry_test

@@ -19,6 +19,8 @@
 #include "skin_folder.h"
 #include "probe_canvas.h"
 
+namespace date_time_object_test {
+
 namespace {
 
 COLORREF BorderColour(int state) { return RGB(20 * state, 0, 160); }
@@ -305,3 +307,5 @@ TEST_F(DateTimeObject, CalendarsTakeTheSkinsColoursAndGiveThemBack) {
 }
 
 }  // namespace
+
+}  // namespace date_time_object_test

@@ -19,6 +19,8 @@
 #include "skin_folder.h"
 #include "probe_canvas.h"
 
+namespace edit_object_test {
+
 namespace {
 
 constexpr COLORREF kEditBorder = RGB(200, 0, 0), kWindow = RGB(10, 20, 30), kMagenta = RGB(255, 0, 255);
@@ -190,3 +192,5 @@ TEST_F(EditObject, FrameBarsFollowTheControlBelowCommonControlsSix) {
 }
 
 }  // namespace
+
+}  // namespace edit_object_test

@@ -22,6 +22,8 @@
 #include "ornatex/core/skin_object.h"
 #include "skin_folder.h"
 
+namespace mdi_client_object_test {
+
 namespace {
 
 constexpr UINT kFirstChild = 0xFF00;
@@ -240,3 +242,5 @@ TEST_F(MdiClientObject, ClientBarsComeFromTheSkinOnceChildrenLieOutside) {
 }
 
 }  // namespace
+
+}  // namespace mdi_client_object_test

@@ -18,6 +18,8 @@
 #include "skin_folder.h"
 #include "probe_canvas.h"
 
+namespace progress_object_test {
+
 namespace {
 
 constexpr COLORREF kFace = RGB(128, 128, 128);
@@ -181,3 +183,5 @@ TEST_F(ProgressObject, StatusBarTakesItsHeightAgainWhenMetricsChange) {
 }
 
 }  // namespace
+
+}  // namespace progress_object_test

@@ -7,6 +7,8 @@
 #include "frame_fixture.h"
 #include "ornatex/controls/scroll_bar.h"
 
+namespace scrollbar_drawing_test {
+
 namespace {
 
 using frame_test::Canvas;
@@ -119,3 +121,5 @@ TEST_F(ScrollBarDrawing, HoverArrowsWhileThePointerIsOverTheBar) {
 }
 
 }  // namespace
+
+}  // namespace scrollbar_drawing_test

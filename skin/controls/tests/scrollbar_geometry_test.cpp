@@ -4,6 +4,8 @@
 
 #include "ornatex/controls/scroll_bar.h"
 
+namespace scrollbar_geometry_test {
+
 namespace {
 
 ScrollBarPosInfo Layout(RECT bar, int min, int max, UINT page, int pos, bool vertical = true, int arrow = 17) {
@@ -68,3 +70,5 @@ TEST(ScrollBarGeometry, PixelToPosition) {
 }
 
 }  // namespace
+
+}  // namespace scrollbar_geometry_test

@@ -21,6 +21,8 @@
 #include "ornatex/core/skin_manager.h"
 #include "skin_folder.h"
 
+namespace scrollbar_object_test {
+
 namespace {
 
 COLORREF Color(int part, int state) { return RGB(part * 25, state * 12, 77); }
@@ -237,3 +239,5 @@ TEST_F(ScrollBarObject, SizeGripIsTheSkinsSizeBox) {
 }
 
 }  // namespace
+
+}  // namespace scrollbar_object_test

@@ -15,6 +15,8 @@
 #include "frame_fixture.h"
 #include "ornatex/controls/scroll_bar.h"
 
+namespace scrollbar_tracking_test {
+
 namespace {
 
 struct Notification {
@@ -223,3 +225,5 @@ TEST_F(ScrollBarTracking, LoopCutShortStillEndsWithEndScroll) {
 }
 
 }  // namespace
+
+}  // namespace scrollbar_tracking_test

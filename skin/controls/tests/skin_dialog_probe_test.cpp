@@ -21,6 +21,8 @@
 #include "skin_dialog_fixture.h"
 #include "skin_folder.h"
 
+namespace skin_dialog_probe_test {
+
 namespace {
 
 using ornatex_test::ProbeColour;
@@ -255,3 +257,5 @@ TEST_F(SkinDialogProbe, PartsInEveryStateAndTheClassicLookBack) {
 }
 
 }  // namespace
+
+}  // namespace skin_dialog_probe_test

@@ -17,6 +17,8 @@
 #include "skin_folder.h"
 #include "probe_canvas.h"
 
+namespace tab_object_test {
+
 namespace {
 
 COLORREF TabColour(int state) { return RGB(60 * state, 0, 200); }
@@ -171,3 +173,5 @@ TEST_F(TabObject, APagesControlsLineUpWithThePagesTexture) {
 }
 
 }  // namespace
+
+}  // namespace tab_object_test

@@ -20,6 +20,8 @@
 #include "skin_folder.h"
 #include "probe_canvas.h"
 
+namespace toolbar_object_test {
+
 namespace {
 
 COLORREF ButtonColour(int state) { return RGB(40 * state, 100, 200); }
@@ -302,3 +304,5 @@ TEST_F(ToolBarObject, ErasingUsesTheSkinsBrushForASystemColourClassBrush) {
 }
 
 }  // namespace
+
+}  // namespace toolbar_object_test

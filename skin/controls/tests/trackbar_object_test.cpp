@@ -17,6 +17,8 @@
 #include "skin_folder.h"
 #include "probe_canvas.h"
 
+namespace trackbar_object_test {
+
 namespace {
 
 constexpr COLORREF kTick = RGB(255, 0, 0);
@@ -142,3 +144,5 @@ TEST_F(TrackBarObject, CustomDrawStagesComeInThePlainControlsOrder) {
 }
 
 }  // namespace
+
+}  // namespace trackbar_object_test

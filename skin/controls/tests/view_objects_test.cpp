@@ -18,6 +18,8 @@
 #include "skin_folder.h"
 #include "probe_canvas.h"
 
+namespace view_objects_test {
+
 namespace {
 
 COLORREF ItemColour(int state) { return RGB(30 * state, 200, 100); }
@@ -183,3 +185,5 @@ TEST_F(ViewObjects, AFrameBarsThumbScrollsTheListViewOnWindows9x) {
 }
 
 }  // namespace
+
+}  // namespace view_objects_test

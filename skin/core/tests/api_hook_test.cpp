@@ -15,6 +15,8 @@
 
 #include "ornatex/core/api_hook.h"
 
+namespace api_hook_test {
+
 namespace {
 
 // A Windows image of one page or more, laid out as the loader would map it: headers, one
@@ -189,3 +191,5 @@ TEST(ApiHook, ExcludedModulesOnThisSystem) {
 }
 
 }  // namespace
+
+}  // namespace api_hook_test

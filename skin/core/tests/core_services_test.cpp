@@ -17,6 +17,8 @@
 #include "ornatex/draw/color_manager.h"
 #include "ornatex/draw/draw_helpers.h"
 
+namespace core_services_test {
+
 namespace {
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -129,3 +131,5 @@ TEST(SkinMetrics, WithoutASchemaTheSystemsColoursAndNoBrushes) {
 }
 
 }  // namespace
+
+}  // namespace core_services_test

@@ -30,6 +30,8 @@
 #include "ornatex/schema/schema.h"
 #include "skin_folder.h"
 
+namespace frame_object_test {
+
 namespace {
 
 constexpr COLORREF kActive = RGB(200, 30, 30), kInactive = RGB(30, 30, 200), kEdge = RGB(0, 160, 0);
@@ -603,3 +605,5 @@ TEST_F(FrameObject, DisabledManagerLeavesADialogAsItWouldBeUnskinned) {
 }
 
 }  // namespace
+
+}  // namespace frame_object_test

@@ -17,6 +17,8 @@
 #include "ornatex/core/process.h"
 #include "ornatex/draw/color_manager.h"
 
+namespace menu_sound_threads_test {
+
 namespace {
 
 // The sounds recorded so far, waiting up to a deadline for `count` of them.
@@ -76,3 +78,5 @@ TEST(OrnatexProcess, DetachStopsTheSoundThreadAndFreesTheProcessObjects) {
 }
 
 }  // namespace
+
+}  // namespace menu_sound_threads_test

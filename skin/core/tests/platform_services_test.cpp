@@ -20,6 +20,8 @@
 #include "ornatex/core/module_list.h"
 #include "ornatex/core/platform_version.h"
 
+namespace platform_services_test {
+
 namespace {
 
 using Range = std::pair<uintptr_t, uintptr_t>;
@@ -202,3 +204,5 @@ TEST(ModuleHandle, MinimumVersionsAskTheModulesVersionRecord) {
 }
 
 }  // namespace
+
+}  // namespace platform_services_test

@@ -18,6 +18,8 @@
 #include "ornatex/schema/skin_class.h"
 #include "skin_folder.h"
 
+namespace skin_manager_test {
+
 namespace {
 
 class SkinManagerData : public ::testing::Test {
@@ -207,3 +209,5 @@ TEST(SkinManagerVersions, TheManagerKeepsThePlatformsVersions) {
 }
 
 }  // namespace
+
+}  // namespace skin_manager_test

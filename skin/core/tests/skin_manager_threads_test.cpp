@@ -12,6 +12,8 @@
 #include "ornatex/core/skin_manager.h"
 #include "ornatex/core/skin_object.h"
 
+namespace skin_manager_threads_test {
+
 namespace {
 std::atomic<int> g_detaches{0};
 std::atomic<int> g_freed{0};
@@ -63,3 +65,5 @@ TEST(SkinManagerThreads, RacingRemovesDetachEachObjectOnce) {
 }
 
 }  // namespace
+
+}  // namespace skin_manager_threads_test

@@ -17,6 +17,8 @@
 #include "ornatex/core/skin_manager.h"
 #include "ornatex/core/skin_object.h"
 
+namespace skin_object_test {
+
 namespace {
 
 constexpr UINT kProbe = WM_USER + 1;  // the test objects answer it with 55
@@ -408,3 +410,5 @@ TEST_F(SkinObjects, PagesOfPropertySheetsAndWizards) {
 }
 
 }  // namespace
+
+}  // namespace skin_object_test

@@ -10,6 +10,8 @@
 
 #include "ornatex/draw/color_manager.h"
 
+namespace color_manager_test {
+
 namespace {
 
 // Sets system colours for the test's lifetime.
@@ -140,3 +142,5 @@ TEST(ColorManager, LowColourDisplayByBitsPerPixel) {
 }
 
 }  // namespace
+
+}  // namespace color_manager_test

@@ -6,6 +6,8 @@
 #include "draw_fixture.h"
 #include "ornatex/draw/buffer_dc.h"
 
+namespace draw_buffers_test {
+
 using ornatex_test::Canvas;
 
 namespace {
@@ -104,3 +106,5 @@ TEST(BufferDCEx, HoldsExactlyTheRectangleAndDrawsInDestinationCoordinates) {
 }
 
 }  // namespace
+
+}  // namespace draw_buffers_test

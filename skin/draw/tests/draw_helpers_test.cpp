@@ -18,6 +18,8 @@
 #include "ornatex/draw/dc_guards.h"
 #include "ornatex/draw/draw_helpers.h"
 
+namespace draw_helpers_test {
+
 using ornatex_test::Canvas;
 
 namespace {
@@ -216,3 +218,5 @@ TEST_F(WindowTest, RectanglesOfWhatIsNoWindowAreEmpty) {
 }
 
 }  // namespace
+
+}  // namespace draw_helpers_test

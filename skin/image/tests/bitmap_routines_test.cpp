@@ -15,6 +15,8 @@
 #include "ornatex/draw/draw_helpers.h"
 #include "ornatex/image/bitmap_routines.h"
 
+namespace bitmap_routines_test {
+
 using namespace ornatex_test;
 
 namespace {
@@ -338,3 +340,5 @@ TEST_F(PictureFiles, OpaqueThirtyTwoBitBmpHasNoAlphaOnceAsked) {
 }
 
 }  // namespace
+
+}  // namespace bitmap_routines_test

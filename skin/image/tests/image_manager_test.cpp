@@ -15,6 +15,8 @@
 #include "ornatex/image/bitmap_routines.h"
 #include "ornatex/image/image_manager.h"
 
+namespace image_manager_test {
+
 using namespace ornatex_test;
 
 namespace {
@@ -264,3 +266,5 @@ TEST(ImageManagerArchive, RecordsThatWouldOverrunAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace image_manager_test

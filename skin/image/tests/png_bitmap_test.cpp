@@ -12,6 +12,8 @@
 #include "image_fixtures.h"
 #include "ornatex/image/png_bitmap.h"
 
+namespace png_bitmap_test {
+
 using namespace ornatex_test;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(PngBitmapRefusals, ResourcesOfNineBytesOrFewerAreNotDecoded) {
 }
 
 }  // namespace
+
+}  // namespace png_bitmap_test

@@ -22,6 +22,8 @@
 #include "ornatex/menu/popup_menu.h"
 #include "ornatex/schema/schema.h"
 
+namespace application_frame_test {
+
 namespace {
 
 using namespace menutest;
@@ -398,3 +400,5 @@ TEST_F(AppFrame, CapturesShowTheSkinnedBarAndTheOpenMenusParts) {
 }
 
 }  // namespace
+
+}  // namespace application_frame_test

@@ -13,6 +13,8 @@
 #include "ornatex/menu/menu_loop.h"
 #include "ornatex/menu/popup_menu.h"
 
+namespace menu_loop_test {
+
 namespace {
 
 using namespace menutest;
@@ -386,3 +388,5 @@ TEST_F(SkinMenuLoop, NotifyByPositionSendsMenuCommandAndKeysWalkSubmenus) {
 }
 
 }  // namespace
+
+}  // namespace menu_loop_test

@@ -12,6 +12,8 @@
 #include "menu_test_support.h"
 #include "ornatex/menu/menu_loop.h"
 
+namespace menu_sounds_threads_test {
+
 namespace {
 
 using namespace menutest;
@@ -51,3 +53,5 @@ TEST_F(SkinMenuSounds, PopupAndCommandSoundsReachTheSink) {
 }
 
 }  // namespace
+
+}  // namespace menu_sounds_threads_test

@@ -15,6 +15,8 @@
 #include "ornatex/menu/menu_loop.h"
 #include "ornatex/menu/popup_menu.h"
 
+namespace popup_menu_test {
+
 namespace {
 
 using namespace menutest;
@@ -280,3 +282,5 @@ TEST_F(PopupFixture, TrackedPopupsStayOnAMonitorAtNegativeCoordinates) {
 }
 
 }  // namespace
+
+}  // namespace popup_menu_test

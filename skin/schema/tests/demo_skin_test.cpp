@@ -17,6 +17,8 @@
 #include "ornatex/image/bitmap_routines.h"
 #include "ornatex/schema/demo_skin.h"
 
+namespace demo_skin_test {
+
 namespace {
 
 // A strip the demo skin wrote, read through the skin's own bitmap loader.
@@ -170,3 +172,5 @@ TEST_F(DemoSkin, LoadsWithoutAReport) {
 }
 
 }  // namespace
+
+}  // namespace demo_skin_test

@@ -11,6 +11,8 @@
 #include "ornatex/core/api_hook.h"
 #include "ornatex/core/caption_button.h"
 
+namespace frame_drawing_test {
+
 namespace {
 
 using frame_test::Canvas;
@@ -227,3 +229,5 @@ TEST_F(FrameDrawing, PlainFrameAndClientEdge) {
 }
 
 }  // namespace
+
+}  // namespace frame_drawing_test

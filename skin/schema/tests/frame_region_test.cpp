@@ -7,6 +7,8 @@
 #include "frame_region_record.h"
 #include "ornatex/core/monitor_service.h"
 
+namespace frame_region_test {
+
 namespace {
 
 using frame_test::SkinFolder;
@@ -124,3 +126,5 @@ TEST_F(FrameRegion, MaximisedWindowIsCutToItsVisiblePart) {
 }
 
 }  // namespace
+
+}  // namespace frame_region_test

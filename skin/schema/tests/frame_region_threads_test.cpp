@@ -6,6 +6,8 @@
 
 #include "frame_fixture.h"
 
+namespace frame_region_threads_test {
+
 namespace {
 
 TEST(FrameRegionThreads, ReloadingMetricsWhileRegionsAreBuilt) {
@@ -29,3 +31,5 @@ TEST(FrameRegionThreads, ReloadingMetricsWhileRegionsAreBuilt) {
 }
 
 }  // namespace
+
+}  // namespace frame_region_threads_test

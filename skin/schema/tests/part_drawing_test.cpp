@@ -15,6 +15,8 @@
 #include "ornatex/schema/skin_loader.h"
 #include "ornatex/schema/skin_writer.h"
 
+namespace part_drawing_test {
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -174,3 +176,5 @@ TEST_F(PartDrawing, TextInThePartsColourWithItsShadow) {
 }
 
 }  // namespace
+
+}  // namespace part_drawing_test

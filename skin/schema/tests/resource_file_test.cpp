@@ -21,6 +21,8 @@
 #include "ornatex/schema/schema.h"
 #include "ornatex/schema/skin_image.h"
 
+namespace resource_file_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -253,3 +255,5 @@ TEST(SkinPackage, PackingNamesTheFileItCannotUse) {
 }
 
 }  // namespace
+
+}  // namespace resource_file_test

@@ -14,6 +14,8 @@
 #include "ornatex/schema/schema.h"
 #include "ornatex/schema/skin_loader.h"
 
+namespace schema_test {
+
 namespace {
 
 void Int(CKtkSkinManagerSchema& schema, int c, int p, int s, int id, LONG value) {
@@ -197,3 +199,5 @@ TEST(SkinMetrics, OverASkinTheSkinsValuesElseDefaultsAndTheSystems) {
 }
 
 }  // namespace
+
+}  // namespace schema_test

@@ -18,6 +18,8 @@
 #include "ornatex/schema/color_filter.h"
 #include "ornatex/schema/skin_image.h"
 
+namespace skin_image_test {
+
 namespace {
 
 constexpr COLORREF kNone = 0xFFFFFFFFu;
@@ -256,3 +258,5 @@ TEST(SkinImage, LoadsAlphaResourcesPremultiplied) {
 }
 
 }  // namespace
+
+}  // namespace skin_image_test

@@ -13,6 +13,8 @@
 #include <plastrum/present/text/FontConfig.h>
 #include <plastrum/present/text/TextCaches.h>
 
+namespace text_caches_test {
+
 using namespace Present::Text;
 
 namespace {
@@ -237,3 +239,5 @@ TEST(TextCaches, GlyphBitmapCacheEmpties) {
   FreeGlyphBitmapCache(&cache);
   EXPECT_FALSE(cache.usable);
 }
+
+}  // namespace text_caches_test

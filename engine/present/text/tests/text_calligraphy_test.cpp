@@ -12,6 +12,8 @@
 
 #include "text_layout_support.h"
 
+namespace text_calligraphy_test {
+
 using namespace Present::Text;
 using texttest::Canvas;
 using texttest::MakeFormat;
@@ -169,3 +171,5 @@ TEST(CalligraphySettings, ResolutionsOfAPaintRecordAndOfAContext) {
   EXPECT_EQ(context.drawingResolutionX, 193);
   EXPECT_FLOAT_EQ(context.drawingScaleX, 192.6f);
 }
+
+}  // namespace text_calligraphy_test

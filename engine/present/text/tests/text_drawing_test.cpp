@@ -9,6 +9,8 @@
 
 #include "text_layout_support.h"
 
+namespace text_drawing_test {
+
 using namespace Present::Text;
 using texttest::Bound;
 using texttest::Canvas;
@@ -178,3 +180,5 @@ TEST_F(TextDrawingTest, OpaqueRectangleAndNothingToDraw) {
   b.context->object = nullptr;
   EXPECT_FALSE(DrawTextRuns(u"x", b.context, 0, 0, 0, nullptr, 1, nullptr));
 }
+
+}  // namespace text_drawing_test

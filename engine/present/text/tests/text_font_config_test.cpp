@@ -15,6 +15,8 @@
 
 #include "text_test_support.h"
 
+namespace text_font_config_test {
+
 using namespace Present::Text;
 using texttest::kConfig1Header;
 using texttest::kConfig2Header;
@@ -282,3 +284,5 @@ TEST(TextFontConfig, FullNamesAndClasses) {
   EXPECT_EQ(NextClassMember(u"DejaVu Sans", false, member, LF_FACESIZE), 1);
   EXPECT_EQ(NextClassMember(u"Nowhere", false, member, LF_FACESIZE), 0);
 }
+
+}  // namespace text_font_config_test

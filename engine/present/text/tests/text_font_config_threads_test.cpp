@@ -11,6 +11,8 @@
 
 #include "text_test_support.h"
 
+namespace text_font_config_threads_test {
+
 using namespace Present::Text;
 
 namespace {
@@ -48,3 +50,5 @@ TEST(TextFontConfigThreads, FirstReadsTogetherLoadOnceAndSeeItWhole) {
 }
 
 }  // namespace
+
+}  // namespace text_font_config_threads_test

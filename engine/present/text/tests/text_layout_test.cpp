@@ -14,6 +14,8 @@
 
 #include "text_layout_support.h"
 
+namespace text_layout_test {
+
 using namespace Present::Text;
 using texttest::Bound;
 using texttest::Canvas;
@@ -300,3 +302,5 @@ TEST_F(TextLayoutTest, LongTextsLayOutWhole) {
   ASSERT_TRUE(DrawTextRuns(text.c_str(), b.context, 0, 10, 0, nullptr, static_cast<int>(text.size()), nullptr));
   EXPECT_GT(canvas.Ink(0, 0, 256, 64), 50);
 }
+
+}  // namespace text_layout_test

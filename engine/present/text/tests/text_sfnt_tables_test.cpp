@@ -7,6 +7,8 @@
 
 #include <plastrum/present/text/SfntTables.h>
 
+namespace text_sfnt_tables_test {
+
 using namespace Present::Text;
 
 namespace {
@@ -194,3 +196,5 @@ TEST(TextSfntTables, LyingTablesReadNothingOutside) {
   EXPECT_EQ(names[0].language, 0x409);
   EXPECT_EQ(ReadUnitsPerEm(nullptr, 0), 0);
 }
+
+}  // namespace text_sfnt_tables_test

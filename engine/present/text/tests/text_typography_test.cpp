@@ -10,6 +10,8 @@
 #include <plastrum/present/text/CharClass.h>
 #include <plastrum/present/text/Typography.h>
 
+namespace text_typography_test {
+
 using namespace Present::Text;
 
 namespace {
@@ -146,3 +148,5 @@ TEST(TextTypography, FontQuestions) {
   EXPECT_TRUE(t->TestFontFlags(&q, 2));
   EXPECT_EQ(q.codePage, 932u);
 }
+
+}  // namespace text_typography_test
