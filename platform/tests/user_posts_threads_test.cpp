@@ -11,6 +11,8 @@
 
 #include "user_test_support.h"
 
+namespace user_posts_threads_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -176,3 +178,5 @@ TEST(UserPosts, AWindowDestroyedByAnotherThreadTakesItsPostsWithIt) {
 }
 
 }  // namespace
+
+}  // namespace user_posts_threads_test

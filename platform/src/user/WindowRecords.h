@@ -45,7 +45,7 @@ class KeptBlocks {
         return block;
       }
     }
-    return ::operator new(Size, std::align_val_t{Align});
+    return ::operator new (Size, std::align_val_t{Align});
   }
 
   static void Give(void* p) {
@@ -57,7 +57,7 @@ class KeptBlocks {
         return;
       }
     }
-    ::operator delete(p, std::align_val_t{Align});
+    ::operator delete (p, std::align_val_t{Align});
   }
 
  private:
