@@ -22,14 +22,8 @@ class PackageFilesTest : public XMindTest {};
 
 // A file store of the fixed slots alone that hands everything on to the host's, noting what
 // it was given: each stored file's bytes as they were when it was stored.
-class RecordingStore : public IVtlFileStore {
+class RecordingStore : public xmind_test::StackObject<IVtlFileStore> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    if (out) *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
   ULONG_PTR KeyForValue(ULONG_PTR value) override { return real_->KeyForValue(value); }
   BOOL DropKey(ULONG_PTR key) override { return real_->DropKey(key); }
   LONG GetAttachmentPath(ULONG_PTR handle, LPWSTR path) override { return real_->GetAttachmentPath(handle, path); }
@@ -70,15 +64,9 @@ class RecordingBytesStore : public RecordingStore, public IVtlFileStoreBytes {
   bool refuses_;
 };
 
-class StoreApplication : public IVtlApplication {
+class StoreApplication : public xmind_test::StackObject<IVtlApplication> {
  public:
   explicit StoreApplication(IVtlFileStore* store) : store_(store) {}
-  HRESULT QueryInterface(REFIID, void** out) override {
-    if (out) *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
   IVtlDocumentManager* GetDocumentManager() override { return real_->GetDocumentManager(); }
   IVtlFileStore* GetFileStore() override { return store_; }
   IVtlFontList* GetFontList() override { return real_->GetFontList(); }

@@ -28,14 +28,8 @@ std::string ErrorText() {
 }
 
 // The host's application with no XML factory.
-class NoXmlApplication : public IVtlApplication {
+class NoXmlApplication : public xmind_test::StackObject<IVtlApplication> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    if (out) *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
   IVtlDocumentManager* GetDocumentManager() override { return real_->GetDocumentManager(); }
   IVtlFileStore* GetFileStore() override { return real_->GetFileStore(); }
   IVtlFontList* GetFontList() override { return real_->GetFontList(); }

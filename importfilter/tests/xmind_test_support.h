@@ -103,6 +103,19 @@ class XMindTest : public vantorel::testing::HostLeakCheck {
 
 using namespace import_test;
 
+// IUnknown's answers for a stand-in that lives on one test's stack: no other interface, and
+// no count to keep.
+template <class Interface>
+class StackObject : public Interface {
+ public:
+  HRESULT QueryInterface(REFIID, void** out) override {
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+};
+
 // Counts over a topic and its subtree.
 struct Census {
   size_t topics = 0, floating = 0, callouts = 0;
