@@ -92,7 +92,7 @@ class Steps {
  public:
   void Reach(int step) { step_.store(step); }
   bool Await(int step) {
-    return ::Await([&] { return step_.load() >= step; });
+    return user_posts_threads_test::Await([&] { return step_.load() >= step; });
   }
 
  private:
@@ -161,7 +161,7 @@ TEST(UserPosts, AWindowDestroyedByAnotherThreadTakesItsPostsWithIt) {
     EXPECT_EQ(msg.hwnd, child);
     steps.Reach(1);
     // Serves the destruction's sends (a look for a message nobody posts) until it is over.
-    const bool over = ::Await([&] {
+    const bool over = user_posts_threads_test::Await([&] {
       PeekMessageW(&msg, nullptr, WM_APP + 100, WM_APP + 100, PM_NOREMOVE);
       return !IsWindow(parent);
     });
