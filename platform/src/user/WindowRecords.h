@@ -38,10 +38,10 @@ class KeptBlocks {
 
   static void* Take() {
     if constexpr (KX2_KEEP_WINDOW_RECORDS) {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (Free* block = free_) {
-        free_ = block->next;
-        --count_;
+      std::lock_guard<std::mutex> guard(list_.lock);
+      if (Free* block = list_.open ? list_.free : nullptr) {
+        list_.free = block->next;
+        --list_.count;
         return block;
       }
     }
@@ -50,10 +50,10 @@ class KeptBlocks {
 
   static void Give(void* p) {
     if constexpr (KX2_KEEP_WINDOW_RECORDS) {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (count_ < kKeptRecords) {
-        free_ = ::new (p) Free{free_};
-        ++count_;
+      std::lock_guard<std::mutex> guard(list_.lock);
+      if (list_.open && list_.count < kKeptRecords) {
+        list_.free = ::new (p) Free{list_.free};
+        ++list_.count;
         return;
       }
     }
@@ -65,9 +65,26 @@ class KeptBlocks {
     Free* next;
   };
   static_assert(Size >= sizeof(Free) && Align >= alignof(Free));
-  static inline std::mutex lock_;
-  static inline Free* free_ = nullptr;
-  static inline std::size_t count_ = 0;
+
+  // The kept blocks go back to the heap when the library is unloaded (or the process ends),
+  // so that loading and unloading it leaves nothing behind; a record freed later in the same
+  // teardown goes to the heap directly.
+  struct List {
+    std::mutex lock;
+    Free* free = nullptr;
+    std::size_t count = 0;
+    bool open = true;
+    ~List() {
+      std::lock_guard<std::mutex> guard(lock);
+      open = false;
+      while (Free* block = free) {
+        free = block->next;
+        ::operator delete (block, std::align_val_t{Align});
+      }
+      count = 0;
+    }
+  };
+  static inline List list_;
 };
 
 // The allocator std::allocate_shared is given for a window: the record and its reference
