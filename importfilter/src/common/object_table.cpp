@@ -15,10 +15,14 @@ bool HasObjectTableEntry(IVtlModel* model, const GUID& guid) {
   return static_cast<bool>(entry);
 }
 
+IVtlFileStore* HostFileStore(IVtlApplication* application) {
+  IVtlApplication* app = application ? application : FoliantHostApplication();
+  return app ? app->GetFileStore() : nullptr;
+}
+
 bool StoredFile::Store(LPCWSTR path, IVtlApplication* application) {
   Reset();
-  IVtlApplication* app = application ? application : FoliantHostApplication();
-  store_.reset(app && path ? app->GetFileStore() : nullptr);
+  store_.reset(path ? HostFileStore(application) : nullptr);
   key_ = store_ ? store_->StoreFile(path, 0, 1) : 0;
   if (!key_) store_.reset();
   return key_ != 0;
@@ -27,8 +31,7 @@ bool StoredFile::Store(LPCWSTR path, IVtlApplication* application) {
 bool StoredFile::StoreBytes(LPCWSTR name, const void* bytes, uint64_t size, IVtlApplication* application) {
   Reset();
   if (!name || size > IVtlFileStoreBytes::kMaxBytes) return false;
-  IVtlApplication* app = application ? application : FoliantHostApplication();
-  store_.reset(app ? app->GetFileStore() : nullptr);
+  store_.reset(HostFileStore(application));
   auto* memory = dynamic_cast<IVtlFileStoreBytes*>(store_.get());
   key_ = memory ? memory->StoreBytes(name, bytes, size) : 0;
   if (!key_) store_.reset();

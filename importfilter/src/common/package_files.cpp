@@ -3,7 +3,6 @@
 
 #include <basalt/file_io.h>
 #include <basalt/path_util.h>
-#include <foliant/host_binding.h>
 #include <foliant/zip/tq_xml_storage.h>
 #include <kx2/Ref.h>
 
@@ -71,8 +70,7 @@ bool PackageFiles::NextName(LPCWSTR extension, WCHAR* name) {
 
 bool PackageFiles::StoreTakesBytes() {
   if (!takesBytes_) {
-    IVtlApplication* app = application_ ? application_ : FoliantHostApplication();
-    kx2::Ref<IVtlFileStore> store(app ? app->GetFileStore() : nullptr);
+    kx2::Ref<IVtlFileStore> store(HostFileStore(application_));
     takesBytes_ = dynamic_cast<IVtlFileStoreBytes*>(store.get()) != nullptr;
   }
   return *takesBytes_;

@@ -18,6 +18,10 @@ bool HasObjectTableEntry(IVtlModel* model, const GUID& guid);
 
 // A copy of a file kept by the host's file store (its key), made once and named by as many
 // table entries or pictures as need it; the key is dropped with the object.
+// The file store of `application` (the loaded host's when null), with a reference of the
+// caller's; null when there is no application.
+IVtlFileStore* HostFileStore(IVtlApplication* application);
+
 class StoredFile {
  public:
   StoredFile() = default;
