@@ -224,7 +224,7 @@ TEST(XmlParser, Utf8ReadsAsTheConvertedText) {
       "<a\xFF></a\xFE>",                                                  // both read as U+FFFD
       "<a v=\"\x80&amp;\xBF\">t\xF5\xF8x&lt;\xC1</a>",                    // in values and text
       "<a v=\"\xF0\x9F\x98\x80\">\xF4\x90\x80\x80 \xF0\x9F\x98\x80</a>",  // four bytes, too large
-      "<a x=\"1\"\xE2\x80\x83y=\"2\"\xE3\x80\x80/>",                      // white space above ASCII
+      "<a x=\"1\"\xE2\x80\x83y=\"2\"\xC2\xA0z=\"3\"\xE3\x80\x80/>",       // white space above ASCII
       "<a>\xE3\x80\x80 t \xC2\xA0</a>",                                   // trimmed or kept
       "<r><\xE6\x97\xA5\xF0\x9F\x98\x80>\xFF</\xE6\x97\xA5x></r>",        // mismatch after wide text
       "<\xC3\xA9 x\xC3\xA9",                                              // unterminated attribute
