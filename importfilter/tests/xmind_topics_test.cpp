@@ -22,7 +22,8 @@ TEST_F(XMindTopics, StructurePositionNumberingFoldingAndChildKinds) {
         <topic id="b" branch="folded"><title>B</title>
           <numbering number-format="org.xmind.numbering.lowercase"><prefix>Step</prefix><suffix>)</suffix></numbering></topic>
       </topics>
-      <topics type="callout"><topic><title>Call</title></topic></topics>
+      <topics type="callout"><topic><title>Call</title><numbering number-format="org.xmind.numbering.roman"/></topic>
+      </topics>
       <topics type="detached"><topic><title>Free</title><position svg:x="369" svg:y="248"/></topic></topics>
       <topics type="summary"><topic id="s"><title>Unnamed summary topic</title></topic></topics>
     </children></topic>)x"),
@@ -46,7 +47,12 @@ TEST_F(XMindTopics, StructurePositionNumberingFoldingAndChildKinds) {
   EXPECT_EQ(Text(Member(Member(Format(b), "numbering"), "level-0-pattern")), "Step #1. )");
   EXPECT_EQ(Int(Member(Member(Format(b), "numbering"), "level-8-style")), 2);
 
-  EXPECT_EQ(Text(Member(TopicAt(document, {2}), "placement")), "callout");
+  // Numbered as A is, the callout still has a numbering of its own.
+  const Value* call = TopicAt(document, {2});
+  EXPECT_EQ(Text(Member(call, "placement")), "callout");
+  EXPECT_EQ(Text(Member(Format(call), "numbering-owner")), "topic C/Call");
+  EXPECT_EQ(Int(Member(Member(Format(call), "numbering"), "level-8-style")), 3);
+  EXPECT_EQ(Text(Member(Format(a), "numbering-owner")), "topic C/A");
   const Value* free = TopicAt(document, {3});
   EXPECT_EQ(Text(Member(free, "placement")), "floating");
   EXPECT_EQ(Int(Member(Format(free), "x")), 36900);

@@ -82,7 +82,7 @@ PackageFiles::MemoryResult PackageFiles::StoreFromMemory(TqXMLStorage& package, 
   // A buffer of the readers' pool: a fresh one of a kilobyte or more would have the C
   // allocator sweep its small free blocks first. The two spare bytes take the reader's
   // terminator, and give an empty entry a buffer too.
-  std::vector<uint8_t> buffer = TakeReaderBuffer();
+  ReaderBuffer buffer = TakeReaderBuffer();
   buffer.resize(static_cast<size_t>(size) + 2);
   const int32_t read = package.ReadEntry(entry.c_str(), buffer.data(), static_cast<uint32_t>(buffer.size()));
   MemoryResult result = MemoryResult::kUnreadable;

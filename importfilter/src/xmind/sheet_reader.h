@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -104,6 +105,9 @@ class SheetReader : public ImportSession {
   GUID resourceGroup_{};  // when the host's table has no resource group
   std::map<std::u16string, GUID> labelEntries_;
   std::map<std::u16string, GUID> resourceEntries_;
+  // Numbering formats made for this sheet, by number style, prefix and suffix.
+  using NumberingKey = std::tuple<LONG, std::u16string, std::u16string>;
+  std::map<NumberingKey, ObjectRef> numberingFormats_;
 };
 
 }  // namespace foliant::xmind

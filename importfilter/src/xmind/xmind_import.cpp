@@ -147,11 +147,10 @@ int XMindImport::LoadXMLEntry(LPCWSTR entryName) {
   // Two spare bytes keep the text terminated whatever its encoding. The entry is decoded
   // over the buffer and the reader terminates it, so the buffer is not cleared first:
   // clearing it would touch every page of a large entry once more. A buffer of a usual
-  // size is one the package readers reuse (only the part past its old size is cleared
-  // when it grows).
+  // size is one the package readers reuse, which is not cleared when it grows either.
   const uint32_t capacity = std::max(size, kMinXmlBuffer) + 2u;
   struct PooledBuffer {
-    std::vector<uint8_t> bytes;
+    foliant::ReaderBuffer bytes;
     ~PooledBuffer() { foliant::ReturnReaderBuffer(std::move(bytes)); }
   } pooled;
   std::unique_ptr<BYTE[]> large;

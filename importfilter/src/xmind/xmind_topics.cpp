@@ -32,6 +32,33 @@ LONG NumberStyle(const std::u16string& format) {
   return 0;
 }
 
+// A numbering format of nine levels, "#1." to "#1.#2. ... #9", in `style`, with the
+// prefix and suffix around the first level's number. Its owner is left null for the
+// caller to set; the owner keeps the place it has in a format made for one topic alone.
+ObjectRef NumberingFormat(LONG style, const std::u16string& prefix, const std::u16string& suffix) {
+  ObjectRef format = NewObject(kClassFormat);
+  if (!format) return ObjectRef();
+  SetNumber(format.get(), kPropFormatNumbering, kPropEnum, 1);
+  SetGuid(format.get(), kPropFormatNumberingOwner, GUID{});
+  SetNumber(format.get(), kPropFormatNumberingDepth, kPropEnum, 9);
+  ObjectRef levels(format->GetObject(kClassNumbering, kClassNumbering));
+  if (levels) {
+    std::u16string first = prefix.empty() ? u"" : prefix + u" ";
+    first += u"#1.";
+    if (!suffix.empty()) first += u" " + suffix;
+    SetNumber(levels.get(), 0x405a, kPropEnum, style);
+    SetText(levels.get(), 0x4050, first);
+    std::u16string pattern = u"#1";
+    for (USHORT level = 1; level <= 8; ++level) {
+      pattern += u".#";
+      pattern += static_cast<char16_t>(u'1' + level);
+      SetNumber(levels.get(), static_cast<USHORT>(0x405a + level), kPropEnum, style);
+      SetText(levels.get(), static_cast<USHORT>(0x4050 + level), pattern);
+    }
+  }
+  return format;
+}
+
 }  // namespace
 
 SheetReader::SheetReader(XMindImport& importer, ImportState& state, IVtlDocument* document, IVtlModel* model)
@@ -238,31 +265,22 @@ void SheetReader::ImportPosition(IVtlObject* node, IKX2XMLElement* position) {
 
 void SheetReader::ImportNumbering(IVtlObject* node, IKX2XMLElement* numbering) {
   const LONG style = NumberStyle(AttributeText(numbering, u"number-format"));
-  const std::u16string prefix = ElementText(ChildNamed(numbering, u"prefix").get());
-  const std::u16string suffix = ElementText(ChildNamed(numbering, u"suffix").get());
-
-  ObjectRef format = NewObject(kClassFormat);
+  std::u16string prefix = ElementText(ChildNamed(numbering, u"prefix").get());
+  std::u16string suffix = ElementText(ChildNamed(numbering, u"suffix").get());
   GUID guid{};
-  if (!format || !node->GetGuid(&guid)) return;
-  SetNumber(format.get(), kPropFormatNumbering, kPropEnum, 1);
-  SetGuid(format.get(), kPropFormatNumberingOwner, guid);
-  SetNumber(format.get(), kPropFormatNumberingDepth, kPropEnum, 9);
-  ObjectRef levels(format->GetObject(kClassNumbering, kClassNumbering));
-  if (levels) {
-    std::u16string first = prefix.empty() ? u"" : prefix + u" ";
-    first += u"#1.";
-    if (!suffix.empty()) first += u" " + suffix;
-    SetNumber(levels.get(), 0x405a, kPropEnum, style);
-    SetText(levels.get(), 0x4050, first);
-    std::u16string pattern = u"#1";
-    for (USHORT level = 1; level <= 8; ++level) {
-      pattern += u".#";
-      pattern += static_cast<char16_t>(u'1' + level);
-      SetNumber(levels.get(), static_cast<USHORT>(0x405a + level), kPropEnum, style);
-      SetText(levels.get(), static_cast<USHORT>(0x4050 + level), pattern);
-    }
+  if (!node->GetGuid(&guid)) return;
+  // The host copies a format into the topic, so one format of nine levels serves every
+  // topic of the sheet numbered alike: only its owner changes from one topic to the next.
+  NumberingKey key{style, std::move(prefix), std::move(suffix)};
+  auto found = numberingFormats_.find(key);
+  if (found == numberingFormats_.end()) {
+    ObjectRef made = NumberingFormat(style, std::get<1>(key), std::get<2>(key));
+    if (!made) return;
+    found = numberingFormats_.emplace(std::move(key), std::move(made)).first;
   }
-  ApplyFormat(node, format.get());
+  IVtlObject* format = found->second.get();
+  SetGuid(format, kPropFormatNumberingOwner, guid);
+  ApplyFormat(node, format);
 }
 
 }  // namespace foliant::xmind

@@ -14,7 +14,7 @@ constexpr size_t kPooledBuffers = 8;
 
 struct Pool {
   std::mutex lock;
-  std::vector<std::vector<uint8_t>> buffers;
+  std::vector<ReaderBuffer> buffers;
 };
 
 // No static object, so that a reader closed late in the process's exit can still give its
@@ -26,16 +26,16 @@ Pool& ThePool() {
 
 }  // namespace
 
-std::vector<uint8_t> TakeReaderBuffer() {
+ReaderBuffer TakeReaderBuffer() {
   Pool& pool = ThePool();
   std::lock_guard<std::mutex> guard(pool.lock);
   if (pool.buffers.empty()) return {};
-  std::vector<uint8_t> buffer = std::move(pool.buffers.back());
+  ReaderBuffer buffer = std::move(pool.buffers.back());
   pool.buffers.pop_back();
   return buffer;
 }
 
-void ReturnReaderBuffer(std::vector<uint8_t>&& buffer) {
+void ReturnReaderBuffer(ReaderBuffer&& buffer) {
   if (buffer.capacity() == 0 || buffer.capacity() > kLargestReaderBuffer) return;
   Pool& pool = ThePool();
   std::lock_guard<std::mutex> guard(pool.lock);

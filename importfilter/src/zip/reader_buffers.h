@@ -10,14 +10,16 @@
 #include <cstdint>
 #include <vector>
 
+#include <foliant/zip/reader_buffer.h>
+
 namespace foliant {
 
 // The largest buffer the pool keeps.
 constexpr size_t kLargestReaderBuffer = 1u << 20;
 
 // A buffer from the pool (empty when the pool has none), of whatever size it was left at.
-std::vector<uint8_t> TakeReaderBuffer();
+ReaderBuffer TakeReaderBuffer();
 // Gives a buffer back; one too large to keep, or past the pool's count, is freed.
-void ReturnReaderBuffer(std::vector<uint8_t>&& buffer);
+void ReturnReaderBuffer(ReaderBuffer&& buffer);
 
 }  // namespace foliant

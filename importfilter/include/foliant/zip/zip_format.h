@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <foliant/zip/reader_buffer.h>
+
 // Why the last open or decode of a reader failed, in the reader's terms; the storage
 // turns it into a sentence a user can act on.
 struct ZipFailure {
@@ -136,8 +138,8 @@ class ZipFormat {
   void* file_ = nullptr;  // the platform file handle, null when closed
   int64_t fileLength_ = 0;
   std::vector<ZipEntry> entries_;
-  std::vector<uint8_t> window_;  // the file from windowStart_ on
+  foliant::ReaderBuffer window_;  // the file from windowStart_ on
   int64_t windowStart_ = 0;
-  std::vector<uint8_t> output_;  // decoded output on its way to a file
+  foliant::ReaderBuffer output_;  // decoded output on its way to a file
   ZipFailure failure_;
 };
