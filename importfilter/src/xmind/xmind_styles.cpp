@@ -32,7 +32,7 @@ std::u16string_view KeptName(LPCWSTR name) {
   if (!name) return {};
   const std::u16string_view given(name);
   for (std::u16string_view kept : kStyleNames)
-    if (EqualsNoCase(given, kept)) return kept;
+    if (kept.size() == given.size() && EqualsNoCase(given, kept)) return kept;
   return {};
 }
 

@@ -115,14 +115,17 @@ LPCWSTR Attribute(IKX2XMLElement* element, std::u16string_view name) {
 ElementAttributeSet::ElementAttributeSet(IKX2XMLElement* element) : element_(element) {
   const LONG count = element ? element->GetAttributeCount() : 0;
   names_.reserve(static_cast<size_t>(std::max<LONG>(count, 0)));
-  for (LONG i = 0; i < count; ++i) names_.push_back(element->GetAttributeName(i));
+  for (LONG i = 0; i < count; ++i)
+    if (LPCWSTR name = element->GetAttributeName(i)) names_.emplace_back(name);
 }
 
 LPCWSTR ElementAttributeSet::Get(std::u16string_view name) const {
-  for (LPCWSTR candidate : names_)
-    if (candidate && name == candidate) return element_->GetAttribute(candidate);
-  for (LPCWSTR candidate : names_)
-    if (candidate && EqualsNoCase(candidate, name)) return element_->GetAttribute(candidate);
+  // Each name is asked for on every topic, and most are absent: the names' lengths are
+  // measured once, when the set is made, not at every comparison.
+  for (std::u16string_view candidate : names_)
+    if (name == candidate) return element_->GetAttribute(candidate.data());
+  for (std::u16string_view candidate : names_)
+    if (EqualsNoCase(candidate, name)) return element_->GetAttribute(candidate.data());
   // Namespace declarations are no attributes the element lists, but the element answers
   // their names.
   if (name.substr(0, 5) == u"xmlns") return Attribute(element_, name);

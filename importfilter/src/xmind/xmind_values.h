@@ -60,7 +60,7 @@ class ElementAttributeSet {
 
  private:
   IKX2XMLElement* element_;
-  std::vector<LPCWSTR> names_;
+  std::vector<std::u16string_view> names_;  // each a whole terminated name
 };
 // The element's text (every descendant text node), empty when none.
 std::u16string ElementText(IKX2XMLElement* element);
