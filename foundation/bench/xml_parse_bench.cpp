@@ -1,6 +1,6 @@
 // Parsing a large FreeMind-style map into the XML object model, beside pugixml on the same
-// text (UTF-16LE) and on its UTF-8 form (pugixml's own encoding); our reader from the same
-// UTF-8 bytes (XMLDocument::LoadUtf8) beside pugixml's load_buffer on them; and LoadFile of
+// text (UTF-16LE, as our reader takes it) and on its UTF-8 form (pugixml's own encoding);
+// from UTF-8 bytes (converted, then parsed) beside pugixml on the same bytes; and LoadFile of
 // the map as a UTF-16LE file beside pugixml's load_file of the same file.
 // Each iteration parses into a fresh document and frees it; the Free benchmarks time only
 // the freeing of a parsed document, which is a large share of a whole parse.
@@ -120,20 +120,8 @@ void BM_PugixmlLoadUtf8(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Map().Utf8().size()));
 }
 
-// Our reader from the UTF-8 bytes as they lie (LoadUtf8 decodes only the runs it keeps).
+// Our reader from the UTF-8 bytes: the conversion to its UTF-16 and the parse.
 void BM_BasaltXMLDocumentLoadFromUtf8(benchmark::State& state) {
-  const std::string& bytes = Map().Utf8();
-  for (auto _ : state) {
-    Basalt::XMLDom::XMLDocument doc;
-    const char* end = doc.LoadUtf8(bytes.c_str(), nullptr);
-    if (!end || doc.parseInfo.errorOccurred) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(end);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
-}
-
-// For reference: what callers did before LoadUtf8, the whole text converted, then parsed.
-void BM_BasaltXMLDocumentConvertThenLoadUtf8(benchmark::State& state) {
   const std::string& bytes = Map().Utf8();
   for (auto _ : state) {
     const std::u16string text = kx2::Utf8ToUtf16(bytes);
@@ -228,7 +216,6 @@ BENCHMARK(BM_BasaltXMLDocumentLoadUtf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlLoadUtf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlLoadUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasaltXMLDocumentLoadFromUtf8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BasaltXMLDocumentConvertThenLoadUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasaltXMLNodeLoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlLoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasaltXMLDocumentFree)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,6 @@
-// Fuzz target of the XML reader: XMLDocument::Load (and LoadUtf8) under every combination
-// of parse options, LoadFile on the same text, then writing, copying and reading back the result,
+// Fuzz target of the XML reader: XMLDocument::Load under every combination of parse
+// options, LoadFile on the same text, then writing, copying and reading back the result,
 // and moving parts of it out of a document that is then freed.
-//
-// Text given as UTF-8 is also read by LoadUtf8, which must agree with Load of the
-// converted text in every respect.
 //
 // Input: when it starts like XML text ("<", white space or a UTF-8 byte-order mark) it is
 // UTF-8 text parsed with the default options, so real map files serve as seeds as they
@@ -47,35 +44,13 @@ XMLEntitys g_custom(kCustom, 3);
 
 bool LooksLikeText(uint8_t b) { return b == '<' || b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == 0xEF; }
 
-ParseInfo OptionsOf(uint8_t flags) {
+void Exercise(const std::u16string& text, uint8_t flags) {
   ParseInfo pi;
   pi.trim = flags & kTrim;
   pi.decodeEntities = !(flags & kNoDecode);
   pi.tolerateMismatch = flags & kTolerate;
   pi.escapeChar = (flags & kEscape) ? u'\\' : 0;
   if (flags & kCustomEntities) pi.entities = &g_custom;
-  return pi;
-}
-
-// LoadUtf8 reads the bytes where they lie: it must give what Load gives for them converted.
-void CompareUtf8(const std::string& bytes, const std::u16string& text, uint8_t flags) {
-  ParseInfo wide = OptionsOf(flags), narrow = OptionsOf(flags);
-  XMLDocument expected, got;
-  const char16_t* e = expected.Load(text.c_str(), &wide);
-  const char* g = got.LoadUtf8(bytes.c_str(), &narrow);
-  if ((e == nullptr) != (g == nullptr)) __builtin_trap();
-  if (g && kx2::Utf8ToUtf16(std::string_view(bytes.c_str(), static_cast<size_t>(g - bytes.c_str()))).size() !=
-               static_cast<size_t>(e - text.c_str()))
-    __builtin_trap();
-  if (narrow.errorOccurred != wide.errorOccurred || narrow.errorCode != wide.errorCode ||
-      narrow.errorOffset != wide.errorOffset || narrow.errorText != wide.errorText)
-    __builtin_trap();
-  DispOption opt;
-  if (got.GetXML(&opt) != expected.GetXML(&opt)) __builtin_trap();
-}
-
-void Exercise(const std::u16string& text, uint8_t flags) {
-  ParseInfo pi = OptionsOf(flags);
 
   XMLDocument doc;
   const char16_t* end = doc.Load(text.c_str(), &pi);
@@ -169,17 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text;
   uint8_t flags = 0;
   if (LooksLikeText(data[0])) {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    text = kx2::Utf8ToUtf16(bytes);
-    CompareUtf8(bytes, text, flags);
+    text = kx2::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
   } else {
     flags = data[0];
     ++data;
     --size;
     if (flags & kUtf8) {
-      const std::string bytes(reinterpret_cast<const char*>(data), size);
-      text = kx2::Utf8ToUtf16(bytes);
-      CompareUtf8(bytes, text, flags);
+      text = kx2::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
     } else {
       text.resize(size / 2);
       std::memcpy(text.data(), data, text.size() * sizeof(char16_t));

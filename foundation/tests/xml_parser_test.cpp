@@ -2,11 +2,7 @@
 // text is not a value, each parse reports its own error, nesting is bounded).
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <string>
-#include <string_view>
-
-#include <kx2/Utf.h>
 
 #include "xml_test_support.h"
 
@@ -208,79 +204,6 @@ TEST(XmlParser, SectionLoadersCheckTheirOpeningMarker) {
   XMLNode n;
   EXPECT_EQ(n.LoadAttributes(attrs, nullptr), attrs + 12);
   EXPECT_EQ(Dump(n), "[p=1 q=2]");
-}
-
-// LoadUtf8 reads the bytes where they lie; it must give what Load gives for the same bytes
-// converted first (malformed bytes as U+FFFD, error offsets in units of the converted
-// text), under every option that changes how runs are kept or how markup is found.
-TEST(XmlParser, Utf8ReadsAsTheConvertedText) {
-  const char* const texts[] = {
-      "<a x=\"\xC0\xAF\">\xE0\x80\xAF</a>",                               // overlong forms
-      "<a x=\"\xED\xA0\x80\">\xED\xBF\xBF<\xED\xA0\x80\x62/></a>",        // surrogates
-      "<a x=\"\xE3\x81\">\xE3</a>",                                       // truncated
-      "<a>\xF0\x9F\x98",                                                  // truncated at the end
-      "\xEF\xBB\xBF<?xml version=\"1.0\"?><a>x</a>",                      // byte-order mark
-      "<a\xFF b\x80=\"1\" \xC3\xA9=\"\xC3\xA9\"></a\xFF>",                // bad bytes in names
-      "<a\xFF></a\xFE>",                                                  // both read as U+FFFD
-      "<a v=\"\x80&amp;\xBF\">t\xF5\xF8x&lt;\xC1</a>",                    // in values and text
-      "<a v=\"\xF0\x9F\x98\x80\">\xF4\x90\x80\x80 \xF0\x9F\x98\x80</a>",  // four bytes, too large
-      "<a x=\"1\"\xE2\x80\x83y=\"2\"\xC2\xA0z=\"3\"\xE3\x80\x80/>",       // white space above ASCII
-      "<a>\xE3\x80\x80 t \xC2\xA0</a>",                                   // trimmed or kept
-      "<r><\xE6\x97\xA5\xF0\x9F\x98\x80>\xFF</\xE6\x97\xA5x></r>",        // mismatch after wide text
-      "<\xC3\xA9 x\xC3\xA9",                                              // unterminated attribute
-      "<?p v=\"\xFF\"?><!--\xC3\xA9\xFF--><a><![CDATA[\xE2\x82\xAC\xC0]]>\n\t<b/>\n</a>",
-      "<a v=\"abcdefghijklmnopqrstuvwxyz0123456789&amp;\xC3\xA9xyzabcdefghijklmnop&quot;q\">"
-      "0123456789abcdef\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0 &lt;t&gt; \xE6\x97\xA5\xE6\x9C\xAC</a>",
-      "<a>x\\<y\\\xC3\xA9 z#e;\xC3\xA9</a>",  // escapes, custom reference
-      "<?p a=\"\\?>\"?><a><!--\\-->--></a>",
-      "<a><b>\xE2\x80\x8B</c></a>",
-  };
-  static const XmlEntiry kCustom[] = {{u'\u00e9', u"#e;", 3}, {u'&', u"&amp;", 5}};
-  static XMLEntitys custom(kCustom, 2);
-  struct Options {
-    bool trim, decode, tolerate;
-    char16_t escape;
-    XMLEntitys* entities;
-  };
-  const Options options[] = {
-      {false, true, false, 0, nullptr},         {true, true, false, 0, nullptr},
-      {false, false, false, 0, nullptr},        {false, true, true, 0, nullptr},
-      {false, true, false, u'\\', nullptr},     {true, true, false, u'\\', &custom},
-      {false, true, false, u'\u00e9', nullptr},  // outside ASCII: read through the conversion
-  };
-  for (size_t t = 0; t < std::size(texts); ++t) {
-    const char* text = texts[t];
-    for (const Options& o : options) {
-      SCOPED_TRACE(testing::Message() << "text " << t << " escape " << int(o.escape) << " trim " << o.trim << " decode "
-                                      << o.decode << " tolerate " << o.tolerate);
-      ParseInfo wide, narrow;
-      for (ParseInfo* pi : {&wide, &narrow}) {
-        pi->trim = o.trim;
-        pi->decodeEntities = o.decode;
-        pi->tolerateMismatch = o.tolerate;
-        pi->escapeChar = o.escape;
-        if (o.entities) pi->entities = o.entities;
-      }
-      const std::u16string converted = kx2::Utf8ToUtf16(text);
-      XMLDocument expected, got;
-      const char16_t* e = expected.Load(converted.c_str(), &wide);
-      const char* g = got.LoadUtf8(text, &narrow);
-      DispOption opt;
-      EXPECT_EQ(got.GetXML(&opt), expected.GetXML(&opt));
-      EXPECT_EQ(Dump(got), Dump(expected));
-      ASSERT_EQ(g == nullptr, e == nullptr);
-      if (g) {
-        EXPECT_EQ(kx2::Utf8ToUtf16(std::string_view(text, static_cast<size_t>(g - text))).size(),
-                  static_cast<size_t>(e - converted.c_str()));
-      }
-      EXPECT_EQ(narrow.errorOccurred, wide.errorOccurred);
-      EXPECT_EQ(narrow.errorCode, wide.errorCode);
-      EXPECT_EQ(narrow.errorOffset, wide.errorOffset);
-      EXPECT_EQ(narrow.errorText, wide.errorText);
-    }
-  }
-  XMLDocument doc;
-  EXPECT_EQ(doc.LoadUtf8(nullptr, nullptr), nullptr);
 }
 
 }  // namespace

@@ -24,31 +24,8 @@ inline const char16_t* SkipSpace(const char16_t* p) {
   return p;
 }
 
-// Length of the white-space character that UTF-8 bytes begin with, or 0. Only a well-formed
-// sequence decodes to one of IsSpace's characters above U+0080 (a malformed one becomes
-// U+FFFD), so matching those exact bytes gives what decoding first would.
-inline int SpaceBytes(const unsigned char* p) {
-  const unsigned char b = p[0];
-  if (b < 0x80) return IsSpace(b) ? 1 : 0;
-  if (b == 0xC2) return (p[1] == 0x85 || p[1] == 0xA0) ? 2 : 0;
-  if (b == 0xE1) return (p[1] == 0x9A && p[2] == 0x80) ? 3 : 0;  // U+1680
-  if (b == 0xE3) return (p[1] == 0x80 && p[2] == 0x80) ? 3 : 0;  // U+3000
-  if (b != 0xE2) return 0;
-  if (p[1] == 0x80) {
-    const unsigned char c = p[2];  // U+2000..200A, U+2028, U+2029, U+202F
-    return ((c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF) ? 3 : 0;
-  }
-  return (p[1] == 0x81 && p[2] == 0x9F) ? 3 : 0;  // U+205F
-}
-
-inline const unsigned char* SkipSpace(const unsigned char* p) {
-  while (int n = SpaceBytes(p)) p += n;
-  return p;
-}
-
 // True when [b, e) holds nothing but blanks, tabs, carriage returns and line feeds.
-template <class Unit>
-inline bool IsBlank(const Unit* b, const Unit* e) {
+inline bool IsBlank(const char16_t* b, const char16_t* e) {
   for (; b != e; ++b)
     if (*b != u' ' && *b != u'\t' && *b != u'\r' && *b != u'\n') return false;
   return true;
@@ -113,32 +90,8 @@ inline const char16_t* FindIn(const char16_t* p, const char16_t* e, char16_t a) 
   while (p != e && *p != a) ++p;
   return p;
 }
-
-// The same searches over zero-terminated UTF-8 bytes, sixteen at a time. Markup is ASCII,
-// and no byte of a multi-byte sequence (nor of a malformed one) is below 0x80, so a byte
-// equal to an ASCII unit is that character wherever it stands: the reader scans the bytes
-// and decodes only the runs it keeps.
-KX2_XML_WHOLE_BLOCK_READ inline const unsigned char* FindOrEnd(const unsigned char* p, char16_t unit) {
-  const unsigned char a = static_cast<unsigned char>(unit);
-  while (reinterpret_cast<uintptr_t>(p) & 15) {
-    if (*p == a || *p == 0) return p;
-    ++p;
-  }
-  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
-  const __m128i vz = _mm_setzero_si128();
-  for (;; p += 16) {
-    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vz));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
-    if (mask) return p + __builtin_ctz(mask);
-  }
-}
 #undef KX2_XML_WHOLE_BLOCK_READ
 #else
-inline const unsigned char* FindOrEnd(const unsigned char* p, char16_t unit) {
-  while (*p && *p != unit) ++p;
-  return p;
-}
 inline const char16_t* FindOrEnd(const char16_t* p, char16_t a) {
   while (*p && *p != a) ++p;
   return p;

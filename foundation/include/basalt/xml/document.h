@@ -27,10 +27,6 @@ class BASALT_API XMLDocument : public XMLNode {
   // Parses a root element, with the processing instructions and comments around it, and
   // appends it (a document loaded twice holds two roots). A null pi means parseInfo.
   const char16_t* Load(const char16_t* text, ParseInfo* pi);
-  // The same from zero-terminated UTF-8 text, read where it lies: it gives what Load gives
-  // for the text converted by kx2::Utf8ToUtf16 (a malformed byte reads as U+FFFD), with the
-  // error offset in units of that converted text. Returns where parsing stopped, in text.
-  const char* LoadUtf8(const char* text, ParseInfo* pi);
 
   ParseInfo parseInfo;
 
