@@ -11,6 +11,10 @@
 #include <win/gdi.h>
 #include <win/kernel.h>
 
+// Declared at global scope as cairo.h does: named first inside the class below, the type would
+// belong to this namespace wherever cairo.h had not been included before.
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace kx2::gdi {
 
 class GdiObject {
@@ -118,7 +122,7 @@ class Bitmap final : public GdiObject {
   void ImportDib();
   void ExportDib();
   // A Cairo surface over the pixels (made on first use).
-  struct _cairo_surface* Surface();
+  cairo_surface_t* Surface();
 
   int width = 0;
   int height = 0;
@@ -133,7 +137,7 @@ class Bitmap final : public GdiObject {
   Dc* selectedIn = nullptr;
 
  private:
-  struct _cairo_surface* surface_ = nullptr;
+  cairo_surface_t* surface_ = nullptr;
 };
 
 // Makes a device bitmap from a packed DIB (header, colours, bits) of `size` bytes.
