@@ -26,9 +26,13 @@
 #pragma once
 
 extern "C" {
-extern void* __dso_handle;  // the library's own (hidden) handle, which its static destructors carry
 int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
 }
+// The library's own (hidden) handle, which its static destructors carry. Named by its symbol:
+// GCC declares __dso_handle itself, with C++ linkage, in a translation unit where a static
+// destructor was registered before this header, and a declaration of that name would then
+// conflict.
+extern void* kx2_library_dso_handle __asm__("__dso_handle");
 
 namespace kx2 {
 namespace library_statics {
@@ -61,7 +65,9 @@ struct Kept {
 // Runs before every dynamic initialiser of the library (priority 101 comes before the
 // default), so its exit handler is the library's first: the runtime runs handlers in
 // reverse, so it runs after every static destructor of the library, at exit as at unload.
-__attribute__((constructor(101))) static void WatchStatics() { __cxa_atexit(MarkGone, nullptr, &__dso_handle); }
+__attribute__((constructor(101))) static void WatchStatics() {
+  __cxa_atexit(MarkGone, nullptr, &kx2_library_dso_handle);
+}
 
 // Without a priority, as the libraries' own stops: those run before the C runtime's handler
 // that destroys the library's static objects at unload.
