@@ -10,7 +10,7 @@
 namespace {
 
 constexpr UINT kChoicesMenu = 10003;
-constexpr DWORD kOpenButton = 0;
+constexpr DWORD kOpenChoiceButton = 0;
 // (menu command, drop-down item)
 constexpr struct {
   UINT command;
@@ -34,14 +34,14 @@ HRESULT CVtlFileDialogVista::AddOpenChoices() {
   HINSTANCE holder = AfxFindResourceHandle(MAKEINTRESOURCEW(kChoicesMenu), RT_MENU);
   HMENU menu = holder ? LoadMenuW(holder, MAKEINTRESOURCEW(kChoicesMenu)) : nullptr;
   if (!menu) return advised;
-  customize->EnableOpenDropDown(kOpenButton);
+  customize->EnableOpenDropDown(kOpenChoiceButton);
   for (const auto& choice : kChoices) {
     WCHAR label[260] = {};
     if (GetMenuStringW(menu, choice.command, label, 260, MF_BYCOMMAND) <= 0) continue;  // left out
-    customize->AddControlItem(kOpenButton, choice.item, label);
+    customize->AddControlItem(kOpenChoiceButton, choice.item, label);
   }
-  customize->SetControlItemState(kOpenButton, 10001, CDCS_VISIBLE);
-  customize->SetControlItemState(kOpenButton, 10002, CDCS_VISIBLE);
+  customize->SetControlItemState(kOpenChoiceButton, 10001, CDCS_VISIBLE);
+  customize->SetControlItemState(kOpenChoiceButton, 10002, CDCS_VISIBLE);
   DestroyMenu(menu);
   return advised;
 }

@@ -73,8 +73,8 @@ void SlidePositions(uint16_t* p, size_t n, uint16_t w) {
 inline int DistCodeOf(unsigned d) { return d < 256 ? kDistCode[d] : kDistCode[256 + (d >> 7)]; }
 
 // Input bytes in the order the encoder compares and hashes them: the first byte lowest.
-inline uint64_t Load64(const uint8_t* p) { return kx2::LoadLe64(p); }
-inline uint32_t Load32(const uint8_t* p) { return kx2::LoadLe32(p); }
+inline uint64_t LoadInput64(const uint8_t* p) { return kx2::LoadLe64(p); }
+inline uint32_t LoadInput32(const uint8_t* p) { return kx2::LoadLe32(p); }
 
 struct FixedCodes {
   uint16_t lit[kFixedLitLenSymbols];
@@ -86,7 +86,7 @@ struct FixedCodes {
     BuildCanonicalCodes(distLens, kFixedDistSymbols, dist);
   }
 };
-const FixedCodes& Fixed() {
+const FixedCodes& FixedCodesOnce() {
   static const FixedCodes codes;
   return codes;
 }
@@ -128,7 +128,7 @@ struct DeflateEncoder::State {
   // chains together strings that share little more than their last byte, and the
   // chain walks dominate the encoder's time; this one puts almost only real
   // 3-byte matches on a chain.
-  unsigned Hash(const uint8_t* p) const { return ((Load32(p) & 0xFFFFFFu) * 0x9E3779B1u) >> hashShift; }
+  unsigned Hash(const uint8_t* p) const { return ((LoadInput32(p) & 0xFFFFFFu) * 0x9E3779B1u) >> hashShift; }
   void Insert(int pos) {
     unsigned h = Hash(window + pos);
     prev[pos & wmask] = head[h];
@@ -210,7 +210,7 @@ std::unique_ptr<DeflateEncoder> DeflateEncoder::Create(int memClass, Sink sink, 
   s->out = p;
   std::memset(s->litFreq, 0, sizeof s->litFreq);
   std::memset(s->distFreq, 0, sizeof s->distFreq);
-  Fixed();
+  FixedCodesOnce();
 
   auto* enc = new (std::nothrow) DeflateEncoder(s);
   if (!enc) return nullptr;
@@ -287,7 +287,7 @@ int DeflateEncoder::State::LongestMatch(unsigned candidate, int pos, int ahead, 
   auto matchLength = [&](const uint8_t* m) {
     int len = 0;
     for (;;) {
-      const uint64_t diff = Load64(scan + len) ^ Load64(m + len);
+      const uint64_t diff = LoadInput64(scan + len) ^ LoadInput64(m + len);
       if (diff) {
         len += __builtin_ctzll(diff) >> 3;
         break;
@@ -302,10 +302,10 @@ int DeflateEncoder::State::LongestMatch(unsigned candidate, int pos, int ahead, 
   // candidate that could beat the best must agree on the 4 bytes that end one
   // past it. Candidates failing these tests could not win, so the choice is the
   // same as comparing every candidate in full.
-  const uint32_t first3 = Load32(scan) & 0xFFFFFFu;
+  const uint32_t first3 = LoadInput32(scan) & 0xFFFFFFu;
   do {
     const uint8_t* m = window + candidate;
-    if (((Load32(m) & 0xFFFFFFu) != first3)) continue;
+    if (((LoadInput32(m) & 0xFFFFFFu) != first3)) continue;
     const int len = matchLength(m);
     *matchPos = static_cast<int>(candidate);
     bestLen = len;
@@ -314,16 +314,16 @@ int DeflateEncoder::State::LongestMatch(unsigned candidate, int pos, int ahead, 
   } while ((candidate = prev[candidate & wmask]) > limit && --chain != 0);
   if (bestLen < kMinMatch) return bestLen;
 
-  uint32_t scanEnd = Load32(scan + bestLen - 3);
+  uint32_t scanEnd = LoadInput32(scan + bestLen - 3);
   while ((candidate = prev[candidate & wmask]) > limit && --chain != 0) {
     const uint8_t* m = window + candidate;
-    if (Load32(m + bestLen - 3) != scanEnd) continue;
+    if (LoadInput32(m + bestLen - 3) != scanEnd) continue;
     const int len = matchLength(m);
     if (len > bestLen) {
       *matchPos = static_cast<int>(candidate);
       bestLen = len;
       if (len >= nice) break;
-      scanEnd = Load32(scan + bestLen - 3);
+      scanEnd = LoadInput32(scan + bestLen - 3);
     }
   }
   return bestLen;
@@ -523,7 +523,7 @@ void DeflateEncoder::State::FlushBlock(bool last) {
     SendStored(last, storedLen);
   } else if (fixedBytes == best) {
     PutBits((last ? 1 : 0) | (kFixedBlock << 1), 3);
-    const FixedCodes& f = Fixed();
+    const FixedCodes& f = FixedCodesOnce();
     SendSymbols(f.lit, kFixedLitLenLengths.data(), f.dist, f.distLens);
   } else {
     PutBits((last ? 1 : 0) | (kDynamicBlock << 1), 3);

@@ -7,7 +7,7 @@ namespace Basalt::Util {
 
 namespace {
 
-size_t Length(const WCHAR* text) {
+size_t TextLength(const WCHAR* text) {
   size_t n = 0;
   while (text[n]) ++n;
   return n;
@@ -56,7 +56,7 @@ int StringUtil::HexStrToUniStr(const WCHAR* text, WCHAR* out, unsigned int size)
   if (!out || size == 0) return 0;
   out[0] = 0;
   if (!text || text[0] != u'U' || text[1] != u'+') return 0;
-  const size_t length = Length(text);
+  const size_t length = TextLength(text);
   if (length < 6) return 0;
   const size_t groups = length / 4;
   if (groups + 1 > size) return 0;
@@ -73,7 +73,7 @@ int StringUtil::HexStrToUniStr(const WCHAR* text, WCHAR* out, unsigned int size)
 int StringUtil::UniStrToHexStr(const WCHAR* text, WCHAR* out, unsigned int size) noexcept {
   if (!out) return 0;
   if (!text) text = u"";
-  const size_t length = Length(text);
+  const size_t length = TextLength(text);
   if (static_cast<uint64_t>(size) < 4ull * length + 3) {
     if (size > 0) out[0] = 0;
     return 0;
@@ -111,7 +111,7 @@ int StringUtil::HexChrToUniStr(const WCHAR* text, WCHAR* out) noexcept {
   if (!escaped) {
     if (out != text)
       while ((out[w] = text[w]) != 0) ++w;
-    return static_cast<int>(out == text ? Length(text) : w);
+    return static_cast<int>(out == text ? TextLength(text) : w);
   }
   // Reading stays ahead of writing (an escape of six units becomes one), so the same
   // buffer may be both.

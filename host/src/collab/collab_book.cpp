@@ -22,7 +22,7 @@ namespace vantorel::detail {
 namespace {
 
 template <class Interface>
-class Uncounted : public Interface {
+class BookUncounted : public Interface {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -139,7 +139,7 @@ bool DecodeValue(LONG property, const unsigned char* data, size_t length, Proper
 class Book;
 class Item;
 
-class Edit final : public Uncounted<IVtlCollabItemData> {
+class Edit final : public BookUncounted<IVtlCollabItemData> {
  public:
   Edit(LONG property, const void* original, LONG length)
       : property_(property),
@@ -167,7 +167,7 @@ class Edit final : public Uncounted<IVtlCollabItemData> {
   LONG member_ = -1;
 };
 
-class Locks : public Uncounted<IVtlCollabLockService> {
+class Locks : public BookUncounted<IVtlCollabLockService> {
  public:
   explicit Locks(std::recursive_mutex& lock) : lock_(lock) {}
   LONG Lock(LONG member, const LONG* selector, LONG) override {
@@ -201,7 +201,7 @@ class Locks : public Uncounted<IVtlCollabLockService> {
   std::map<Selector, LONG> holders_;
 };
 
-class ValueHolder : public Uncounted<IVtlCollabValueHolder> {
+class ValueHolder : public BookUncounted<IVtlCollabValueHolder> {
  public:
   void SetValue(LONG value) override { values_ = {value, -1}; }
   void SetValues(LONG first, LONG second) override { values_ = {first, second}; }
@@ -210,7 +210,7 @@ class ValueHolder : public Uncounted<IVtlCollabValueHolder> {
   std::array<LONG, 2> values_{-1, -1};
 };
 
-class AttachmentList : public Uncounted<IVtlCollabAttachmentList> {
+class AttachmentList : public BookUncounted<IVtlCollabAttachmentList> {
  public:
   explicit AttachmentList(std::recursive_mutex& lock) : lock_(lock) {}
   void AddAttachment(const LONG* identifier) override {
@@ -226,7 +226,7 @@ class AttachmentList : public Uncounted<IVtlCollabAttachmentList> {
   std::vector<Selector> ids_;
 };
 
-class EditHolder : public Uncounted<IVtlCollabEditHolder> {
+class EditHolder : public BookUncounted<IVtlCollabEditHolder> {
  public:
   EditHolder(Item* item, std::recursive_mutex& lock, Locks* locks) : item_(item), lock_(lock), locks_(locks) {}
   IVtlCollabItem* GetItem() override;
@@ -262,7 +262,7 @@ class EditHolder : public Uncounted<IVtlCollabEditHolder> {
   std::vector<Edit*> batch_;
 };
 
-class Item final : public Uncounted<IVtlCollabItem> {
+class Item final : public BookUncounted<IVtlCollabItem> {
  public:
   Item(int documentNumber, Path path, std::recursive_mutex& lock, Locks* locks)
       : documentNumber_(documentNumber),
@@ -353,7 +353,7 @@ void EditHolder::EndBatch() {
   made_.clear();
 }
 
-class Book final : public Uncounted<IVtlCollabBook> {
+class Book final : public BookUncounted<IVtlCollabBook> {
  public:
   explicit Book(int documentNumber) : documentNumber_(documentNumber), locks_(lock_) {}
 
@@ -415,7 +415,7 @@ class Book final : public Uncounted<IVtlCollabBook> {
 };
 
 // The host document a book belongs to: it keeps the book files it is handed by name.
-class BookDocument final : public Uncounted<IVtlCollabBookDocument> {
+class BookDocument final : public BookUncounted<IVtlCollabBookDocument> {
  public:
   LONG AdoptBookFile(LPCWSTR bookName, LPCWSTR path, LONG) override {
     if (!bookName || !path) return -1;

@@ -25,7 +25,7 @@ namespace {
 // Comments of a topic are kept as XML text in this property of its format.
 constexpr USHORT kPropFormatComments = 0x4070;
 // The host group of task resources.
-constexpr LONG kResourceGroup = 601;
+constexpr LONG kResourceGroupNumber = 601;
 
 // The text object of a topic (attached under the text-style role tag).
 kx2::Ref<IVtlObject> TextObjectOf(IVtlObject* topic) {
@@ -225,7 +225,7 @@ bool MindManagerReader::ReadTask(IKX2XMLElement* task) {
   }
   if (LPCWSTR text = task->GetAttribute(u"Resources")) {
     std::vector<GUID> entries;
-    const GUID group = TqResourceMapper::NumberGuid(kResourceGroup);
+    const GUID group = TqResourceMapper::NumberGuid(kResourceGroupNumber);
     for (const std::u16string& name : SplitNames(text)) {
       if (auto it = resources_.find(name); it != resources_.end()) {
         entries.push_back(it->second);

@@ -23,7 +23,7 @@ std::optional<LONG> MappedValue(const TqResourceMapper& mapper, int category, co
   return record.value;
 }
 
-bool NonEmpty(const std::u16string* text) { return text && !text->empty(); }
+bool HasText(const std::u16string* text) { return text && !text->empty(); }
 
 }  // namespace
 
@@ -44,9 +44,9 @@ void SheetReader::ImportRelationship(IKX2XMLElement* relationship) {
   properties.ends[0].arrow = MappedValue(mapper, TqResourceMapper::kArrowHead, *style, u"arrow-begin-class");
   properties.ends[1].arrow = MappedValue(mapper, TqResourceMapper::kArrowHead, *style, u"arrow-end-class");
   properties.lineDash = MappedValue(mapper, TqResourceMapper::kLinePattern, *style, u"line-pattern");
-  if (const std::u16string* width = StyleValue(*style, u"line-width"); NonEmpty(width))
+  if (const std::u16string* width = StyleValue(*style, u"line-width"); HasText(width))
     properties.lineWidth = LengthFromText(*width);
-  if (const std::u16string* color = StyleValue(*style, u"line-color"); NonEmpty(color))
+  if (const std::u16string* color = StyleValue(*style, u"line-color"); HasText(color))
     properties.lineColor = ColorFromText(*color);
 
   if (kx2::Ref<IKX2XMLElement> points = ChildNamed(relationship, u"control-points")) {

@@ -125,15 +125,6 @@ void FixIsotropic(DcState& s) {
   if (s.viewportExt.cy == 0) s.viewportExt.cy = 1;
 }
 
-template <class R, class F>
-R WithDc(HDC hdc, R failure, F&& f) {
-  return kx2::Guard(failure, [&]() -> R {
-    auto dc = LookupDc(hdc);
-    if (!dc) return BadHandle(failure);
-    return f(*dc);
-  });
-}
-
 }  // namespace
 
 std::shared_ptr<Dc> MakeDcForOutside(cairo_surface_t* surface) {

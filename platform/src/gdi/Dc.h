@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include <kx2/ErrorBoundary.h>
+
 #include "GdiObjects.h"
 #include "RegionOps.h"
 
@@ -124,6 +126,17 @@ class Dc final : public GdiObject {
 };
 
 std::shared_ptr<Dc> LookupDc(HDC hdc);
+
+// The body of every export that works on a DC: f runs on the DC behind hdc inside the error
+// boundary, and a handle that names none answers failure with ERROR_INVALID_HANDLE.
+template <class R, class F>
+R WithDc(HDC hdc, R failure, F&& f) {
+  return kx2::Guard(failure, [&]() -> R {
+    auto dc = LookupDc(hdc);
+    if (!dc) return BadHandle(failure);
+    return f(*dc);
+  });
+}
 // Selects a bitmap in a DC: a bitmap is selected in one DC at a time.
 bool SelectBitmap(Dc& dc, std::shared_ptr<Bitmap> bitmap);
 std::shared_ptr<Bitmap> DefaultBitmap();

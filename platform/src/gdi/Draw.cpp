@@ -16,15 +16,6 @@
 namespace kx2::gdi {
 namespace {
 
-template <class R, class F>
-R WithDc(HDC h, R failure, F&& f) {
-  return kx2::Guard(failure, [&]() -> R {
-    auto dc = LookupDc(h);
-    if (!dc) return BadHandle(failure);
-    return f(*dc);
-  });
-}
-
 std::vector<int> DashesOf(const Pen& pen) {
   switch (pen.Kind()) {
     case PS_DASH:

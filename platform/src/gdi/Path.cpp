@@ -12,15 +12,6 @@
 namespace kx2::gdi {
 namespace {
 
-template <class R, class F>
-R WithDc(HDC h, R failure, F&& f) {
-  return kx2::Guard(failure, [&]() -> R {
-    auto dc = LookupDc(h);
-    if (!dc) return BadHandle(failure);
-    return f(*dc);
-  });
-}
-
 // A finished path is needed by every call that uses one (ERROR_CAN_NOT_COMPLETE on
 // Windows; this platform has no such code, the parameter error stands for it).
 bool HasClosedPath(const Dc& dc) {

@@ -26,15 +26,6 @@ R WithRegion(HRGN h, R failure, F&& f) {
   });
 }
 
-template <class R, class F>
-R WithDc(HDC h, R failure, F&& f) {
-  return kx2::Guard(failure, [&]() -> R {
-    auto dc = LookupDc(h);
-    if (!dc) return BadHandle(failure);
-    return f(*dc);
-  });
-}
-
 // A logical rectangle in device units, ordered.
 RECT DeviceRect(const Dc& dc, int left, int top, int right, int bottom) {
   const POINT a = dc.ToDevice(left, top), b = dc.ToDevice(right, bottom);

@@ -4,7 +4,10 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "kx2/KernelObject.h"
 
@@ -29,6 +32,13 @@ class ProcessObject : public KernelObject {
   bool exited_ = false;
   DWORD exitCode_ = 0;
 };
+
+// What ShellExecuteW and ShellExecuteExW answer for a program started: any value above 32
+// means success.
+constexpr intptr_t kExecuteStarted = 42;
+
+// The words of a parameter text, split by the Windows rules: the started program's arguments.
+std::vector<std::string> ParameterWords(const char16_t* parameters);
 
 // Starts the reaper of a child; the returned object is signalled when the child ends.
 std::shared_ptr<ProcessObject> WatchChild(pid_t pid);

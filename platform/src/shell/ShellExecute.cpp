@@ -13,6 +13,7 @@
 #include "kx2/PathMap.h"
 #include "kx2/Utf.h"
 #include "kx2/Win32Error.h"
+#include "shell/ChildProcess.h"
 #include "shell/ShellPaths.h"
 #include "win/kernel.h"
 #include "win/shell.h"
@@ -20,8 +21,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr intptr_t kStarted = 42;  // any value above 32 means success
 
 HINSTANCE Result(intptr_t code, DWORD error) {
   SetLastError(error);
@@ -39,21 +38,6 @@ bool IsUrl(std::u16string_view text) {
     if (!letter && !(i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))) return false;
   }
   return true;
-}
-
-// The words of a parameter text, split by the Windows rules.
-std::vector<std::string> Words(LPCWSTR parameters) {
-  std::vector<std::string> words;
-  std::u16string_view text = kx2::View16(parameters);
-  if (text.find_first_not_of(u" \t") == std::u16string_view::npos) return words;
-  // A stand-in program name, so that the first word is split like the others.
-  std::u16string line = u"x " + std::u16string(text);
-  int count = 0;
-  LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
-  if (!argv) return words;
-  for (int i = 1; i < count; ++i) words.push_back(kx2::Utf16ToUtf8(kx2::View16(argv[i])));
-  LocalFree(argv);
-  return words;
 }
 
 class SpawnSetup {
@@ -151,14 +135,14 @@ KX2_EXPORT HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LP
     const char* opener = getenv("KX2_SHELL_OPENER");
     if (!opener || !*opener) return Result(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
     std::vector<std::string> args{target};
-    for (std::string& word : Words(lpParameters)) args.push_back(std::move(word));
+    for (std::string& word : kx2::shell::ParameterWords(lpParameters)) args.push_back(std::move(word));
     SpawnSetup setup;
     if (!folder.empty()) setup.ChangeFolder(folder);
     int error = 0;
     pid_t child = setup.Start(opener, args, &error);
     if (child < 0) return Result(SE_ERR_NOASSOC, kx2::Win32ErrorFromErrno(error));
     ReapLater(child);
-    return Result(kStarted, ERROR_SUCCESS);
+    return Result(kx2::shell::kExecuteStarted, ERROR_SUCCESS);
   } catch (...) {
     return Result(SE_ERR_OOM, ERROR_NOT_ENOUGH_MEMORY);
   }

@@ -20,23 +20,6 @@ extern char** environ;
 
 namespace {
 
-constexpr intptr_t kStarted = 42;
-
-// The words of a parameter text, split by the Windows rules.
-std::vector<std::string> Words(LPCWSTR parameters) {
-  std::vector<std::string> words;
-  std::u16string_view text = kx2::View16(parameters);
-  if (text.find_first_not_of(u" \t") == std::u16string_view::npos) return words;
-  // A stand-in program name, so that the first word is split like the others.
-  std::u16string line = u"x " + std::u16string(text);
-  int count = 0;
-  LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
-  if (!argv) return words;
-  for (int i = 1; i < count; ++i) words.push_back(kx2::Utf16ToUtf8(kx2::View16(argv[i])));
-  LocalFree(argv);
-  return words;
-}
-
 bool IsOpenVerb(LPCWSTR verb) { return !verb || !*verb || kx2::EqualsI16(kx2::View16(verb), u"open"); }
 
 bool EndsWithExe(std::u16string_view file) {
@@ -109,7 +92,7 @@ KX2_EXPORT BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
       folder = *mapped;
     }
     int error = 0;
-    pid_t child = Spawn(*program, Words(info->lpParameters), folder, &error);
+    pid_t child = Spawn(*program, kx2::shell::ParameterWords(info->lpParameters), folder, &error);
     if (child < 0) {
       info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(SE_ERR_NOASSOC));
       SetLastError(kx2::Win32ErrorFromErrno(error));
@@ -117,7 +100,7 @@ KX2_EXPORT BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     }
     auto process = kx2::shell::WatchChild(child);
     if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = kx2::InsertHandle(process);
-    info->hInstApp = reinterpret_cast<HINSTANCE>(kStarted);
+    info->hInstApp = reinterpret_cast<HINSTANCE>(kx2::shell::kExecuteStarted);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   } catch (...) {

@@ -29,7 +29,7 @@ struct Layouts {
   std::map<DWORD, std::pair<int, int>> typeOverride;  // layout id -> type, subtype
 };
 
-Layouts& State() {
+Layouts& LayoutState() {
   static auto* state = new Layouts;
   return *state;
 }
@@ -55,8 +55,8 @@ thread_local DWORD t_layout = 0;
 DWORD ThreadLayout() {
   if (!t_layout) {
     t_layout = StartingLayout();
-    std::lock_guard<std::mutex> guard(State().lock);
-    State().byThread[GetCurrentThreadId()] = t_layout;
+    std::lock_guard<std::mutex> guard(LayoutState().lock);
+    LayoutState().byThread[GetCurrentThreadId()] = t_layout;
   }
   return t_layout;
 }
@@ -85,9 +85,9 @@ using namespace kx2::user;
 
 KX2_EXPORT HKL GetKeyboardLayout(DWORD idThread) {
   if (idThread == 0 || idThread == GetCurrentThreadId()) return CurrentLayout();
-  std::lock_guard<std::mutex> guard(State().lock);
-  auto it = State().byThread.find(idThread);
-  return AsHkl(it != State().byThread.end() ? it->second : StartingLayout());
+  std::lock_guard<std::mutex> guard(LayoutState().lock);
+  auto it = LayoutState().byThread.find(idThread);
+  return AsHkl(it != LayoutState().byThread.end() ? it->second : StartingLayout());
 }
 
 KX2_EXPORT HKL ActivateKeyboardLayout(HKL hkl, UINT Flags) {
@@ -110,8 +110,8 @@ KX2_EXPORT HKL ActivateKeyboardLayout(HKL hkl, UINT Flags) {
     }
     t_layout = next;
     {
-      std::lock_guard<std::mutex> guard(State().lock);
-      State().byThread[GetCurrentThreadId()] = next;
+      std::lock_guard<std::mutex> guard(LayoutState().lock);
+      LayoutState().byThread[GetCurrentThreadId()] = next;
     }
     return AsHkl(previous);
   });
@@ -141,9 +141,9 @@ KX2_EXPORT int GetKeyboardType(int nTypeFlag) {
       break;
   }
   {
-    std::lock_guard<std::mutex> guard(State().lock);
-    auto it = State().typeOverride.find(layout);
-    if (it != State().typeOverride.end()) std::tie(type, subtype) = it->second;
+    std::lock_guard<std::mutex> guard(LayoutState().lock);
+    auto it = LayoutState().typeOverride.find(layout);
+    if (it != LayoutState().typeOverride.end()) std::tie(type, subtype) = it->second;
   }
   switch (nTypeFlag) {
     case 0:
@@ -158,17 +158,17 @@ KX2_EXPORT int GetKeyboardType(int nTypeFlag) {
 }
 
 KX2_EXPORT void Kx2SetKeyboardType(HKL hkl, int type, int subtype) {
-  std::lock_guard<std::mutex> guard(State().lock);
+  std::lock_guard<std::mutex> guard(LayoutState().lock);
   const DWORD id = IdOf(hkl);
   if (type < 0)
-    State().typeOverride.erase(id);
+    LayoutState().typeOverride.erase(id);
   else
-    State().typeOverride[id] = {type, subtype};
+    LayoutState().typeOverride[id] = {type, subtype};
 }
 
 KX2_EXPORT void Kx2ResetKeyboardLayout() {
   t_layout = 0;
-  std::lock_guard<std::mutex> guard(State().lock);
-  State().byThread.erase(GetCurrentThreadId());
-  State().typeOverride.clear();
+  std::lock_guard<std::mutex> guard(LayoutState().lock);
+  LayoutState().byThread.erase(GetCurrentThreadId());
+  LayoutState().typeOverride.clear();
 }

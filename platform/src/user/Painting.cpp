@@ -116,7 +116,7 @@ cairo_surface_t* Backing(Window* top) {
   return made;
 }
 
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool NoArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 bool Covers(const RECT& outer, const RECT& inner) {
   return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
          outer.bottom >= inner.bottom;
@@ -129,7 +129,7 @@ bool Overlap(const RECT& a, const RECT& b) {
 
 bool UpdateOwed(const Window* w) {
   RECT box;
-  return w->update.complex ? GetRgnBox(w->update.complex, &box) != NULLREGION : !Empty(w->update.box);
+  return w->update.complex ? GetRgnBox(w->update.complex, &box) != NULLREGION : !NoArea(w->update.box);
 }
 
 // Back to the rectangle form when the region has come down to one rectangle or none.
@@ -152,7 +152,7 @@ void AddToUpdate(UpdateArea& u, HRGN area) {
     const int kind = GetRgnBox(area, &a);
     if (kind == NULLREGION) return;
     if (kind == SIMPLEREGION) {
-      if (Empty(u.box) || Covers(a, u.box)) {
+      if (NoArea(u.box) || Covers(a, u.box)) {
         u.box = a;
         return;
       }
@@ -166,7 +166,7 @@ void AddToUpdate(UpdateArea& u, HRGN area) {
 
 void TakeFromUpdate(UpdateArea& u, HRGN area) {
   if (!u.complex) {
-    if (Empty(u.box)) return;
+    if (NoArea(u.box)) return;
     RECT a;
     const int kind = GetRgnBox(area, &a);
     if (kind == NULLREGION || !Overlap(a, u.box)) return;
@@ -184,7 +184,7 @@ void TakeFromUpdate(UpdateArea& u, HRGN area) {
 int CopyUpdate(const UpdateArea& u, HRGN to) {
   if (u.complex) return CombineRgn(to, u.complex, nullptr, RGN_COPY);
   if (!SetRectRgn(to, u.box.left, u.box.top, u.box.right, u.box.bottom)) return ERROR;
-  return Empty(u.box) ? NULLREGION : SIMPLEREGION;
+  return NoArea(u.box) ? NULLREGION : SIMPLEREGION;
 }
 
 void ClearUpdate(UpdateArea& u) {

@@ -13,6 +13,7 @@
 #include "ornatex/draw/draw_helpers.h"
 #include "ornatex/schema/schema.h"
 #include "ornatex/schema/skin_class.h"
+#include "message_point.h"
 
 IMPLEMENT_DYNCREATE(CKtkSkinObjectComboBox, CKtkSkinObjectFrame)
 
@@ -28,8 +29,6 @@ constexpr UINT kSetStyle = 0x00F4;  // BM_SETSTYLE
 constexpr int kBox = 0;
 constexpr int kNormal = 1, kHot = 2, kPressed = 3, kDisabled = 4;
 constexpr COLORREF kNoColour = 0xFFFFFFFF;
-
-POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
 void FrameWith(HDC dc, const RECT& r, HBRUSH brush, int width) {
   for (int i = 0; i < width; ++i) {
@@ -228,7 +227,7 @@ LRESULT CKtkSkinObjectComboBox::OnCreateMessage(WPARAM, LPARAM) {
 
 LRESULT CKtkSkinObjectComboBox::OnMouseMoveMessage(WPARAM, LPARAM lParam) {
   const LRESULT result = Default();
-  TrackHot(PointOf(lParam));
+  TrackHot(PointOfLParam(lParam));
   return result;
 }
 

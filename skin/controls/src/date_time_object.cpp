@@ -14,6 +14,7 @@
 #include "ornatex/draw/buffer_dc.h"
 #include "ornatex/schema/schema.h"
 #include "ornatex/schema/skin_class.h"
+#include "message_point.h"
 
 IMPLEMENT_DYNCREATE(CKtkSkinObjectDateTime, CKtkSkinObjectComboBox)
 IMPLEMENT_DYNCREATE(CKtkSkinObjectMonthCal, CKtkSkinObjectFrame)
@@ -21,15 +22,13 @@ IMPLEMENT_DYNCREATE(CKtkSkinObjectMonthCal, CKtkSkinObjectFrame)
 namespace {
 
 // The "COMBOBOX" part of the whole box and its states.
-constexpr int kBox = 0;
-constexpr int kNormal = 1, kHot = 2, kDisabled = 4;
+constexpr int kComboBoxPart = 0;
+constexpr int kComboNormal = 1, kComboHot = 2, kComboDisabled = 4;
 constexpr int kFrameSize = 1;
-constexpr COLORREF kNoColour = 0xFFFFFFFF;
+constexpr COLORREF kNoSkinColour = 0xFFFFFFFF;
 constexpr LPARAM kAltDownKey = 0x20000001;  // one press with the Alt key held
 
-POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
-
-HBRUSH SkinBrush(CKtkSkinObject* object, int index) {
+HBRUSH MetricsBrush(CKtkSkinObject* object, int index) {
   CKtkSkinManagerMetrics* metrics = object->GetMetrics();
   HBRUSH brush = metrics ? metrics->GetBrush(index) : nullptr;
   return brush ? brush : ::GetSysColorBrush(index);
@@ -40,8 +39,8 @@ int ScrollWidth(CKtkSkinObject* object) {
   return metrics ? metrics->m_cxVScroll : ::GetSystemMetrics(SM_CXVSCROLL);
 }
 
-void FrameInColour(HDC dc, const RECT& r, COLORREF colour) {
-  if (colour == kNoColour || r.right <= r.left || r.bottom <= r.top) return;
+void FrameOnePixel(HDC dc, const RECT& r, COLORREF colour) {
+  if (colour == kNoSkinColour || r.right <= r.left || r.bottom <= r.top) return;
   HBRUSH brush = ::CreateSolidBrush(colour);
   ::FrameRect(dc, &r, brush);
   ::DeleteObject(brush);
@@ -83,8 +82,8 @@ BOOL CKtkSkinObjectDateTime::IsModernBorder() const {
 }
 
 int CKtkSkinObjectDateTime::PickerState() const {
-  if (!::IsWindowEnabled(m_hWnd)) return kDisabled;
-  return m_bHot || ::GetCapture() == m_hWnd ? kHot : kNormal;
+  if (!::IsWindowEnabled(m_hWnd)) return kComboDisabled;
+  return m_bHot || ::GetCapture() == m_hWnd ? kComboHot : kComboNormal;
 }
 
 void CKtkSkinObjectDateTime::DrawComboBox(HDC target) {
@@ -95,7 +94,7 @@ void CKtkSkinObjectDateTime::DrawComboBox(HDC target) {
   const DWORD style = static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE));
   const bool enabled = ::IsWindowEnabled(m_hWnd) != FALSE;
   const int backIndex = enabled ? COLOR_WINDOW : COLOR_BTNFACE;
-  HBRUSH back = SkinBrush(this, backIndex);
+  HBRUSH back = MetricsBrush(this, backIndex);
   ::FillRect(dc, &c, back);
 
   m_bSelfPaint = TRUE;
@@ -106,13 +105,13 @@ void CKtkSkinObjectDateTime::DrawComboBox(HDC target) {
   const int scroll = ScrollWidth(this);
   const bool modern = IsModernBorder() != FALSE;
   CKtkSkinManagerClass* skin = GetSkinClass();
-  const int bgType = skin ? skin->GetEnum(kBox, state, TMT_BGTYPE, BT_IMAGEFILE) : -1;
+  const int bgType = skin ? skin->GetEnum(kComboBoxPart, state, TMT_BGTYPE, BT_IMAGEFILE) : -1;
   if (modern) {
     if (bgType == BT_IMAGEFILE) {
       ::ExcludeClipRect(dc, c.left + 2, c.top + 2, c.right - 2, c.bottom - 2);
-      skin->DrawThemeBackground(dc, kBox, state, c);
+      skin->DrawThemeBackground(dc, kComboBoxPart, state, c);
     } else if (bgType == BT_BORDERFILL) {
-      FrameInColour(dc, c, skin->GetColor(kBox, state, TMT_BORDERCOLOR, kNoColour));
+      FrameOnePixel(dc, c, skin->GetColor(kComboBoxPart, state, TMT_BORDERCOLOR, kNoSkinColour));
       const RECT inside{c.left + 1, c.top + 1, c.right - 1, c.bottom - 1};
       if (inside.right > inside.left && inside.bottom > inside.top) ::FrameRect(dc, &inside, back);
     }
@@ -150,7 +149,7 @@ void CKtkSkinObjectDateTime::DrawFrame(HDC dc) {
   CKtkSkinManagerClass* skin = GetSkinClass();
   const int state = PickerState();
   if (m_nPaintSuppression > 0 || !(::GetWindowLongW(m_hWnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) || !skin ||
-      skin->GetEnum(kBox, state, TMT_BGTYPE, BT_IMAGEFILE) != BT_IMAGEFILE) {
+      skin->GetEnum(kComboBoxPart, state, TMT_BGTYPE, BT_IMAGEFILE) != BT_IMAGEFILE) {
     CKtkSkinObjectComboBox::DrawFrame(dc);
     return;
   }
@@ -159,7 +158,7 @@ void CKtkSkinObjectDateTime::DrawFrame(HDC dc) {
   const RECT window{0, 0, box.right - box.left, box.bottom - box.top};
   const int saved = ::SaveDC(dc);
   ::ExcludeClipRect(dc, window.left + 2, window.top + 2, window.right - 2, window.bottom - 2);
-  skin->DrawThemeBackground(dc, kBox, state, window);
+  skin->DrawThemeBackground(dc, kComboBoxPart, state, window);
   ::RestoreDC(dc, saved);
 }
 
@@ -185,7 +184,7 @@ LRESULT CKtkSkinObjectDateTime::OnCreateMessage(WPARAM, LPARAM) {
 LRESULT CKtkSkinObjectDateTime::OnLButtonDownMessage(WPARAM, LPARAM lParam) {
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
-  const POINT p = PointOf(lParam);
+  const POINT p = PointOfLParam(lParam);
   const bool dropArea = p.x >= client.right - ScrollWidth(this) && p.x < client.right;
   if (!::IsWindowEnabled(m_hWnd) || (::GetWindowLongW(m_hWnd, GWL_STYLE) & DTS_UPDOWN) || !dropArea) return Default();
   ::SetFocus(m_hWnd);

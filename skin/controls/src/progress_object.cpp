@@ -15,6 +15,7 @@
 #include "ornatex/core/theme_wrapper.h"
 #include "ornatex/draw/buffer_dc.h"
 #include "ornatex/schema/skin_class.h"
+#include "message_point.h"
 
 IMPLEMENT_DYNCREATE(CKtkSkinObjectProgress, CKtkSkinObjectFrame)
 IMPLEMENT_DYNCREATE(CKtkSkinObjectStatusBar, CKtkSkinObjectFrame)
@@ -31,8 +32,6 @@ void FillWithSkinColour(CKtkSkinObject* object, HDC dc, const RECT& r, int index
   HBRUSH brush = metrics ? metrics->GetBrush(index) : nullptr;
   ::FillRect(dc, &r, brush ? brush : ::GetSysColorBrush(index));
 }
-
-POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
 }  // namespace
 
@@ -340,7 +339,7 @@ LRESULT CKtkSkinObjectSpin::OnEraseBkgndMessage(WPARAM, LPARAM) { return 1; }
 
 LRESULT CKtkSkinObjectSpin::OnLButtonDownMessage(WPARAM, LPARAM lParam) {
   const LRESULT result = Default();
-  if (const int code = HitArrow(PointOf(lParam))) {
+  if (const int code = HitArrow(PointOfLParam(lParam))) {
     m_nPressedArrow = code;
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
   }
@@ -357,7 +356,7 @@ LRESULT CKtkSkinObjectSpin::OnLButtonUpMessage(WPARAM, LPARAM) {
 
 LRESULT CKtkSkinObjectSpin::OnMouseMoveMessage(WPARAM, LPARAM lParam) {
   // The control does not see the move: the object keeps the hot arrow itself.
-  const int hot = HitArrow(PointOf(lParam));
+  const int hot = HitArrow(PointOfLParam(lParam));
   if (hot != m_nHotArrow) {
     m_nHotArrow = hot;
     ::InvalidateRect(m_hWnd, nullptr, FALSE);

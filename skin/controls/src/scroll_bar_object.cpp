@@ -9,6 +9,7 @@
 #include "ornatex/draw/buffer_dc.h"
 #include "ornatex/schema/schema.h"
 #include "ornatex/schema/skin_class.h"
+#include "message_point.h"
 
 IMPLEMENT_DYNCREATE(CKtkSkinObjectScrollBar, CKtkSkinObjectFrame)
 
@@ -16,8 +17,6 @@ namespace {
 
 constexpr DWORD kSizeBoxStyles = 0x18;  // SBS_SIZEBOX | SBS_SIZEGRIP
 constexpr DWORD kSizeGrip = 0x10;
-
-POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
 }  // namespace
 
@@ -111,7 +110,7 @@ LRESULT CKtkSkinObjectScrollBar::OnEnableScrollBar(WPARAM, LPARAM) {
 
 LRESULT CKtkSkinObjectScrollBar::OnMouseMoveScrollBar(WPARAM, LPARAM lParam) {
   if (IsSizeBox()) return Default();
-  TrackHot(PointOf(lParam));
+  TrackHot(PointOfLParam(lParam));
   return 0;
 }
 
@@ -124,7 +123,7 @@ LRESULT CKtkSkinObjectScrollBar::OnLButtonDownScrollBar(WPARAM, LPARAM lParam) {
   if (IsSizeBox()) return Default();
   if (m_info.bShown && !m_pScrollTracking) {
     KtkScrollBarLayout(this, &m_info);
-    KtkScrollBarStartTracking(this, PointOf(lParam), &m_info, ::GetKeyState(VK_SHIFT) < 0);
+    KtkScrollBarStartTracking(this, PointOfLParam(lParam), &m_info, ::GetKeyState(VK_SHIFT) < 0);
   }
   return 0;
 }

@@ -15,14 +15,13 @@
 #include "ornatex/core/skin_metrics.h"
 #include "ornatex/draw/buffer_dc.h"
 #include "ornatex/schema/skin_class.h"
+#include "message_point.h"
 
 IMPLEMENT_DYNCREATE(CKtkSkinObjectTab, CKtkSkinObjectFrame)
 
 namespace {
 
 constexpr DWORD kBottom = 2, kLeft = 0x80, kRight = 0x82;  // TCS_ placement bits (top is 0)
-
-POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
 }  // namespace
 
@@ -277,7 +276,7 @@ LRESULT CKtkSkinObjectTab::OnEraseBkgndMessage(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CKtkSkinObjectTab::OnMouseMoveMessage(WPARAM, LPARAM lParam) {
-  const POINT pt = PointOf(lParam);
+  const POINT pt = PointOfLParam(lParam);
   const int count = static_cast<int>(::SendMessageW(m_hWnd, TCM_GETITEMCOUNT, 0, 0));
   int hot = -1;
   for (int i = 0; i < count && hot < 0; ++i) {

@@ -14,14 +14,11 @@
 #include "ornatex/core/skin_metrics.h"
 #include "ornatex/draw/buffer_dc.h"
 #include "ornatex/schema/skin_class.h"
+#include "message_point.h"
 
 IMPLEMENT_DYNCREATE(CKtkSkinObjectTrackBar, CKtkSkinObjectFrame)
 
-namespace {
-
-POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
-
-}  // namespace
+namespace {}  // namespace
 
 BEGIN_MESSAGE_MAP(CKtkSkinObjectTrackBar, CKtkSkinObjectFrame)
 ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgndMessage)
@@ -217,7 +214,7 @@ LRESULT CKtkSkinObjectTrackBar::OnSetTicFreqMessage(WPARAM wParam, LPARAM) {
 LRESULT CKtkSkinObjectTrackBar::OnMouseMoveMessage(WPARAM, LPARAM lParam) {
   RECT thumb{};
   ::SendMessageW(m_hWnd, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
-  const POINT pt = PointOf(lParam);
+  const POINT pt = PointOfLParam(lParam);
   const BOOL hot = ::PtInRect(&thumb, pt);
   if (hot != m_bThumbHot) {
     m_bThumbHot = hot;

@@ -17,16 +17,13 @@
 #include "ornatex/core/skin_metrics.h"
 #include "ornatex/draw/buffer_dc.h"
 #include "ornatex/schema/skin_class.h"
+#include "message_point.h"
 
 IMPLEMENT_DYNCREATE(CKtkSkinObjectListView, CKtkSkinObjectComCtl32Control)
 IMPLEMENT_DYNCREATE(CKtkSkinObjectTreeView, CKtkSkinObjectComCtl32Control)
 IMPLEMENT_DYNCREATE(CKtkSkinObjectHeader, CKtkSkinObjectFrame)
 
-namespace {
-
-POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- List view ------------------------------------------------------------------------------
 
@@ -136,7 +133,7 @@ BOOL CKtkSkinObjectHeader::OnHookMessage(UINT message, WPARAM& wParam, LPARAM& l
 
 int CKtkSkinObjectHeader::HitItem(LPARAM lParam, UINT* flags) {
   HDHITTESTINFO hit{};
-  hit.pt = PointOf(lParam);
+  hit.pt = PointOfLParam(lParam);
   const int item = static_cast<int>(::SendMessageW(m_hWnd, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
   if (flags) *flags = hit.flags;
   return item;

@@ -11,13 +11,12 @@
 #include "ornatex/core/skin_metrics.h"
 #include "ornatex/draw/draw_helpers.h"
 #include "ornatex/schema/schema.h"
+#include "message_point.h"
 
 namespace {
 
-constexpr UINT kScMaximize = 0xF030;
+constexpr UINT kMaximizeCommand = 0xF030;
 constexpr DWORD kRegionStyles = 0xC40080;  // caption, thick frame, tool window
-
-POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
 
 bool IsMdiChild(HWND window) { return (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0; }
 
@@ -95,7 +94,7 @@ LRESULT CKtkSkinObjectFrame::OnNcCalcSizeMessage(WPARAM wParam, LPARAM lParam) {
 LRESULT CKtkSkinObjectFrame::OnNcHitTestMessage(WPARAM, LPARAM lParam) {
   const LRESULT system = Default();
   if (!IsFrameSkinning()) return system;
-  const POINT p = PointOf(lParam);
+  const POINT p = PointOfLParam(lParam);
   if (const int own = HitTest(p.x, p.y)) return own;
   switch (system) {
     case HTMENU:
@@ -113,7 +112,7 @@ LRESULT CKtkSkinObjectFrame::OnNcHitTestMessage(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CKtkSkinObjectFrame::OnNcMouseMoveMessage(WPARAM, LPARAM lParam) {
-  const POINT p = PointOf(lParam);
+  const POINT p = PointOfLParam(lParam);
   if (IsFrameSkinning() && HandleNcMouseMove(p.x, p.y)) return 0;
   return Default();
 }
@@ -135,7 +134,7 @@ LRESULT CKtkSkinObjectFrame::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam
     if (clicked) ::SendMessageW(m_hWnd, WM_SYSCOMMAND, command, 0);
     return 0;
   }
-  const POINT screen = PointOf(lParam);
+  const POINT screen = PointOfLParam(lParam);
   const POINT p = ToWindow(screen.x, screen.y);
   if (ScrollBarPosInfo* bar = BarAt(p)) {
     KtkScrollBarStartTracking(this, p, bar, ::GetKeyState(VK_SHIFT) < 0);
@@ -146,7 +145,7 @@ LRESULT CKtkSkinObjectFrame::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam
 }
 
 LRESULT CKtkSkinObjectFrame::OnNcRButtonUpMessage(WPARAM, LPARAM lParam) {
-  const POINT screen = PointOf(lParam);
+  const POINT screen = PointOfLParam(lParam);
   if (!IsFrameSkinning() || !BarAt(ToWindow(screen.x, screen.y))) return Default();
   RefreshFrame();
   ::SendMessageW(m_hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), lParam);
@@ -292,7 +291,7 @@ BOOL CKtkSkinObjectFrame::HandleSysCommand(UINT command, LPARAM lParam) {
 LRESULT CKtkSkinObjectFrame::OnSysCommandMessage(WPARAM wParam, LPARAM lParam) {
   const UINT command = static_cast<UINT>(wParam) & 0xFFF0;
   const bool frames = IsFrameSkinning() != FALSE;
-  if (command == kScMaximize && IsMdiChild(m_hWnd) && !::IsZoomed(m_hWnd) && frames &&
+  if (command == kMaximizeCommand && IsMdiChild(m_hWnd) && !::IsZoomed(m_hWnd) && frames &&
       (m_pManager->m_applyOptions & KTK_APPLY_METRICS)) {
     const LRESULT result = Default();
     RECT client{};

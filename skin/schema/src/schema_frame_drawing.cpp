@@ -38,7 +38,7 @@ enum : int {
   kPartSmallFrameBottom = 12,
   kPartCloseButton = 18,
 };
-constexpr COLORREF kNoColor = 0xFFFFFFFFu;
+constexpr COLORREF kFrameNoColor = 0xFFFFFFFFu;
 constexpr UINT kTitleFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
 #ifndef IDI_WINLOGO
 #define IDI_WINLOGO MAKEINTRESOURCEW(32517)
@@ -70,8 +70,8 @@ RECT WindowBox(HWND window) {
 void CKtkSkinManagerSchema::DrawClientEdge(HDC dc, RECT& rect, CKtkSkinFrameData* frame) {
   CKtkSkinManagerClass* own = frame ? frame->FrameSkinClass() : nullptr;
   if (own && own->GetEnum(0, 0, TMT_BGTYPE, 0) == 1) {
-    const COLORREF border = own->GetColor(0, 0, TMT_BORDERCOLOR, kNoColor);
-    if (border != kNoColor) FrameOnePixel(dc, rect, border);
+    const COLORREF border = own->GetColor(0, 0, TMT_BORDERCOLOR, kFrameNoColor);
+    if (border != kFrameNoColor) FrameOnePixel(dc, rect, border);
     Shrink(rect, 1);
     FrameOnePixel(dc, rect, frame->GetClientBrush(dc));
     Shrink(rect, 1);

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr COLORREF kNoColor = 0xFFFFFFFFu;
+constexpr COLORREF kImageNoColor = 0xFFFFFFFFu;
 // Every schema of this system asks for alpha images to be premultiplied when loaded.
 constexpr bool kSchemaPremultipliesAlpha = true;
 
@@ -225,7 +225,7 @@ void CKtkSkinImage::DrawImage(HDC dc, const RECT& destination, const RECT& sourc
   if (const KtkSkinSolidBlock* block = SolidBlockFor(source))
     if (FillFromBlock(dc, destination, *block, transparent, true)) return;
   m_lastTransparent = transparent;
-  if (transparent == kNoColor || m_bAlpha) {
+  if (transparent == kImageNoColor || m_bAlpha) {
     PaintNineGrid(dc, destination, source, margins, sizingType, borderOnly, transparent);
     return;
   }
@@ -248,7 +248,7 @@ void CKtkSkinImage::DrawImage(HDC dc, const RECT& destination, const RECT& sourc
 void CKtkSkinImage::PaintNineGrid(HDC dc, const RECT& d, const RECT& sourceRect, const KTK_MARGINS& m, int sizingType,
                                   BOOL borderOnly, COLORREF transparent) {
   if (!m_hBitmap || Height(sourceRect) < m.cyTopHeight + m.cyBottomHeight) return;
-  ApplyColorFilters(kNoColor);
+  ApplyColorFilters(kImageNoColor);
   SetStretchBltMode(dc, COLORONCOLOR);
   bool tileX = sizingType == KTK_SIZING_TILE, tileY = tileX;
 

@@ -15,7 +15,7 @@ namespace {
 
 using Present::Fields::Field;
 
-const Field kFields[6] = {
+const Field kFillFields[6] = {
     KX2_FIELD(FillFields, type, U8, Kx2::kValueUInt8),
     KX2_FIELD(FillFields, solidColor, Color, Kx2::kValueUInt64),
     KX2_FIELD(FillFields, transparency, I16, Kx2::kValueInt16),
@@ -55,7 +55,7 @@ void CPresentFill::SetTexture(CPresentFill& value, uint32_t id) { Textures().Ass
 void CPresentFill::SetHatch(CPresentFill& value, uint32_t id) { Hatches().Assign(value.v.hatchID, id); }
 
 bool CPresentFill::IsSameValue(const CPresentFill& other) const {
-  return Present::Fields::AllSame(&v, &other.v, kFields) && v.gradientID == other.v.gradientID &&
+  return Present::Fields::AllSame(&v, &other.v, kFillFields) && v.gradientID == other.v.gradientID &&
          v.textureID == other.v.textureID && v.hatchID == other.v.hatchID;
 }
 
@@ -63,7 +63,7 @@ int CPresentFill::AssignValue(const CPresentFill& other) {
   SetGradient(*this, other.v.gradientID);
   SetTexture(*this, other.v.textureID);
   SetHatch(*this, other.v.hatchID);
-  Present::Fields::CopyAll(&v, &other.v, kFields);
+  Present::Fields::CopyAll(&v, &other.v, kFillFields);
   return 1;
 }
 
@@ -205,7 +205,7 @@ CPresentFillCtx::CPresentFillCtx(const CPresentFillCtx& other)
 int CPresentFillCtx::Store(IKx2PropertyObject* host) {
   if (!host) return 0;
   BeginStore(host);
-  if (!Present::Fields::Store(host, &v, states_.data(), kFields)) return 0;
+  if (!Present::Fields::Store(host, &v, states_.data(), kFillFields)) return 0;
   if (IsCommon(kGradient) && !StoreNested(host, kGradient, Kx2::kPropertyClassGradient, gradient)) return 0;
   if (IsCommon(kTexture) && !StoreNested(host, kTexture, Kx2::kPropertyClassTexture, texture)) return 0;
   if (IsCommon(kHatch) && !StoreNested(host, kHatch, Kx2::kPropertyClassHatch, hatch)) return 0;
@@ -216,7 +216,7 @@ int CPresentFillCtx::Load(IKx2PropertyObject* host, int* nothingFound) {
   bool any = false, found = false;
   int ok = 1;
   if (host) {
-    any = Present::Fields::Load(host, &v, states_.data(), kFields);
+    any = Present::Fields::Load(host, &v, states_.data(), kFillFields);
     ok = LoadNested(host, kGradient, gradient, Gradients(), v.gradientID, &found);
     any = any || found;
     if (ok) ok = LoadNested(host, kTexture, texture, Textures(), v.textureID, &found), any = any || found;
@@ -227,21 +227,21 @@ int CPresentFillCtx::Load(IKx2PropertyObject* host, int* nothingFound) {
 }
 
 void CPresentFillCtx::Apply(CPresentFill& target) {
-  Present::Fields::Apply(&target.v, &v, states_.data(), kFields);
+  Present::Fields::Apply(&target.v, &v, states_.data(), kFillFields);
   Present::Nested::Apply(IsCommon(kGradient), Gradients(), target.v.gradientID, gradient);
   Present::Nested::Apply(IsCommon(kTexture), Textures(), target.v.textureID, texture);
   Present::Nested::Apply(IsCommon(kHatch), Hatches(), target.v.hatchID, hatch);
 }
 
 void CPresentFillCtx::Merge(const CPresentFill& value) {
-  Present::Fields::Merge(&v, &value.v, states_.data(), kFields);
+  Present::Fields::Merge(&v, &value.v, states_.data(), kFillFields);
   Present::Nested::Merge(*this, kGradient, Gradients(), v.gradientID, value.v.gradientID, gradient);
   Present::Nested::Merge(*this, kTexture, Textures(), v.textureID, value.v.textureID, texture);
   Present::Nested::Merge(*this, kHatch, Hatches(), v.hatchID, value.v.hatchID, hatch);
 }
 
 int CPresentFillCtx::IsEqual(const CPresentFill& value) {
-  return Present::Fields::Equal(&v, &value.v, states_.data(), kFields) &&
+  return Present::Fields::Equal(&v, &value.v, states_.data(), kFillFields) &&
                  Present::Nested::Equal(IsCommon(kGradient), Gradients(), value.v.gradientID, gradient) &&
                  Present::Nested::Equal(IsCommon(kTexture), Textures(), value.v.textureID, texture) &&
                  Present::Nested::Equal(IsCommon(kHatch), Hatches(), value.v.hatchID, hatch)

@@ -13,7 +13,7 @@ namespace {
 using Present::Fields::Field;
 using Present::Fields::Width;
 
-const Field kFields[20] = {
+const Field k3DFormatFields[20] = {
     KX2_FIELD(Format3DFields, bevelTopType, U8, Kx2::kValueUInt8),
     KX2_FIELD(Format3DFields, bevelTopWidth, I32, Kx2::kValueInt32),
     KX2_FIELD(Format3DFields, bevelTopHeight, I32, Kx2::kValueInt32),
@@ -39,7 +39,7 @@ const Field kFields[20] = {
 // Every field in table order; colours mapped or raw.
 int XferFields(CKx2DataBlock& archive, Format3DFields& f, bool mapped) {
   int ok = 1;
-  for (const Field& field : kFields) {
+  for (const Field& field : k3DFormatFields) {
     if (!ok) break;
     auto* p = reinterpret_cast<unsigned char*>(&f) + field.offset;
     switch (field.width) {
@@ -95,15 +95,15 @@ CPresent3DFormat CPresent3DFormat::StandardEntry() {
   return f;
 }
 
-auto CPresent3DFormat::PlainFields() -> const Present::Fields::Field (&)[20] { return kFields; }
+auto CPresent3DFormat::PlainFields() -> const Present::Fields::Field (&)[20] { return k3DFormatFields; }
 
 bool CPresent3DFormat::IsSameValue(const CPresent3DFormat& other) const {
-  return Present::Fields::AllSame(&v, &other.v, kFields);
+  return Present::Fields::AllSame(&v, &other.v, k3DFormatFields);
 }
 
 void CPresent3DFormat::ClearEntry() { Present::FreeStyleRecord(Present::StyleKind::Format3D, styleSlot); }
 
-uint64_t CPresent3DFormat::HashValue() const { return Present::Fields::HashAll(&v, kFields); }
+uint64_t CPresent3DFormat::HashValue() const { return Present::Fields::HashAll(&v, k3DFormatFields); }
 
 BOOL CPresent3DFormat::ExportToSink(IKx2PropertyObject* sink) {
   return Present::ExportThroughContext<CPresent3DFormatCtx>(*this, sink);

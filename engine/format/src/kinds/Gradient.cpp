@@ -15,7 +15,7 @@ namespace {
 using Present::Fields::Field;
 
 // The scalar fields in state order; the three stop arrays (states 4-6) are the kind's own.
-const Field kFields[8] = {
+const Field kGradientFields[8] = {
     KX2_FIELD(GradientFields, type, U8, Kx2::kValueUInt8),
     KX2_FIELD(GradientFields, direction, U8, Kx2::kValueUInt8),
     KX2_FIELD(GradientFields, angle, I16, Kx2::kValueInt16),
@@ -261,18 +261,18 @@ int CPresentGradientCtx::Store(IKx2PropertyObject* host) {
   // Scalars 0-3, then the arrays, then the rotation last.
   const uint8_t* s = states_.data();
   const uint8_t scalarsFirst[8] = {s[0], s[1], s[2], s[3], 1, 1, 1, 1};
-  if (!Present::Fields::Store(host, &v, scalarsFirst, kFields)) return 0;
+  if (!Present::Fields::Store(host, &v, scalarsFirst, kGradientFields)) return 0;
   if (v.Stops() != 0)
     for (int k = kPositions; k <= kTransparencies; ++k)
       if (IsCommon(k)) StoreArray(host, PropertyId(k), v, k);
   const uint8_t rotationLast[8] = {1, 1, 1, 1, 1, 1, 1, s[7]};
-  return Present::Fields::Store(host, &v, rotationLast, kFields);
+  return Present::Fields::Store(host, &v, rotationLast, kGradientFields);
 }
 
 int CPresentGradientCtx::Load(IKx2PropertyObject* host, int* nothingFound) {
   bool any = false;
   if (host) {
-    any = Present::Fields::Load(host, &v, states_.data(), kFields);
+    any = Present::Fields::Load(host, &v, states_.data(), kGradientFields);
     v.stopCount = ClampStops(v.stopCount);
     if (v.Stops() != 0) {
       for (int k = kPositions; k <= kTransparencies; ++k) {
@@ -288,14 +288,14 @@ int CPresentGradientCtx::Load(IKx2PropertyObject* host, int* nothingFound) {
 }
 
 void CPresentGradientCtx::Apply(CPresentGradient& target) {
-  Present::Fields::Apply(&target.v, &v, states_.data(), kFields);
+  Present::Fields::Apply(&target.v, &v, states_.data(), kGradientFields);
   if (v.Stops() != 0)
     for (int k = kPositions; k <= kTransparencies; ++k)
       if (IsCommon(k)) CopyStops(target.v, v, k, v.Stops());
 }
 
 void CPresentGradientCtx::Merge(const CPresentGradient& value) {
-  Present::Fields::Merge(&v, &value.v, states_.data(), kFields);
+  Present::Fields::Merge(&v, &value.v, states_.data(), kGradientFields);
   const int n = v.Stops();
   if (n == 0) return;
   for (int k = kPositions; k <= kTransparencies; ++k) {
@@ -309,7 +309,7 @@ void CPresentGradientCtx::Merge(const CPresentGradient& value) {
 }
 
 int CPresentGradientCtx::IsEqual(const CPresentGradient& value) {
-  if (!Present::Fields::Equal(&v, &value.v, states_.data(), kFields)) return 0;
+  if (!Present::Fields::Equal(&v, &value.v, states_.data(), kGradientFields)) return 0;
   for (int k = kPositions; k <= kTransparencies; ++k)
     if (IsCommon(k) && !SameStops(v, value.v, k, v.Stops())) return 0;
   return 1;

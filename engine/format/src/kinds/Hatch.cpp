@@ -14,7 +14,7 @@ namespace {
 
 using Present::Fields::Field;
 
-const Field kFields[4] = {
+const Field kHatchFields[4] = {
     KX2_FIELD(HatchFields, style, U8, Kx2::kValueUInt8),
     KX2_FIELD(HatchFields, foreColor, Color, Kx2::kValueUInt64),
     KX2_FIELD(HatchFields, backColor, Color, Kx2::kValueUInt64),
@@ -39,10 +39,10 @@ int CPresentHatch::InternForFill(const CPresentHatch& value, CPresentFill& fill)
   return 1;
 }
 
-auto CPresentHatch::PlainFields() -> const Present::Fields::Field (&)[4] { return kFields; }
+auto CPresentHatch::PlainFields() -> const Present::Fields::Field (&)[4] { return kHatchFields; }
 
 bool CPresentHatch::IsSameValue(const CPresentHatch& other) const {
-  return Present::Fields::AllSame(&v, &other.v, kFields);
+  return Present::Fields::AllSame(&v, &other.v, kHatchFields);
 }
 
 uint64_t CPresentHatch::HashValue() const {

@@ -14,7 +14,7 @@ namespace {
 
 using Present::Fields::Field;
 
-const Field kFields[10] = {
+const Field kLineFields[10] = {
     KX2_NESTED_FIELD,  // the fill, as a nested context
     KX2_FIELD(LineFields, width, I32, Kx2::kValueInt32),
     KX2_FIELD(LineFields, compoundType, U8, Kx2::kValueUInt8),
@@ -37,8 +37,6 @@ const CodeName kCodes[8] = {
     {u"m:beginArrowType", &Present::Vocabulary::ArrowType},  {u"m:beginArrowSize", &Present::Vocabulary::ArrowSize},
     {u"m:endArrowType", &Present::Vocabulary::ArrowType},    {u"m:endArrowSize", &Present::Vocabulary::ArrowSize},
 };
-
-CKx2ShapeTbl<CPresentFill>& Fills() { return PresentFillTable(); }
 
 uint8_t* Codes(LineFields& f) { return &f.compoundType; }
 
@@ -69,15 +67,15 @@ CPresentLine CPresentLine::StandardEntry() {
   return line;
 }
 
-void CPresentLine::SetFill(CPresentLine& value, uint32_t id) { Fills().Assign(value.v.fillID, id); }
+void CPresentLine::SetFill(CPresentLine& value, uint32_t id) { PresentFillTable().Assign(value.v.fillID, id); }
 
 bool CPresentLine::EqualFields(const CPresentLine& a, const CPresentLine& b) {
-  return Present::Fields::AllSame(&a.v, &b.v, kFields);
+  return Present::Fields::AllSame(&a.v, &b.v, kLineFields);
 }
 
 int CPresentLine::AssignValue(const CPresentLine& other) {
   SetFill(*this, other.v.fillID);
-  Present::Fields::CopyAll(&v, &other.v, kFields);
+  Present::Fields::CopyAll(&v, &other.v, kLineFields);
   return 1;
 }
 
@@ -98,7 +96,7 @@ BOOL CPresentLine::ExportToSink(IKx2PropertyObject* sink) {
   return Present::ExportThroughContext<CPresentLineCtx>(*this, sink);
 }
 
-IPresentFill* CPresentLine::GetFill() { return Fills().GetEntry(v.fillID); }
+IPresentFill* CPresentLine::GetFill() { return PresentFillTable().GetEntry(v.fillID); }
 
 int CPresentLine::ExchangeMapped(CKx2DataBlock& archive) {
   Present::RecordScope record(archive, kRecordTag);
@@ -118,8 +116,8 @@ int CPresentLine::ExchangeEmbedded(CKx2DataBlock& archive) {
   int ok = Present::Xfer(archive, fill) && XferBody(archive, v);
   ok = record.End() && ok;
   if (!ok || fill == 0) return ok ? 1 : 0;
-  return record.reading() ? Present::Nested::ReadEmbedded(archive, Fills(), v.fillID)
-                          : Present::Nested::WriteEmbedded(archive, Fills(), v.fillID);
+  return record.reading() ? Present::Nested::ReadEmbedded(archive, PresentFillTable(), v.fillID)
+                          : Present::Nested::WriteEmbedded(archive, PresentFillTable(), v.fillID);
 }
 
 int CPresentLine::ExchangeXml(ShapeXmlArchive& archive, int32_t index) {
@@ -147,7 +145,7 @@ int CPresentLine::ExchangeXml(ShapeXmlArchive& archive, int32_t index) {
 // ---- Context ---------------------------------------------------------------------------------
 
 CPresentLineCtx::CPresentLineCtx(const CPresentLine& value) : CPresentFormatCtx(value) {
-  if (const CPresentFill* e = Fills().GetEntry(v.fillID)) fill.ResetFrom(*e);
+  if (const CPresentFill* e = PresentFillTable().GetEntry(v.fillID)) fill.ResetFrom(*e);
 }
 
 CPresentLineCtx::CPresentLineCtx(const CPresentLineCtx& other) : CPresentFormatCtx(other), fill(other.fill) {}
@@ -156,33 +154,33 @@ int CPresentLineCtx::Store(IKx2PropertyObject* host) {
   if (!host) return 0;
   BeginStore(host);
   if (IsCommon(0) && !StoreNested(host, 0, Kx2::kPropertyClassFill, fill)) return 0;
-  return Present::Fields::Store(host, &v, states_.data(), kFields);
+  return Present::Fields::Store(host, &v, states_.data(), kLineFields);
 }
 
 int CPresentLineCtx::Load(IKx2PropertyObject* host, int* nothingFound) {
   bool found = false, any = false;
   int ok = 1;
   if (host) {
-    ok = LoadNested(host, 0, fill, Fills(), v.fillID, &found);
-    any = Present::Fields::Load(host, &v, states_.data(), kFields);
+    ok = LoadNested(host, 0, fill, PresentFillTable(), v.fillID, &found);
+    any = Present::Fields::Load(host, &v, states_.data(), kLineFields);
   }
   if (nothingFound) *nothingFound = found || any ? 0 : 1;
   return ok;
 }
 
 void CPresentLineCtx::Apply(CPresentLine& target) {
-  Present::Nested::Apply(IsCommon(0), Fills(), target.v.fillID, fill);
-  Present::Fields::Apply(&target.v, &v, states_.data(), kFields);
+  Present::Nested::Apply(IsCommon(0), PresentFillTable(), target.v.fillID, fill);
+  Present::Fields::Apply(&target.v, &v, states_.data(), kLineFields);
 }
 
 void CPresentLineCtx::Merge(const CPresentLine& value) {
-  Present::Nested::Merge(*this, 0, Fills(), v.fillID, value.v.fillID, fill);
-  Present::Fields::Merge(&v, &value.v, states_.data(), kFields);
+  Present::Nested::Merge(*this, 0, PresentFillTable(), v.fillID, value.v.fillID, fill);
+  Present::Fields::Merge(&v, &value.v, states_.data(), kLineFields);
 }
 
 int CPresentLineCtx::IsEqual(const CPresentLine& value) {
-  return Present::Nested::Equal(IsCommon(0), Fills(), value.v.fillID, fill) &&
-                 Present::Fields::Equal(&v, &value.v, states_.data(), kFields)
+  return Present::Nested::Equal(IsCommon(0), PresentFillTable(), value.v.fillID, fill) &&
+                 Present::Fields::Equal(&v, &value.v, states_.data(), kLineFields)
              ? 1
              : 0;
 }
@@ -191,7 +189,7 @@ int CPresentLineCtx::Archive(CKx2DataBlock& archive) {
   const int ok = ArchiveWithStates(archive, kStatesTag, [this](CKx2DataBlock& ar) { return ExchangeEmbedded(ar); });
   // The nested fill context follows the fill the line now names (entry 0 for none), with
   // every state common.
-  if (const CPresentFill* e = Fills().GetEntry(v.fillID)) {
+  if (const CPresentFill* e = PresentFillTable().GetEntry(v.fillID)) {
     CPresentFillCtx fresh(*e);
     CPresentFillCtx::CopyFrom(fill, fresh);
   }
@@ -207,7 +205,7 @@ int CPresentLineCtx::CopyFrom(CPresentLineCtx& target, const CPresentLineCtx& so
 void CPresentLineCtx::ResetFrom(const CPresentLine& value) {
   AssignValue(value);
   SetAllStates(kStateCommon);
-  if (const CPresentFill* e = Fills().GetEntry(v.fillID)) fill.ResetFrom(*e);
+  if (const CPresentFill* e = PresentFillTable().GetEntry(v.fillID)) fill.ResetFrom(*e);
 }
 
 // ---- Table -------------------------------------------------------------------------------------

@@ -19,7 +19,7 @@ namespace {
 using Present::Fields::Field;
 
 // Field 0, the data identifier, travels as an object reference and is left to the kind.
-const Field kFields[6] = {
+const Field kPictureFields[6] = {
     KX2_NESTED_FIELD,
     KX2_FIELD(PictureFields, recolor, U8, Kx2::kValueUInt8),
     KX2_FIELD(PictureFields, recolorColor, Color, Kx2::kValueUInt64),
@@ -105,12 +105,13 @@ void CPresentPicture::AdoptBinDataId(uint32_t id) {
 }
 
 bool CPresentPicture::IsSameValue(const CPresentPicture& other) const {
-  return Present::SamePictureData(v.binDataId, other.v.binDataId) && Present::Fields::AllSame(&v, &other.v, kFields);
+  return Present::SamePictureData(v.binDataId, other.v.binDataId) &&
+         Present::Fields::AllSame(&v, &other.v, kPictureFields);
 }
 
 int CPresentPicture::AssignValue(const CPresentPicture& other) {
   SetBinDataId(other.v.binDataId);
-  Present::Fields::CopyAll(&v, &other.v, kFields);
+  Present::Fields::CopyAll(&v, &other.v, kPictureFields);
   return 1;
 }
 
@@ -272,7 +273,7 @@ int CPresentPictureCtx::Store(IKx2PropertyObject* host) {
     value->owner = store;
     if (!host->SetValue(PropertyId(0), *value)) return 0;
   }
-  return Present::Fields::Store(host, &v, states_.data(), kFields);
+  return Present::Fields::Store(host, &v, states_.data(), kPictureFields);
 }
 
 int CPresentPictureCtx::Load(IKx2PropertyObject* host, int* nothingFound) {
@@ -289,7 +290,7 @@ int CPresentPictureCtx::Load(IKx2PropertyObject* host, int* nothingFound) {
       SetState(0, kStateCommon);
       any = true;
     }
-    any = Present::Fields::Load(host, &v, states_.data(), kFields) || any;
+    any = Present::Fields::Load(host, &v, states_.data(), kPictureFields) || any;
   }
   if (nothingFound) *nothingFound = any ? 0 : 1;
   return 1;
@@ -297,7 +298,7 @@ int CPresentPictureCtx::Load(IKx2PropertyObject* host, int* nothingFound) {
 
 void CPresentPictureCtx::Apply(CPresentPicture& target) {
   if (IsCommon(0)) target.SetBinDataId(v.binDataId);
-  Present::Fields::Apply(&target.v, &v, states_.data(), kFields);
+  Present::Fields::Apply(&target.v, &v, states_.data(), kPictureFields);
 }
 
 void CPresentPictureCtx::Merge(const CPresentPicture& value) {
@@ -307,12 +308,12 @@ void CPresentPictureCtx::Merge(const CPresentPicture& value) {
   } else if (GetState(0) == kStateCommon && !Present::SamePictureData(v.binDataId, value.v.binDataId)) {
     SetState(0, kStateMixed);
   }
-  Present::Fields::Merge(&v, &value.v, states_.data(), kFields);
+  Present::Fields::Merge(&v, &value.v, states_.data(), kPictureFields);
 }
 
 int CPresentPictureCtx::IsEqual(const CPresentPicture& value) {
   if (IsCommon(0) && !Present::SamePictureData(v.binDataId, value.v.binDataId)) return 0;
-  return Present::Fields::Equal(&v, &value.v, states_.data(), kFields) ? 1 : 0;
+  return Present::Fields::Equal(&v, &value.v, states_.data(), kPictureFields) ? 1 : 0;
 }
 
 // ---- Table -------------------------------------------------------------------------------------

@@ -12,7 +12,7 @@ namespace {
 
 using Present::Fields::Field;
 
-const Field kFields[7] = {
+const Field kShadowFields[7] = {
     KX2_FIELD(ShadowFields, type, U8, Kx2::kValueUInt8),
     KX2_FIELD(ShadowFields, color, Color, Kx2::kValueUInt64),
     KX2_FIELD(ShadowFields, transparency, I16, Kx2::kValueInt16),
@@ -37,15 +37,15 @@ CPresentShadow CPresentShadow::StandardEntry() {
   return s;
 }
 
-auto CPresentShadow::PlainFields() -> const Present::Fields::Field (&)[7] { return kFields; }
+auto CPresentShadow::PlainFields() -> const Present::Fields::Field (&)[7] { return kShadowFields; }
 
 bool CPresentShadow::IsSameValue(const CPresentShadow& other) const {
-  return Present::Fields::AllSame(&v, &other.v, kFields);
+  return Present::Fields::AllSame(&v, &other.v, kShadowFields);
 }
 
 void CPresentShadow::ClearEntry() { Present::FreeStyleRecord(Present::StyleKind::Shadow, styleSlot); }
 
-uint64_t CPresentShadow::HashValue() const { return Present::Fields::HashAll(&v, kFields); }
+uint64_t CPresentShadow::HashValue() const { return Present::Fields::HashAll(&v, kShadowFields); }
 
 BOOL CPresentShadow::ExportToSink(IKx2PropertyObject* sink) {
   return Present::ExportThroughContext<CPresentShadowCtx>(*this, sink);

@@ -11,12 +11,6 @@
 
 namespace {
 
-auto& Lines() { return PresentLineTable(); }
-auto& Fills() { return PresentFillTable(); }
-auto& Shadows() { return PresentShadowTable(); }
-auto& Pictures() { return PresentPictureTable(); }
-auto& Formats3D() { return Present3DFormatTable(); }
-
 // One of the five formats: its kind code and where the shape holds it.
 struct Slot {
   uint32_t kind;
@@ -40,19 +34,19 @@ void AssignId(ShapeIds& ids, const Slot& slot, uint32_t id) {
   uint16_t& field = ids.*slot.id;
   switch (slot.kind) {
     case Present::kKindLine:
-      Lines().Assign(field, id);
+      PresentLineTable().Assign(field, id);
       break;
     case Present::kKindFill:
-      Fills().Assign(field, id);
+      PresentFillTable().Assign(field, id);
       break;
     case Present::kKindShadow:
-      Shadows().Assign(field, id);
+      PresentShadowTable().Assign(field, id);
       break;
     case Present::kKindPicture:
-      Pictures().Assign(field, id);
+      PresentPictureTable().Assign(field, id);
       break;
     case Present::kKind3DFormat:
-      Formats3D().Assign(field, id);
+      Present3DFormatTable().Assign(field, id);
       break;
     default:
       break;
@@ -66,20 +60,20 @@ int ExchangeValue(CKx2DataBlock& archive, ShapeIds& ids, const Slot& slot) {
   const bool reading = archive.IsReading();
   switch (slot.kind) {
     case Present::kKindLine:
-      return reading ? Present::Nested::ReadEmbedded(archive, Lines(), field)
-                     : Present::Nested::WriteEmbedded(archive, Lines(), field);
+      return reading ? Present::Nested::ReadEmbedded(archive, PresentLineTable(), field)
+                     : Present::Nested::WriteEmbedded(archive, PresentLineTable(), field);
     case Present::kKindFill:
-      return reading ? Present::Nested::ReadEmbedded(archive, Fills(), field)
-                     : Present::Nested::WriteEmbedded(archive, Fills(), field);
+      return reading ? Present::Nested::ReadEmbedded(archive, PresentFillTable(), field)
+                     : Present::Nested::WriteEmbedded(archive, PresentFillTable(), field);
     case Present::kKindShadow:
-      return reading ? Present::Nested::ReadEmbedded(archive, Shadows(), field)
-                     : Present::Nested::WriteEmbedded(archive, Shadows(), field);
+      return reading ? Present::Nested::ReadEmbedded(archive, PresentShadowTable(), field)
+                     : Present::Nested::WriteEmbedded(archive, PresentShadowTable(), field);
     case Present::kKindPicture:
-      return reading ? Present::Nested::ReadEmbedded(archive, Pictures(), field)
-                     : Present::Nested::WriteEmbedded(archive, Pictures(), field);
+      return reading ? Present::Nested::ReadEmbedded(archive, PresentPictureTable(), field)
+                     : Present::Nested::WriteEmbedded(archive, PresentPictureTable(), field);
     case Present::kKind3DFormat:
-      return reading ? Present::Nested::ReadEmbedded(archive, Formats3D(), field)
-                     : Present::Nested::WriteEmbedded(archive, Formats3D(), field);
+      return reading ? Present::Nested::ReadEmbedded(archive, Present3DFormatTable(), field)
+                     : Present::Nested::WriteEmbedded(archive, Present3DFormatTable(), field);
     default:
       return 0;
   }
@@ -90,30 +84,30 @@ int ExchangeValue(CKx2DataBlock& archive, ShapeIds& ids, const Slot& slot) {
 CPresentShape::CPresentShape(const CPresentShape& other) : CPresentUnknown(), CKx2ShapeRefCnt() { AssignValue(other); }
 
 CPresentShape::~CPresentShape() {
-  Formats3D().Release(v.format3DID);
-  Pictures().Release(v.pictureID);
-  Shadows().Release(v.shadowID);
-  Fills().Release(v.fillID);
-  Lines().Release(v.lineID);
+  Present3DFormatTable().Release(v.format3DID);
+  PresentPictureTable().Release(v.pictureID);
+  PresentShadowTable().Release(v.shadowID);
+  PresentFillTable().Release(v.fillID);
+  PresentLineTable().Release(v.lineID);
   v = ShapeIds{};
   styleSlot = -1;
 }
 
 int CPresentShape::SetDefault(int flag) {
-  Lines().Assign(v.lineID, flag ? 1 : 0);
-  Fills().Assign(v.fillID, flag ? 1 : 0);
-  Shadows().Assign(v.shadowID, 0);
-  Pictures().Assign(v.pictureID, 0);
-  Formats3D().Assign(v.format3DID, 0);
+  PresentLineTable().Assign(v.lineID, flag ? 1 : 0);
+  PresentFillTable().Assign(v.fillID, flag ? 1 : 0);
+  PresentShadowTable().Assign(v.shadowID, 0);
+  PresentPictureTable().Assign(v.pictureID, 0);
+  Present3DFormatTable().Assign(v.format3DID, 0);
   return 1;
 }
 
 void CPresentShape::Clear() {
-  Fills().Assign(v.fillID, 0);
-  Lines().Assign(v.lineID, 0);
-  Shadows().Assign(v.shadowID, 0);
-  Pictures().Assign(v.pictureID, 0);
-  Formats3D().Assign(v.format3DID, 0);
+  PresentFillTable().Assign(v.fillID, 0);
+  PresentLineTable().Assign(v.lineID, 0);
+  PresentShadowTable().Assign(v.shadowID, 0);
+  PresentPictureTable().Assign(v.pictureID, 0);
+  Present3DFormatTable().Assign(v.format3DID, 0);
   Present::FreeStyleRecord(Present::StyleKind::Shape, styleSlot);
 }
 
@@ -123,11 +117,11 @@ bool CPresentShape::IsSameValue(const CPresentShape& other) const {
 }
 
 int CPresentShape::AssignValue(const CPresentShape& other) {
-  Fills().Assign(v.fillID, other.v.fillID);
-  Lines().Assign(v.lineID, other.v.lineID);
-  Shadows().Assign(v.shadowID, other.v.shadowID);
-  Pictures().Assign(v.pictureID, other.v.pictureID);
-  Formats3D().Assign(v.format3DID, other.v.format3DID);
+  PresentFillTable().Assign(v.fillID, other.v.fillID);
+  PresentLineTable().Assign(v.lineID, other.v.lineID);
+  PresentShadowTable().Assign(v.shadowID, other.v.shadowID);
+  PresentPictureTable().Assign(v.pictureID, other.v.pictureID);
+  Present3DFormatTable().Assign(v.format3DID, other.v.format3DID);
   return 1;
 }
 
@@ -139,11 +133,11 @@ BOOL CPresentShape::ExportToSink(IKx2PropertyObject* sink) {
   return Present::ExportThroughContext<CPresentShapeCtx>(*this, sink);
 }
 
-IPresentLine* CPresentShape::GetLine() { return Lines().GetEntry(v.lineID); }
-IPresentFill* CPresentShape::GetFill() { return Fills().GetEntry(v.fillID); }
-IPresentShadow* CPresentShape::GetShadow() { return Shadows().GetEntry(v.shadowID); }
-IPresentPicture* CPresentShape::GetPicture() { return Pictures().GetEntry(v.pictureID); }
-IPresent3DFormat* CPresentShape::Get3DFormat() { return Formats3D().GetEntry(v.format3DID); }
+IPresentLine* CPresentShape::GetLine() { return PresentLineTable().GetEntry(v.lineID); }
+IPresentFill* CPresentShape::GetFill() { return PresentFillTable().GetEntry(v.fillID); }
+IPresentShadow* CPresentShape::GetShadow() { return PresentShadowTable().GetEntry(v.shadowID); }
+IPresentPicture* CPresentShape::GetPicture() { return PresentPictureTable().GetEntry(v.pictureID); }
+IPresent3DFormat* CPresentShape::Get3DFormat() { return Present3DFormatTable().GetEntry(v.format3DID); }
 
 BOOL CPresentShape::IsEqual(IPresentShape* other) {
   if (!other) return FALSE;
@@ -152,28 +146,28 @@ BOOL CPresentShape::IsEqual(IPresentShape* other) {
       v.format3DID != o.v.format3DID)
     return FALSE;
   if (v.lineID == o.v.lineID) return TRUE;
-  const CPresentLine* a = Lines().GetEntry(v.lineID);
-  const CPresentLine* b = Lines().GetEntry(o.v.lineID);
+  const CPresentLine* a = PresentLineTable().GetEntry(v.lineID);
+  const CPresentLine* b = PresentLineTable().GetEntry(o.v.lineID);
   return a && b && a->IsSameValue(*b) ? TRUE : FALSE;
 }
 
 void CPresentShape::CollectIds(IKx2ShapeMapperCtx* mapper) {
   if (!mapper) return;
   if (v.fillID)
-    if (const CPresentFill* fill = Fills().GetEntry(v.fillID)) fill->ReportReferences(mapper);
+    if (const CPresentFill* fill = PresentFillTable().GetEntry(v.fillID)) fill->ReportReferences(mapper);
   if (v.lineID) {
-    if (const CPresentLine* line = Lines().GetEntry(v.lineID); line && line->v.fillID) {
-      if (const CPresentFill* fill = Fills().GetEntry(line->v.fillID)) fill->ReportReferences(mapper);
+    if (const CPresentLine* line = PresentLineTable().GetEntry(v.lineID); line && line->v.fillID) {
+      if (const CPresentFill* fill = PresentFillTable().GetEntry(line->v.fillID)) fill->ReportReferences(mapper);
       mapper->Register(Present::kKindFill, line->v.fillID);
     }
   }
   if (v.shadowID)
-    if (const CPresentShadow* shadow = Shadows().GetEntry(v.shadowID); shadow && shadow->v.color.colorId)
+    if (const CPresentShadow* shadow = PresentShadowTable().GetEntry(v.shadowID); shadow && shadow->v.color.colorId)
       mapper->Register(Present::kKindColor, shadow->v.color.colorId);
   if (v.pictureID)
-    if (const CPresentPicture* picture = Pictures().GetEntry(v.pictureID)) picture->ReportReferences(mapper);
+    if (const CPresentPicture* picture = PresentPictureTable().GetEntry(v.pictureID)) picture->ReportReferences(mapper);
   if (v.format3DID) {
-    if (const CPresent3DFormat* f = Formats3D().GetEntry(v.format3DID)) {
+    if (const CPresent3DFormat* f = Present3DFormatTable().GetEntry(v.format3DID)) {
       if (f->v.depthColor.colorId) mapper->Register(Present::kKindColor, f->v.depthColor.colorId);
       if (f->v.contourColor.colorId) mapper->Register(Present::kKindColor, f->v.contourColor.colorId);
     }

@@ -7,12 +7,6 @@
 
 namespace {
 
-auto& Lines() { return PresentLineTable(); }
-auto& Fills() { return PresentFillTable(); }
-auto& Shadows() { return PresentShadowTable(); }
-auto& Pictures() { return PresentPictureTable(); }
-auto& Formats3D() { return Present3DFormatTable(); }
-
 // The host holds one more reference on its object for the length of a call.
 class HostHold {
  public:
@@ -38,11 +32,11 @@ CPresentShapeCtx::CPresentShapeCtx(const CPresentShape& shape) : CPresentShape(s
 }
 
 void CPresentShapeCtx::ResetNested() {
-  if (const CPresentLine* e = Lines().GetEntry(v.lineID)) line.ResetFrom(*e);
-  if (const CPresentFill* e = Fills().GetEntry(v.fillID)) fill.ResetFrom(*e);
-  if (const CPresentShadow* e = Shadows().GetEntry(v.shadowID)) shadow.ResetFrom(*e);
-  if (const CPresentPicture* e = Pictures().GetEntry(v.pictureID)) picture.ResetFrom(*e);
-  if (const CPresent3DFormat* e = Formats3D().GetEntry(v.format3DID)) format3d.ResetFrom(*e);
+  if (const CPresentLine* e = PresentLineTable().GetEntry(v.lineID)) line.ResetFrom(*e);
+  if (const CPresentFill* e = PresentFillTable().GetEntry(v.fillID)) fill.ResetFrom(*e);
+  if (const CPresentShadow* e = PresentShadowTable().GetEntry(v.shadowID)) shadow.ResetFrom(*e);
+  if (const CPresentPicture* e = PresentPictureTable().GetEntry(v.pictureID)) picture.ResetFrom(*e);
+  if (const CPresent3DFormat* e = Present3DFormatTable().GetEntry(v.format3DID)) format3d.ResetFrom(*e);
 }
 
 CPresentShapeCtx* CPresentShapeCtx::Create(const CPresentShape* shape) {
@@ -81,38 +75,38 @@ int CPresentShapeCtx::Load(IKx2PropertyObject* host, int* nothingFound) {
   if (!host) return 0;
   HostHold hold(host);
   bool found = false, any = false;
-  int ok = LoadNested(host, kLine, line, Lines(), v.lineID, &found);
+  int ok = LoadNested(host, kLine, line, PresentLineTable(), v.lineID, &found);
   any = any || found;
-  if (ok) ok = LoadNested(host, kFill, fill, Fills(), v.fillID, &found), any = any || found;
-  if (ok) ok = LoadNested(host, kShadow, shadow, Shadows(), v.shadowID, &found), any = any || found;
-  if (ok) ok = LoadNested(host, k3DFormat, format3d, Formats3D(), v.format3DID, &found), any = any || found;
-  if (ok) ok = LoadNested(host, kPicture, picture, Pictures(), v.pictureID, &found), any = any || found;
+  if (ok) ok = LoadNested(host, kFill, fill, PresentFillTable(), v.fillID, &found), any = any || found;
+  if (ok) ok = LoadNested(host, kShadow, shadow, PresentShadowTable(), v.shadowID, &found), any = any || found;
+  if (ok) ok = LoadNested(host, k3DFormat, format3d, Present3DFormatTable(), v.format3DID, &found), any = any || found;
+  if (ok) ok = LoadNested(host, kPicture, picture, PresentPictureTable(), v.pictureID, &found), any = any || found;
   if (nothingFound) *nothingFound = any ? 0 : 1;
   return ok;
 }
 
 void CPresentShapeCtx::Apply(CPresentShape& target) {
-  Present::Nested::Apply(IsCommon(kLine), Lines(), target.v.lineID, line);
-  Present::Nested::Apply(IsCommon(kFill), Fills(), target.v.fillID, fill);
-  Present::Nested::Apply(IsCommon(kShadow), Shadows(), target.v.shadowID, shadow);
-  Present::Nested::Apply(IsCommon(k3DFormat), Formats3D(), target.v.format3DID, format3d);
-  Present::Nested::Apply(IsCommon(kPicture), Pictures(), target.v.pictureID, picture);
+  Present::Nested::Apply(IsCommon(kLine), PresentLineTable(), target.v.lineID, line);
+  Present::Nested::Apply(IsCommon(kFill), PresentFillTable(), target.v.fillID, fill);
+  Present::Nested::Apply(IsCommon(kShadow), PresentShadowTable(), target.v.shadowID, shadow);
+  Present::Nested::Apply(IsCommon(k3DFormat), Present3DFormatTable(), target.v.format3DID, format3d);
+  Present::Nested::Apply(IsCommon(kPicture), PresentPictureTable(), target.v.pictureID, picture);
 }
 
 void CPresentShapeCtx::Merge(const CPresentShape& shape) {
-  Present::Nested::Merge(*this, kLine, Lines(), v.lineID, shape.v.lineID, line);
-  Present::Nested::Merge(*this, kFill, Fills(), v.fillID, shape.v.fillID, fill);
-  Present::Nested::Merge(*this, kShadow, Shadows(), v.shadowID, shape.v.shadowID, shadow);
-  Present::Nested::Merge(*this, k3DFormat, Formats3D(), v.format3DID, shape.v.format3DID, format3d);
-  Present::Nested::Merge(*this, kPicture, Pictures(), v.pictureID, shape.v.pictureID, picture);
+  Present::Nested::Merge(*this, kLine, PresentLineTable(), v.lineID, shape.v.lineID, line);
+  Present::Nested::Merge(*this, kFill, PresentFillTable(), v.fillID, shape.v.fillID, fill);
+  Present::Nested::Merge(*this, kShadow, PresentShadowTable(), v.shadowID, shape.v.shadowID, shadow);
+  Present::Nested::Merge(*this, k3DFormat, Present3DFormatTable(), v.format3DID, shape.v.format3DID, format3d);
+  Present::Nested::Merge(*this, kPicture, PresentPictureTable(), v.pictureID, shape.v.pictureID, picture);
 }
 
 int CPresentShapeCtx::IsEqual(const CPresentShape& shape) {
-  return Present::Nested::Equal(IsCommon(kLine), Lines(), shape.v.lineID, line) &&
-                 Present::Nested::Equal(IsCommon(kFill), Fills(), shape.v.fillID, fill) &&
-                 Present::Nested::Equal(IsCommon(kShadow), Shadows(), shape.v.shadowID, shadow) &&
-                 Present::Nested::Equal(IsCommon(k3DFormat), Formats3D(), shape.v.format3DID, format3d) &&
-                 Present::Nested::Equal(IsCommon(kPicture), Pictures(), shape.v.pictureID, picture)
+  return Present::Nested::Equal(IsCommon(kLine), PresentLineTable(), shape.v.lineID, line) &&
+                 Present::Nested::Equal(IsCommon(kFill), PresentFillTable(), shape.v.fillID, fill) &&
+                 Present::Nested::Equal(IsCommon(kShadow), PresentShadowTable(), shape.v.shadowID, shadow) &&
+                 Present::Nested::Equal(IsCommon(k3DFormat), Present3DFormatTable(), shape.v.format3DID, format3d) &&
+                 Present::Nested::Equal(IsCommon(kPicture), PresentPictureTable(), shape.v.pictureID, picture)
              ? 1
              : 0;
 }
@@ -121,15 +115,15 @@ int CPresentShapeCtx::Archive(CKx2DataBlock& archive) {
   const int ok = ArchiveWithStates(archive, kRecordTag, [this](CKx2DataBlock& ar) { return ExchangeValues(ar); });
   // Each nested context follows the entry its format now names.
   if (v.lineID)
-    if (const CPresentLine* e = Lines().GetEntry(v.lineID)) line.ResetFrom(*e);
+    if (const CPresentLine* e = PresentLineTable().GetEntry(v.lineID)) line.ResetFrom(*e);
   if (v.fillID)
-    if (const CPresentFill* e = Fills().GetEntry(v.fillID)) fill.ResetFrom(*e);
+    if (const CPresentFill* e = PresentFillTable().GetEntry(v.fillID)) fill.ResetFrom(*e);
   if (v.shadowID)
-    if (const CPresentShadow* e = Shadows().GetEntry(v.shadowID)) shadow.ResetFrom(*e);
+    if (const CPresentShadow* e = PresentShadowTable().GetEntry(v.shadowID)) shadow.ResetFrom(*e);
   if (v.pictureID)
-    if (const CPresentPicture* e = Pictures().GetEntry(v.pictureID)) picture.ResetFrom(*e);
+    if (const CPresentPicture* e = PresentPictureTable().GetEntry(v.pictureID)) picture.ResetFrom(*e);
   if (v.format3DID)
-    if (const CPresent3DFormat* e = Formats3D().GetEntry(v.format3DID)) format3d.ResetFrom(*e);
+    if (const CPresent3DFormat* e = Present3DFormatTable().GetEntry(v.format3DID)) format3d.ResetFrom(*e);
   return ok;
 }
 
@@ -170,18 +164,18 @@ int CPresentShapeCtx::IsEqual(CPresentShape* shape) { return shape ? IsEqual(*sh
 
 int CPresentShapeCtx::TakeLineFill(CPresentShape* shape) {
   if (!shape) return -1;
-  const CPresentLine* theirs = Lines().GetEntry(shape->v.lineID);
-  const CPresentFill* theirFill = theirs ? Fills().GetEntry(theirs->v.fillID) : nullptr;
+  const CPresentLine* theirs = PresentLineTable().GetEntry(shape->v.lineID);
+  const CPresentFill* theirFill = theirs ? PresentFillTable().GetEntry(theirs->v.fillID) : nullptr;
   if (theirFill) {
-    const int32_t fillId = Fills().Intern(*theirFill);
+    const int32_t fillId = PresentFillTable().Intern(*theirFill);
     if (fillId >= 0) {
-      Fills().Release(line.v.fillID);
+      PresentFillTable().Release(line.v.fillID);
       line.v.fillID = static_cast<uint16_t>(fillId);
     }
   }
-  const int32_t lineId = Lines().Intern(static_cast<const CPresentLine&>(line));
+  const int32_t lineId = PresentLineTable().Intern(static_cast<const CPresentLine&>(line));
   if (lineId < 0) return -1;
-  Lines().Release(v.lineID);
+  PresentLineTable().Release(v.lineID);
   v.lineID = static_cast<uint16_t>(lineId);
   return 1;
 }

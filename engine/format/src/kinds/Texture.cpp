@@ -13,7 +13,7 @@ namespace {
 
 using Present::Fields::Field;
 
-const Field kFields[14] = {
+const Field kTextureFields[14] = {
     KX2_NESTED_FIELD,  // the picture, as a nested context
     KX2_FIELD(TextureFields, mode, U8, Kx2::kValueUInt8),
     KX2_FIELD(TextureFields, offsetX, I32, Kx2::kValueInt32),
@@ -30,9 +30,7 @@ const Field kFields[14] = {
     KX2_FIELD(TextureFields, rotateWith, U8, Kx2::kValueUInt8),
 };
 
-CKx2ShapeTbl<CPresentPicture>& Pictures() { return PresentPictureTable(); }
-
-const CPresentPicture* PictureEntry(uint32_t id) { return Pictures().GetEntry(id); }
+const CPresentPicture* PictureEntry(uint32_t id) { return PresentPictureTable().GetEntry(id); }
 
 // Everything from the mode on, in record order.
 int XferBody(CKx2DataBlock& archive, TextureFields& f) {
@@ -50,7 +48,7 @@ CPresentTexture::CPresentTexture(const CPresentTexture& other) : CPresentUnknown
 }
 
 CPresentTexture::~CPresentTexture() {
-  Pictures().Release(v.pictureID);
+  PresentPictureTable().Release(v.pictureID);
   v.pictureID = 0;
   styleSlot = -1;
 }
@@ -68,20 +66,22 @@ CPresentTexture CPresentTexture::StandardEntry() {
   return t;
 }
 
-void CPresentTexture::SetPicture(CPresentTexture& value, uint32_t id) { Pictures().Assign(value.v.pictureID, id); }
+void CPresentTexture::SetPicture(CPresentTexture& value, uint32_t id) {
+  PresentPictureTable().Assign(value.v.pictureID, id);
+}
 
 bool CPresentTexture::IsSameValue(const CPresentTexture& other) const {
-  return v.pictureID == other.v.pictureID && Present::Fields::AllSame(&v, &other.v, kFields);
+  return v.pictureID == other.v.pictureID && Present::Fields::AllSame(&v, &other.v, kTextureFields);
 }
 
 int CPresentTexture::AssignValue(const CPresentTexture& other) {
   SetPicture(*this, other.v.pictureID);
-  Present::Fields::CopyAll(&v, &other.v, kFields);
+  Present::Fields::CopyAll(&v, &other.v, kTextureFields);
   return 1;
 }
 
 void CPresentTexture::ClearEntry() {
-  Pictures().Release(v.pictureID);
+  PresentPictureTable().Release(v.pictureID);
   v.pictureID = 0;
   Present::FreeStyleRecord(Present::StyleKind::Texture, styleSlot);
 }
@@ -89,7 +89,7 @@ void CPresentTexture::ClearEntry() {
 uint64_t CPresentTexture::HashValue() const {
   Present::ValueHash h;
   h.Add(v.pictureID);
-  for (size_t k = 1; k < 14; ++k) h.Add(static_cast<uint64_t>(Present::Fields::GetInt(&v, kFields[k])));
+  for (size_t k = 1; k < 14; ++k) h.Add(static_cast<uint64_t>(Present::Fields::GetInt(&v, kTextureFields[k])));
   return h.Get();
 }
 
@@ -97,7 +97,7 @@ BOOL CPresentTexture::ExportToSink(IKx2PropertyObject* sink) {
   return Present::ExportThroughContext<CPresentTextureCtx>(*this, sink);
 }
 
-IPresentPicture* CPresentTexture::GetPicture() { return Pictures().GetEntry(v.pictureID); }
+IPresentPicture* CPresentTexture::GetPicture() { return PresentPictureTable().GetEntry(v.pictureID); }
 
 void CPresentTexture::ReportReferences(IKx2ShapeMapperCtx* mapper) const {
   if (!mapper) return;
@@ -132,9 +132,9 @@ int CPresentTexture::ExchangeEmbedded(CKx2DataBlock& archive) {
   // The identifier only tells that a picture follows; the picture itself is interned.
   CPresentPicture fresh;
   if (!fresh.ExchangeEmbedded(archive)) return 0;
-  const int32_t id = Pictures().Intern(fresh);
+  const int32_t id = PresentPictureTable().Intern(fresh);
   if (id < 0) return 1;  // the table is full: the texture keeps its picture
-  Pictures().Release(v.pictureID);
+  PresentPictureTable().Release(v.pictureID);
   v.pictureID = static_cast<uint16_t>(id);
   return 1;
 }
@@ -214,15 +214,15 @@ int CPresentTextureCtx::Store(IKx2PropertyObject* host) {
   if (!host) return 0;
   BeginStore(host);
   if (IsCommon(0) && !StoreNested(host, 0, Kx2::kPropertyClassPicture, picture)) return 0;
-  return Present::Fields::Store(host, &v, states_.data(), kFields);
+  return Present::Fields::Store(host, &v, states_.data(), kTextureFields);
 }
 
 int CPresentTextureCtx::Load(IKx2PropertyObject* host, int* nothingFound) {
   bool found = false, any = false;
   int ok = 1;
   if (host) {
-    ok = LoadNested(host, 0, picture, Pictures(), v.pictureID, &found);
-    any = Present::Fields::Load(host, &v, states_.data(), kFields);
+    ok = LoadNested(host, 0, picture, PresentPictureTable(), v.pictureID, &found);
+    any = Present::Fields::Load(host, &v, states_.data(), kTextureFields);
   }
   if (nothingFound) *nothingFound = found || any ? 0 : 1;
   return ok;
@@ -233,14 +233,14 @@ void CPresentTextureCtx::Apply(CPresentTexture& target) {
     if (const CPresentPicture* entry = PictureEntry(target.v.pictureID)) {
       CPresentPicture copy(*entry);
       picture.Apply(copy);
-      const int32_t id = Pictures().Intern(copy);
+      const int32_t id = PresentPictureTable().Intern(copy);
       if (id >= 0) {
-        Pictures().Release(target.v.pictureID);
+        PresentPictureTable().Release(target.v.pictureID);
         target.v.pictureID = static_cast<uint16_t>(id);
       }
     }
   }
-  Present::Fields::Apply(&target.v, &v, states_.data(), kFields);
+  Present::Fields::Apply(&target.v, &v, states_.data(), kTextureFields);
 }
 
 void CPresentTextureCtx::Merge(const CPresentTexture& value) {
@@ -255,7 +255,7 @@ void CPresentTextureCtx::Merge(const CPresentTexture& value) {
     SetState(0, kStateMixed);
     if (theirs) picture.Merge(*theirs);
   }
-  Present::Fields::Merge(&v, &value.v, states_.data(), kFields);
+  Present::Fields::Merge(&v, &value.v, states_.data(), kTextureFields);
 }
 
 int CPresentTextureCtx::IsEqual(const CPresentTexture& value) {
@@ -263,7 +263,7 @@ int CPresentTextureCtx::IsEqual(const CPresentTexture& value) {
     const CPresentPicture* theirs = PictureEntry(value.v.pictureID);
     if (theirs && !picture.IsEqual(*theirs)) return 0;
   }
-  return Present::Fields::Equal(&v, &value.v, states_.data(), kFields) ? 1 : 0;
+  return Present::Fields::Equal(&v, &value.v, states_.data(), kTextureFields) ? 1 : 0;
 }
 
 int CPresentTextureCtx::Archive(CKx2DataBlock& archive) {

@@ -15,7 +15,7 @@ using Present::HostToEmu;
 
 namespace {
 
-PointF Emu(LONG x, LONG y) { return PointF{HostToEmu(x), HostToEmu(y)}; }
+PointF PreviewPoint(LONG x, LONG y) { return PointF{HostToEmu(x), HostToEmu(y)}; }
 
 bool TopicShapeKind(LONG kind) { return kind >= 400 && kind <= 411; }
 
@@ -99,7 +99,7 @@ void PresentCanvas::SetBlindPosition(const POINT* point) {
     position.state = 0;
     return;
   }
-  const PointF p = Emu(point->x, point->y);
+  const PointF p = PreviewPoint(point->x, point->y);
   position = PaintPosition{p.x, p.y, 1};
 }
 
@@ -110,7 +110,7 @@ void PresentCanvas::SetFloatingPosition(const POINT* point) {
     box.active = 0;
     return;
   }
-  const PointF p = Emu(point->x, point->y);
+  const PointF p = PreviewPoint(point->x, point->y);
   box.rect.x = p.x;
   box.rect.y = p.y;
   box.active = 1;
@@ -133,7 +133,7 @@ void PresentCanvas::SetMovingOutline(const POINT* points, LONG count, LONG value
   }
   outline.bounds.Reset();
   for (LONG i = 0; i < count; ++i) {
-    outline.points[static_cast<size_t>(i)] = Emu(points[i].x, points[i].y);
+    outline.points[static_cast<size_t>(i)] = PreviewPoint(points[i].x, points[i].y);
     outline.bounds.Include(outline.points[static_cast<size_t>(i)]);
   }
   outline.value = value;
@@ -148,7 +148,7 @@ void PresentCanvas::SetMovingCalloutBox(const PresentCalloutBoxInfo* info) {
     return;
   }
   box.node = info->node && canvas_->model->Holds(info->node) ? info->node : nullptr;
-  const PointF p = Emu(info->x, info->y);
+  const PointF p = PreviewPoint(info->x, info->y);
   box.rect = RectF{p.x, p.y, HostToEmu(info->width), HostToEmu(info->height)};
   box.active = 1;
 }
@@ -177,10 +177,10 @@ void PresentCanvas::SetRelatingBox(const PresentRelatingBoxInfo* info) {
   }
   box.from = info->from && canvas_->model->Holds(info->from) ? info->from : nullptr;
   box.to = info->to && canvas_->model->Holds(info->to) ? info->to : nullptr;
-  box.fromPoint = Emu(info->fromPoint.x, info->fromPoint.y);
-  box.toPoint = Emu(info->toPoint.x, info->toPoint.y);
+  box.fromPoint = PreviewPoint(info->fromPoint.x, info->fromPoint.y);
+  box.toPoint = PreviewPoint(info->toPoint.x, info->toPoint.y);
   PointF points[4];
-  for (int i = 0; i < 4; ++i) points[i] = Emu(info->points[i].x, info->points[i].y);
+  for (int i = 0; i < 4; ++i) points[i] = PreviewPoint(info->points[i].x, info->points[i].y);
   if (info->to && info->mode == 4) {
     if (info->relationKind < 200 || info->relationKind > 203) {
       box.active = 0;
@@ -211,14 +211,14 @@ void PresentCanvas::SetRelatingBox(const PresentRelatingBoxInfo* info) {
 void PresentCanvas::BeginSelectingBox(const POINT* point) {
   if (!Valid()) return;
   if (!point) return canvas_->BeginSelectingBox(this, nullptr);
-  const PointF p = Emu(point->x, point->y);
+  const PointF p = PreviewPoint(point->x, point->y);
   canvas_->BeginSelectingBox(this, &p);
 }
 
 void PresentCanvas::UpdateSelectingBox(const POINT* point) {
   if (!Valid()) return;
   if (!point) return canvas_->UpdateSelectingBox(nullptr);
-  const PointF p = Emu(point->x, point->y);
+  const PointF p = PreviewPoint(point->x, point->y);
   canvas_->UpdateSelectingBox(&p);
 }
 

@@ -18,7 +18,7 @@
 namespace Present::Painting {
 namespace {
 
-std::vector<NativePointF> Native(const std::vector<PointF>& points) {
+std::vector<NativePointF> NativePoints(const std::vector<PointF>& points) {
   std::vector<NativePointF> out;
   out.reserve(points.size());
   for (const PointF& p : points) out.push_back(NativePointF{p.x, p.y});
@@ -50,7 +50,7 @@ int32_t PaintOutlineHighlight(PaintContext& context, const Drawing::Diagram& nod
   const DeviceMap map = MapOf(context);
   const std::vector<PointF> points = DeviceOutline(node, map, at);
   if (points.size() < 2) return 1;
-  const std::vector<NativePointF> native = Native(points);
+  const std::vector<NativePointF> native = NativePoints(points);
   int32_t status = 0;
   if (node.flags & 0x200) {  // pick
     Rendering::SolidColorBrush fill(kHighlightPickFill);
@@ -77,7 +77,7 @@ int32_t PaintBlindBody(PaintContext& context, const Drawing::Diagram& node, cons
   const DeviceMap map = MapOf(context);
   const std::vector<PointF> points = DeviceOutline(node, map, at);
   if (points.size() < 2) return 0;
-  const std::vector<NativePointF> native = Native(points);
+  const std::vector<NativePointF> native = NativePoints(points);
   Rendering::SolidColorBrush fill(Drawing::kFeedbackColor);
   if (!fill.Valid()) return 3;
   int32_t status = NativeRenderFillPolygon(render, fill.Handle(), native.data(), LONG(native.size()), 0) == 0 ? 0 : 3;
@@ -153,7 +153,7 @@ int32_t PaintMovingFeedback(PaintContext& context, const std::vector<PointF>& br
   if (!pen.Valid() || !brush.Valid()) return 0;
   NativePenSetJoinType(pen.pen, 0);
   if (branch.size() >= 2) {
-    const std::vector<NativePointF> native = Native(branch);
+    const std::vector<NativePointF> native = NativePoints(branch);
     // A closed branch of at least 3 segments (a tapered one) is filled, any other stroked.
     const bool closed =
         branchSegments >= 3 && branch.front().x == branch.back().x && branch.front().y == branch.back().y;

@@ -10,6 +10,8 @@
 #include <basalt/error.h>
 #include <basalt/text_encoding.h>
 
+#include "TextUnits.h"
+
 namespace Present::Text {
 namespace {
 
@@ -39,8 +41,6 @@ int Truncate(double v) {
   if (!(v > -2147483648.0 && v < 2147483648.0)) return v > 0 ? INT32_MAX : INT32_MIN;
   return static_cast<int>(v);
 }
-
-int MulDivOr(int v, int num, int den) { return den ? _Kx2IntMulDiv(v, num, den) : v; }
 
 }  // namespace
 

@@ -10,10 +10,10 @@
 #include <plastrum/format/ColorModel.h>
 #include <plastrum/present/text/TextCaches.h>
 
+#include "TextUnits.h"
+
 namespace Present::Text {
 namespace {
-
-int MulDivOr(int v, int num, int den) { return den ? _Kx2IntMulDiv(v, num, den) : v; }
 
 // MulDiv's rounding (half away from zero) inline, for the per-unit loops; a zero denominator
 // keeps the value.
@@ -27,10 +27,6 @@ int64_t Scale(int64_t v, int num, int den) {
 
 bool IsPairAt(const WCHAR* t, uint32_t n, uint32_t at) {
   return at + 1 < n && t[at] >= 0xD800 && t[at] <= 0xDBFF && t[at + 1] >= 0xDC00 && t[at + 1] <= 0xDFFF;
-}
-
-uint32_t CodePointAt(const WCHAR* t, uint32_t at) {
-  return 0x10000 + ((static_cast<uint32_t>(t[at]) - 0xD800) << 10) + (static_cast<uint32_t>(t[at + 1]) - 0xDC00);
 }
 
 // A position and the extrusion vector of one drawing.

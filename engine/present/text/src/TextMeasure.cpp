@@ -12,10 +12,10 @@
 #include <plastrum/present/text/FontConfig.h>
 #include <plastrum/present/text/TextCaches.h>
 
+#include "TextUnits.h"
+
 namespace Present::Text {
 namespace {
-
-int MulDivOr(int v, int num, int den) { return den ? _Kx2IntMulDiv(v, num, den) : v; }
 
 // Fonts the cache would not take (there is no cache before the font service starts):
 // deleted when the context pool is released at module stop.

@@ -16,14 +16,14 @@ namespace {
 
 constexpr size_t kPoolSize = 10;
 
-struct Pool {
+struct ObjectPool {
   std::vector<TextObject*> pooled;
   std::unordered_set<TextObject*> loose;  // handed out beside the pool
 };
 
-Pool& ThePool() {
+ObjectPool& ThePool() {
   // Kept until the library goes (kx2/LibraryStatics.h): the library's stop empties it.
-  static Pool* pool = kx2::KeepUntilUnload(new Pool());
+  static ObjectPool* pool = kx2::KeepUntilUnload(new ObjectPool());
   return *pool;
 }
 
@@ -81,7 +81,7 @@ void InitTextObject(TextObject* object, const TextFormat& format) {
 }
 
 TextObject* AcquireTextObject() {
-  Pool& pool = ThePool();
+  ObjectPool& pool = ThePool();
   TextObject* object = nullptr;
   for (TextObject* p : pool.pooled)
     if (!(p->flags & kTextObjectInUse)) {
@@ -111,7 +111,7 @@ TextObject* AcquireTextObject() {
 
 bool FreeTextObject(TextObject* object) {
   if (!object) return false;
-  Pool& pool = ThePool();
+  ObjectPool& pool = ThePool();
   const bool pooled = std::find(pool.pooled.begin(), pool.pooled.end(), object) != pool.pooled.end();
   const auto loose = pool.loose.find(object);
   if (!pooled && loose == pool.loose.end()) return false;
@@ -128,7 +128,7 @@ bool FreeTextObject(TextObject* object) {
 }
 
 void ReleaseTextObjectPool() {
-  Pool& pool = ThePool();
+  ObjectPool& pool = ThePool();
   for (TextObject* p : pool.pooled) {
     p->flags &= static_cast<uint16_t>(~kTextObjectPooled);
     p->useCount = 0;

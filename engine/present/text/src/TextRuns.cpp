@@ -9,6 +9,8 @@
 #include <plastrum/present/text/FontConfig.h>
 #include <plastrum/present/text/TextCaches.h>
 
+#include "TextUnits.h"
+
 namespace Present::Text {
 namespace {
 
@@ -18,10 +20,6 @@ bool IsSpace(WCHAR c) { return c == u' '; }
 
 bool PairAt(const WCHAR* text, uint32_t length, uint32_t at) {
   return at + 1 < length && IsHigh(text[at]) && IsLow(text[at + 1]);
-}
-
-uint32_t CodePointAt(const WCHAR* text, uint32_t at) {
-  return 0x10000 + ((static_cast<uint32_t>(text[at]) - 0xD800) << 10) + (static_cast<uint32_t>(text[at + 1]) - 0xDC00);
 }
 
 // A character beyond U+FFFF takes the class of its low 16 bits.

@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kTableGroupEntries = 64;
 constexpr int32_t kMaxTableGroups = 0xFFFF;
 
-void OutOfMemory() { Basalt::Error::BaseError::_SetError(Basalt::Error::kErrorOutOfMemory); }
+void ReportNoMemory() { Basalt::Error::BaseError::_SetError(Basalt::Error::kErrorOutOfMemory); }
 
 // A byte image of an item that is about to move inside the array it belongs to.
 class ItemSnapshot {
@@ -25,7 +25,7 @@ class ItemSnapshot {
   const void* Take(const void* item, size_t size) {
     bytes_ = Kx2Heap::Allocate(size);
     if (!bytes_) {
-      OutOfMemory();
+      ReportNoMemory();
       return nullptr;
     }
     std::memcpy(bytes_, item, size);
@@ -111,7 +111,7 @@ int CKx2MArrayBase::EnsureBlocks(int32_t firstIndex, int32_t blocksNeeded) {
     if (!data_) {
       data_ = Kx2Heap::Allocate(blockBytes);
       if (!data_) {
-        OutOfMemory();
+        ReportNoMemory();
         return 0;
       }
     }
@@ -119,7 +119,7 @@ int CKx2MArrayBase::EnsureBlocks(int32_t firstIndex, int32_t blocksNeeded) {
   }
   const int32_t groupsNeeded = (blocksNeeded + kTableGroupEntries - 1) / kTableGroupEntries;
   if (groupsNeeded > kMaxTableGroups) {
-    OutOfMemory();
+    ReportNoMemory();
     return 0;
   }
   if (tableGroups_ < groupsNeeded) {
@@ -127,7 +127,7 @@ int CKx2MArrayBase::EnsureBlocks(int32_t firstIndex, int32_t blocksNeeded) {
     if (tableGroups_ == 0) {
       void** table = static_cast<void**>(Kx2Heap::Allocate(entries * sizeof(void*)));
       if (!table) {
-        OutOfMemory();
+        ReportNoMemory();
         return 0;
       }
       std::fill(table, table + entries, nullptr);
@@ -137,7 +137,7 @@ int CKx2MArrayBase::EnsureBlocks(int32_t firstIndex, int32_t blocksNeeded) {
       const size_t oldEntries = static_cast<size_t>(tableGroups_) * kTableGroupEntries;
       void** table = static_cast<void**>(Kx2Heap::Reallocate(data_, entries * sizeof(void*)));
       if (!table) {
-        OutOfMemory();
+        ReportNoMemory();
         return 0;
       }
       std::fill(table + oldEntries, table + entries, nullptr);
@@ -150,7 +150,7 @@ int CKx2MArrayBase::EnsureBlocks(int32_t firstIndex, int32_t blocksNeeded) {
     if (table[b]) continue;
     table[b] = Kx2Heap::Allocate(blockBytes);
     if (!table[b]) {
-      OutOfMemory();
+      ReportNoMemory();
       return 0;
     }
   }
@@ -162,13 +162,13 @@ int CKx2MArrayBase::InsertSpace(int32_t i, int32_t n) {
   if (i == count_ && static_cast<int64_t>(i) + n <= constructed_) return 1;
   const int64_t total = static_cast<int64_t>(count_) + n;
   if (total > INT32_MAX) {
-    OutOfMemory();
+    ReportNoMemory();
     return 0;
   }
   const int32_t perBlock = ItemsPerBlock();
   const int64_t blocksNeeded = (total + perBlock - 1) / perBlock;
   if (blocksNeeded > static_cast<int64_t>(kMaxTableGroups) * kTableGroupEntries) {
-    OutOfMemory();
+    ReportNoMemory();
     return 0;
   }
   if (!EnsureBlocks(i, static_cast<int32_t>(blocksNeeded))) return 0;
@@ -255,7 +255,7 @@ int CKx2MArrayBase::InsertAt(int32_t i, const CKx2MArrayBase& other) {
   if (&other == this) {
     own = Kx2Heap::Allocate(static_cast<size_t>(n) * ItemSize());
     if (!own) {
-      OutOfMemory();
+      ReportNoMemory();
       return 0;
     }
     for (int32_t k = 0; k < n; ++k)

@@ -7,7 +7,7 @@
 
 namespace {
 
-void FailWith(HRESULT hr) { Kx2::Fail(static_cast<uint32_t>(hr)); }
+void FailStorageCall(HRESULT hr) { Kx2::Fail(static_cast<uint32_t>(hr)); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ BOOL CKx2Storage::CreateStorage(const char16_t* name, CKx2Storage& child, DWORD 
   IStorage* created = nullptr;
   const HRESULT hr = storage_->CreateStorage(name, mode, 0, 0, &created);
   if (FAILED(hr)) {
-    FailWith(hr);
+    FailStorageCall(hr);
     return FALSE;
   }
   child.Keep(created);
@@ -62,7 +62,7 @@ BOOL CKx2Storage::OpenStorage(const char16_t* name, CKx2Storage& child, DWORD mo
   IStorage* opened = nullptr;
   const HRESULT hr = storage_->OpenStorage(name, nullptr, mode, nullptr, 0, &opened);
   if (FAILED(hr)) {
-    FailWith(hr);
+    FailStorageCall(hr);
     return FALSE;
   }
   child.Keep(opened);
@@ -74,7 +74,7 @@ BOOL CKx2Storage::CreateStream(const char16_t* name, CKx2Stream& stream, DWORD m
   IStream* created = nullptr;
   const HRESULT hr = storage_->CreateStream(name, mode, 0, 0, &created);
   if (FAILED(hr)) {
-    FailWith(hr);
+    FailStorageCall(hr);
     return FALSE;
   }
   stream.Attach(created, TRUE);
@@ -113,7 +113,7 @@ BOOL CKx2Storage::Commit(DWORD flags) {
   if (!storage_) return FALSE;
   const HRESULT hr = storage_->Commit(flags);
   if (FAILED(hr)) {
-    FailWith(hr);
+    FailStorageCall(hr);
     return FALSE;
   }
   return TRUE;

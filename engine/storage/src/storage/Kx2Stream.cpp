@@ -7,7 +7,7 @@
 
 namespace {
 
-void FailWith(HRESULT hr) { Kx2::Fail(static_cast<uint32_t>(hr)); }
+void FailStreamCall(HRESULT hr) { Kx2::Fail(static_cast<uint32_t>(hr)); }
 
 }  // namespace
 
@@ -23,7 +23,7 @@ int CKx2Stream::Attach(IStream* stream, BOOL addRef) {
   STATSTG stat = {};
   const HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
   if (FAILED(hr)) {
-    FailWith(hr);
+    FailStreamCall(hr);
     return 1;
   }
   if (stat.grfMode & STGM_READWRITE)
@@ -69,7 +69,7 @@ int32_t CKx2Stream::Write(const void* buffer, int32_t n) {
   ULONG put = 0;
   const HRESULT hr = stream->Write(buffer, static_cast<ULONG>(n), &put);
   if (FAILED(hr)) {
-    FailWith(hr);
+    FailStreamCall(hr);
     return 0;
   }
   return static_cast<int32_t>(put);
@@ -83,7 +83,7 @@ int32_t CKx2Stream::Seek(int32_t offset, int origin) {
   ULARGE_INTEGER position = {};
   const HRESULT hr = stream->Seek(move, static_cast<DWORD>(origin), &position);
   if (FAILED(hr)) {
-    FailWith(hr);
+    FailStreamCall(hr);
     return -1;
   }
   return static_cast<int32_t>(position.LowPart);
@@ -95,7 +95,7 @@ int32_t CKx2Stream::GetLength() {
   STATSTG stat = {};
   const HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
   if (FAILED(hr)) {
-    FailWith(hr);
+    FailStreamCall(hr);
     return -1;
   }
   return static_cast<int32_t>(stat.cbSize.LowPart);
@@ -108,7 +108,7 @@ int CKx2Stream::SetLength(int32_t n) {
   size.QuadPart = static_cast<uint32_t>(n);
   const HRESULT hr = stream->SetSize(size);
   if (FAILED(hr)) {
-    FailWith(hr);
+    FailStreamCall(hr);
     return 0;
   }
   return 1;

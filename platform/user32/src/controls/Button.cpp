@@ -431,7 +431,7 @@ class Button {
 
 void RegisterButtonClass() { RegisterControl<Button>(WC_BUTTONW, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }
 
-const RegisterAtLoad registered{&RegisterButtonClass};
+const RegisterAtLoad buttonClassRegistered{&RegisterButtonClass};
 
 }  // namespace
 }  // namespace kx2::user32

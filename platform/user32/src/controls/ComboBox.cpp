@@ -472,7 +472,7 @@ namespace {
 
 void RegisterComboClass() { kx2::user32::RegisterControl<kx2::user32::ComboBox>(WC_COMBOBOXW, CS_DBLCLKS); }
 
-const kx2::user32::RegisterAtLoad registered{&RegisterComboClass};
+const kx2::user32::RegisterAtLoad comboClassRegistered{&RegisterComboClass};
 
 }  // namespace
 

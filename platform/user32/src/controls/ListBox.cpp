@@ -530,7 +530,7 @@ void RegisterListClasses() {
   kx2::user32::RegisterControl<ListBox>(u"ComboLBox", CS_DBLCLKS);
 }
 
-const kx2::user32::RegisterAtLoad registered{&RegisterListClasses};
+const kx2::user32::RegisterAtLoad listClassesRegistered{&RegisterListClasses};
 
 }  // namespace
 

@@ -24,7 +24,7 @@ void RegisterMdiClient() {
   RegisterClassW(&wc);
 }
 
-const RegisterAtLoad registered(&RegisterMdiClient);
+const RegisterAtLoad mdiClientClassRegistered(&RegisterMdiClient);
 
 DWORD ExStyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)); }
 

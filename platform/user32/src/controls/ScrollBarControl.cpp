@@ -264,7 +264,7 @@ void RegisterScrollBarClass() {
   RegisterControl<ScrollBarControl>(WC_SCROLLBARW, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }
 
-const RegisterAtLoad registered{&RegisterScrollBarClass};
+const RegisterAtLoad scrollBarClassRegistered{&RegisterScrollBarClass};
 
 }  // namespace
 }  // namespace kx2::user32

@@ -7,11 +7,9 @@
 namespace kx2::user32 {
 namespace {
 
-UINT TypeOf(DWORD style) { return style & SS_TYPEMASK; }
-
 // The image kind a style shows; -1 for a text or drawing type.
 int ImageKindOf(DWORD style) {
-  switch (TypeOf(style)) {
+  switch (StaticTypeOf(style)) {
     case SS_ICON:
       return IMAGE_ICON;
     case SS_BITMAP:
@@ -36,7 +34,7 @@ class Static {
   Static(HWND hwnd, const CREATESTRUCTW& cs) : hwnd_(hwnd) {
     LPCWSTR name = ResourceName(cs.lpszName);
     if (!name) return;
-    switch (TypeOf(static_cast<DWORD>(cs.style))) {
+    switch (StaticTypeOf(static_cast<DWORD>(cs.style))) {
       case SS_ICON:
         look_.image = LoadIconW(cs.hInstance, name);  // shared: never destroyed
         break;
@@ -96,7 +94,7 @@ class Static {
       case STM_SETICON:
         return SetImage(IMAGE_ICON, reinterpret_cast<HANDLE>(wParam));
       case STM_GETICON:
-        return TypeOf(StyleOf(hwnd_)) == SS_ICON ? reinterpret_cast<LRESULT>(look_.image) : 0;
+        return StaticTypeOf(StyleOf(hwnd_)) == SS_ICON ? reinterpret_cast<LRESULT>(look_.image) : 0;
       case STM_SETIMAGE:
         return SetImage(static_cast<UINT>(wParam), reinterpret_cast<HANDLE>(lParam));
       case STM_GETIMAGE:
@@ -144,7 +142,7 @@ class Static {
     const DWORD style = StyleOf(hwnd_);
     if (!look_.image || (style & (SS_CENTERIMAGE | SS_REALSIZECONTROL))) return;
     SIZE size{};
-    switch (TypeOf(style)) {
+    switch (StaticTypeOf(style)) {
       case SS_ICON: {
         int cx = 0, cy = 0;
         if (!Kx2GetIconSize(static_cast<HICON>(look_.image), &cx, &cy)) return;
@@ -192,7 +190,7 @@ class Static {
 
 void RegisterStaticClass() { RegisterControl<Static>(WC_STATICW, CS_DBLCLKS); }
 
-const RegisterAtLoad registered{&RegisterStaticClass};
+const RegisterAtLoad staticClassRegistered{&RegisterStaticClass};
 
 }  // namespace
 }  // namespace kx2::user32

@@ -13,8 +13,6 @@
 namespace kx2::user32 {
 namespace {
 
-UINT TypeOf(DWORD style) { return style & SS_TYPEMASK; }
-
 void DrawLabel(HWND hwnd, HDC dc, DWORD style, const RECT& client) {
   const std::u16string text = TextOf(hwnd);
   if (text.empty()) return;
@@ -81,7 +79,7 @@ void OwnerDrawn(HWND hwnd, HDC dc) {
 
 UINT StaticTextFormat(HWND hwnd, DWORD style) {
   UINT format = DT_EXPANDTABS;
-  switch (TypeOf(style)) {
+  switch (StaticTypeOf(style)) {
     case SS_CENTER:
       format |= DT_CENTER | DT_WORDBREAK;
       break;
@@ -122,7 +120,7 @@ UINT StaticTextFormat(HWND hwnd, DWORD style) {
 bool PaintStatic(HWND hwnd, HDC dc, const StaticLook& look) {
   const DWORD style = StyleOf(hwnd);
   const RECT client = ClientRect(hwnd);
-  const UINT type = TypeOf(style);
+  const UINT type = StaticTypeOf(style);
   auto fill = [&](int colour) { FillRect(dc, &client, GetSysColorBrush(colour)); };
   auto frame = [&](int colour) { FrameRect(dc, &client, GetSysColorBrush(colour)); };
   switch (type) {

@@ -17,4 +17,7 @@ bool PaintStatic(HWND hwnd, HDC dc, const StaticLook& look);
 // The DrawTextW format a text static draws with.
 UINT StaticTextFormat(HWND hwnd, DWORD style);
 
+// The SS_ type of a static style.
+inline UINT StaticTypeOf(DWORD style) { return style & SS_TYPEMASK; }
+
 }  // namespace kx2::user32
