@@ -95,10 +95,17 @@ set(KX2_HIDE_STD_MAP ${CMAKE_CURRENT_LIST_DIR}/hide-std.map)
 # headers declare) says SEPARATE_FILES.
 function(kx2_library_units target separate)
   if((KX2_SANITIZE OR KX2_TSAN) AND NOT separate)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endif()
+    kx2_units_of_eight(${target})
+  endif()
+endfunction()
+
+# A target's files compiled eight to a translation unit. GCC's warning about a type of a file's
+# own namespace used by another file's type holds only for headers, which the files become in
+# these units.
+function(kx2_units_of_eight target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -212,14 +219,9 @@ function(kx2_test_binary bin srcs dirs libs labels)
   # header, against one to five for its own code: the files are compiled eight to a
   # translation unit. So that they can meet there, each file's own names live in a namespace
   # named after the file; a binary whose files cannot meet (other libraries' macros standing
-  # for names the platform's headers declare) says SEPARATE_FILES. The warning about a type
-  # of a file's own namespace used by a test class holds only for headers, which the test
-  # files become in these units.
+  # for names the platform's headers declare) says SEPARATE_FILES.
   if(NOT KX2_TEST_SEPARATE)
-    set_target_properties(${bin} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${bin} PRIVATE -Wno-subobject-linkage)
-    endif()
+    kx2_units_of_eight(${bin})
   endif()
   # GoogleTest's headers and the standard ones most test files include took a third of each
   # test file's compile time: they are parsed once for all the test programs.
