@@ -137,6 +137,7 @@ R WithDc(HDC hdc, R failure, F&& f) {
     return f(*dc);
   });
 }
+
 // Selects a bitmap in a DC: a bitmap is selected in one DC at a time.
 bool SelectBitmap(Dc& dc, std::shared_ptr<Bitmap> bitmap);
 std::shared_ptr<Bitmap> DefaultBitmap();
