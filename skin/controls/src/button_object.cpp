@@ -15,6 +15,7 @@
 #include "ornatex/draw/buffer_dc.h"
 #include "ornatex/core/skin_metrics.h"
 #include "ornatex/schema/skin_class.h"
+#include "message_point.h"
 
 IMPLEMENT_DYNCREATE(CKtkSkinObjectButton, CKtkSkinObjectFrame)
 
@@ -483,7 +484,7 @@ LRESULT CKtkSkinObjectButton::OnMouseMoveMessage(WPARAM, LPARAM lParam) {
   const LRESULT result = Default();
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
-  const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  const POINT pt = PointOfLParam(lParam);
   const BOOL hot = ::PtInRect(&client, pt);
   if (hot != m_bHot) {
     m_bHot = hot;

@@ -279,7 +279,7 @@ void MeasureRun(TextLayout* layout, TextContext* c, uint32_t index, int space) {
         if (latin < 0) latin = GetCharAdvance(c, u'A');
         raw = latin;
       } else if (ch >= 0xD800 && ch <= 0xDBFF && j + 1 < layout->length && t[j + 1] >= 0xDC00 && t[j + 1] <= 0xDFFF) {
-        raw = GetCharAdvance(c, 0x10000 + ((static_cast<uint32_t>(ch) - 0xD800) << 10) + (t[j + 1] - 0xDC00u));
+        raw = GetCharAdvance(c, CodePointAt(t, j));
         lowNext = j + 1 < end;
       } else if (ch >= 0xDC00 && ch <= 0xDFFF) {
         raw = 0;
