@@ -220,16 +220,40 @@ BOOL VtlModel::PlaceObject(LONG, IVtlObject* object, LONG) {
 bool VtlModel::ApplyTextStyle(IVtlObject* style) {
   auto* s = AsModelObject(style);
   if (!s || !placed_) return false;
+  // Titles written one after another are mostly given styles of one content: the copy kept
+  // last serves again, as a run's style is never changed in place. It does not when the
+  // placed text's last run is written with it, as the next text would then join that run
+  // instead of starting one of its own.
+  if (lastTextStyle_ && !LastRunStyledWith(lastTextStyle_.get()) && lastTextStyle_->SameContent(*s)) {
+    style_ = lastTextStyle_;
+    return true;
+  }
   style_ = s->Clone();
-  return static_cast<bool>(style_);
+  if (!style_) return false;
+  lastTextStyle_ = style_;
+  return true;
+}
+
+bool VtlModel::LastRunStyledWith(const VtlObject* style) const {
+  auto& paragraphs = placed_->paragraphs();
+  if (paragraphs.empty()) return false;
+  const auto& runs = paragraphs.back().runs;
+  return !runs.empty() && runs.back().style.get() == style;
 }
 
 bool VtlModel::ApplyParagraphStyle(IVtlObject* style) {
   auto* s = AsModelObject(style);
   if (!s || !placed_) return false;
+  // A paragraph's style is never changed in place either: one of the content kept last
+  // serves again.
+  if (!lastParagraphStyle_ || !lastParagraphStyle_->SameContent(*s)) {
+    Ref<VtlObject> copy = s->Clone();
+    if (!copy) return false;
+    lastParagraphStyle_ = std::move(copy);
+  }
   auto& paragraphs = placed_->paragraphs();
   if (paragraphs.empty()) paragraphs.emplace_back();
-  paragraphs.back().paragraphStyle = s->Clone();
+  paragraphs.back().paragraphStyle = lastParagraphStyle_;
   return true;
 }
 
@@ -240,6 +264,8 @@ BOOL VtlModel::EndSheet(LONG) {
 
 void VtlModel::Close() {
   lastKept_.clear();
+  lastTextStyle_.reset();
+  lastParagraphStyle_.reset();
   placed_.reset();
   style_.reset();
   current_.reset();

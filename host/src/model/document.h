@@ -60,6 +60,8 @@ class VtlModel : public RefCounted<IVtlModel> {
 
  private:
   bool Write(std::u16string_view text);
+  // True when the placed text's last run is written with `style`.
+  bool LastRunStyledWith(const VtlObject* style) const;
 
   VtlDocument* document_;
   Ref<VtlObject> documentObject_;
@@ -72,6 +74,9 @@ class VtlModel : public RefCounted<IVtlModel> {
   // topic given a format of the same content (under any index) keeps the same object
   // instead of a copy.
   std::vector<std::pair<LONG, Ref<VtlObject>>> lastKept_;
+  // The text and paragraph styles copied last, for the next of the same content.
+  Ref<VtlObject> lastTextStyle_;
+  Ref<VtlObject> lastParagraphStyle_;
   int sheetsDone_ = 0;
 };
 

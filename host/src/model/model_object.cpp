@@ -34,6 +34,9 @@ VtlObject::VtlObject(LONG classId, CensusTally& tally) : RefCounted<IVtlObject>(
 VtlObject::~VtlObject() { DropContents(); }
 
 void VtlObject::DropContents() {
+  // Most objects let go of hold nothing more by then (a style or format applied and
+  // copied): there is nothing to move out.
+  if (props_.empty() && subs_.empty() && attachments_.empty() && paragraphs_.empty() && !rare_) return;
   // Moved out first: releasing a held object may come back to this one.
   auto props = std::move(props_);
   auto subs = std::move(subs_);

@@ -43,7 +43,7 @@ class TextCache {
     const char16_t* text;
     size_t size;
   };
-  static constexpr size_t kInlineEntries = 4;
+  static constexpr size_t kInlineEntries = 8;
   static constexpr size_t kInlineUnits = 120;
 
   // The entry kept under `key`, or null.

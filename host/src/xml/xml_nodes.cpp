@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <typeinfo>
@@ -89,7 +90,7 @@ class XmlNodeBase : public RefCounted<Interface> {
     switch (node_->type) {
       case XML_ELEMENT_NODE:
         if (LPCWSTR name = doc_->ElementName(node_)) return name;
-        return Keep({nullptr, TextCache::kName}, QualifiedName(node_->ns, node_->name));
+        return KeepName({nullptr, TextCache::kName}, node_->ns, node_->name);
       case XML_TEXT_NODE:
         return u"#text";
       case XML_CDATA_SECTION_NODE:
@@ -145,6 +146,23 @@ class XmlNodeBase : public RefCounted<Interface> {
 
   LPCWSTR Keep(TextCache::Key key, std::u16string_view value) { return texts_.Keep(key, value); }
   LPCWSTR KeepXml(TextCache::Key key, const xmlChar* text) { return texts_.KeepXml(key, text); }
+  // A name as written, "prefix:local" or "local": a short ASCII one (nearly every name) is
+  // joined on the stack rather than in strings of its own.
+  LPCWSTR KeepName(TextCache::Key key, const xmlNs* ns, const xmlChar* name) {
+    if (!ns || !ns->prefix) return KeepXml(key, name);
+    char16_t joined[128];
+    size_t length = 0;
+    auto append = [&](const xmlChar* text) {
+      for (; *text; ++text) {
+        if (*text >= 0x80 || length == std::size(joined)) return false;
+        joined[length++] = *text;
+      }
+      return true;
+    };
+    if (append(ns->prefix) && append(BAD_CAST ":") && append(name))
+      return Keep(key, std::u16string_view(joined, length));
+    return Keep(key, QualifiedName(ns, name));
+  }
 
   DocRef doc_;
   xmlNodePtr node_;
@@ -278,7 +296,7 @@ class XmlElement final : public XmlNodeBase<IKX2XMLElement> {
   LPCWSTR GetAttributeName(LONG index) override {
     LONG i = 0;
     for (xmlAttrPtr a = node_->properties; a; a = a->next, ++i)
-      if (i == index) return Keep({a, TextCache::kAttributeName}, QualifiedName(a->ns, a->name));
+      if (i == index) return KeepName({a, TextCache::kAttributeName}, a->ns, a->name);
     return nullptr;
   }
   BOOL SetText(LPCWSTR text) override {

@@ -2,8 +2,10 @@
 #include <foliant/common/xml_walk.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <string>
+#include <typeinfo>
 
 namespace foliant {
 namespace {
@@ -13,7 +15,25 @@ char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<cha
 }  // namespace
 
 IKX2XMLElement* AsElement(IKX2XMLNode* node) {
-  return node && node->GetNodeType() == KX2XML_ELEMENT ? dynamic_cast<IKX2XMLElement*>(node) : nullptr;
+  if (!node || node->GetNodeType() != KX2XML_ELEMENT) return nullptr;
+  // A walk casts every element it passes, nearly all of one class, and a search of the class
+  // tree costs more than the rest of a step: what it found is kept for the class, and for
+  // where in the object the node interface given lies, which together decide the answer.
+  struct Cast {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t nodeAt = 0;
+    std::ptrdiff_t elementAt = 0;  // -1: no element
+  };
+  thread_local Cast last;
+  char* const whole = static_cast<char*>(dynamic_cast<void*>(node));
+  const std::ptrdiff_t nodeAt = reinterpret_cast<char*>(node) - whole;
+  const std::type_info& type = typeid(*node);
+  if (last.type != &type || last.nodeAt != nodeAt) {
+    IKX2XMLElement* element = dynamic_cast<IKX2XMLElement*>(node);
+    last = Cast{&type, nodeAt, element ? reinterpret_cast<char*>(element) - whole : -1};
+    return element;
+  }
+  return last.elementAt < 0 ? nullptr : reinterpret_cast<IKX2XMLElement*>(whole + last.elementAt);
 }
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {

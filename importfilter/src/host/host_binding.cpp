@@ -1,8 +1,6 @@
 // The host application as the plug-in reaches it: bound by ordinal once, on first use.
 #include <foliant/host_binding.h>
 
-#include <mutex>
-
 #include <hostapi/exports.h>
 #include <win/module.h>
 #include <kx2/Module.h>
@@ -15,18 +13,20 @@ struct HostExports {
 };
 
 const HostExports& Host() {
-  static HostExports exports;
-  static std::once_flag once;
-  std::call_once(once, [] {
+  // Bound by the first caller; a reader asks for it with every object it makes, so later
+  // calls cost one check of the guard.
+  static const HostExports exports = [] {
+    HostExports bound;
     // The host is the process that loaded the plug-in; its module stays loaded for as
     // long as the plug-in can be called, so the reference taken here is never given back.
     HMODULE host = LoadLibraryW(u"VantorelApp.dll");
-    if (!host) return;
-    exports.getApplication =
+    if (!host) return bound;
+    bound.getApplication =
         kx2::ProcAs<VtlGetApplicationFunc>(GetProcAddress(host, MAKEINTRESOURCEA(kVtlOrdinalGetApplication)));
-    exports.createObject =
+    bound.createObject =
         kx2::ProcAs<VtlCreateObjectFunc>(GetProcAddress(host, MAKEINTRESOURCEA(kVtlOrdinalCreateObject)));
-  });
+    return bound;
+  }();
   return exports;
 }
 

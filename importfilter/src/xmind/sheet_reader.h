@@ -17,6 +17,7 @@
 
 #include "common/import_session.h"
 #include "xmind/xmind_state.h"
+#include "xmind/xmind_styles.h"
 #include "xmind/xmind_values.h"
 
 namespace foliant::xmind {
@@ -96,6 +97,7 @@ class SheetReader : public ImportSession {
   ImportState& state_;
   IVtlDocument* document_;
   std::u16string documentGuid_;
+  TextStyling styling_;
   // Topic id to node, for relationships and summaries (this sheet only).
   std::unordered_map<std::u16string, ObjectRef> nodes_;
   // Table entries of this document, made on first need.

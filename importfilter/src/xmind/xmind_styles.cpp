@@ -167,13 +167,31 @@ void ApplyNodeStyle(IVtlModel* model, IVtlObject* node, const StyleMap& style, c
     ApplyLineAndFill(model, node, 1, style, mapper, nullptr, LineAndFillParts::kLine);
 }
 
-bool ApplyTextStyle(IVtlModel* model, const StyleMap& style) {
-  if (!model) return false;
-  kx2::Ref<IVtlStyleTarget> styles(model->GetTextStyleList());
-  ObjectRef text = NewObject(kClassTextStyle);
-  if (!styles || !text) return false;
+IVtlStyleTarget* TextStyling::TextStyles() {
+  if (!textStyles_ && model_) textStyles_.reset(model_->GetTextStyleList());
+  return textStyles_.get();
+}
+
+IVtlStyleTarget* TextStyling::ParagraphStyles() {
+  if (!paragraphStyles_ && model_) paragraphStyles_.reset(model_->GetParagraphStyleTarget());
+  return paragraphStyles_.get();
+}
+
+bool TextStyling::ApplyTextStyle(const StyleMap& style) {
+  IVtlStyleTarget* styles = TextStyles();
+  if (!styles) return false;
+  // The host hands out the list's entry 0 as a copy of the placed text's own style: one of
+  // the text style class is filled and applied itself, rather than a second made and
+  // initialised from it.
   ObjectRef base(styles->GetStyle(0));
-  if (base) text->InitFrom(base.get());
+  ObjectRef text;
+  if (base && base->GetClassId() == kClassTextStyle) {
+    text = std::move(base);
+  } else {
+    text = NewObject(kClassTextStyle);
+    if (text && base) text->InitFrom(base.get());
+  }
+  if (!text) return false;
   if (const std::u16string* family = StyleValue(style, u"fo:font-family"); NonEmpty(family)) {
     SetText(text.get(), kPropTextFace, *family);
     SetText(text.get(), kPropTextFaceAlt, *family);
@@ -200,14 +218,17 @@ bool ApplyTextStyle(IVtlModel* model, const StyleMap& style) {
   return styles->ApplyStyle(text.get()) != FALSE;
 }
 
-bool ApplyParagraphAlignment(IVtlModel* model, const StyleMap& style) {
-  if (!model) return false;
-  kx2::Ref<IVtlStyleTarget> target(model->GetParagraphStyleTarget());
-  ObjectRef paragraph = NewObject(kClassParagraphStyle);
-  if (!target || !paragraph) return false;
+bool TextStyling::ApplyParagraphAlignment(const StyleMap& style) {
+  IVtlStyleTarget* target = ParagraphStyles();
+  if (!target) return false;
   const std::u16string* align = StyleValue(style, u"fo:text-align");
   const LONG alignment = align && *align == u"center" ? 3 : align && *align == u"right" ? 2 : 1;
-  SetNumber(paragraph.get(), kPropParagraphAlign, kPropEnum, alignment);
+  ObjectRef& paragraph = alignments_[alignment - 1];
+  if (!paragraph) {
+    paragraph = NewObject(kClassParagraphStyle);
+    if (!paragraph) return false;
+    SetNumber(paragraph.get(), kPropParagraphAlign, kPropEnum, alignment);
+  }
   return target->ApplyStyle(paragraph.get()) != FALSE;
 }
 

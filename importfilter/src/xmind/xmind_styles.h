@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "xmind/xmind_state.h"
+#include "xmind/xmind_values.h"
 
 namespace foliant::xmind {
 
@@ -40,11 +41,28 @@ void ApplyLineAndFill(IVtlModel* model, IVtlObject* target, LONG index, const St
                       const TqResourceMapper& mapper, const char16_t* defaultPattern,
                       LineAndFillParts parts = LineAndFillParts::kBoth);
 
-// Makes the text style for what is written next into the placed text: a copy of the
-// placed text's base style with the style's font family, size, weight, slant, decoration
-// and colour.
-bool ApplyTextStyle(IVtlModel* model, const StyleMap& style);
-// The paragraph alignment of "fo:text-align": "center" 3, "right" 2, anything else 1.
-bool ApplyParagraphAlignment(IVtlModel* model, const StyleMap& style);
+// Styles for the text placed in a model. The model's text-style list and paragraph-style
+// target are asked for once, on first need: each acts on the text placed when it is used.
+class TextStyling {
+ public:
+  explicit TextStyling(IVtlModel* model) : model_(model) {}
+
+  // Makes the text style for what is written next into the placed text: a copy of the
+  // placed text's base style with the style's font family, size, weight, slant, decoration
+  // and colour.
+  bool ApplyTextStyle(const StyleMap& style);
+  // The paragraph alignment of "fo:text-align": "center" 3, "right" 2, anything else 1.
+  bool ApplyParagraphAlignment(const StyleMap& style);
+
+ private:
+  IVtlStyleTarget* TextStyles();
+  IVtlStyleTarget* ParagraphStyles();
+
+  IVtlModel* model_;
+  kx2::Ref<IVtlStyleTarget> textStyles_;
+  kx2::Ref<IVtlStyleTarget> paragraphStyles_;
+  // The paragraph style of each alignment, made once: the target copies what it is given.
+  ObjectRef alignments_[3];
+};
 
 }  // namespace foliant::xmind

@@ -62,7 +62,7 @@ ObjectRef NumberingFormat(LONG style, const std::u16string& prefix, const std::u
 }  // namespace
 
 SheetReader::SheetReader(XMindImport& importer, ImportState& state, IVtlDocument* document, IVtlModel* model)
-    : importer_(importer), state_(state), document_(document) {
+    : importer_(importer), state_(state), document_(document), styling_(model) {
   // The session holds a reference of its own to the sheet's model, and its cursor.
   OpenModel(kx2::Ref<IVtlModel>::Share(model).release());
   ObjectRef documentObject(model->GetDocumentObject());
@@ -203,9 +203,9 @@ std::u16string SheetReader::ImportTitle(IVtlObject* node, IKX2XMLElement* title,
   if (!model_->PlaceObject(0, text ? text.get() : node, -1)) return words;
   cursor_->SetTextMode(1, kTitleTextModeOn);
   model_->BeginTextInput(0, 1);
-  ApplyTextStyle(model_.get(), style);
+  styling_.ApplyTextStyle(style);
   if (!words.empty()) model_->InsertText(0, words.c_str(), -1);
-  ApplyParagraphAlignment(model_.get(), style);
+  styling_.ApplyParagraphAlignment(style);
   if (!id.empty()) state_.topicTitles.try_emplace(id, words);
   cursor_->EndTextInput();
   cursor_->SetTextMode(0, kTitleTextModeOff);
