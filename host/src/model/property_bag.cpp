@@ -35,18 +35,29 @@ PropertyValue* PropertyBag::Find(USHORT id) {
 }
 
 PropertyValue* PropertyBag::Emplace(USHORT id) {
-  if (PropertyValue* held = Find(id)) return held;
-  Block* b = &first_;
-  for (;;) {
-    if (b->used != (1u << kSlots) - 1) break;
-    if (!b->next) {
-      b->next.reset(new (std::nothrow) Block);
-      if (!b->next) return nullptr;
-    }
-    b = b->next.get();
-  }
+  // One pass looks for the property and for the first free place (in block order, then
+  // slot order), where a new one goes; a chain with no free place grows at its end.
+  Block* room = nullptr;
   unsigned i = 0;
-  while (b->used & (1u << i)) ++i;
+  Block* last = &first_;
+  for (Block* b = &first_; b; b = b->next.get()) {
+    last = b;
+    for (unsigned slot = 0; slot < kSlots; ++slot) {
+      if (b->used & (1u << slot)) {
+        if (b->ids[slot] == id) return &b->values[slot];
+      } else if (!room) {
+        room = b;
+        i = slot;
+      }
+    }
+  }
+  if (!room) {
+    last->next.reset(new (std::nothrow) Block);
+    if (!last->next) return nullptr;
+    room = last->next.get();
+    i = 0;
+  }
+  Block* b = room;
   b->used = static_cast<uint8_t>(b->used | (1u << i));
   b->ids[i] = id;
   b->values[i] = PropertyValue{};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -52,7 +53,8 @@ class SheetReader : public ImportSession {
   // Topics (xmind_topics.cpp).
   void ImportTopic(IKX2XMLElement* topic, int depth);
   // Writes the title into the topic; its text, which the caller keeps too.
-  std::u16string ImportTitle(IVtlObject* node, IKX2XMLElement* title, const StyleMap& style, const std::u16string& id);
+  // `target`, when the topic has an id, keeps the title for links to the topic.
+  std::u16string ImportTitle(IVtlObject* node, IKX2XMLElement* title, const StyleMap& style, LinkTarget* target);
   void ImportChildren(IVtlObject* node, IKX2XMLElement* children, TopicWork& work, int depth);
   // Inserts a topic under `parent` (kVtlInsert*), reads it, and puts the cursor back on
   // `parent`; the new node, or null when the host refuses it.
@@ -96,7 +98,7 @@ class SheetReader : public ImportSession {
   XMindImport& importer_;
   ImportState& state_;
   IVtlDocument* document_;
-  std::u16string documentGuid_;
+  std::optional<GUID> documentGuid_;
   TextStyling styling_;
   // Topic id to node, for relationships and summaries (this sheet only).
   std::unordered_map<std::u16string, ObjectRef> nodes_;

@@ -107,8 +107,7 @@ void XMindImport::Cleanup() {
   state_->pendingLinks.clear();
   state_->models.clear();
   state_->styles.clear();
-  state_->topicGuidTexts.clear();
-  state_->topicTitles.clear();
+  state_->linkTargets.clear();
   state_->sheetCentralTopics.clear();
   state_->abort.reset();
   state_->package.Close();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <foliant/common/file_url.h>
+#include <foliant/common/guid_text.h>
 #include <foliant/common/hyperlink_description.h>
 #include <foliant/common/xml_walk.h>
 
@@ -137,16 +138,20 @@ void SheetReader::ImportAttachment(const std::u16string& entry, const std::u16st
 void SheetReader::ResolveLinks(ImportState& state) {
   for (PendingLink& pending : state.pendingLinks) {
     // A topic id, or a sheet id standing for the sheet's central topic.
-    std::u16string targetId = pending.target;
-    if (!state.topicGuidTexts.count(targetId))
-      if (auto sheet = state.sheetCentralTopics.find(targetId); sheet != state.sheetCentralTopics.end())
-        targetId = sheet->second;
-    auto target = state.topicGuidTexts.find(targetId);
-    if (target == state.topicGuidTexts.end() || !pending.model || !pending.topic) continue;
-    auto title = state.topicTitles.find(targetId);
-    const std::u16string description = BuildHyperlinkDescription(
-        target->second.c_str(), true, kLinkCurrent, nullptr,
-        title != state.topicTitles.end() && !title->second.empty() ? title->second.c_str() : nullptr);
+    auto linked = [&](const std::u16string& id) {
+      auto found = state.linkTargets.find(id);
+      return found != state.linkTargets.end() && found->second.topic ? &found->second : nullptr;
+    };
+    const LinkTarget* target = linked(pending.target);
+    if (!target)
+      if (auto sheet = state.sheetCentralTopics.find(pending.target); sheet != state.sheetCentralTopics.end())
+        target = linked(sheet->second);
+    if (!target || !pending.model || !pending.topic) continue;
+    const std::u16string guids = (target->document ? GuidRegistryText(*target->document) : std::u16string()) + u"|" +
+                                 GuidRegistryText(*target->topic);
+    const std::u16string description =
+        BuildHyperlinkDescription(guids.c_str(), true, kLinkCurrent, nullptr,
+                                  target->title && !target->title->empty() ? target->title->c_str() : nullptr);
     ObjectRef link = NewObject(kClassHyperlink);
     kx2::Ref<IVtlCursor> cursor(pending.model->GetCursor());
     if (!link || !cursor || description.empty() || !SetText(link.get(), kPropHyperlinkText, description)) continue;

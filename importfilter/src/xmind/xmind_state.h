@@ -59,6 +59,15 @@ struct ImportTexts {
   }
 };
 
+// What an "xmind:#" link to a topic is made from, kept as read: the link's text
+// ("{document}|{topic}") is written only for the few topics a link names. The first topic
+// of an id to give its GUID, and the first to give a title, count.
+struct LinkTarget {
+  std::optional<GUID> document;  // the GUID of the sheet's document object
+  std::optional<GUID> topic;     // none: no link leads to the topic
+  std::optional<std::u16string> title;
+};
+
 struct ImportState {
   explicit ImportState(IVtlApplication* app) : application(app) {}
 
@@ -77,9 +86,8 @@ struct ImportState {
   // Filled in as styles are first asked for (FindStyle).
   mutable std::unordered_map<std::u16string, StyleRecord> styles;
 
-  // For the whole workbook: an "xmind:#" link may name a topic of any sheet.
-  std::unordered_map<std::u16string, std::u16string> topicGuidTexts;      // id -> "{document}|{topic}"
-  std::unordered_map<std::u16string, std::u16string> topicTitles;         // id -> title text
+  // For the whole workbook, by topic id: an "xmind:#" link may name a topic of any sheet.
+  std::unordered_map<std::u16string, LinkTarget> linkTargets;
   std::unordered_map<std::u16string, std::u16string> sheetCentralTopics;  // sheet id -> central topic id
   // "xmind:#" links (the target is the topic id), resolved once every sheet has been read.
   std::vector<PendingLink> pendingLinks;

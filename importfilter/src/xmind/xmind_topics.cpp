@@ -1,6 +1,5 @@
 // The sheet and its topics: ids, structure, style, title, child topics, positions,
 // numbering and folding; the other parts of a topic are read by the files beside this one.
-#include <foliant/common/guid_text.h>
 #include <foliant/common/import_failure.h>
 #include <foliant/common/xml_walk.h>
 
@@ -67,7 +66,7 @@ SheetReader::SheetReader(XMindImport& importer, ImportState& state, IVtlDocument
   OpenModel(kx2::Ref<IVtlModel>::Share(model).release());
   ObjectRef documentObject(model->GetDocumentObject());
   GUID guid{};
-  if (documentObject && documentObject->GetObjectGuid(&guid)) documentGuid_ = GuidRegistryText(guid);
+  if (documentObject && documentObject->GetObjectGuid(&guid)) documentGuid_ = guid;
 }
 
 ObjectRef SheetReader::CurrentNode() { return cursor_ ? ObjectRef(cursor_->GetCurrentNode()) : ObjectRef(); }
@@ -127,10 +126,15 @@ void SheetReader::ImportTopic(IKX2XMLElement* topic, int depth) {
   // A topic is asked for several attributes it mostly lacks.
   const ElementAttributeSet attributes(topic);
   const std::u16string id = attributes.Text(u"id");
+  LinkTarget* linkTarget = nullptr;
   if (!id.empty()) {
     nodes_.try_emplace(id, ObjectRef::Share(node.get()));
+    linkTarget = &state_.linkTargets[id];
     GUID guid{};
-    if (node->GetGuid(&guid)) state_.topicGuidTexts.try_emplace(id, documentGuid_ + u"|" + GuidRegistryText(guid));
+    if (!linkTarget->topic && node->GetGuid(&guid)) {
+      linkTarget->document = documentGuid_;
+      linkTarget->topic = guid;
+    }
   }
 
   TqMapRecord structure{};
@@ -153,7 +157,7 @@ void SheetReader::ImportTopic(IKX2XMLElement* topic, int depth) {
     const std::u16string_view tag = tagName ? tagName : u"";
     auto is = [&](std::u16string_view name) { return tagName && EqualsNoCase(tag, name); };
     if (is(u"title")) {
-      title = ImportTitle(node.get(), child, *style, id);
+      title = ImportTitle(node.get(), child, *style, linkTarget);
     } else if (is(u"image") || is(u"xhtml:img")) {
       ImportPicture(node.get(), child);
     } else if (is(u"notes")) {
@@ -197,7 +201,7 @@ void SheetReader::ImportTopic(IKX2XMLElement* topic, int depth) {
 }
 
 std::u16string SheetReader::ImportTitle(IVtlObject* node, IKX2XMLElement* title, const StyleMap& style,
-                                        const std::u16string& id) {
+                                        LinkTarget* target) {
   std::u16string words = ElementText(title);
   ObjectRef text = AttachedObject(node, kRoleTextStyle);
   if (!model_->PlaceObject(0, text ? text.get() : node, -1)) return words;
@@ -206,7 +210,7 @@ std::u16string SheetReader::ImportTitle(IVtlObject* node, IKX2XMLElement* title,
   styling_.ApplyTextStyle(style);
   if (!words.empty()) model_->InsertText(0, words.c_str(), -1);
   styling_.ApplyParagraphAlignment(style);
-  if (!id.empty()) state_.topicTitles.try_emplace(id, words);
+  if (target && !target->title) target->title = words;
   cursor_->EndTextInput();
   cursor_->SetTextMode(0, kTitleTextModeOff);
   return words;
