@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "xml_test_support.h"
 
@@ -142,6 +144,31 @@ TEST(XmlMemory, FreedDocumentsGiveBackTheirMemory) {
     delete attr;
   }
   EXPECT_LT(HeapInUse(), before + 128 * 1024);
+}
+
+// An arena's chunks start small and double. A text whose block is carved but larger than
+// the next chunk (here 4,080 units when the second, 8 KB chunk starts) must get a chunk
+// that holds it, and the blocks after it must stay inside their chunks.
+TEST(XmlMemory, ATextLargerThanTheNextChunkGetsOneThatHoldsIt) {
+  const std::u16string longValue(4080, u'v');
+  std::u16string text = u"<map v=\"" + longValue + u"\">";
+  for (int i = 0; i < 400; ++i) text += u"<node>" + kLong + u"</node>";
+  text += u"</map>";
+  std::string failure;
+  std::thread fresh([&] {  // a fresh thread has no chunk kept from earlier documents
+    XMLDocument doc;
+    if (!doc.Load(text.c_str(), nullptr)) failure = "no parse";
+    std::vector<std::unique_ptr<char[]>> heap;  // the heap beside the chunks is intact
+    for (int i = 0; i < 64; ++i) heap.emplace_back(new char[4096 + i]);
+    XMLNode* root = doc.GetRoot();
+    if (!root || root->GetChildCount() != 400 || U8(root->GetAttr(0u)->value) != U8(longValue))
+      failure = "wrong tree";
+    else
+      for (XMLNode* child : root->children)
+        if (U8(child->value) != U8(kLong)) failure = "wrong text";
+  });
+  fresh.join();
+  EXPECT_EQ(failure, "");
 }
 
 }  // namespace

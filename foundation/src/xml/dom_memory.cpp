@@ -57,6 +57,8 @@ constexpr size_t kLargestCarved = 8 * 1024;  // larger blocks come from the heap
 constexpr int64_t kOpenBias = int64_t{1} << 40;
 constexpr size_t kHeader = 8;
 constexpr size_t kChunkHead = (sizeof(Chunk) + 7) & ~size_t{7};
+// A carved block (with its header) always fits a chunk of the largest size.
+static_assert(kChunkHead + kLargestCarved + kHeader <= kLargestArenaChunk);
 static_assert(sizeof(HeapHead) == 3 * kHeader);
 
 size_t RoundUp8(size_t n) { return (n + 7) & ~size_t{7}; }
@@ -205,26 +207,32 @@ void WatchThread(Cursor& cur) {
   cur.watched = FlsSetValue(slot, &cur) != FALSE;
 }
 
-void* CarveFrom(DomArena* a, size_t need) {
-  if (static_cast<size_t>(a->end - a->next) < need) {
-    size_t bytes = a->chunkBytes ? a->chunkBytes : kFirstArenaChunk;
-    Chunk* c = t_cursor.spare;
-    if (c) {
-      t_cursor.spare = nullptr;
-      bytes = kLargestArenaChunk;
-    } else {
-      c = static_cast<Chunk*>(std::malloc(bytes));
-      if (!c) throw std::bad_alloc();
-    }
-    new (c) Chunk{{1}, a, a->chunks, bytes};
-    a->chunks = c;
-    a->next = reinterpret_cast<char*>(c) + kChunkHead;
-    a->end = reinterpret_cast<char*>(c) + bytes;
-    a->chunkBytes = bytes < kLargestArenaChunk ? bytes * 2 : kLargestArenaChunk;
+// Starts a new chunk for the arena: once per many blocks, so kept out of the carving path.
+// A block larger than the next chunk size takes a chunk of the largest size, which holds
+// any carved block.
+__attribute__((noinline)) void NewArenaChunk(DomArena* a, size_t need) {
+  size_t bytes = a->chunkBytes ? a->chunkBytes : kFirstArenaChunk;
+  if (kChunkHead + need > bytes) bytes = kLargestArenaChunk;
+  Chunk* c = t_cursor.spare;
+  if (c) {
+    t_cursor.spare = nullptr;
+    bytes = kLargestArenaChunk;
+  } else {
+    c = static_cast<Chunk*>(std::malloc(bytes));
+    if (!c) throw std::bad_alloc();
   }
+  new (c) Chunk{{1}, a, a->chunks, bytes};
+  a->chunks = c;
+  a->next = reinterpret_cast<char*>(c) + kChunkHead;
+  a->end = reinterpret_cast<char*>(c) + bytes;
+  a->chunkBytes = bytes < kLargestArenaChunk ? bytes * 2 : kLargestArenaChunk;
+}
+
+inline void* CarveFrom(DomArena* a, size_t need) {
+  if (static_cast<size_t>(a->end - a->next) < need) NewArenaChunk(a, need);
   char* block = a->next;
   a->next += need;
-  *reinterpret_cast<Chunk**>(block) = reinterpret_cast<Chunk*>(a->chunks);
+  *reinterpret_cast<Chunk**>(block) = a->chunks;
   return block + kHeader;
 }
 
@@ -252,22 +260,30 @@ void ReleaseThreadChunks() noexcept {
 
 // --- Owners ---------------------------------------------------------------------------------
 
-XMLDocument* DomMemory::HomeOf(Owner owner) noexcept {
+namespace {
+
+// HomeOf is exported, so a call to it from this library goes through the symbol table and
+// cannot be inlined; every block of a parse asks it, so the blocks' path uses this copy.
+inline XMLDocument* HomeOfOwner(DomMemory::Owner owner) noexcept {
   const XMLNode* node;
   if (owner & 1)
-    node = reinterpret_cast<const XMLAttr*>(owner & ~Owner{1})->parent;
+    node = reinterpret_cast<const XMLAttr*>(owner & ~DomMemory::Owner{1})->parent;
   else
     node = reinterpret_cast<const XMLNode*>(owner);
   if (!node || !node->document || DomDocuments::IsDocument(*node)) return nullptr;
   return node->document;
 }
 
+}  // namespace
+
+XMLDocument* DomMemory::HomeOf(Owner owner) noexcept { return HomeOfOwner(owner); }
+
 // --- Blocks ---------------------------------------------------------------------------------
 
 void* DomMemory::Allocate(Owner owner, size_t bytes) {
   size_t need = RoundUp8(bytes) + kHeader;
   Cursor& cur = t_cursor;
-  if (XMLDocument* home = HomeOf(owner)) {
+  if (XMLDocument* home = HomeOfOwner(owner)) {
     DomArena* a = DomDocuments::Arena(*home);
     if (kCarve && cur.arena == a && need <= kLargestCarved) return CarveFrom(a, need);
     return HeapBlock(a, bytes);

@@ -83,48 +83,53 @@ void Reader::Fail(int32_t code, const char16_t* at, std::u16string text) {
 
 // --- Text ---------------------------------------------------------------------------------
 
+// The decoded text is written into the reader's scratch units and copied into dst once:
+// appending to dst piece by piece cost a string call per reference, and the values of a
+// map hold many references.
 void Reader::Decode(XmlString& dst, const char16_t* b, const char16_t* e) {
-  const auto& entries = entities_->entries;
-  auto match = [&](const char16_t* p) -> const XmlEntiry* {
-    for (const XmlEntiry& ent : entries) {
-      int32_t len = ent.referenceLength;
-      if (len <= 0 || len > kEntityReferenceUnits || e - p < len) continue;
-      if (std::memcmp(p, ent.reference, static_cast<size_t>(len) * sizeof(char16_t)) == 0) return &ent;
-    }
-    return nullptr;
-  };
-  if (referenceLead_) {
-    const char16_t* a = Scan::FindIn(b, e, referenceLead_);
-    if (a == e) {
-      dst.assign(b, e);
-      return;
-    }
-    dst.clear();
-    dst.reserve(static_cast<size_t>(e - b));
-    while (a != e) {
-      dst.append(b, a);
-      if (const XmlEntiry* ent = match(a)) {
-        dst.push_back(ent->character);
-        b = a + ent->referenceLength;
-      } else {
-        dst.push_back(*a);
-        b = a + 1;
-      }
-      a = Scan::FindIn(b, e, referenceLead_);
-    }
-    dst.append(b, e);
+  const char16_t* a = referenceLead_ ? Scan::FindIn(b, e, referenceLead_) : b;
+  if (a == e) {
+    dst.assign(b, e);
     return;
   }
-  dst.clear();
-  dst.reserve(static_cast<size_t>(e - b));
+  const size_t most = static_cast<size_t>(e - b);  // decoding never lengthens a text
+  if (scratch_.size() < most) scratch_.resize(most);
+  char16_t* out = scratch_.data();
+  auto copy = [&out](const char16_t* from, const char16_t* to) {
+    const size_t n = static_cast<size_t>(to - from);
+    std::memcpy(out, from, n * sizeof(char16_t));
+    out += n;
+  };
+  copy(b, a);
+  b = a;
   while (b != e) {
-    if (const XmlEntiry* ent = match(b)) {
-      dst.push_back(ent->character);
+    if (const XmlEntiry* ent = Reference(b, e)) {
+      *out++ = ent->character;
       b += ent->referenceLength;
     } else {
-      dst.push_back(*b++);
+      *out++ = *b++;
+    }
+    if (referenceLead_) {
+      a = Scan::FindIn(b, e, referenceLead_);
+      copy(b, a);
+      b = a;
     }
   }
+  dst.assign(scratch_.data(), static_cast<size_t>(out - scratch_.data()));
+}
+
+// The first entry whose reference starts at p and ends by e, or null. References are a
+// few units long, so they compare unit by unit rather than through a library call.
+const XmlEntiry* Reader::Reference(const char16_t* p, const char16_t* e) const {
+  const ptrdiff_t left = e - p;
+  for (const XmlEntiry& ent : entities_->entries) {
+    const int32_t len = ent.referenceLength;
+    if (len <= 0 || len > kEntityReferenceUnits || left < len || ent.reference[0] != p[0]) continue;
+    int32_t i = 1;
+    while (i < len && ent.reference[i] == p[i]) ++i;
+    if (i == len) return &ent;
+  }
+  return nullptr;
 }
 
 void Reader::CopyText(XmlString& dst, const char16_t* b, const char16_t* e, bool decode) {

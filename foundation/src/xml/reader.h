@@ -43,6 +43,7 @@ class Reader {
   // An empty range leaves dst as it was.
   void CopyText(XmlString& dst, const char16_t* b, const char16_t* e, bool decode);
   void Decode(XmlString& dst, const char16_t* b, const char16_t* e);
+  const XmlEntiry* Reference(const char16_t* p, const char16_t* e) const;
   const char16_t* FindMarker(const char16_t* p, std::u16string_view marker) const;
   void Fail(int32_t code, const char16_t* at, std::u16string text);
 
@@ -52,6 +53,7 @@ class Reader {
   char16_t escape_;
   const XMLEntitys* entities_;  // null when nothing is decoded
   char16_t referenceLead_;      // the unit every reference begins with, or 0 when they differ
+  std::u16string scratch_;      // decoded text on its way into a node
 };
 
 }  // namespace Basalt::XMLDom

@@ -37,18 +37,35 @@ inline bool IsBlank(const char16_t* b, const char16_t* e) {
 // (AddressSanitizer) or a read of freed memory beside the text (ThreadSanitizer).
 #define KX2_XML_WHOLE_BLOCK_READ __attribute__((no_sanitize("address", "thread")))
 
+// Most searches end within a few units: the first block is read where it stands when it
+// cannot reach into the next page, instead of stepping unit by unit to an aligned address.
+inline bool BlockInPage(const char16_t* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
+
+// The aligned block after the one read at p: it may overlap that block, whose units held
+// no match, but it starts past p.
+inline const char16_t* NextAlignedBlock(const char16_t* p) {
+  return reinterpret_cast<const char16_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t{15});
+}
+
 // First unit equal to a or to the terminator.
 KX2_XML_WHOLE_BLOCK_READ inline const char16_t* FindOrEnd(const char16_t* p, char16_t a) {
   if (reinterpret_cast<uintptr_t>(p) & 1) {  // not even unit-aligned: stay scalar
     while (*p && *p != a) ++p;
     return p;
   }
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i vz = _mm_setzero_si128();
+  if (BlockInPage(p)) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vz));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
+    if (mask) return p + (__builtin_ctz(mask) >> 1);
+    p = NextAlignedBlock(p);
+  }
   while (reinterpret_cast<uintptr_t>(p) & 15) {
     if (*p == a || *p == 0) return p;
     ++p;
   }
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i vz = _mm_setzero_si128();
   for (;; p += 8) {
     __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
     __m128i m = _mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vz));
@@ -63,13 +80,20 @@ KX2_XML_WHOLE_BLOCK_READ inline const char16_t* FindOrEnd(const char16_t* p, cha
     while (*p && *p != a && *p != b) ++p;
     return p;
   }
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i vz = _mm_setzero_si128();
+  if (BlockInPage(p)) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vz));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
+    if (mask) return p + (__builtin_ctz(mask) >> 1);
+    p = NextAlignedBlock(p);
+  }
   while (reinterpret_cast<uintptr_t>(p) & 15) {
     if (*p == a || *p == b || *p == 0) return p;
     ++p;
   }
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
-  const __m128i vz = _mm_setzero_si128();
   for (;; p += 8) {
     __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
     __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vz));
