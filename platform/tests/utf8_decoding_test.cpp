@@ -32,6 +32,7 @@ TEST(Utf8Decoding, LenientAndCodePageFormsOfTheSameBytes) {
       {"cut sequence", "\xf0\x9f\x98x", bad + bad + bad + u"x", bad + u"x"},
       {"cut at the end", "a\xe0\x80", u"a" + bad + bad, u"a" + bad},
       {"stray bytes", "\x80\xff\xf8", bad + bad + bad, bad + bad + bad},
+      {"continuation bytes only", "\x80\xbf\x80\x80\x80", bad + bad + bad + bad + bad, bad + bad + bad + bad + bad},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kx2::Utf8ToUtf16(c.bytes), c.lenient) << c.what;

@@ -80,6 +80,22 @@ void Decode(std::string_view in, Utf8DecodeOptions options, bool* replaced, Sink
       i += sink.Ascii(s + i, n - i);
       continue;
     }
+    // Well-formed two- and three-byte characters (Latin, Cyrillic, CJK words in names and
+    // texts) take no detour through the general checks below; what they would reject
+    // (overlong forms, surrogates where they may not pass, truncated sequences) falls through.
+    if (b >= 0xC2 && b < 0xE0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+      sink.Unit(static_cast<char16_t>(((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu)));
+      i += 2;
+      continue;
+    }
+    if ((b & 0xF0) == 0xE0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+      const uint32_t unit = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+      if (unit >= 0x800 && (options.surrogatesPass || unit < 0xD800 || unit > 0xDFFF)) {
+        sink.Unit(static_cast<char16_t>(unit));
+        i += 3;
+        continue;
+      }
+    }
     const size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
     uint32_t cp = len == 2 ? b & 0x1Fu : len == 3 ? b & 0x0Fu : b & 0x07u;
     size_t k = 1;  // the lead and the continuation bytes that follow it, up to len
