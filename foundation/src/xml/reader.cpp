@@ -14,6 +14,17 @@ using Scan::FindOrEnd;
 using Scan::IsSpace;
 using Scan::SkipSpace;
 
+// Copies n units into dst. The texts a parse fills are new and empty: one made at its size
+// and moved in costs less than an assignment, which works out whether dst's block can be
+// reused and makes the new one up to twice the size it needs.
+void Store(XmlString& dst, const char16_t* b, size_t n) {
+  constexpr size_t kInside = 15 / sizeof(char16_t);  // what the string holds without a block
+  if (dst.empty() && n > kInside)
+    dst = XmlString(b, n, dst.get_allocator());
+  else
+    dst.assign(b, n);
+}
+
 bool IsBlankText(const XmlString& s) { return Scan::IsBlank(s.data(), s.data() + s.size()); }
 
 bool StartsWith(const char16_t* p, std::u16string_view prefix) {
@@ -89,7 +100,7 @@ void Reader::Fail(int32_t code, const char16_t* at, std::u16string text) {
 void Reader::Decode(XmlString& dst, const char16_t* b, const char16_t* e) {
   const char16_t* a = referenceLead_ ? Scan::FindIn(b, e, referenceLead_) : b;
   if (a == e) {
-    dst.assign(b, e);
+    Store(dst, b, static_cast<size_t>(e - b));
     return;
   }
   const size_t most = static_cast<size_t>(e - b);  // decoding never lengthens a text
@@ -115,7 +126,7 @@ void Reader::Decode(XmlString& dst, const char16_t* b, const char16_t* e) {
       b = a;
     }
   }
-  dst.assign(scratch_.data(), static_cast<size_t>(out - scratch_.data()));
+  Store(dst, scratch_.data(), static_cast<size_t>(out - scratch_.data()));
 }
 
 // The first entry whose reference starts at p and ends by e, or null. References are a
@@ -154,7 +165,7 @@ void Reader::CopyText(XmlString& dst, const char16_t* b, const char16_t* e, bool
   if (decode && entities_)
     Decode(dst, b, e);
   else
-    dst.assign(b, e);
+    Store(dst, b, static_cast<size_t>(e - b));
 }
 
 const char16_t* Reader::FindMarker(const char16_t* p, std::u16string_view marker) const {
@@ -268,7 +279,7 @@ const char16_t* Reader::Attributes(XMLNode& n, const char16_t* p, const char16_t
     if (end) {
       while (q < end && *q != u' ' && *q != u'=') ++q;
     } else {
-      while (*q && *q != u' ' && *q != u'=') ++q;
+      q = FindOrEnd(q, u' ', u'=');
       if (!*q) {
         Fail(kXmlErrorAttribute, p, u"<" + Cut(n.name, 768) + u"> attribute has error ");
         return nullptr;

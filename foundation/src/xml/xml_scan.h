@@ -14,7 +14,7 @@ namespace Basalt::XMLDom::Scan {
 
 // White space as the wide runtime's iswspace sees it (Unicode White_Space).
 inline bool IsSpace(char16_t c) {
-  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x85) return c == 0x20 || (c >= 0x09 && c <= 0x0D);  // markup and most text
   return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
          c == 0x202F || c == 0x205F || c == 0x3000;
 }
