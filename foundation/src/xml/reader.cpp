@@ -14,15 +14,17 @@ using Scan::FindOrEnd;
 using Scan::IsSpace;
 using Scan::SkipSpace;
 
-// Copies n units into dst. The texts a parse fills are new and empty: one made at its size
-// and moved in costs less than an assignment, which works out whether dst's block can be
-// reused and makes the new one up to twice the size it needs.
+// Copies n units into dst. The texts a parse fills are new and empty, and an assignment
+// costs more than filling them: it works out whether the source overlaps dst and whether
+// dst's block can be reused, and makes a new block up to twice the size it needs.
 void Store(XmlString& dst, const char16_t* b, size_t n) {
   constexpr size_t kInside = 15 / sizeof(char16_t);  // what the string holds without a block
-  if (dst.empty() && n > kInside)
+  if (!dst.empty())
+    dst.assign(b, n);
+  else if (n > kInside)
     dst = XmlString(b, n, dst.get_allocator());
   else
-    dst.assign(b, n);
+    dst.append(b, n);  // into the string's own room: no checks for an overlapping source
 }
 
 bool IsBlankText(const XmlString& s) { return Scan::IsBlank(s.data(), s.data() + s.size()); }
@@ -99,10 +101,16 @@ void Reader::Fail(int32_t code, const char16_t* at, std::u16string text) {
 // map hold many references.
 void Reader::Decode(XmlString& dst, const char16_t* b, const char16_t* e) {
   const char16_t* a = referenceLead_ ? Scan::FindIn(b, e, referenceLead_) : b;
-  if (a == e) {
+  if (a == e)
     Store(dst, b, static_cast<size_t>(e - b));
-    return;
-  }
+  else
+    DecodeFrom(dst, b, a, e);
+}
+
+// The texts that hold a reference (a is the first possible one), apart from the rest so
+// that the common copy saves no registers for this loop.
+__attribute__((noinline)) void Reader::DecodeFrom(XmlString& dst, const char16_t* b, const char16_t* a,
+                                                  const char16_t* e) {
   const size_t most = static_cast<size_t>(e - b);  // decoding never lengthens a text
   if (scratch_.size() < most) scratch_.resize(most);
   char16_t* out = scratch_.data();
@@ -149,23 +157,26 @@ void Reader::CopyText(XmlString& dst, const char16_t* b, const char16_t* e, bool
     while (e != b && IsSpace(e[-1])) --e;
   }
   if (b == e) return;
-  if (escape_) {
-    XmlString plain(dst.get_allocator());  // swapped into dst below: same home
-    plain.reserve(static_cast<size_t>(e - b));
-    for (const char16_t* p = b; p != e; ++p) {
-      if (*p == escape_ && ++p == e) break;  // the escape goes, the unit after it stays
-      plain.push_back(*p);
-    }
-    if (decode && entities_)
-      Decode(dst, plain.data(), plain.data() + plain.size());
-    else
-      dst.swap(plain);
-    return;
-  }
+  if (escape_) return CopyEscaped(dst, b, e, decode);
   if (decode && entities_)
     Decode(dst, b, e);
   else
     Store(dst, b, static_cast<size_t>(e - b));
+}
+
+// Apart from the common copy above: its string on the stack would make every copy save
+// and restore registers.
+__attribute__((noinline)) void Reader::CopyEscaped(XmlString& dst, const char16_t* b, const char16_t* e, bool decode) {
+  XmlString plain(dst.get_allocator());  // swapped into dst below: same home
+  plain.reserve(static_cast<size_t>(e - b));
+  for (const char16_t* p = b; p != e; ++p) {
+    if (*p == escape_ && ++p == e) break;  // the escape goes, the unit after it stays
+    plain.push_back(*p);
+  }
+  if (decode && entities_)
+    Decode(dst, plain.data(), plain.data() + plain.size());
+  else
+    dst.swap(plain);
 }
 
 const char16_t* Reader::FindMarker(const char16_t* p, std::u16string_view marker) const {
@@ -318,6 +329,10 @@ const char16_t* Reader::Attributes(XMLNode& n, const char16_t* p, const char16_t
 
 const char16_t* Reader::Element(XMLNode& n, const char16_t* text, int depth) {
   Tree::FreeChildren(&n);
+  return NewElement(n, text, depth);
+}
+
+const char16_t* Reader::NewElement(XMLNode& n, const char16_t* text, int depth) {
   const char16_t* r = ElementBody(n, text, depth);
   // Blank text beside child nodes is layout, not a value: keeping it would make a file
   // grow by its indentation on every load and save.
@@ -346,6 +361,7 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
   for (;;) {
     if (!*p) return nullptr;
     if (p[1] == u'/') return p;  // a closing tag: this node stays unnamed
+    if (p[1] != u'?' && p[1] != u'!') break;  // a tag: no instruction, comment or section first
     Markup m = ScanMarkup(n, p);
     if (m.kind == Markup::kStoredForParent) return m.pos;
     if (m.kind == Markup::kFailed) {  // an unterminated section: read its "<" as a tag
@@ -392,7 +408,7 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
       child->parent = &n;
       child->document = n.document;
       child->type = n.type;
-      const char16_t* r = Element(*child, p, depth + 1);
+      const char16_t* r = NewElement(*child, p, depth + 1);
       if (!child->name.empty()) {
         if (n.children.capacity() == 0) n.children.reserve(4);
         n.children.push_back(child.get());

@@ -35,6 +35,8 @@ class Reader {
   Markup ScanMarkup(XMLNode& n, const char16_t* p);
 
  private:
+  // Element for a node just made, which has no children or attributes to free yet.
+  const char16_t* NewElement(XMLNode& n, const char16_t* text, int depth);
   const char16_t* ElementBody(XMLNode& n, const char16_t* text, int depth);
   const char16_t* Section(XMLNode& n, const char16_t* text, std::u16string_view open, std::u16string_view close,
                           int32_t type, const char16_t* name);
@@ -42,7 +44,9 @@ class Reader {
   // Copies [b, e) into dst (trimmed and unescaped as the options say; decoded when asked).
   // An empty range leaves dst as it was.
   void CopyText(XmlString& dst, const char16_t* b, const char16_t* e, bool decode);
+  void CopyEscaped(XmlString& dst, const char16_t* b, const char16_t* e, bool decode);
   void Decode(XmlString& dst, const char16_t* b, const char16_t* e);
+  void DecodeFrom(XmlString& dst, const char16_t* b, const char16_t* a, const char16_t* e);
   const XmlEntiry* Reference(const char16_t* p, const char16_t* e) const;
   const char16_t* FindMarker(const char16_t* p, std::u16string_view marker) const;
   void Fail(int32_t code, const char16_t* at, std::u16string text);
