@@ -360,7 +360,7 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
   const char16_t* p = FindOrEnd(text, u'<');
   for (;;) {
     if (!*p) return nullptr;
-    if (p[1] == u'/') return p;  // a closing tag: this node stays unnamed
+    if (p[1] == u'/') return p;               // a closing tag: this node stays unnamed
     if (p[1] != u'?' && p[1] != u'!') break;  // a tag: no instruction, comment or section first
     Markup m = ScanMarkup(n, p);
     if (m.kind == Markup::kStoredForParent) return m.pos;
