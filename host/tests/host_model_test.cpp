@@ -1,6 +1,7 @@
 // The host's document model as an importer drives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <hostapi/exports.h>
@@ -274,6 +275,68 @@ TEST_F(HostModel, FormatsKeptAlikeStayApartWhenOneTopicGetsAnother) {
   Own<IVtlObject> readFill(read->GetSubObject(0x7001));
   ASSERT_TRUE(readFill->SetProperty(0x7001, &colour));
   EXPECT_EQ(colourOf(first.p), 0x00FF0000FF336699ull);
+}
+
+TEST_F(HostModel, TextStylesOfOneContentStillStartRunsOfTheirOwn) {
+  vantorel::OpenDocument();
+  Own<IVtlModel> model(Target()->GetModel());
+  Own<IVtlCursor> cursor(model->GetCursor());
+  Own<IVtlObject> root(model->GetRootNode(0));
+  Own<IVtlStyleTarget> styles(model->GetTextStyleList());
+  Own<IVtlStyleTarget> paragraphs(model->GetParagraphStyleTarget());
+  auto newChild = [&] {
+    EXPECT_TRUE(cursor->SetCurrentNode(0, root.p, 0));
+    EXPECT_TRUE(model->InsertTopic(0, kVtlInsertChild, nullptr));
+    return cursor->GetCurrentNode();
+  };
+  auto textOf = [](IVtlObject* topic) {
+    return topic->GetObject(topic->FindAttached(vantorel::kRoleTextStyle), vantorel::kRoleTextStyle);
+  };
+  Own<IVtlObject> bold(VtlCreateObject(vantorel::kClassTextStyle));
+  SetInt(bold.p, 0x402a, 6, 1);
+  Own<IVtlObject> centred(VtlCreateObject(vantorel::kClassParagraphStyle));
+  SetInt(centred.p, 0x4007, 6, 3);
+
+  Own<IVtlObject> first(newChild()), second(newChild());
+  Own<IVtlObject> firstText(textOf(first.p)), secondText(textOf(second.p));
+  ASSERT_TRUE(model->PlaceObject(0, firstText.p, -1));
+  ASSERT_TRUE(styles->ApplyStyle(bold.p));
+  ASSERT_TRUE(model->InsertText(0, u"one", -1));
+  ASSERT_TRUE(paragraphs->ApplyStyle(centred.p));
+  // The same style again starts a run of its own, as any style applied does.
+  ASSERT_TRUE(styles->ApplyStyle(bold.p));
+  ASSERT_TRUE(model->InsertText(0, u"two", -1));
+
+  ASSERT_TRUE(model->PlaceObject(0, secondText.p, -1));
+  ASSERT_TRUE(styles->ApplyStyle(bold.p));
+  ASSERT_TRUE(model->InsertText(0, u"three", -1));
+  ASSERT_TRUE(paragraphs->ApplyStyle(centred.p));
+  // What is applied is a copy: the objects handed in may change afterwards.
+  SetInt(bold.p, 0x402a, 6, 0);
+  SetInt(centred.p, 0x4007, 6, 1);
+
+  // Written to again, the first text gets a run after its last, not joined to it.
+  Own<IVtlObject> boldAgain(VtlCreateObject(vantorel::kClassTextStyle));
+  SetInt(boldAgain.p, 0x402a, 6, 1);
+  ASSERT_TRUE(model->PlaceObject(0, firstText.p, -1));
+  ASSERT_TRUE(styles->ApplyStyle(boldAgain.p));
+  ASSERT_TRUE(model->InsertText(0, u"four", -1));
+
+  const std::string json = vantorel::FormatJson(vantorel::DescribeDocuments({}));
+  auto compact = [](std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }), text.end());
+    return text;
+  };
+  const std::string run = R"({"text":"%","style":{"bold":1}})";
+  auto runOf = [&](const std::string& text) { return std::string(run).replace(run.find('%'), 1, text); };
+  const std::string all = compact(json);
+  EXPECT_NE(all.find("\"runs\":[" + runOf("one") + "," + runOf("two") + "," + runOf("four") + "]"), std::string::npos)
+      << json;
+  EXPECT_NE(all.find("\"runs\":[" + runOf("three") + "]"), std::string::npos) << json;
+  const std::string centredParagraph = R"("paragraphs":[{"paragraph":1,"align":3}])";
+  const size_t once = all.find(centredParagraph);
+  ASSERT_NE(once, std::string::npos) << json;
+  EXPECT_NE(all.find(centredParagraph, once + 1), std::string::npos) << json;
 }
 
 }  // namespace

@@ -214,9 +214,26 @@ BOOL VtlObject::InitFrom(IVtlObject* base) {
 bool VtlObject::MergeFrom(const VtlObject& from) {
   if (&from == this) return true;
   bool copied = true;
-  from.props_.ForEach([&](USHORT id, const PropertyValue& value) {
-    if (copied && !SetProperty(id, &value)) copied = false;
-  });
+  if (props_.empty()) {
+    // A copy into an object holding no property (a new sub-object, a clone): the places
+    // come one after the other, in the order a property at a time would take them.
+    PropertyBag::Filler filler(props_);
+    from.props_.ForEach([&](USHORT id, const PropertyValue& value) {
+      if (!copied) return;
+      PropertyValue copy{};
+      PropertyValue* held = CopyPropertyValue(copy, value) ? filler.Next(id) : nullptr;
+      if (!held) {
+        ClearOwnedValue(copy);
+        copied = false;
+        return;
+      }
+      *held = copy;
+    });
+  } else {
+    from.props_.ForEach([&](USHORT id, const PropertyValue& value) {
+      if (copied && !SetProperty(id, &value)) copied = false;
+    });
+  }
   if (!copied) return false;
   for (const auto& [id, sub] : from.subs_) {
     VtlObject* mine = SubObject(id, sub->classId_);

@@ -169,9 +169,13 @@ inline VtlObject* AsModelObject(IVtlObject* object) {
   return dynamic_cast<VtlObject*>(object);
 }
 
-// The topic behind an interface, or null.
+// The topic behind an interface, or null. A plain model object (a text placed for writing)
+// is told apart by its exact type too.
 inline VtlTopic* AsTopic(IVtlObject* object) {
-  if (object && &typeid(*object) == &typeid(VtlTopic)) return static_cast<VtlTopic*>(object);
+  if (!object) return nullptr;
+  const std::type_info& type = typeid(*object);
+  if (&type == &typeid(VtlTopic)) return static_cast<VtlTopic*>(object);
+  if (&type == &typeid(VtlObject)) return nullptr;
   return dynamic_cast<VtlTopic*>(object);
 }
 

@@ -65,6 +65,23 @@ PropertyValue* PropertyBag::Emplace(USHORT id) {
   return &b->values[i];
 }
 
+PropertyValue* PropertyBag::Filler::Next(USHORT id) {
+  if (slot_ == kSlots) {
+    if (!block_->next) {
+      block_->next.reset(new (std::nothrow) Block);
+      if (!block_->next) return nullptr;
+    }
+    block_ = block_->next.get();
+    slot_ = 0;
+  }
+  const unsigned i = slot_++;
+  block_->used = static_cast<uint8_t>(block_->used | (1u << i));
+  block_->ids[i] = id;
+  block_->values[i] = PropertyValue{};
+  ++bag_.count_;
+  return &block_->values[i];
+}
+
 bool PropertyBag::Take(USHORT id, PropertyValue* out) {
   for (Block* b = &first_; b; b = b->next.get())
     for (unsigned i = 0; i < kSlots; ++i)

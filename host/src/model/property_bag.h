@@ -35,6 +35,11 @@ class PropertyBag {
   // Moves the record of `id` out to `*out` and frees its place; false when there is none.
   bool Take(USHORT id, PropertyValue* out);
 
+  // Fills a bag that holds nothing with properties of distinct identifiers (a copy of
+  // another bag): each goes to the place Emplace would give it, the next one, without a
+  // search for its identifier first.
+  class Filler;
+
   // Calls f(id, record) for every property, in no set order.
   template <class F>
   void ForEach(F&& f) const {
@@ -66,6 +71,19 @@ class PropertyBag {
 
   Block first_;
   uint32_t count_ = 0;
+
+ public:
+  class Filler {
+   public:
+    explicit Filler(PropertyBag& bag) : bag_(bag), block_(&bag.first_) {}
+    // The empty record of the next property; null when memory fails.
+    PropertyValue* Next(USHORT id);
+
+   private:
+    PropertyBag& bag_;
+    Block* block_;
+    unsigned slot_ = 0;
+  };
 };
 
 }  // namespace vantorel::detail

@@ -27,9 +27,15 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
-thread_local FreeBlock* t_kept = nullptr;
-thread_local std::size_t t_keptCount = 0;
-thread_local bool t_ended = false;
+// A thread's kept blocks, in one record: each node object made or let go reaches them
+// with one look-up of the thread's storage.
+struct KeptBlocks {
+  FreeBlock* first = nullptr;
+  std::size_t count = 0;
+  bool ended = false;
+  bool armed = false;  // the owner below frees them when the thread ends
+};
+thread_local KeptBlocks t_blocks;
 
 // Long texts: size classes of 1 KB << k bytes.
 constexpr std::size_t kTextClasses = 7;
@@ -51,12 +57,13 @@ std::size_t TextClass(std::size_t bytes) {
 struct KeptBlocksOwner {
   bool armed = false;
   ~KeptBlocksOwner() {
-    t_ended = true;
-    while (FreeBlock* block = t_kept) {
-      t_kept = block->next;
+    KeptBlocks& kept = t_blocks;
+    kept.ended = true;
+    while (FreeBlock* block = kept.first) {
+      kept.first = block->next;
       ::operator delete(block);
     }
-    t_keptCount = 0;
+    kept.count = 0;
     for (std::size_t k = 0; k < kTextClasses; ++k) {
       while (FreeBlock* block = t_texts[k]) {
         t_texts[k] = block->next;
@@ -72,9 +79,10 @@ thread_local KeptBlocksOwner t_owner;
 
 void* Take(std::size_t size) noexcept {
   if (kKeepBlocks && size <= kBlockBytes) {
-    if (FreeBlock* block = t_kept) {
-      t_kept = block->next;
-      --t_keptCount;
+    KeptBlocks& kept = t_blocks;
+    if (FreeBlock* block = kept.first) {
+      kept.first = block->next;
+      --kept.count;
       return block;
     }
     return ::operator new(kBlockBytes, std::nothrow);
@@ -84,13 +92,20 @@ void* Take(std::size_t size) noexcept {
 
 void Give(void* block, std::size_t size) noexcept {
   if (!block) return;
-  if (kKeepBlocks && size <= kBlockBytes && !t_ended && t_keptCount < kKeptBlocks) {
-    if (!t_owner.armed) t_owner.armed = true;
-    auto* kept = static_cast<FreeBlock*>(block);
-    kept->next = t_kept;
-    t_kept = kept;
-    ++t_keptCount;
-    return;
+  if (kKeepBlocks && size <= kBlockBytes) {
+    KeptBlocks& kept = t_blocks;
+    if (!kept.ended && kept.count < kKeptBlocks) {
+      if (!kept.armed) {
+        // The owner is reached once, so that it is made and frees the blocks at thread end.
+        kept.armed = true;
+        t_owner.armed = true;
+      }
+      auto* free = static_cast<FreeBlock*>(block);
+      free->next = kept.first;
+      kept.first = free;
+      ++kept.count;
+      return;
+    }
   }
   ::operator delete(block);
 }
@@ -110,7 +125,7 @@ char16_t* TakeText(std::size_t units) {
 void GiveText(char16_t* block, std::size_t units) noexcept {
   if (!block) return;
   const std::size_t k = kKeepBlocks ? TextClass(units * sizeof(char16_t)) : kTextClasses;
-  if (k < kTextClasses && !t_ended && t_textCounts[k] < kKeptTextBlocks) {
+  if (k < kTextClasses && !t_blocks.ended && t_textCounts[k] < kKeptTextBlocks) {
     if (!t_owner.armed) t_owner.armed = true;
     auto* kept = reinterpret_cast<FreeBlock*>(block);
     kept->next = t_texts[k];

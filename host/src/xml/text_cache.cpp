@@ -2,6 +2,12 @@
 #include "xml/text_cache.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <kx2/Utf.h>
 
@@ -17,6 +23,32 @@ bool SameAsXml(std::u16string_view kept, const xmlChar* text) {
     if (i == kept.size() || kept[i] != text[i]) return false;
   if (!text[i]) return i == kept.size();
   return kept == kx2::Utf8ToUtf16(reinterpret_cast<const char*>(text));
+}
+
+// How many bytes of `text` (of `bytes`) are ASCII before the first that is not; most texts
+// of a map are ASCII throughout, and are checked eight bytes at a time.
+size_t AsciiPrefix(const xmlChar* text, size_t bytes) {
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < bytes && text[i] < 0x80) ++i;
+  return i;
+}
+
+// Widens `count` ASCII bytes into UTF-16 units, eight at a time where it can.
+void WidenAscii(const xmlChar* text, size_t count, char16_t* out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= count; i += 8) {
+    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(eight, zero));
+  }
+#endif
+  for (; i < count; ++i) out[i] = text[i];
 }
 
 // The UTF-16 length of a UTF-8 text from its byte count: one unit per lead byte, two for
@@ -81,27 +113,24 @@ LPCWSTR TextCache::KeepXml(Key key, const xmlChar* text) {
   Entry* entry = Find(key);
   if (entry && SameAsXml(std::u16string_view(entry->text, entry->size), text)) return entry->text;
   if (!entry) entry = &Add(key);
-  const xmlChar* end = text;
-  while (*end && *end < 0x80) ++end;
-  const size_t ascii = static_cast<size_t>(end - text);
-  if (!*end) {
+  const size_t bytes = std::strlen(reinterpret_cast<const char*>(text));
+  const size_t ascii = AsciiPrefix(text, bytes);
+  if (ascii == bytes) {
     // ASCII (names and most values of a map) is widened in place.
     char16_t* room = Allocate(ascii);
-    std::copy(text, end, room);
+    WidenAscii(text, ascii, room);
     room[ascii] = 0;
     entry->text = room;
     entry->size = ascii;
     return room;
   }
   // Other text is decoded straight into the store, after its ASCII start.
-  while (*end) ++end;
-  const size_t bytes = static_cast<size_t>(end - text);
   const size_t units = ascii + Utf16Units(text + ascii, bytes - ascii);
   char16_t* room = Allocate(units);
   const std::string_view rest(reinterpret_cast<const char*>(text + ascii), bytes - ascii);
   if (kx2::Utf8ToUtf16Into(rest, room + ascii, units - ascii) != units - ascii)
     return Store(*entry, kx2::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(text), bytes)));
-  std::copy(text, text + ascii, room);
+  WidenAscii(text, ascii, room);
   room[units] = 0;
   entry->text = room;
   entry->size = units;

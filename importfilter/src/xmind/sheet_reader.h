@@ -112,6 +112,8 @@ class SheetReader : public ImportSession {
   // Numbering formats made for this sheet, by number style, prefix and suffix.
   using NumberingKey = std::tuple<LONG, std::u16string, std::u16string>;
   std::map<NumberingKey, ObjectRef> numberingFormats_;
+  // The formats topics are inserted with: [0] empty, [1] at the origin (floating topics).
+  ObjectRef insertFormats_[2];
 };
 
 }  // namespace foliant::xmind

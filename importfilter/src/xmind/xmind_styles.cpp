@@ -149,13 +149,14 @@ void ApplyLineAndFill(IVtlModel* model, IVtlObject* target, LONG index, const St
 void ApplyNodeStyle(IVtlModel* model, IVtlObject* node, const StyleMap& style, const TqResourceMapper& mapper) {
   // Most topics have no style of their own: nothing to make.
   if (!model || !node || style.empty()) return;
-  ObjectRef format = NewObject(kClassFormat);
+  // The format is made for a style that maps a shape or a branch line: most name neither.
+  LONG shape = 0, line = 0;
+  const bool hasShape = Mapped(mapper, TqResourceMapper::kTopicShape, style, u"shape-class", &shape);
+  const bool hasLine = Mapped(mapper, TqResourceMapper::kBranchLine, style, u"line-class", &line);
+  ObjectRef format = hasShape || hasLine ? NewObject(kClassFormat) : ObjectRef();
   bool changed = false;
-  LONG value = 0;
-  if (format && Mapped(mapper, TqResourceMapper::kTopicShape, style, u"shape-class", &value))
-    changed |= SetNumber(format.get(), 0x4007, kPropEnum, value);
-  if (format && Mapped(mapper, TqResourceMapper::kBranchLine, style, u"line-class", &value))
-    changed |= SetNumber(format.get(), 0x4009, kPropEnum, value);
+  if (format && hasShape) changed |= SetNumber(format.get(), 0x4007, kPropEnum, shape);
+  if (format && hasLine) changed |= SetNumber(format.get(), 0x4009, kPropEnum, line);
   if (changed) {
     ObjectRef target(node->GetTarget(0));
     if (target) model->ApplyFormat(0, target.get(), format.get());

@@ -243,11 +243,16 @@ void SheetReader::ImportChildren(IVtlObject* node, IKX2XMLElement* children, Top
 
 ObjectRef SheetReader::InsertTopic(IVtlObject* parent, LONG kind, IKX2XMLElement* topic, int depth) {
   if (!Going() || !DepthAllowed(depth)) return ObjectRef();
-  ObjectRef format = NewObject(kClassFormat);
-  if (!format) return ObjectRef();
-  if (kind == kVtlInsertFloating) {
-    SetNumber(format.get(), kPropFormatPositionX, kPropInt, 0);
-    SetNumber(format.get(), kPropFormatPositionY, kPropInt, 0);
+  // The host copies the format a topic is inserted with: the two there are, empty and at
+  // the origin for a floating topic, are made once per sheet.
+  ObjectRef& format = insertFormats_[kind == kVtlInsertFloating ? 1 : 0];
+  if (!format) {
+    format = NewObject(kClassFormat);
+    if (!format) return ObjectRef();
+    if (kind == kVtlInsertFloating) {
+      SetNumber(format.get(), kPropFormatPositionX, kPropInt, 0);
+      SetNumber(format.get(), kPropFormatPositionY, kPropInt, 0);
+    }
   }
   SetCurrent(parent);
   if (!model_->InsertTopic(0, kind, format.get())) return ObjectRef();

@@ -114,17 +114,22 @@ LPCWSTR Attribute(IKX2XMLElement* element, std::u16string_view name) {
 
 ElementAttributeSet::ElementAttributeSet(IKX2XMLElement* element) : element_(element) {
   const LONG count = element ? element->GetAttributeCount() : 0;
-  names_.reserve(static_cast<size_t>(std::max<LONG>(count, 0)));
+  if (count > static_cast<LONG>(kInlineNames)) more_.reserve(static_cast<size_t>(count));
   for (LONG i = 0; i < count; ++i)
-    if (LPCWSTR name = element->GetAttributeName(i)) names_.emplace_back(name);
+    if (LPCWSTR name = element->GetAttributeName(i)) {
+      if (count > static_cast<LONG>(kInlineNames))
+        more_.emplace_back(name);
+      else
+        first_[count_++] = name;
+    }
 }
 
 LPCWSTR ElementAttributeSet::Get(std::u16string_view name) const {
   // Each name is asked for on every topic, and most are absent: the names' lengths are
   // measured once, when the set is made, not at every comparison.
-  for (std::u16string_view candidate : names_)
+  for (std::u16string_view candidate : Names())
     if (name == candidate) return element_->GetAttribute(candidate.data());
-  for (std::u16string_view candidate : names_)
+  for (std::u16string_view candidate : Names())
     if (EqualsNoCase(candidate, name)) return element_->GetAttribute(candidate.data());
   // Namespace declarations are no attributes the element lists, but the element answers
   // their names.

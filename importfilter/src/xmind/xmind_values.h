@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 #include <string>
 #include <string_view>
@@ -59,8 +60,17 @@ class ElementAttributeSet {
   }
 
  private:
+  std::span<const std::u16string_view> Names() const {
+    return more_.empty() ? std::span<const std::u16string_view>(first_, count_)
+                         : std::span<const std::u16string_view>(more_);
+  }
+
   IKX2XMLElement* element_;
-  std::vector<std::u16string_view> names_;  // each a whole terminated name
+  // Each a whole terminated name. A topic has a handful, kept here; more go to `more_`.
+  static constexpr size_t kInlineNames = 8;
+  std::u16string_view first_[kInlineNames];
+  size_t count_ = 0;
+  std::vector<std::u16string_view> more_;
 };
 // The element's text (every descendant text node), empty when none.
 std::u16string ElementText(IKX2XMLElement* element);
