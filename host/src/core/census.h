@@ -83,6 +83,8 @@ class RefCounted : public Interface, public CensusEntry {
     return E_NOINTERFACE;
   }
   ULONG AddRef() override { return ++refs_; }
+  // True when one reference alone holds the object (the caller's).
+  bool SoleReference() const { return refs_.load() == 1; }
   ULONG Release() override {
     ULONG current = refs_.load();
     do {

@@ -77,23 +77,35 @@ class VtlStyleTarget : public RefCounted<IVtlStyleTarget> {
  public:
   VtlStyleTarget(VtlModel* model, bool paragraph) : model_(Ref<VtlModel>::Share(model)), paragraph_(paragraph) {}
   const char* Kind() const override { return paragraph_ ? "paragraph style target" : "text style list"; }
-  // Entry 0 is a copy of the placed text object's own style.
+  // Entry 0 is a new object holding a copy of the placed text object's own style. An
+  // importer asks for it once per text and lets it go before it asks again: the object
+  // given last, when no one else holds it any more, is given again emptied rather than a
+  // new one made.
   IVtlObject* GetStyle(LONG index) override {
     if (index != 0 || !model_->placed()) return nullptr;
-    auto* style = new (std::nothrow) VtlObject(paragraph_ ? kClassParagraphStyle : kClassTextStyle);
-    if (style && !paragraph_) style->MergeFrom(*model_->placed());
-    return style;
+    if (spare_ && spare_->SoleReference()) {
+      spare_->Clear();
+    } else {
+      spare_ = Ref<VtlObject>(new (std::nothrow) VtlObject(paragraph_ ? kClassParagraphStyle : kClassTextStyle));
+      if (!spare_) return nullptr;
+    }
+    if (!paragraph_) spare_->MergeFrom(*model_->placed());
+    return ShareOut(spare_);
   }
   BOOL ApplyStyle(IVtlObject* style) override {
     return (paragraph_ ? model_->ApplyParagraphStyle(style) : model_->ApplyTextStyle(style)) ? TRUE : FALSE;
   }
 
  protected:
-  void Dispose() override { model_.reset(); }
+  void Dispose() override {
+    spare_.reset();
+    model_.reset();
+  }
 
  private:
   Ref<VtlModel> model_;
   bool paragraph_;
+  Ref<VtlObject> spare_;  // the entry given last
 };
 
 }  // namespace

@@ -49,6 +49,12 @@ void VtlObject::DropContents() {
     for (auto& value : rare->list) ClearOwnedValue(value);
 }
 
+void VtlObject::Clear() {
+  DropContents();
+  hasGuid_ = false;
+  guid_ = GUID{};
+}
+
 VtlObject::Rare* VtlObject::EnsureRare() {
   if (!rare_) rare_.reset(new (std::nothrow) Rare);
   return rare_.get();

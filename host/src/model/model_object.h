@@ -94,6 +94,8 @@ class VtlObject : public RefCounted<IVtlObject> {
   // Drops everything the object holds (breaks links between objects when a document
   // closes).
   void DropContents();
+  // Drops everything and the GUID given to it: the object is as new.
+  void Clear();
 
  protected:
   // For a subclass of another kind, counted in that kind's tally.

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -101,7 +102,7 @@ class SheetReader : public ImportSession {
   std::optional<GUID> documentGuid_;
   TextStyling styling_;
   // Topic id to node, for relationships and summaries (this sheet only).
-  std::unordered_map<std::u16string, ObjectRef> nodes_;
+  std::unordered_map<std::u16string_view, ObjectRef> nodes_;
   // Table entries of this document, made on first need.
   GUID markerGroup_{};
   GUID fallbackMarker_{};

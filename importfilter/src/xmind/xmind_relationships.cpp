@@ -29,8 +29,12 @@ bool HasText(const std::u16string* text) { return text && !text->empty(); }
 
 void SheetReader::ImportRelationship(IKX2XMLElement* relationship) {
   if (!TagIs(relationship, u"relationship")) return;
-  auto from = nodes_.find(AttributeText(relationship, u"end1"));
-  auto to = nodes_.find(AttributeText(relationship, u"end2"));
+  auto end = [&](std::u16string_view name) {
+    LPCWSTR id = Attribute(relationship, name);
+    return nodes_.find(id ? std::u16string_view(id) : std::u16string_view());
+  };
+  auto from = end(u"end1");
+  auto to = end(u"end2");
   if (from == nodes_.end() || to == nodes_.end()) return;
   static const StyleMap kNoStyle;
   const StyleMap* style = FindStyle(state_, AttributeText(relationship, u"style-id"));

@@ -193,17 +193,32 @@ bool TextStyling::ApplyTextStyle(const StyleMap& style) {
     if (text && base) text->InitFrom(base.get());
   }
   if (!text) return false;
-  if (const std::u16string* family = StyleValue(style, u"fo:font-family"); NonEmpty(family)) {
+  // A style holds a few properties: they are picked out in one pass, and set in this order.
+  const std::u16string *family = nullptr, *size = nullptr, *weight = nullptr, *slant = nullptr, *decoration = nullptr,
+                       *color = nullptr;
+  for (const auto& [name, value] : style) {
+    const std::u16string_view key = name;
+    if (key == u"fo:font-family")
+      family = &value;
+    else if (key == u"fo:font-size")
+      size = &value;
+    else if (key == u"fo:font-weight")
+      weight = &value;
+    else if (key == u"fo:font-style")
+      slant = &value;
+    else if (key == u"fo:text-decoration")
+      decoration = &value;
+    else if (key == u"fo:color")
+      color = &value;
+  }
+  if (NonEmpty(family)) {
     SetText(text.get(), kPropTextFace, *family);
     SetText(text.get(), kPropTextFaceAlt, *family);
   }
-  if (const std::u16string* size = StyleValue(style, u"fo:font-size"); NonEmpty(size))
-    SetNumber(text.get(), kPropTextSize, kPropInt, LengthFromText(*size));
-  if (const std::u16string* weight = StyleValue(style, u"fo:font-weight"); weight && *weight == u"bold")
-    SetNumber(text.get(), kPropTextBold, kPropEnum, 1);
-  if (const std::u16string* slant = StyleValue(style, u"fo:font-style"); slant && *slant == u"italic")
-    SetNumber(text.get(), kPropTextItalic, kPropEnum, 1);
-  if (const std::u16string* decoration = StyleValue(style, u"fo:text-decoration")) {
+  if (NonEmpty(size)) SetNumber(text.get(), kPropTextSize, kPropInt, LengthFromText(*size));
+  if (weight && *weight == u"bold") SetNumber(text.get(), kPropTextBold, kPropEnum, 1);
+  if (slant && *slant == u"italic") SetNumber(text.get(), kPropTextItalic, kPropEnum, 1);
+  if (decoration) {
     size_t start = 0;
     while (start <= decoration->size()) {
       size_t end = decoration->find(u' ', start);
@@ -214,7 +229,7 @@ bool TextStyling::ApplyTextStyle(const StyleMap& style) {
       start = end + 1;
     }
   }
-  if (const std::u16string* color = StyleValue(style, u"fo:color"); NonEmpty(color))
+  if (NonEmpty(color))
     if (auto argb = ColorFromText(*color)) SetColor(text.get(), kPropTextColor, *argb);
   return styles->ApplyStyle(text.get()) != FALSE;
 }

@@ -125,11 +125,13 @@ void SheetReader::ImportTopic(IKX2XMLElement* topic, int depth) {
 
   // A topic is asked for several attributes it mostly lacks.
   const ElementAttributeSet attributes(topic);
-  const std::u16string id = attributes.Text(u"id");
+  LPCWSTR id = attributes.Get(u"id");
   LinkTarget* linkTarget = nullptr;
-  if (!id.empty()) {
-    nodes_.try_emplace(id, ObjectRef::Share(node.get()));
-    linkTarget = &state_.linkTargets[id];
+  if (id && *id) {
+    // The sheet's table names the id by the workbook's key, which outlives the sheet.
+    const auto entry = state_.linkTargets.try_emplace(std::u16string(id)).first;
+    nodes_.try_emplace(entry->first, ObjectRef::Share(node.get()));
+    linkTarget = &entry->second;
     GUID guid{};
     if (!linkTarget->topic && node->GetGuid(&guid)) {
       linkTarget->document = documentGuid_;
