@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include <hostapi/exports.h>
 #include <vantorel/host_api.h>
@@ -337,6 +338,38 @@ TEST_F(HostModel, TextStylesOfOneContentStillStartRunsOfTheirOwn) {
   const size_t once = all.find(centredParagraph);
   ASSERT_NE(once, std::string::npos) << json;
   EXPECT_NE(all.find(centredParagraph, once + 1), std::string::npos) << json;
+}
+
+TEST_F(HostModel, TheBaseStyleIsTheTextsOwnEachTimeItIsAskedFor) {
+  vantorel::OpenDocument();
+  Own<IVtlModel> model(Target()->GetModel());
+  Own<IVtlObject> root(model->GetRootNode(0));
+  Own<IVtlObject> title(root->GetObject(root->FindAttached(vantorel::kRoleTextStyle), vantorel::kRoleTextStyle));
+  SetInt(title.p, 0x403f, 4, 1200);
+  ASSERT_TRUE(model->PlaceObject(0, title.p, -1));
+  Own<IVtlStyleTarget> styles(model->GetTextStyleList());
+  auto sizeAndBold = [](IVtlObject* style) {
+    const PropertyValue* size = style->GetPropertyRecord(0x403f);
+    const PropertyValue* bold = style->GetPropertyRecord(0x402a);
+    return std::pair<LONG, LONG>(size ? size->i32 : 0, bold ? bold->i32 : 0);
+  };
+  {
+    Own<IVtlObject> base(styles->GetStyle(0));
+    ASSERT_TRUE(base);
+    SetInt(base.p, 0x402a, 6, 1);
+    SetInt(base.p, 0x403f, 4, 900);
+    ASSERT_TRUE(styles->ApplyStyle(base.p));
+  }
+  // Asked for again once let go, the entry holds the text's own style and nothing the
+  // last holder set.
+  Own<IVtlObject> again(styles->GetStyle(0));
+  EXPECT_EQ(sizeAndBold(again.p), (std::pair<LONG, LONG>(1200, 0)));
+  // One still held is not given to anyone else.
+  SetInt(again.p, 0x402a, 6, 1);
+  Own<IVtlObject> other(styles->GetStyle(0));
+  EXPECT_NE(other.p, again.p);
+  EXPECT_EQ(sizeAndBold(other.p), (std::pair<LONG, LONG>(1200, 0)));
+  EXPECT_EQ(sizeAndBold(again.p), (std::pair<LONG, LONG>(1200, 1)));
 }
 
 }  // namespace
