@@ -179,6 +179,20 @@ __attribute__((noinline)) void Reader::CopyEscaped(XmlString& dst, const char16_
     dst.swap(plain);
 }
 
+// The value from p to the first `stop` (or the terminator) into dst, decoded; where it
+// stopped. One search finds both the end and whether a reference comes before it, which
+// the copy would otherwise search the value again for.
+const char16_t* Reader::ValueTo(XmlString& dst, const char16_t* p, char16_t stop) {
+  const char16_t* a = FindOrEnd(p, stop, referenceLead_);
+  if (*a != referenceLead_ || stop == referenceLead_) {
+    if (a != p) Store(dst, p, static_cast<size_t>(a - p));  // as CopyText: nothing leaves dst as it was
+    return a;
+  }
+  const char16_t* e = FindOrEnd(a, stop);
+  DecodeFrom(dst, p, a, e);
+  return e;
+}
+
 const char16_t* Reader::FindMarker(const char16_t* p, std::u16string_view marker) const {
   if (!escape_) {
     for (;; ++p) {
@@ -311,9 +325,13 @@ const char16_t* Reader::Attributes(XMLNode& n, const char16_t* p, const char16_t
     p = SkipSpace(p + 1);
     if (*p == u'"' || *p == u'\'') {
       const char16_t quote = *p++;
-      q = FindOrEnd(p, quote);
-      if (end && q > end) q = end;
-      CopyText(a->value, p, q, true);
+      if (!end && Plain()) {
+        q = ValueTo(a->value, p, quote);
+      } else {
+        q = FindOrEnd(p, quote);
+        if (end && q > end) q = end;
+        CopyText(a->value, p, q, true);
+      }
       if (!*q) return nullptr;  // the text ended inside the value
       p = (q == end) ? q : q + 1;
     } else {
@@ -391,8 +409,12 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
 
   // At ">". A value kept from an earlier load of this node is not replaced.
   if (IsBlankText(n.value)) {
-    q = FindOrEnd(p + 1, u'<');
-    CopyText(n.value, p + 1, q, true);
+    if (Plain()) {
+      q = ValueTo(n.value, p + 1, u'<');
+    } else {
+      q = FindOrEnd(p + 1, u'<');
+      CopyText(n.value, p + 1, q, true);
+    }
     p = q;
   }
 

@@ -46,6 +46,9 @@ class Reader {
   void CopyText(XmlString& dst, const char16_t* b, const char16_t* e, bool decode);
   void CopyEscaped(XmlString& dst, const char16_t* b, const char16_t* e, bool decode);
   void Decode(XmlString& dst, const char16_t* b, const char16_t* e);
+  // True when texts are copied as they stand apart from references that all begin alike.
+  bool Plain() const { return !trim_ && !escape_ && entities_ && referenceLead_; }
+  const char16_t* ValueTo(XmlString& dst, const char16_t* p, char16_t stop);
   void DecodeFrom(XmlString& dst, const char16_t* b, const char16_t* a, const char16_t* e);
   const XmlEntiry* Reference(const char16_t* p, const char16_t* e) const;
   const char16_t* FindMarker(const char16_t* p, std::u16string_view marker) const;
