@@ -46,19 +46,31 @@ int PenDeviceWidth(const Dc& dc) {
 }  // namespace
 
 void EmitPath(cairo_t* cr, const std::vector<PathPoint>& path, double offset) {
+  // A shape is drawn into a mask whose place is a translation of cr's matrix. That
+  // translation goes into the points instead, the matrix back to identity: under any other
+  // matrix Cairo transforms every step of a stroke (half again the work of an outline),
+  // and the points come out the same.
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double dx = offset, dy = offset;
+  if (m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1) {
+    dx += m.x0;
+    dy += m.y0;
+    cairo_identity_matrix(cr);
+  }
   for (size_t i = 0; i < path.size(); ++i) {
     const PathPoint& p = path[i];
     switch (p.kind) {
       case PathPoint::kMove:
-        cairo_move_to(cr, p.x + offset, p.y + offset);
+        cairo_move_to(cr, p.x + dx, p.y + dy);
         break;
       case PathPoint::kLine:
-        cairo_line_to(cr, p.x + offset, p.y + offset);
+        cairo_line_to(cr, p.x + dx, p.y + dy);
         break;
       case PathPoint::kCurve:
         if (i + 2 < path.size()) {
-          cairo_curve_to(cr, p.x + offset, p.y + offset, path[i + 1].x + offset, path[i + 1].y + offset,
-                         path[i + 2].x + offset, path[i + 2].y + offset);
+          cairo_curve_to(cr, p.x + dx, p.y + dy, path[i + 1].x + dx, path[i + 1].y + dy, path[i + 2].x + dx,
+                         path[i + 2].y + dy);
           i += 2;
         }
         break;
