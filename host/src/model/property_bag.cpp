@@ -57,7 +57,10 @@ PropertyValue* PropertyBag::Emplace(USHORT id) {
     room = last->next.get();
     i = 0;
   }
-  Block* b = room;
+  return Occupy(room, i, id);
+}
+
+PropertyValue* PropertyBag::Occupy(Block* b, unsigned i, USHORT id) {
   b->used = static_cast<uint8_t>(b->used | (1u << i));
   b->ids[i] = id;
   b->values[i] = PropertyValue{};
@@ -74,12 +77,7 @@ PropertyValue* PropertyBag::Filler::Next(USHORT id) {
     block_ = block_->next.get();
     slot_ = 0;
   }
-  const unsigned i = slot_++;
-  block_->used = static_cast<uint8_t>(block_->used | (1u << i));
-  block_->ids[i] = id;
-  block_->values[i] = PropertyValue{};
-  ++bag_.count_;
-  return &block_->values[i];
+  return bag_.Occupy(block_, slot_++, id);
 }
 
 bool PropertyBag::Take(USHORT id, PropertyValue* out) {

@@ -68,6 +68,8 @@ class PropertyBag {
   };
   // Takes over `from`'s properties and blocks, leaving it empty.
   void TakeFrom(PropertyBag& from);
+  // Marks slot i of b as holding an empty record of `id`, and gives that record.
+  PropertyValue* Occupy(Block* b, unsigned i, USHORT id);
 
   Block first_;
   uint32_t count_ = 0;

@@ -77,6 +77,14 @@ thread_local KeptBlocksOwner t_owner;
 
 }  // namespace
 
+// The owner is reached once per thread, so that it is made and frees the kept blocks when
+// the thread ends; later keeps look at the flag beside the blocks only.
+void ArmOwner(KeptBlocks& kept) noexcept {
+  if (kept.armed) return;
+  kept.armed = true;
+  t_owner.armed = true;
+}
+
 void* Take(std::size_t size) noexcept {
   if (kKeepBlocks && size <= kBlockBytes) {
     KeptBlocks& kept = t_blocks;
@@ -95,11 +103,7 @@ void Give(void* block, std::size_t size) noexcept {
   if (kKeepBlocks && size <= kBlockBytes) {
     KeptBlocks& kept = t_blocks;
     if (!kept.ended && kept.count < kKeptBlocks) {
-      if (!kept.armed) {
-        // The owner is reached once, so that it is made and frees the blocks at thread end.
-        kept.armed = true;
-        t_owner.armed = true;
-      }
+      ArmOwner(kept);
       auto* free = static_cast<FreeBlock*>(block);
       free->next = kept.first;
       kept.first = free;
@@ -126,7 +130,7 @@ void GiveText(char16_t* block, std::size_t units) noexcept {
   if (!block) return;
   const std::size_t k = kKeepBlocks ? TextClass(units * sizeof(char16_t)) : kTextClasses;
   if (k < kTextClasses && !t_blocks.ended && t_textCounts[k] < kKeptTextBlocks) {
-    if (!t_owner.armed) t_owner.armed = true;
+    ArmOwner(t_blocks);
     auto* kept = reinterpret_cast<FreeBlock*>(block);
     kept->next = t_texts[k];
     t_texts[k] = kept;
