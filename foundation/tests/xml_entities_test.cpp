@@ -70,6 +70,40 @@ TEST(XmlEntities, CustomTablesDriveReaderAndWriter) {
   EXPECT_EQ(U8(n.GetXML(&opt)), "<a t=\"#eacute;\" >&amp;#eacute;&amp;lt;</a>");
 }
 
+// The reader decodes a value as the table's own decoder does, whatever the table's shape:
+// references shorter and longer than four units, entries that begin alike (the first in the
+// table wins), and tables too long to be indexed ahead of the parse.
+TEST(XmlEntities, TheReaderDecodesAsTheTableDoes) {
+  const XmlEntiry shortAndLong[] = {
+      {u'1', u"&x;", 3},         {u'2', u"&xy;", 4},      {u'3', u"&xyz;", 5}, {u'4', u"&xylophon;", 10},
+      {u'5', u"&xylophon;", 10}, {u'6', u"&xylophon", 9}, {u'7', u"&", 1},     {u'8', u"&&", 2},
+  };
+  XmlEntiry many[12];
+  for (int i = 0; i < 12; ++i) {
+    const std::u16string ref = u"&e" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u";";
+    many[i] = {static_cast<char16_t>(u'A' + i), {}, static_cast<int32_t>(ref.size())};
+    ref.copy(many[i].reference, ref.size());
+  }
+  const XMLEntitys tables[] = {XMLEntitys(shortAndLong, 6), XMLEntitys(shortAndLong, 8), XMLEntitys(many, 12),
+                               entityDefault};
+  const char16_t* values[] = {
+      u"&x;&xy;&xyz;&xylophon;&xylopho;&xylophon",     u"a&x",   u"&xy", u"&&&x;&xy;z", u"&ea;&el;&ek;&em;&e",
+      u"R&amp;D &lt;tag&gt; &quot;q&quot; &apos;&amp", u"&amp;", u"&am",
+  };
+  for (const XMLEntitys& table : tables) {
+    ParseInfo pi;
+    pi.entities = const_cast<XMLEntitys*>(&table);
+    for (const char16_t* value : values) {
+      XMLNode n;
+      const std::u16string text = u"<a v=\"" + std::u16string(value) + u"\">" + value + u"</a>";
+      ASSERT_NE(n.Load(text.c_str(), &pi), nullptr) << U8(text);
+      const std::u16string decoded = table.RefToEntity(value);
+      EXPECT_EQ(U8(n.GetAttrValue(u"v")), U8(decoded)) << U8(value) << " with " << table.entries.size();
+      EXPECT_EQ(U8(n.value), U8(decoded)) << U8(value) << " with " << table.entries.size();
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace xml_entities_test

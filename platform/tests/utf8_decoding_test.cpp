@@ -42,6 +42,81 @@ TEST(Utf8Decoding, LenientAndCodePageFormsOfTheSameBytes) {
   }
 }
 
+// The rules one character at a time, as plainly as they can be written: what the decoder's
+// block path (long texts of mixed ASCII and other characters) must agree with.
+std::u16string DecodedOneByOne(const std::string& in, bool surrogatesPass, bool wholeSequence) {
+  static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  std::u16string out;
+  for (size_t i = 0; i < in.size();) {
+    const auto b = static_cast<unsigned char>(in[i]);
+    if (b < 0x80) {
+      out += static_cast<char16_t>(b);
+      ++i;
+      continue;
+    }
+    const size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    uint32_t cp = b & (0x7Fu >> len);
+    size_t k = 1;
+    while (len && k < len && i + k < in.size() && (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80)
+      cp = (cp << 6) | (static_cast<unsigned char>(in[i + k++]) & 0x3F);
+    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    if (!len || k < len || cp < kMinimum[len] || cp > 0x10FFFF || (surrogate && !surrogatesPass)) {
+      out += u'\xFFFD';
+      i += wholeSequence && len && k > 1 ? k : 1;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += len;
+  }
+  return out;
+}
+
+TEST(Utf8Decoding, LongMixedTextsDecodeAsCharacterByCharacter) {
+  // Pieces that meet in every order and at every place in a 16-byte block: ASCII runs,
+  // two-, three- and four-byte characters, encoded surrogates, overlong forms, stray and
+  // truncated bytes.
+  const char* const pieces[] = {"a",
+                                "plain words ",
+                                "0123456789abcdefghij",
+                                "\xc3\xa9",
+                                "\xd0\xba",
+                                "\xc2\x80",
+                                "\xdf\xbf",
+                                "\xe6\x97\xa5",
+                                "\xe0\xa0\x80",
+                                "\xef\xbf\xbf",
+                                "\xed\xa0\x80",
+                                "\xf0\x9f\x98\x80",
+                                "\xc0\xaf",
+                                "\xe0\x80\xaf",
+                                "\x80",
+                                "\xff",
+                                "\xe2\x82",
+                                "\xc3",
+                                "\xf4\x90\x80\x80",
+                                "\n\t<>&"};
+  uint32_t seed = 2026;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const size_t target = next() % 160;
+    while (text.size() < target) text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+    EXPECT_EQ(kx2::Utf8ToUtf16(text), DecodedOneByOne(text, true, false)) << round;
+    const int need = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::u16string codePage(static_cast<size_t>(need), u'\0');
+    if (need > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), codePage.data(), need);
+    EXPECT_EQ(codePage, DecodedOneByOne(text, false, true)) << round;
+  }
+}
+
 }  // namespace
 
 }  // namespace utf8_decoding_test

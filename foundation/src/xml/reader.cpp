@@ -14,17 +14,48 @@ using Scan::FindOrEnd;
 using Scan::IsSpace;
 using Scan::SkipSpace;
 
+// What a text holds without a block of its own.
+constexpr size_t kInside = 15 / sizeof(char16_t);
+
+// dst (empty, so holding no block) made again as the n units at b. Made in its place: a
+// temporary moved in would be written to the stack and read back.
+void MakeInPlace(XmlString& dst, const char16_t* b, size_t n) {
+  const XmlString::allocator_type alloc = dst.get_allocator();
+  dst.~XmlString();
+  try {
+    new (&dst) XmlString(b, n, alloc);
+  } catch (...) {
+    new (&dst) XmlString(alloc);
+    throw;
+  }
+}
+
 // Copies n units into dst. The texts a parse fills are new and empty, and an assignment
 // costs more than filling them: it works out whether the source overlaps dst and whether
 // dst's block can be reused, and makes a new block up to twice the size it needs.
 void Store(XmlString& dst, const char16_t* b, size_t n) {
-  constexpr size_t kInside = 15 / sizeof(char16_t);  // what the string holds without a block
   if (!dst.empty())
     dst.assign(b, n);
   else if (n > kInside)
-    dst = XmlString(b, n, dst.get_allocator());
+    MakeInPlace(dst, b, n);
   else
-    dst.append(b, n);  // into the string's own room: no checks for an overlapping source
+    dst.append(b, n);
+}
+
+// True when the n units at p are the name's. The closing tag of nearly every element is
+// compared, four units at a time: the standard comparison goes unit by unit.
+bool SameUnits(const char16_t* p, size_t n, const XmlString& name) {
+  if (n != name.size()) return false;
+  const char16_t* s = name.data();
+  for (; n >= 4; n -= 4, p += 4, s += 4) {
+    uint64_t a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, s, sizeof b);
+    if (a != b) return false;
+  }
+  for (; n; --n)
+    if (*p++ != *s++) return false;
+  return true;
 }
 
 bool IsBlankText(const XmlString& s) { return Scan::IsBlank(s.data(), s.data() + s.size()); }
@@ -52,6 +83,18 @@ bool StartsWithAsciiI(const char16_t* p, std::u16string_view prefix) {
 bool EndsStartName(char16_t c) { return c == u' ' || c == u'/' || c == u'>' || c == u'\t' || c == u'\r' || c == u'\n'; }
 // Ends of the name in a closing tag.
 bool EndsCloseName(char16_t c) { return c == u' ' || c == u'>' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// The end of a name at p: the first unit that ends it, or the terminator. Every end (and
+// the terminator) lies at or below ">", and names are letters above it: one comparison per
+// unit passes them.
+template <bool (*Ends)(char16_t)>
+const char16_t* NameEnd(const char16_t* p) {
+  for (;; ++p) {
+    const char16_t c = *p;
+    if (c > u'>') continue;
+    if (!c || Ends(c)) return p;
+  }
+}
 
 std::u16string Cut(const XmlString& s, size_t n) { return std::u16string(std::u16string_view(s).substr(0, n)); }
 
@@ -82,6 +125,26 @@ Reader::Reader(ParseInfo& info, const char16_t* base)
       }
     }
     if (first) entities_ = nullptr;  // nothing to decode
+  }
+  if (entities_) MakeReferenceKeys();
+}
+
+void Reader::MakeReferenceKeys() {
+  keyCount_ = 0;
+  for (const XmlEntiry& ent : entities_->entries) {
+    const int32_t len = ent.referenceLength;
+    if (len <= 0 || len > kEntityReferenceUnits) continue;  // never matches
+    if (keyCount_ == kMaxKeys) {
+      keyCount_ = 0;
+      return;
+    }
+    ReferenceKey& key = keys_[keyCount_++];
+    key.head = key.mask = 0;
+    for (int32_t i = 0; i < len && i < 4; ++i) {
+      key.head |= uint64_t{ent.reference[i]} << (16 * i);
+      key.mask |= uint64_t{0xFFFF} << (16 * i);
+    }
+    key.entry = &ent;
   }
 }
 
@@ -137,9 +200,29 @@ __attribute__((noinline)) void Reader::DecodeFrom(XmlString& dst, const char16_t
   Store(dst, scratch_.data(), static_cast<size_t>(out - scratch_.data()));
 }
 
-// The first entry whose reference starts at p and ends by e, or null. References are a
-// few units long, so they compare unit by unit rather than through a library call.
+// The first entry whose reference starts at p and ends by e, or null. A reference's first
+// four units compare at once with the text's; a longer one compares the rest unit by unit.
 const XmlEntiry* Reader::Reference(const char16_t* p, const char16_t* e) const {
+  const ptrdiff_t left = e - p;
+  if (keyCount_ == 0 || left < 4) return ReferenceInTable(p, e);
+  uint64_t units;
+  std::memcpy(&units, p, sizeof units);
+  for (size_t k = 0; k < keyCount_; ++k) {
+    const ReferenceKey& key = keys_[k];
+    if ((units & key.mask) != key.head) continue;
+    const XmlEntiry& ent = *key.entry;
+    const int32_t len = ent.referenceLength;
+    if (left < len) continue;
+    int32_t i = 4;
+    while (i < len && ent.reference[i] == p[i]) ++i;
+    if (i >= len) return &ent;
+  }
+  return nullptr;
+}
+
+// As Reference, from the table itself: for a table too long for the keys, or a text too
+// short to read four units from.
+const XmlEntiry* Reader::ReferenceInTable(const char16_t* p, const char16_t* e) const {
   const ptrdiff_t left = e - p;
   for (const XmlEntiry& ent : entities_->entries) {
     const int32_t len = ent.referenceLength;
@@ -394,8 +477,7 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
     Fail(kXmlErrorTooDeep, p, u"Elements are nested too deeply.");
     return nullptr;
   }
-  const char16_t* q = p + 1;
-  while (*q && !EndsStartName(*q)) ++q;
+  const char16_t* q = NameEnd<EndsStartName>(p + 1);
   if (!*q) return nullptr;
   CopyText(n.name, p + 1, q, false);
 
@@ -445,8 +527,7 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
 
     // A closing tag.
     const char16_t* nameStart = SkipSpace(p + 2);
-    q = nameStart;
-    while (*q && !EndsCloseName(*q)) ++q;
+    q = NameEnd<EndsCloseName>(nameStart);
     if (!*q) {
       Fail(kXmlErrorUnclosedEndTag, nameStart, u"it must be closed with </" + Cut(n.name, 768) + u">");
       return nullptr;
@@ -459,7 +540,7 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
       CopyText(closing, nameStart, q, false);
       same = closing == n.name;
     } else {
-      same = std::u16string_view(nameStart, static_cast<size_t>(q - nameStart)) == n.name;
+      same = SameUnits(nameStart, static_cast<size_t>(q - nameStart), n.name);
     }
     if (same) return after;
     if (!info_.tolerateMismatch) {

@@ -3,6 +3,7 @@
 // no validation); the first error of a parse goes to its ParseInfo.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,8 @@ class Reader {
   const char16_t* ValueTo(XmlString& dst, const char16_t* p, char16_t stop);
   void DecodeFrom(XmlString& dst, const char16_t* b, const char16_t* a, const char16_t* e);
   const XmlEntiry* Reference(const char16_t* p, const char16_t* e) const;
+  const XmlEntiry* ReferenceInTable(const char16_t* p, const char16_t* e) const;
+  void MakeReferenceKeys();
   const char16_t* FindMarker(const char16_t* p, std::u16string_view marker) const;
   void Fail(int32_t code, const char16_t* at, std::u16string text);
 
@@ -60,7 +63,17 @@ class Reader {
   char16_t escape_;
   const XMLEntitys* entities_;  // null when nothing is decoded
   char16_t referenceLead_;      // the unit every reference begins with, or 0 when they differ
-  std::u16string scratch_;      // decoded text on its way into a node
+  // The table's references by their first four units, packed, in the table's order; when
+  // the table holds more than fit here, none (and Reference reads the table itself).
+  struct ReferenceKey {
+    uint64_t head;
+    uint64_t mask;
+    const XmlEntiry* entry;
+  };
+  static constexpr size_t kMaxKeys = 8;
+  ReferenceKey keys_[kMaxKeys];
+  size_t keyCount_ = 0;
+  std::u16string scratch_;  // decoded text on its way into a node
 };
 
 }  // namespace Basalt::XMLDom

@@ -1,5 +1,5 @@
 // Fast scanning of zero-terminated UTF-16 text for the XML reader: the reader spends most
-// of its time looking for the next "<", quote or "&", so those searches go eight units at
+// of its time looking for the next "<", quote or "&", so those searches go sixteen units at
 // a time.
 #pragma once
 
@@ -19,9 +19,12 @@ inline bool IsSpace(char16_t c) {
          c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// Most calls stand on a name, a quote or a bracket: one comparison tells those apart.
 inline const char16_t* SkipSpace(const char16_t* p) {
-  while (IsSpace(*p)) ++p;
-  return p;
+  for (;; ++p) {
+    const char16_t c = *p;
+    if (static_cast<char16_t>(c - 0x21) < 0x85 - 0x21 || !IsSpace(c)) return p;
+  }
 }
 
 // True when [b, e) holds nothing but blanks, tabs, carriage returns and line feeds.
@@ -32,75 +35,56 @@ inline bool IsBlank(const char16_t* b, const char16_t* e) {
 }
 
 #if defined(__SSE2__)
-// The chunk loop reads whole aligned 16-byte blocks, which may extend past the terminator
-// but never past the page that holds it; the sanitizers would still call that an overflow
-// (AddressSanitizer) or a read of freed memory beside the text (ThreadSanitizer).
+// A step reads sixteen units, which may extend past the terminator but never past the page
+// that holds it; the sanitizers would still call that an overflow (AddressSanitizer) or a
+// read of freed memory beside the text (ThreadSanitizer).
 #define KX2_XML_WHOLE_BLOCK_READ __attribute__((no_sanitize("address", "thread")))
 
-// Most searches end within a few units: the first block is read where it stands when it
-// cannot reach into the next page, instead of stepping unit by unit to an aligned address.
-inline bool BlockInPage(const char16_t* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
+// Sixteen units are compared per step, read where they stand: most searches (names,
+// numbers, short values) end within the first step, so its branch is well predicted, and
+// no unit-by-unit walk to an aligned address comes first. A step that would reach into the
+// next page goes unit by unit up to the page's start instead.
+constexpr uintptr_t kStepBytes = 32;
+inline bool StepInPage(const char16_t* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - kStepBytes; }
 
-// The aligned block after the one read at p: it may overlap that block, whose units held
-// no match, but it starts past p.
-inline const char16_t* NextAlignedBlock(const char16_t* p) {
-  return reinterpret_cast<const char16_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t{15});
+// One bit per unit of the sixteen at p that equals a unit of any of the patterns. The
+// search's next position waits on this, so the two halves' results are packed into one
+// mask rather than shifted and joined.
+template <class... V>
+KX2_XML_WHOLE_BLOCK_READ inline unsigned StepMask(const char16_t* p, V... patterns) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+  const __m128i mlo = (_mm_cmpeq_epi16(lo, patterns) | ...);
+  const __m128i mhi = (_mm_cmpeq_epi16(hi, patterns) | ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(mlo, mhi)));
+}
+
+// First unit of p equal to one of units, or to the terminator (which is among them).
+template <class... U>
+KX2_XML_WHOLE_BLOCK_READ inline const char16_t* FindFirst(const char16_t* p, U... units) {
+  if (reinterpret_cast<uintptr_t>(p) & 1) {  // not even unit-aligned: stay scalar
+    while (((*p != units) && ...)) ++p;
+    return p;
+  }
+  for (;;) {
+    if (StepInPage(p)) {
+      if (const unsigned mask = StepMask(p, _mm_set1_epi16(static_cast<short>(units))...))
+        return p + __builtin_ctz(mask);
+      p += kStepBytes / sizeof(char16_t);
+      continue;
+    }
+    do {
+      if (((*p == units) || ...)) return p;
+      ++p;
+    } while (reinterpret_cast<uintptr_t>(p) & 4095);
+  }
 }
 
 // First unit equal to a or to the terminator.
-KX2_XML_WHOLE_BLOCK_READ inline const char16_t* FindOrEnd(const char16_t* p, char16_t a) {
-  if (reinterpret_cast<uintptr_t>(p) & 1) {  // not even unit-aligned: stay scalar
-    while (*p && *p != a) ++p;
-    return p;
-  }
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i vz = _mm_setzero_si128();
-  if (BlockInPage(p)) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i m = _mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vz));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
-    if (mask) return p + (__builtin_ctz(mask) >> 1);
-    p = NextAlignedBlock(p);
-  }
-  while (reinterpret_cast<uintptr_t>(p) & 15) {
-    if (*p == a || *p == 0) return p;
-    ++p;
-  }
-  for (;; p += 8) {
-    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i m = _mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vz));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
-    if (mask) return p + (__builtin_ctz(mask) >> 1);
-  }
-}
+inline const char16_t* FindOrEnd(const char16_t* p, char16_t a) { return FindFirst(p, a, char16_t{0}); }
 
 // First unit equal to a or b, or to the terminator.
-KX2_XML_WHOLE_BLOCK_READ inline const char16_t* FindOrEnd(const char16_t* p, char16_t a, char16_t b) {
-  if (reinterpret_cast<uintptr_t>(p) & 1) {
-    while (*p && *p != a && *p != b) ++p;
-    return p;
-  }
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
-  const __m128i vz = _mm_setzero_si128();
-  if (BlockInPage(p)) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vz));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
-    if (mask) return p + (__builtin_ctz(mask) >> 1);
-    p = NextAlignedBlock(p);
-  }
-  while (reinterpret_cast<uintptr_t>(p) & 15) {
-    if (*p == a || *p == b || *p == 0) return p;
-    ++p;
-  }
-  for (;; p += 8) {
-    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vz));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m));
-    if (mask) return p + (__builtin_ctz(mask) >> 1);
-  }
-}
+inline const char16_t* FindOrEnd(const char16_t* p, char16_t a, char16_t b) { return FindFirst(p, a, b, char16_t{0}); }
 
 // First unit equal to a inside [p, e), or e.
 inline const char16_t* FindIn(const char16_t* p, const char16_t* e, char16_t a) {
