@@ -79,6 +79,11 @@ std::vector<LoadCase> Cases() {
       // Text between the closing tag of a child and the next child after a value.
       {u"<a>v<b/>x<c/>y</a>", "a{v}(b,c)", kEnd, 0, -1, nullptr},
       {u"<a><b/>x", "a{x}(b)", kEnd, 0, -1, nullptr},
+      // Blanks that lead into text are part of it; a line and tabs before a tail are layout.
+      {u"<a>\n  text &amp; more</a>", "a{\\n  text & more}", kEnd, 0, -1, nullptr},
+      {u"<a><b/>\n\ttail</a>", "a{tail}(b)", kEnd, 0, -1, nullptr},
+      {u"<a>\n</a>", "a{\\n}", kEnd, 0, -1, nullptr},
+      {u"<a>\n  ", "a{\\n  }", kEnd, 0, -1, nullptr},
   };
   for (auto& c : v)
     if (c.stop == kEnd) c.stop = static_cast<int>(std::u16string_view(c.text).size());

@@ -491,7 +491,10 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
 
   // At ">". A value kept from an earlier load of this node is not replaced.
   if (IsBlankText(n.value)) {
-    if (Plain()) {
+    q = Scan::SkipBlanks(p + 1);
+    if (*q == u'<' && Plain()) {  // layout before a child or the closing tag
+      if (q != p + 1) Store(n.value, p + 1, static_cast<size_t>(q - (p + 1)));
+    } else if (Plain()) {
       q = ValueTo(n.value, p + 1, u'<');
     } else {
       q = FindOrEnd(p + 1, u'<');
@@ -502,7 +505,12 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
 
   while (*p) {
     if (*p != u'<') {
-      q = FindOrEnd(p, u'<');
+      q = Scan::SkipBlanks(p);
+      if (*q == u'<') {  // layout between children
+        p = q;
+        continue;
+      }
+      q = FindOrEnd(q, u'<');
       if (IsBlankText(n.value) && !Scan::IsBlank(p, q)) TailText(n, p, q, depth);
       p = q;
       continue;

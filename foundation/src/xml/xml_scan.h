@@ -34,6 +34,15 @@ inline bool IsBlank(const char16_t* b, const char16_t* e) {
   return true;
 }
 
+// Past the blanks, tabs, carriage returns and line feeds at p. The layout between tags is
+// a line feed and a few tabs: passed unit by unit on branches that are predicted, the next
+// tag is reached without waiting on a search's result.
+inline const char16_t* SkipBlanks(const char16_t* p) {
+  constexpr uint64_t kBlanks = (uint64_t{1} << u' ') | (1u << u'\t') | (1u << u'\r') | (1u << u'\n');
+  while (*p <= u' ' && ((uint64_t{1} << *p) & kBlanks)) ++p;
+  return p;
+}
+
 #if defined(__SSE2__)
 // A step reads sixteen units, which may extend past the terminator but never past the page
 // that holds it; the sanitizers would still call that an overflow (AddressSanitizer) or a
