@@ -458,7 +458,9 @@ void Reader::TailText(XMLNode& n, const char16_t* b, const char16_t* e, int dept
 }
 
 const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth) {
-  const char16_t* p = FindOrEnd(text, u'<');
+  // A child's text starts at its "<": seen on a predicted branch, the tag's name is read
+  // without waiting on a search's result.
+  const char16_t* p = *text == u'<' ? text : FindOrEnd(text, u'<');
   for (;;) {
     if (!*p) return nullptr;
     if (p[1] == u'/') return p;               // a closing tag: this node stays unnamed
