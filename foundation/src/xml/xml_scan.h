@@ -95,17 +95,29 @@ inline const char16_t* FindOrEnd(const char16_t* p, char16_t a) { return FindFir
 // First unit equal to a or b, or to the terminator.
 inline const char16_t* FindOrEnd(const char16_t* p, char16_t a, char16_t b) { return FindFirst(p, a, b, char16_t{0}); }
 
-// First unit equal to a inside [p, e), or e.
-inline const char16_t* FindIn(const char16_t* p, const char16_t* e, char16_t a) {
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-  while (e - p >= 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, va)));
-    if (mask) return p + (__builtin_ctz(mask) >> 1);
-    p += 8;
+// First unit equal to a inside [p, e), or e. The steps may read past e (but not past its
+// page, nor past the text's terminator's page), as the searches above.
+KX2_XML_WHOLE_BLOCK_READ inline const char16_t* FindIn(const char16_t* p, const char16_t* e, char16_t a) {
+  if (reinterpret_cast<uintptr_t>(p) & 1) {
+    while (p != e && *p != a) ++p;
+    return p;
   }
-  while (p != e && *p != a) ++p;
-  return p;
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  while (p < e) {
+    if (StepInPage(p)) {
+      if (const unsigned mask = StepMask(p, va)) {
+        const char16_t* found = p + __builtin_ctz(mask);
+        return found < e ? found : e;
+      }
+      p += kStepBytes / sizeof(char16_t);
+      continue;
+    }
+    do {
+      if (*p == a) return p;
+      ++p;
+    } while (p != e && (reinterpret_cast<uintptr_t>(p) & 4095));
+  }
+  return e;
 }
 #undef KX2_XML_WHOLE_BLOCK_READ
 #else
