@@ -493,11 +493,12 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
 
   // At ">". A value kept from an earlier load of this node is not replaced.
   if (IsBlankText(n.value)) {
-    q = Scan::SkipBlanks(p + 1);
-    if (*q == u'<' && Plain()) {  // layout before a child or the closing tag
-      if (q != p + 1) Store(n.value, p + 1, static_cast<size_t>(q - (p + 1)));
-    } else if (Plain()) {
-      q = ValueTo(n.value, p + 1, u'<');
+    if (Plain()) {
+      q = Scan::SkipBlanks(p + 1);
+      if (*q != u'<')
+        q = ValueTo(n.value, p + 1, u'<');
+      else if (q != p + 1)  // layout before a child or the closing tag
+        Store(n.value, p + 1, static_cast<size_t>(q - (p + 1)));
     } else {
       q = FindOrEnd(p + 1, u'<');
       CopyText(n.value, p + 1, q, true);
