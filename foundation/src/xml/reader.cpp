@@ -14,32 +14,17 @@ using Scan::FindOrEnd;
 using Scan::IsSpace;
 using Scan::SkipSpace;
 
-// What a text holds without a block of its own.
-constexpr size_t kInside = 15 / sizeof(char16_t);
-
-// dst (empty, so holding no block) made again as the n units at b. Made in its place: a
-// temporary moved in would be written to the stack and read back.
-void MakeInPlace(XmlString& dst, const char16_t* b, size_t n) {
-  const XmlString::allocator_type alloc = dst.get_allocator();
-  dst.~XmlString();
-  try {
-    new (&dst) XmlString(b, n, alloc);
-  } catch (...) {
-    new (&dst) XmlString(alloc);
-    throw;
-  }
-}
-
 // Copies n units into dst. The texts a parse fills are new and empty, and an assignment
 // costs more than filling them: it works out whether the source overlaps dst and whether
 // dst's block can be reused, and makes a new block up to twice the size it needs.
 void Store(XmlString& dst, const char16_t* b, size_t n) {
+  constexpr size_t kInside = 15 / sizeof(char16_t);  // what the string holds without a block
   if (!dst.empty())
     dst.assign(b, n);
   else if (n > kInside)
-    MakeInPlace(dst, b, n);
+    dst = XmlString(b, n, dst.get_allocator());
   else
-    dst.append(b, n);
+    dst.append(b, n);  // into the string's own room: no checks for an overlapping source
 }
 
 // True when the n units at p are the name's. The closing tag of nearly every element is

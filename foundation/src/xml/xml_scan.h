@@ -38,7 +38,8 @@ inline bool IsBlank(const char16_t* b, const char16_t* e) {
 // a line feed and a few tabs: passed unit by unit on branches that are predicted, the next
 // tag is reached without waiting on a search's result.
 inline const char16_t* SkipBlanks(const char16_t* p) {
-  constexpr uint64_t kBlanks = (uint64_t{1} << u' ') | (1u << u'\t') | (1u << u'\r') | (1u << u'\n');
+  constexpr uint64_t kBlanks =
+      (uint64_t{1} << u' ') | (uint64_t{1} << u'\t') | (uint64_t{1} << u'\r') | (uint64_t{1} << u'\n');
   while (*p <= u' ' && ((uint64_t{1} << *p) & kBlanks)) ++p;
   return p;
 }
@@ -95,8 +96,8 @@ inline const char16_t* FindOrEnd(const char16_t* p, char16_t a) { return FindFir
 // First unit equal to a or b, or to the terminator.
 inline const char16_t* FindOrEnd(const char16_t* p, char16_t a, char16_t b) { return FindFirst(p, a, b, char16_t{0}); }
 
-// First unit equal to a inside [p, e), or e. The steps may read past e (but not past its
-// page, nor past the text's terminator's page), as the searches above.
+// First unit equal to a inside [p, e), or e. A step may read past e, never past the page
+// it starts in.
 KX2_XML_WHOLE_BLOCK_READ inline const char16_t* FindIn(const char16_t* p, const char16_t* e, char16_t a) {
   if (reinterpret_cast<uintptr_t>(p) & 1) {
     while (p != e && *p != a) ++p;
