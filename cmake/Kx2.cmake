@@ -20,7 +20,7 @@ function(kx2_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# kx2_library(Name [STATIC] [NO_PREFIX] [SEPARATE_FILES] [OUTPUT name] [SUFFIX s] DIRS d... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# kx2_library(Name [STATIC] [NO_PREFIX] [OUTPUT name] [SUFFIX s] DIRS d... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 #
 # Shared libraries build with hidden visibility (inline functions too): only what the
 # export macros mark leaves the library (KX2_EXPORT, KX2_API, BASALT_API, PLASTRUM_API,
@@ -29,9 +29,10 @@ endfunction()
 # and a test or benchmark that needs the library's internals links <Name>Objects in
 # place of <Name> (it then holds its own copy of the library: see platform/README.md).
 # Everything the sources need to compile goes through PUBLIC_LIBS and PRIVATE_LIBS, so
-# that both targets see it.
+# that both targets see it. Every build compiles a library a unit a file, as it ships: the
+# sanitizer and thread-checker builds test the very code the plain build measures.
 function(kx2_library name)
-  cmake_parse_arguments(A "STATIC;NO_PREFIX;SEPARATE_FILES" "OUTPUT;SUFFIX" "DIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "STATIC;NO_PREFIX" "OUTPUT;SUFFIX" "DIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   kx2_sources(srcs ${A_DIRS})
   if(NOT srcs)
     message(FATAL_ERROR "kx2_library(${name}): no sources under ${A_DIRS}")
@@ -40,12 +41,10 @@ function(kx2_library name)
     # Linked into shared libraries, whose exports it must not widen.
     add_library(${name} STATIC ${srcs})
     kx2_hidden_visibility(${name})
-    kx2_library_units(${name} ${A_SEPARATE_FILES})
   else()
     set(objects ${name}Objects)
     add_library(${objects} OBJECT ${srcs})
     kx2_hidden_visibility(${objects})
-    kx2_library_units(${objects} ${A_SEPARATE_FILES})
     foreach(dir ${A_DIRS})
       target_include_directories(${objects} PUBLIC ${dir}/include PRIVATE ${dir}/src)
     endforeach()
@@ -86,22 +85,9 @@ endfunction()
 
 set(KX2_HIDE_STD_MAP ${CMAKE_CURRENT_LIST_DIR}/hide-std.map)
 
-# The sanitizer and thread-checker builds, which only run the tests, compile a library's files
-# eight to a translation unit: each file's compile was mostly the headers it shares with the
-# others, and these two builds were two thirds of the time CI spends compiling. The plain build,
-# the one that is shipped and measured, keeps a unit a file. A file's own names (in an anonymous
-# namespace or static) must therefore differ from those of the other files of its library;
-# a library whose files cannot meet (another library's macros standing for names the platform's
-# headers declare) says SEPARATE_FILES.
-function(kx2_library_units target separate)
-  if((KX2_SANITIZE OR KX2_TSAN) AND NOT separate)
-    kx2_units_of_eight(${target})
-  endif()
-endfunction()
-
-# A target's files compiled eight to a translation unit. GCC's warning about a type of a file's
-# own namespace used by another file's type holds only for headers, which the files become in
-# these units.
+# A test program's files compiled eight to a translation unit. GCC's warning about a type of a
+# file's own namespace used by another file's type holds only for headers, which the files
+# become in these units.
 function(kx2_units_of_eight target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
