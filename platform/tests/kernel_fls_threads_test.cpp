@@ -2,6 +2,7 @@
 // slot is freed, and never after the slot is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -46,11 +47,14 @@ TEST(KernelFls, ThreadExitHandsEachLiveValueToTheCallback) {
   EXPECT_TRUE(FlsFree(slot));
 }
 
-TEST(KernelFls, FreeHandsOverTheCallersValueAndForgetsTheOthers) {
+// FlsFree calls the slot's callback for every thread that holds a value, the caller's and
+// those of threads still running, on the calling thread; the slot then reads null
+// everywhere and its callback never runs again.
+TEST(KernelFls, FreeHandsEveryThreadsValueToTheCallback) {
   TakeCalls();
   DWORD slot = FlsAlloc(Record);
   ASSERT_NE(slot, FLS_OUT_OF_INDEXES);
-  int mine = 0, theirs = 0;
+  int mine = 0, theirs = 0, cleared = 0;
   std::atomic<bool> set{false}, freed{false};
   std::thread other([&] {
     FlsSetValue(slot, &theirs);
@@ -58,10 +62,19 @@ TEST(KernelFls, FreeHandsOverTheCallersValueAndForgetsTheOthers) {
     while (!freed) std::this_thread::yield();
     EXPECT_EQ(FlsGetValue(slot), nullptr) << "a freed slot reads null on every thread";
   });
+  std::thread clearing([&] {
+    FlsSetValue(slot, &cleared);
+    FlsSetValue(slot, nullptr);  // nothing held: nothing to hand over
+  });
+  clearing.join();
   ASSERT_TRUE(FlsSetValue(slot, &mine));
   while (!set) std::this_thread::yield();
   EXPECT_TRUE(FlsFree(slot));
-  EXPECT_EQ(TakeCalls(), std::vector<void*>{&mine});
+  std::vector<void*> calls = TakeCalls();
+  std::sort(calls.begin(), calls.end());
+  std::vector<void*> expected{&mine, &theirs};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(calls, expected);
   freed = true;
   other.join();
   EXPECT_TRUE(TakeCalls().empty()) << "the freed slot's callback no longer runs at thread exit";
@@ -69,6 +82,22 @@ TEST(KernelFls, FreeHandsOverTheCallersValueAndForgetsTheOthers) {
   EXPECT_FALSE(FlsSetValue(slot, &mine));
   EXPECT_FALSE(FlsFree(slot));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// A callback that stores a value again at thread exit (as Windows allows) is called again.
+TEST(KernelFls, ThreadExitCallbackMaySetAValueAgain) {
+  TakeCalls();
+  static DWORD s_slot = FLS_OUT_OF_INDEXES;
+  static int s_again = 0;
+  s_slot = FlsAlloc([](PVOID value) {
+    Record(value);
+    if (value != &s_again) FlsSetValue(s_slot, &s_again);
+  });
+  ASSERT_NE(s_slot, FLS_OUT_OF_INDEXES);
+  int first = 0;
+  std::thread([&] { FlsSetValue(s_slot, &first); }).join();
+  EXPECT_EQ(TakeCalls(), (std::vector<void*>{&first, &s_again}));
+  EXPECT_TRUE(FlsFree(s_slot));
 }
 
 TEST(KernelFls, SlotsRunOutAndComeBack) {

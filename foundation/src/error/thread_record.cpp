@@ -52,8 +52,8 @@ void DetachThreadRecords() {
   auto* record = static_cast<ThreadErrorRecord*>(FlsGetValue(index));
   FlsSetValue(index, nullptr);
   FreeRecord(record);
-  // Records of threads still running stay with them: once the slot is freed its callback
-  // no longer runs at their exit, which is what an unloading library needs.
+  // Freeing the slot hands the records of threads still running to its callback, here and
+  // now, while the library is still mapped; their exits no longer call into it.
   FlsFree(index);
   SetLastError(lastError);
 }

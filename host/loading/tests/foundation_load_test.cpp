@@ -2,7 +2,11 @@
 // record, the path variables, the thread's error record) comes back as on the first load.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <basalt/module.h>
 
@@ -101,6 +105,50 @@ TEST(FoundationLoading, StaysWhileAModuleNeedsItAndGoesWithIt) {
   EXPECT_FALSE(loading::Mapped("TqFoliant.afd"));
   // The handle of a module that is gone is no module any more.
   EXPECT_FALSE(GetProcAddress(handle, "BasaltDllMain"));
+}
+
+std::atomic<int> g_made{0}, g_freed{0};
+void CountRecords(int delta) { (delta > 0 ? g_made : g_freed) += 1; }
+
+// A thread that made its error record and keeps running while the host unloads the
+// foundation: the unload frees that record too, and the thread ends later without calling
+// into the library that is gone.
+TEST(FoundationLoading, UnloadFreesTheRecordsOfThreadsStillRunning) {
+  if (loading::RunsInParent()) return;
+  loading::Module basalt("libBasalt.so");
+  ASSERT_TRUE(basalt);
+  const Foundation f(basalt);
+  ASSERT_TRUE(f.Bound());
+  using SetObserver = void (*)(void (*)(int));
+  auto observe = basalt.Export<SetObserver>("Kx2BasaltSetErrorRecordObserver");
+  ASSERT_TRUE(observe);
+  f.setError(8);  // this thread's record, made before the count starts
+  observe(CountRecords);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool recorded = false, unloaded = false;
+  std::thread worker([&] {
+    f.setError(7);
+    std::unique_lock<std::mutex> hold(lock);
+    recorded = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return unloaded; });
+  });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return recorded; }));
+  }
+  EXPECT_EQ(g_made.load(), 1);
+  basalt.Free();
+  EXPECT_FALSE(loading::Mapped("libBasalt.so"));
+  EXPECT_EQ(g_freed.load(), 2) << "the worker's record and this thread's";
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    unloaded = true;
+  }
+  changed.notify_all();
+  worker.join();
+  EXPECT_EQ(g_freed.load(), 2);
 }
 
 }  // namespace

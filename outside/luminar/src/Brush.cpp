@@ -19,17 +19,143 @@ void AddStop(cairo_pattern_t* p, double offset, DWORD argb) {
                                     (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
 }
 
-void SetMeshCorner(cairo_pattern_t* p, unsigned corner, DWORD argb) {
-  cairo_mesh_pattern_set_corner_color_rgba(p, corner, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
-                                           (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
-}
-
 NativePointF Toward(NativePointF from, NativePointF to, double t) {
   return {float(from.x + (to.x - from.x) * t), float(from.y + (to.y - from.y) * t)};
 }
 
-PatternPtr MeshPattern(const Brush& b) {
+// A straight-edged mesh patch: corners in the order Cairo takes them (outer edge a to c,
+// inner edge back), its outer edge at blend colour `outer` and its inner edge at `inner`.
+// Cairo paints such a patch as the bilinear blend of its corners, so any part of it cut
+// along its own parameter lines is again such a patch.
+struct Rgba {
+  double r, g, b, a;
+};
+
+Rgba ToRgba(DWORD argb) {
+  return {((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, (argb >> 24) / 255.0};
+}
+
+Rgba Mix(const Rgba& x, const Rgba& y, double t) {
+  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+struct Patch {
+  double x[4], y[4];  // outer start, outer end, inner end, inner start
+  Rgba outer, inner;
+};
+
+// The device window a pattern is drawn into, and how far a patch may reach on the device
+// before it is cut: Cairo rasterises a mesh patch by subdividing it down to pixels over its
+// whole extent, clipped or not, so a brush scaled far beyond the target would otherwise
+// make one call take as long as painting an area millions of times the target's.
+struct MeshBounds {
+  cairo_matrix_t toDevice;  // pattern space to device space
+  double left, top, right, bottom;
+  double most;  // the longest device edge a patch handed to Cairo may have
+  int depth;    // the most cuts one patch may take
+};
+
+void DeviceBox(const MeshBounds& m, const Patch& p, double box[4]) {
+  box[0] = box[1] = INFINITY, box[2] = box[3] = -INFINITY;
+  for (int i = 0; i < 4; ++i) {
+    double x = p.x[i], y = p.y[i];
+    cairo_matrix_transform_point(&m.toDevice, &x, &y);
+    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+  }
+}
+
+double DeviceLength(const MeshBounds& m, const Patch& p, int from, int to) {
+  double dx = p.x[to] - p.x[from], dy = p.y[to] - p.y[from];
+  cairo_matrix_transform_distance(&m.toDevice, &dx, &dy);
+  return std::hypot(dx, dy);
+}
+
+// The part of a patch between parameters u0..u1 along its edges and v0..v1 from outer to inner.
+Patch Part(const Patch& p, double u0, double u1, double v0, double v1) {
+  auto at = [&](double u, double v, double* x, double* y) {
+    const double ox = p.x[0] + (p.x[1] - p.x[0]) * u, oy = p.y[0] + (p.y[1] - p.y[0]) * u;
+    const double ix = p.x[3] + (p.x[2] - p.x[3]) * u, iy = p.y[3] + (p.y[2] - p.y[3]) * u;
+    *x = ox + (ix - ox) * v, *y = oy + (iy - oy) * v;
+  };
+  Patch part;
+  at(u0, v0, &part.x[0], &part.y[0]);
+  at(u1, v0, &part.x[1], &part.y[1]);
+  at(u1, v1, &part.x[2], &part.y[2]);
+  at(u0, v1, &part.x[3], &part.y[3]);
+  part.outer = Mix(p.outer, p.inner, v0);
+  part.inner = Mix(p.outer, p.inner, v1);
+  return part;
+}
+
+void AddPatch(cairo_pattern_t* pattern, const Patch& p) {
+  cairo_mesh_pattern_begin_patch(pattern);
+  cairo_mesh_pattern_move_to(pattern, p.x[0], p.y[0]);
+  for (int i = 1; i < 4; ++i) cairo_mesh_pattern_line_to(pattern, p.x[i], p.y[i]);
+  const Rgba corner[4] = {p.outer, p.outer, p.inner, p.inner};
+  for (unsigned i = 0; i < 4; ++i)
+    cairo_mesh_pattern_set_corner_color_rgba(pattern, i, corner[i].r, corner[i].g, corner[i].b, corner[i].a);
+  cairo_mesh_pattern_end_patch(pattern);
+}
+
+// Hands Cairo the parts of a patch that reach the device window, each cut until no edge is
+// longer than the bound (or no cuts are left); parts outside the window are left out.
+void AddBounded(cairo_pattern_t* pattern, const MeshBounds& m, const Patch& p, int depth, MeshWork* work) {
+  double box[4];
+  DeviceBox(m, p, box);
+  if (box[2] < m.left || box[0] > m.right || box[3] < m.top || box[1] > m.bottom) return;
+  // A patch within the bound is handed over whole, as drawn at any ordinary scale; one that is
+  // cut is cut further, to a quarter of the bound, so that the parts Cairo gets reach little
+  // beyond the window.
+  const double most = depth > 0 ? m.most / 4 : m.most;
+  const bool cutU = std::max(DeviceLength(m, p, 0, 1), DeviceLength(m, p, 3, 2)) > most;
+  const bool cutV = std::max(DeviceLength(m, p, 0, 3), DeviceLength(m, p, 1, 2)) > most;
+  if ((!cutU && !cutV) || depth >= m.depth) {
+    AddPatch(pattern, p);
+    if (work) {
+      ++work->patches;
+      work->largest = std::max(work->largest, std::max(box[2] - box[0], box[3] - box[1]));
+      work->area += (box[2] - box[0]) * (box[3] - box[1]);
+    }
+    return;
+  }
+  const int us = cutU ? 2 : 1, vs = cutV ? 2 : 1;
+  for (int u = 0; u < us; ++u)
+    for (int v = 0; v < vs; ++v)
+      AddBounded(pattern, m, Part(p, double(u) / us, double(u + 1) / us, double(v) / vs, double(v + 1) / vs), depth + 1,
+                 work);
+}
+
+// The device window of a drawing call and the bound on its patches; false when the target
+// has no bounded window (a recording, replayed later at whatever size).
+bool MeshBoundsOf(cairo_t* cr, const cairo_matrix_t& transform, MeshBounds* m) {
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  m->left = m->top = INFINITY, m->right = m->bottom = -INFINITY;
+  for (double x : {x1, x2})
+    for (double y : {y1, y2}) {
+      double dx = x, dy = y;
+      cairo_user_to_device(cr, &dx, &dy);
+      m->left = std::min(m->left, dx), m->top = std::min(m->top, dy);
+      m->right = std::max(m->right, dx), m->bottom = std::max(m->bottom, dy);
+    }
+  constexpr double kWidest = 1 << 16;  // beyond this the target is no pixel surface
+  if (!(m->right - m->left <= kWidest) || !(m->bottom - m->top <= kWidest)) return false;
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  cairo_matrix_multiply(&m->toDevice, &transform, &ctm);
+  // A patch may reach as far as the window's longer side (at least 64 pixels): then each
+  // that Cairo paints covers at most a few times the window, and only those that reach it
+  // are painted.
+  m->most = std::max(64.0, std::max(m->right - m->left, m->bottom - m->top));
+  m->depth = 48;
+  return true;
+}
+
+PatternPtr MeshPattern(const Brush& b, cairo_t* cr, MeshWork* work) {
   PatternPtr p(cairo_pattern_create_mesh());
+  MeshBounds bounds{};
+  const bool bounded = cr && MeshBoundsOf(cr, b.transform, &bounds);
   for (const auto& poly : b.boundary) {
     const size_t n = poly.size();
     for (size_t i = 0; i < n; ++i) {
@@ -39,16 +165,12 @@ PatternPtr MeshPattern(const Brush& b) {
         const double t0 = b.positions[s], t1 = b.positions[s + 1];
         const NativePointF o0 = Toward(a, b.center, t0), o1 = Toward(c, b.center, t0);
         const NativePointF i1 = Toward(c, b.center, t1), i0 = Toward(a, b.center, t1);
-        cairo_mesh_pattern_begin_patch(p.get());
-        cairo_mesh_pattern_move_to(p.get(), o0.x, o0.y);
-        cairo_mesh_pattern_line_to(p.get(), o1.x, o1.y);
-        cairo_mesh_pattern_line_to(p.get(), i1.x, i1.y);
-        cairo_mesh_pattern_line_to(p.get(), i0.x, i0.y);
-        SetMeshCorner(p.get(), 0, b.colors[s]);
-        SetMeshCorner(p.get(), 1, b.colors[s]);
-        SetMeshCorner(p.get(), 2, b.colors[s + 1]);
-        SetMeshCorner(p.get(), 3, b.colors[s + 1]);
-        cairo_mesh_pattern_end_patch(p.get());
+        const Patch patch{
+            {o0.x, o1.x, i1.x, i0.x}, {o0.y, o1.y, i1.y, i0.y}, ToRgba(b.colors[s]), ToRgba(b.colors[s + 1])};
+        if (bounded)
+          AddBounded(p.get(), bounds, patch, 0, work);
+        else
+          AddPatch(p.get(), patch);
       }
     }
   }
@@ -123,7 +245,7 @@ void SetBoundary(Brush* b, std::vector<std::vector<NativePointF>> polys) {
 
 namespace luminar {
 
-PatternPtr Brush::MakePattern() const {
+PatternPtr Brush::MakePattern(cairo_t* cr) const {
   PatternPtr p;
   switch (type) {
     case BrushKind::kNone:
@@ -145,9 +267,13 @@ PatternPtr Brush::MakePattern() const {
       for (size_t i = 0; i < colors.size(); ++i) AddStop(p.get(), positions[i], colors[i]);
       cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
       break;
-    case BrushKind::kPath:
-      p = MeshPattern(*this);
+    case BrushKind::kPath: {
+      MeshWork work;
+      p = MeshPattern(*this, cr, &work);
+      if (work.patches)
+        Journal("path pattern %d patches, largest %.0f px, area %.0f px2", work.patches, work.largest, work.area);
       break;
+    }
   }
   cairo_matrix_t inverse = transform;
   if (cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(p.get(), &inverse);

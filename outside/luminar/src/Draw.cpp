@@ -46,18 +46,18 @@ LONG Fill(const char* name, NativeRender render, NativeBrush brush, const PathDa
     } else if (!r->target) {
       status = kNativeNoTarget;
     } else {
-      PatternPtr pattern = b->MakePattern();
+      r->Begin();  // the pattern is made for the call's transform and clip
+      cairo_t* cr = r->cr.get();
+      PatternPtr pattern = b->MakePattern(cr);
       if (!pattern || cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) {
         status = kNativeOutOfMemory;
       } else {
-        r->Begin();
-        cairo_t* cr = r->cr.get();
         cairo_set_source(cr, pattern.get());
         cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         path.Apply(cr);
         cairo_fill(cr);
-        r->End();
       }
+      r->End();
     }
     Journal("%s status %d", name, int(status));
     return status;

@@ -76,6 +76,14 @@ struct Image : LuminarObject {
 
 enum class BrushKind { kNone, kSolid, kHatch, kLinear, kPath, kTexture };
 
+// What a path gradient's mesh asked of Cairo: its patches, the longest device side of any,
+// and the sum of their device boxes.
+struct MeshWork {
+  int patches = 0;
+  double largest = 0;
+  double area = 0;
+};
+
 struct Brush : LuminarObject {
   Brush() : LuminarObject(kLuminarBrush) {}
   BrushKind type = BrushKind::kNone;
@@ -89,8 +97,10 @@ struct Brush : LuminarObject {
   SurfacePtr tile;  // hatch tile or texture
   LONG wrap = 0;
   cairo_matrix_t transform;  // pattern space to user space
-  // The pattern to paint with (new reference), or null when it cannot be made.
-  PatternPtr MakePattern() const;
+  // The pattern to paint with on `cr` as its drawing call has prepared it (new reference),
+  // or null when it cannot be made. A path gradient hands Cairo only the parts of its mesh
+  // that reach the call's device window, cut to at most the window's size.
+  PatternPtr MakePattern(cairo_t* cr) const;
 };
 
 struct Arrow {

@@ -200,7 +200,7 @@ std::vector<NativePointF> OffsetPolyline(const std::vector<NativePointF>& pts, b
 void StrokePath(Render& render, const Pen& pen, const PathData& path, const std::vector<NativePointF>* arrows) {
   cairo_t* cr = render.cr.get();
   PatternPtr source;
-  if (pen.brush) source = static_cast<const Brush*>(pen.brush)->MakePattern();
+  if (pen.brush) source = static_cast<const Brush*>(pen.brush)->MakePattern(cr);
   if (!source) source.reset(SolidPattern(pen.color));
   cairo_set_source(cr, source.get());
 

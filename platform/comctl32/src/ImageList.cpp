@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "kx2/LibraryStatics.h"
+
 namespace comctl {
 
 namespace {
@@ -216,7 +218,9 @@ std::mutex& RegistryLock() {
 }
 
 std::unordered_set<ImageList*>& Live() {
-  static auto* live = new std::unordered_set<ImageList*>;  // outlives static destruction
+  // Outlives the library's static destruction, and goes when the library does
+  // (kx2/LibraryStatics.h).
+  static auto* live = kx2::KeepUntilUnload(new std::unordered_set<ImageList*>);
   return *live;
 }
 

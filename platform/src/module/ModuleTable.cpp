@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kx2/Module.h"
+#include "kx2/PlatformState.h"
 #include "kx2/PathMap.h"
 #include "kx2/Utf.h"
 #include "win/kernel.h"
@@ -69,6 +70,15 @@ constexpr OwnSystemLibrary kOwnSystemLibraries[] = {
 };
 
 struct Table {
+  Table() = default;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+  // Only when the platform itself is unloaded (kx2/PlatformState.h): no module that needs it
+  // is mapped any more, so no record holds a reference that matters.
+  ~Table() {
+    for (Kx2Module* rec : all) delete rec;
+  }
+
   std::mutex mutex;
   std::unordered_set<Kx2Module*> all;
   std::unordered_map<const link_map*, Kx2Module*> byMap;
@@ -88,7 +98,8 @@ std::atomic<DWORD> g_generation{1};
 void Changed() { g_generation.fetch_add(1, std::memory_order_release); }
 
 Table& TheTable() {
-  static Table* t = new Table;  // records outlive every static destructor that may free a library
+  // Records outlive every static destructor that may free a library.
+  static Table* t = kx2::KeepUntilPlatformUnload(new Table);
   return *t;
 }
 
@@ -275,10 +286,10 @@ Kx2Module* MainModule(Table& t) {
 Kx2Module* PlatformModule(Table& t) {
   if (!t.platform) {
     t.platform = RecordForMap(t, MapOfAddress(reinterpret_cast<const void*>(&GetProcAddress)));
-    // The code answering here: it stays, and holding a reference costs nothing.
+    // The code answering here. FreeLibrary of a system library's name never unloads it, but
+    // the record holds no reference of its own either (lookups take one for their own time):
+    // a program that loaded the platform at run time unloads it with its last dlclose.
     t.platform->pinned = true;
-    t.platform->dl = dlopen(t.platform->loaderName.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    t.platform->referenced = t.platform->dl != nullptr;
   }
   return t.platform;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/LibraryStatics.h"
 #include "win/userres.h"
 
 namespace kx2::user32 {
@@ -21,7 +22,9 @@ struct StateTable {
 };
 
 StateTable& States() {
-  static auto* table = new StateTable;
+  // Kept until the library goes (kx2/LibraryStatics.h): a library loaded and unloaded again
+  // and again leaves none behind.
+  static auto* table = kx2::KeepUntilUnload(new StateTable);
   return *table;
 }
 

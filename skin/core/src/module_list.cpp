@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include <kx2/LibraryStatics.h>
 #include <kx2/Module.h>
 #include <toolkit/SystemLibrary.h>
 #include <win/module.h>
@@ -183,7 +184,8 @@ struct SystemRanges {
 };
 
 SystemRanges& Ranges() {
-  static auto* ranges = new SystemRanges;  // used until the process ends
+  // Used until the library goes, then freed with it (kx2/LibraryStatics.h).
+  static auto* ranges = kx2::KeepUntilUnload(new SystemRanges);
   return *ranges;
 }
 

@@ -1,0 +1,173 @@
+// A host that did not load the platform first: it loads the modules at run time, uses them a
+// little, unloads them and with them the platform, cycle after cycle, and prints its
+// resident memory after the first and the last cycle.
+//
+//   module_cycles loadlibrary CYCLES   the platform by dlopen, the modules through its
+//                                      LoadLibraryW and FreeLibrary, then the platform closed
+//   module_cycles dlopen CYCLES        the modules by plain dlopen and dlclose, as a
+//                                      scripting language's loader does
+//   module_cycles alone CYCLES         the platform alone, by dlopen: a system library's
+//                                      handle taken, looked in and freed, a fibre-local
+//                                      value stored and its slot freed, then the platform
+//                                      closed
+//
+// Prints "cycle N resident K" for the first and the last cycle, and "mapped FILE after cycle
+// N" for any module or platform library still mapped after a cycle. Each cycle's use runs on
+// a thread of its own that ends before the unload, as a host's worker would.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using HMODULE = void*;
+using LoadLibraryWFn = HMODULE (*)(const char16_t*);
+using FreeLibraryFn = int (*)(HMODULE);
+using GetProcAddressFn = void* (*)(HMODULE, const char*);
+
+// The host's order (the window and control libraries are asked for by file name, so they go
+// with their last FreeLibrary as every other module does).
+constexpr const char* kModules[] = {
+    "libBasalt.so",  "libKx2User32.so", "libKx2ComCtl32.so", "libLuminar.so", "libSketchery.so",   "libPlastrum.so",
+    "TqFoliant.afd", "libTendril.so",   "libOrnatex.so",     "libQuel.so",    "libRenewal_Enu.so", "libFennicDLL.so",
+};
+constexpr const char* kPlatformFiles[] = {"libKx2Platform.so", "libKx2ThreadSlot.so"};
+
+std::string Folder() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string path(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  return path.substr(0, path.find_last_of('/'));
+}
+
+bool Mapped(const std::string& file) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string tail = "/" + file;
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) return true;
+  return false;
+}
+
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// A little of what a host does with each module: the foundation's error record, the engine
+// made and destroyed.
+void Use(const std::vector<HMODULE>& modules, void* (*find)(HMODULE, const char*)) {
+  std::thread worker([&] {
+    if (auto setError =
+            reinterpret_cast<void (*)(unsigned)>(find(modules[0], "_ZN6Basalt5Error9BaseError9_SetErrorEj")))
+      setError(42);
+    auto create = reinterpret_cast<void* (*)()>(find(modules[5], "CreatePresentEngine"));
+    auto destroy = reinterpret_cast<void (*)()>(find(modules[5], "DestroyPresentEngine"));
+    if (create && destroy && create()) destroy();
+  });
+  worker.join();
+}
+
+GetProcAddressFn g_getProcAddress = nullptr;
+void* ByPlatform(HMODULE module, const char* name) { return g_getProcAddress(module, name); }
+void* ByLoader(HMODULE module, const char* name) { return dlsym(module, name); }
+
+bool CycleThroughPlatform(const std::string& folder) {
+  void* platform = dlopen((folder + "/libKx2Platform.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!platform) return std::fprintf(stderr, "platform: %s\n", dlerror()), false;
+  auto load = reinterpret_cast<LoadLibraryWFn>(dlsym(platform, "LoadLibraryW"));
+  auto unload = reinterpret_cast<FreeLibraryFn>(dlsym(platform, "FreeLibrary"));
+  g_getProcAddress = reinterpret_cast<GetProcAddressFn>(dlsym(platform, "GetProcAddress"));
+  bool ok = load && unload && g_getProcAddress;
+  std::vector<HMODULE> modules;
+  for (const char* file : kModules) {
+    if (!ok) break;
+    HMODULE module = load(Wide(file).c_str());  // found beside the program
+    if (!module) std::fprintf(stderr, "LoadLibraryW %s failed\n", file), ok = false;
+    modules.push_back(module);
+  }
+  if (ok) Use(modules, ByPlatform);
+  while (!modules.empty()) {
+    if (modules.back()) unload(modules.back());
+    modules.pop_back();
+  }
+  dlclose(platform);
+  return ok;
+}
+
+bool CycleThroughLoader(const std::string& folder) {
+  std::vector<HMODULE> modules;
+  bool ok = true;
+  for (const char* file : kModules) {
+    HMODULE module = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) std::fprintf(stderr, "dlopen %s: %s\n", file, dlerror()), ok = false;
+    modules.push_back(module);
+    if (!ok) break;
+  }
+  if (ok) Use(modules, ByLoader);
+  while (!modules.empty()) {
+    if (modules.back()) dlclose(modules.back());
+    modules.pop_back();
+  }
+  return ok;
+}
+
+// The platform used on its own, as a program that reaches Windows' functions through it.
+bool CycleAlone(const std::string& folder) {
+  void* platform = dlopen((folder + "/libKx2Platform.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!platform) return std::fprintf(stderr, "platform: %s\n", dlerror()), false;
+  auto load = reinterpret_cast<LoadLibraryWFn>(dlsym(platform, "LoadLibraryW"));
+  auto unload = reinterpret_cast<FreeLibraryFn>(dlsym(platform, "FreeLibrary"));
+  auto find = reinterpret_cast<GetProcAddressFn>(dlsym(platform, "GetProcAddress"));
+  bool ok = load && unload && find;
+  HMODULE kernel = ok ? load(u"kernel32.dll") : nullptr;
+  auto flsAlloc = reinterpret_cast<unsigned (*)(void (*)(void*))>(kernel ? find(kernel, "FlsAlloc") : nullptr);
+  auto flsSet = reinterpret_cast<int (*)(unsigned, void*)>(kernel ? find(kernel, "FlsSetValue") : nullptr);
+  auto flsFree = reinterpret_cast<int (*)(unsigned)>(kernel ? find(kernel, "FlsFree") : nullptr);
+  ok = ok && flsAlloc && flsSet && flsFree;
+  if (ok) {
+    static int value = 0;
+    const unsigned slot = flsAlloc(nullptr);
+    ok = flsSet(slot, &value) && flsFree(slot);
+  }
+  if (kernel) ok = unload(kernel) && ok;
+  dlclose(platform);
+  if (!ok) std::fprintf(stderr, "the platform's functions failed\n");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string way = argc == 3 ? argv[1] : "";
+  bool (*cycleOnce)(const std::string&) = way == "loadlibrary" ? CycleThroughPlatform
+                                          : way == "dlopen"    ? CycleThroughLoader
+                                          : way == "alone"     ? CycleAlone
+                                                               : nullptr;
+  if (!cycleOnce) {
+    std::fprintf(stderr, "usage: module_cycles loadlibrary|dlopen|alone CYCLES\n");
+    return 2;
+  }
+  const int cycles = std::atoi(argv[2]);
+  const std::string folder = Folder();
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    if (!cycleOnce(folder)) return 1;
+    for (const char* file : kModules)
+      if (Mapped(file)) std::printf("mapped %s after cycle %d\n", file, cycle);
+    for (const char* file : kPlatformFiles)
+      if (Mapped(file)) std::printf("mapped %s after cycle %d\n", file, cycle);
+    if (cycle == 1 || cycle == cycles) std::printf("cycle %d resident %ld\n", cycle, ResidentKiB());
+    std::fflush(stdout);
+  }
+  return 0;
+}

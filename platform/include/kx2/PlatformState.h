@@ -1,0 +1,27 @@
+// The platform library's own process-wide state, and when it goes.
+//
+// The platform's tables are used from thread exits and from other libraries' static
+// destructors, so none is an ordinary static object: each is made once on the heap,
+//   static auto* table = kx2::KeepUntilPlatformUnload(new Table);
+// and kept for as long as the platform is mapped. A program linked with the platform keeps
+// them to its end (they stay reachable). A program that did not load the platform first (a
+// host that loads the modules with dlopen, a scripting language's loader) unloads it with
+// its last module, and then every kept table is deleted, newest first, after every static
+// destructor of the platform has run, so that loading and unloading again and again leaves
+// nothing behind.
+//
+// Only for code inside libKx2Platform.so: the list is the platform's own.
+#pragma once
+
+namespace kx2 {
+namespace platform_state {
+void Keep(void (*destroy)(void*), void* object);
+}  // namespace platform_state
+
+template <class T>
+T* KeepUntilPlatformUnload(T* object) {
+  if (object) platform_state::Keep([](void* p) { delete static_cast<T*>(p); }, object);
+  return object;
+}
+
+}  // namespace kx2

@@ -1,0 +1,71 @@
+// Deleting the platform's kept tables when the platform is unloaded (kx2/PlatformState.h).
+//
+// The C runtime runs a library's static destructors and its exit handlers in reverse order
+// of registration. The handler registered here, before any static object of the library is
+// made (priority 101 runs before every unprioritised initialiser of the library), therefore
+// runs after all of them. Whether it runs at an unload or at process exit is told by the
+// library's destructor functions: at an unload they run first; at the exit of a program
+// that loaded the library at run time they run afterwards. A platform the program was
+// linked with (or that shares the program's global scope) is never unloaded before the
+// process ends: it keeps its tables, since other threads may still be running at exit.
+#include <dlfcn.h>
+
+#include <atomic>
+
+#include "kx2/PlatformState.h"
+#include "win/kernel.h"
+
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
+extern void* kx2_platform_dso_handle __asm__("__dso_handle");
+
+namespace kx2::platform_state {
+namespace {
+
+struct Kept {
+  void (*destroy)(void*);
+  void* object;
+  Kept* next;
+};
+
+std::atomic<Kept*> g_kept{nullptr};
+bool g_stopping = false;
+bool g_withProgram = true;
+
+// Whether the program's global scope finds the platform's own functions: then the platform
+// was loaded with the program, or loaded into its scope, and stays until the process ends.
+bool InProgramScope() {
+  void* program = dlopen(nullptr, RTLD_LAZY);
+  if (!program) return true;
+  const bool found = dlsym(program, "FlsAlloc") == reinterpret_cast<void*>(&FlsAlloc);
+  dlclose(program);
+  return found;
+}
+
+void DeleteKept(void*) {
+  if (!g_stopping || g_withProgram) return;
+  while (Kept* kept = g_kept.exchange(nullptr)) {
+    // Newest first; a destructor that keeps another table meanwhile puts it on the list again.
+    while (kept) {
+      Kept* next = kept->next;
+      kept->destroy(kept->object);
+      delete kept;
+      kept = next;
+    }
+  }
+}
+
+__attribute__((constructor(101))) void WatchUnload() {
+  g_withProgram = InProgramScope();
+  __cxa_atexit(DeleteKept, nullptr, &kx2_platform_dso_handle);
+}
+
+__attribute__((destructor)) void NoteStop() { g_stopping = true; }
+
+}  // namespace
+
+void Keep(void (*destroy)(void*), void* object) {
+  auto* kept = new Kept{destroy, object, g_kept.load()};
+  while (!g_kept.compare_exchange_weak(kept->next, kept)) {}
+}
+
+}  // namespace kx2::platform_state
