@@ -58,7 +58,10 @@ TEST_P(ModuleCycles, UnloadEverythingAndKeepNoMemory) {
     const bool systemLibrary =
         line.find("libKx2Platform.so") != std::string::npos || line.find("libKx2ThreadSlot.so") != std::string::npos ||
         line.find("libKx2User32.so") != std::string::npos || line.find("libKx2ComCtl32.so") != std::string::npos;
-    EXPECT_TRUE(systemLibrary && std::string(GetParam()) != "alone") << line;
+    // The sanitizer build's modules export their template instances, to which the loader
+    // binds the modules loaded after them: closed by plain dlclose they stay mapped there.
+    const bool sanitizerKeeps = kx2test::UnderAddressSanitizer() && std::string(GetParam()) == "dlopen";
+    EXPECT_TRUE((systemLibrary && std::string(GetParam()) != "alone") || sanitizerKeeps) << line;
   }
   ASSERT_GT(run.first, 0) << run.output;
   ASSERT_GT(run.last, 0) << run.output;

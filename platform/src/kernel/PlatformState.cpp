@@ -54,8 +54,16 @@ void DeleteKept(void*) {
   }
 }
 
+// Pixel arithmetic under Cairo chooses its implementations when it is loaded and never frees
+// them: loaded and unloaded with the platform again and again it would leave a table behind
+// each time. Once loaded it stays, as the system's own libraries do.
+void KeepPixelLibrary() {
+  if (void* pixman = dlopen("libpixman-1.so.0", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(pixman);
+}
+
 __attribute__((constructor(101))) void WatchUnload() {
   g_withProgram = InProgramScope();
+  if (!g_withProgram) KeepPixelLibrary();
   __cxa_atexit(DeleteKept, nullptr, &kx2_platform_dso_handle);
 }
 
