@@ -20,13 +20,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "process_view.h"
+
 namespace {
 
+using loading::Mapped;
+using loading::ResidentKiB;
 using HMODULE = void*;
 using LoadLibraryWFn = HMODULE (*)(const char16_t*);
 using FreeLibraryFn = int (*)(HMODULE);
@@ -45,21 +48,6 @@ std::string Folder() {
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string path(buf, n > 0 ? static_cast<size_t>(n) : 0);
   return path.substr(0, path.find_last_of('/'));
-}
-
-bool Mapped(const std::string& file) {
-  std::ifstream maps("/proc/self/maps");
-  const std::string tail = "/" + file;
-  for (std::string line; std::getline(maps, line);)
-    if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) return true;
-  return false;
-}
-
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
 }
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include <gtest/gtest.h>
 #include <kx2/PathMap.h>
@@ -26,21 +25,6 @@ bool RunsInParent(const kx2test::Environment& environment, int timeoutMs) {
 std::u16string BinPath(const std::string& file) {
   const char* bin = std::getenv("KX2_BIN_DIR");
   return kx2::ToWindowsPath(std::string(bin && *bin ? bin : KX2_BIN_DIR) + "/" + file);
-}
-
-bool Mapped(const std::string& file) {
-  std::ifstream maps("/proc/self/maps");
-  const std::string tail = "/" + file;
-  for (std::string line; std::getline(maps, line);)
-    if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) return true;
-  return false;
-}
-
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
 }
 
 int ClosedLoopbackPort() {

@@ -14,6 +14,8 @@
 #include <win/kernel.h>
 #include <win/module.h>
 
+#include "../cycler/process_view.h"
+
 namespace loading {
 
 // In the parent: runs the current test in a child with `environment` added, expects it to
@@ -22,12 +24,6 @@ bool RunsInParent(const kx2test::Environment& environment = {}, int timeoutMs = 
 
 // The Windows path of a file in the build's binary folder.
 std::u16string BinPath(const std::string& file);
-
-// Whether a file of that name is mapped in this process.
-bool Mapped(const std::string& file);
-
-// Resident memory of this process in KiB.
-long ResidentKiB();
 
 // A free loopback port nobody listens on (taken from the system, then given back).
 int ClosedLoopbackPort();
