@@ -13,10 +13,52 @@ std::shared_ptr<Entry> Entry::Find(std::u16string_view childName) const {
   return nullptr;
 }
 
+namespace {
+
+// The storage an entry lies in: its parent, or for a transacted copy's top the parent of
+// the element it copies.
+const Entry* Above(const Entry& entry) { return entry.parent ? entry.parent : entry.snapshotOf.get(); }
+
+}  // namespace
+
 int Entry::Depth() const {
   int depth = 0;
-  for (const Entry* e = parent; e; e = e->parent) ++depth;
+  for (const Entry* e = Above(*this); e; e = Above(*e)) ++depth;
   return depth;
+}
+
+bool IsGone(const Entry& entry) {
+  for (const Entry* e = &entry; e; e = Above(*e))
+    if (e->removed) return true;
+  return false;
+}
+
+std::shared_ptr<Entry> DeepCopy(const Entry& entry, Entry* parent) {
+  auto copy = std::make_shared<Entry>();
+  copy->name = entry.name;
+  copy->type = entry.type;
+  copy->clsid = entry.clsid;
+  copy->stateBits = entry.stateBits;
+  copy->created = entry.created;
+  copy->modified = entry.modified;
+  copy->data = entry.data;
+  copy->parent = parent;
+  copy->children.reserve(entry.children.size());
+  for (const auto& child : entry.children) copy->children.push_back(DeepCopy(*child, copy.get()));
+  return copy;
+}
+
+void ReplaceContent(Entry& to, const Entry& from) {
+  std::vector<std::shared_ptr<Entry>> children;
+  children.reserve(from.children.size());
+  for (const auto& child : from.children) children.push_back(DeepCopy(*child, &to));
+  for (const auto& old : to.children) MarkRemoved(*old);
+  to.children = std::move(children);
+  to.clsid = from.clsid;
+  to.stateBits = from.stateBits;
+  to.created = from.created;
+  to.modified = from.modified;
+  to.data = from.data;
 }
 
 void MarkRemoved(Entry& entry) {

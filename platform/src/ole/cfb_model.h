@@ -41,6 +41,9 @@ struct Entry {
   bool removed = false;
   // Streams opened on it (a stream is opened by one object at a time).
   int openCount = 0;
+  // A transacted storage works on a copy of its element: the copy's top names the element
+  // its commits go to (the copy itself has no parent).
+  std::shared_ptr<Entry> snapshotOf;
 
   bool IsStorage() const { return type == kTypeStorage || type == kTypeRoot; }
   // The child of that name (compared as the file format orders names), or null.
@@ -50,6 +53,14 @@ struct Entry {
 
 // Marks an entry and everything under it as removed.
 void MarkRemoved(Entry& entry);
+// True when the entry, or a storage it lies in (a transacted copy's element included), was
+// removed: objects on it answer STG_E_REVERTED.
+bool IsGone(const Entry& entry);
+// A copy of an entry and everything under it, hung under `parent`.
+std::shared_ptr<Entry> DeepCopy(const Entry& entry, Entry* parent);
+// Makes `to` hold what `from` holds (children copied, the old ones removed), keeping its
+// name and place.
+void ReplaceContent(Entry& to, const Entry& from);
 
 // The order of names in a storage's tree: shorter first, then unit by unit in upper case.
 int CompareNames(std::u16string_view a, std::u16string_view b);

@@ -15,6 +15,10 @@ HRESULT CheckRootMode(DWORD mode, bool create) {
   HRESULT hr = CheckMode(mode);
   if (FAILED(hr)) return hr;
   if (create && !CanWrite(mode)) return STG_E_INVALIDFLAG;
+  if (!create && (mode & STGM_CREATE)) return STG_E_INVALIDFLAG;
+  // A direct writer must have the file to itself (single-writer, multi-reader mode aside).
+  if (!(mode & (STGM_TRANSACTED | STGM_DIRECT_SWMR)) && CanWrite(mode) && (mode & 0x70) != STGM_SHARE_EXCLUSIVE)
+    return STG_E_INVALIDFLAG;
   if ((mode & STGM_CREATE) && (mode & STGM_CONVERT)) return STG_E_INVALIDFLAG;
   if ((mode & STGM_DELETEONRELEASE) && !create) return STG_E_INVALIDFUNCTION;
   return S_OK;
@@ -59,8 +63,9 @@ HRESULT Guarded(IStorage** out, Body body) {
 
 }  // namespace
 
-HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD, IStorage** ppstgOpen) {
+HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved, IStorage** ppstgOpen) {
   return Guarded(ppstgOpen, [&]() -> HRESULT {
+    if (reserved) return STG_E_INVALIDPARAMETER;
     HRESULT hr = CheckRootMode(grfMode, true);
     if (FAILED(hr)) return hr;
     std::unique_ptr<Backing> backing;
@@ -71,23 +76,25 @@ HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD, IStorage
   });
 }
 
-HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude, DWORD,
+HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude, DWORD reserved,
                        IStorage** ppstgOpen) {
   return Guarded(ppstgOpen, [&]() -> HRESULT {
     if (!pwcsName) return STG_E_INVALIDNAME;
+    if (reserved) return STG_E_INVALIDPARAMETER;
     if (pstgPriority || snbExclude) return STG_E_INVALIDFUNCTION;
     HRESULT hr = CheckRootMode(grfMode, false);
     if (FAILED(hr)) return hr;
     std::unique_ptr<Backing> backing;
-    hr = OpenFileBacking(pwcsName, grfMode & ~STGM_CREATE, false, &backing);
+    hr = OpenFileBacking(pwcsName, grfMode, false, &backing);
     if (FAILED(hr)) return hr;
     return OpenDocument(std::move(backing), grfMode, false, ppstgOpen);
   });
 }
 
-HRESULT StgCreateDocfileOnILockBytes(ILockBytes* plkbyt, DWORD grfMode, DWORD, IStorage** ppstgOpen) {
+HRESULT StgCreateDocfileOnILockBytes(ILockBytes* plkbyt, DWORD grfMode, DWORD reserved, IStorage** ppstgOpen) {
   return Guarded(ppstgOpen, [&]() -> HRESULT {
     if (!plkbyt) return STG_E_INVALIDPOINTER;
+    if (reserved) return STG_E_INVALIDPARAMETER;
     HRESULT hr = CheckRootMode(grfMode, true);
     if (FAILED(hr)) return hr;
     if (!(grfMode & STGM_CREATE)) {
@@ -100,10 +107,11 @@ HRESULT StgCreateDocfileOnILockBytes(ILockBytes* plkbyt, DWORD grfMode, DWORD, I
   });
 }
 
-HRESULT StgOpenStorageOnILockBytes(ILockBytes* plkbyt, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude, DWORD,
-                                   IStorage** ppstgOpen) {
+HRESULT StgOpenStorageOnILockBytes(ILockBytes* plkbyt, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude,
+                                   DWORD reserved, IStorage** ppstgOpen) {
   return Guarded(ppstgOpen, [&]() -> HRESULT {
     if (!plkbyt) return STG_E_INVALIDPOINTER;
+    if (reserved) return STG_E_INVALIDPARAMETER;
     if (pstgPriority || snbExclude) return STG_E_INVALIDFUNCTION;
     const HRESULT hr = CheckRootMode(grfMode, false);
     if (FAILED(hr)) return hr;

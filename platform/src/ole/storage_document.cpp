@@ -10,6 +10,7 @@
 #include <win/kernel.h>
 
 #include "kx2/CompoundFileCommit.h"
+#include "ole/cfb_format.h"
 
 namespace kx2::cfb {
 namespace {
@@ -100,6 +101,20 @@ class FileBacking : public Backing {
     out->resize(done);
     return S_OK;
   }
+
+  HRESULT ReadAt(uint64_t offset, size_t count, std::vector<uint8_t>* out) override {
+    out->assign(count, 0);
+    LARGE_INTEGER start;
+    start.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD got = 0;
+    if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) ||
+        !ReadFile(file_, out->data(), static_cast<DWORD>(out->size()), &got, nullptr))
+      return LastStorageError();
+    out->resize(got);
+    return S_OK;
+  }
+
+  void ForgetLayout() override { written_ = false; }
 
   HRESULT LiveSectors(SectorSpan* span) override {
     LARGE_INTEGER size;
@@ -246,6 +261,16 @@ class LockBytesBacking : public Backing {
     return S_OK;
   }
 
+  HRESULT ReadAt(uint64_t offset, size_t count, std::vector<uint8_t>* out) override {
+    out->assign(count, 0);
+    ULONG got = 0;
+    ULARGE_INTEGER at;
+    at.QuadPart = offset;
+    const HRESULT hr = lockBytes_->ReadAt(at, out->data(), static_cast<ULONG>(out->size()), &got);
+    out->resize(SUCCEEDED(hr) ? got : 0);
+    return hr;
+  }
+
   // A byte array lives and dies with this process: a commit replaces it in place.
   HRESULT LiveSectors(SectorSpan* span) override {
     *span = SectorSpan();
@@ -333,12 +358,27 @@ HRESULT OpenTemporaryBacking(DWORD mode, std::unique_ptr<Backing>* out) {
 }
 
 Document::Document(std::unique_ptr<Backing> backing, std::shared_ptr<Entry> root, DWORD mode)
-    : backing_(std::move(backing)), root_(std::move(root)), mode_(mode), writable_(CanWrite(mode)) {}
+    : backing_(std::move(backing)), root_(std::move(root)), mode_(mode), writable_(CanWrite(mode)) {
+  Fingerprint(&seen_);
+  if (Transacted()) committed_ = DeepCopy(*root_, nullptr);
+}
 
 Document::~Document() {
   // The last object went: in direct mode what was written since the last save reaches the
   // file now.
   if (dirty_ && writable_ && !Transacted()) Save();
+}
+
+HRESULT Document::Fingerprint(std::vector<uint8_t>* out) {
+  HRESULT hr = backing_->ReadAt(0, kHeaderSize, out);
+  if (FAILED(hr) || !HasSignature(out->data(), out->size())) return hr;
+  const uint16_t shift = LoadLe16(out->data() + kOffSectorShift);
+  if (shift != 9 && shift != 12) return S_OK;
+  const uint64_t sector = uint64_t{1} << shift;
+  std::vector<uint8_t> rootEntry;
+  hr = backing_->ReadAt(sector + LoadLe32(out->data() + kOffFirstDirectorySector) * sector, kEntrySize, &rootEntry);
+  out->insert(out->end(), rootEntry.begin(), rootEntry.end());
+  return hr;
 }
 
 HRESULT Document::WriteFrom(uint32_t first) {
@@ -349,11 +389,26 @@ HRESULT Document::WriteFrom(uint32_t first) {
   return hr;
 }
 
-HRESULT Document::Save() {
+HRESULT Document::Save(DWORD flags) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (!writable_) return STG_E_ACCESSDENIED;
+  std::vector<uint8_t> current;
+  HRESULT hr = Fingerprint(&current);
+  if (FAILED(hr)) return hr;
+  if (current != seen_) {
+    // Another opener committed: this one's changes would overwrite that commit.
+    if (flags & STGC_ONLYIFCURRENT) return STG_E_NOTCURRENT;
+    backing_->ForgetLayout();
+  }
+  // Every commit moves the root's time on, so that no two commits look alike.
+  const uint64_t last =
+      current.size() >= kHeaderSize + kEntrySize ? LoadLe64(current.data() + kHeaderSize + kEntModified) : 0;
+  FILETIME now = {};
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t stamp = std::max((uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime), last + 1);
+  root_->modified = FILETIME{static_cast<DWORD>(stamp), static_cast<DWORD>(stamp >> 32)};
   SectorSpan live;
-  HRESULT hr = backing_->LiveSectors(&live);
+  hr = backing_->LiveSectors(&live);
   if (FAILED(hr)) return hr;
   // In front of the live document when the new one fits there (the file is then cut after
   // it), else after it.
@@ -379,21 +434,17 @@ HRESULT Document::Save() {
   // The new document is in force whatever follows: a clearing that fails is retried by
   // the next commit (the backing keeps what is still to clear), and this one stands.
   backing_->ClearFreeSectors();
+  Fingerprint(&seen_);
   dirty_ = false;
+  if (Transacted()) committed_ = DeepCopy(*root_, nullptr);
   return S_OK;
 }
 
 HRESULT Document::Revert() {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (!Transacted()) return S_OK;
-  std::vector<uint8_t> bytes;
-  HRESULT hr = backing_->ReadAll(&bytes);
-  if (FAILED(hr)) return hr;
-  std::shared_ptr<Entry> fresh;
-  UsedBytes used;
-  hr = Parse(bytes.data(), bytes.size(), &fresh, &used);
-  if (FAILED(hr)) return hr;
-  backing_->ReadImageLies(used);
+  // This opener's own last commit, not the file: another opener may have committed since.
+  std::shared_ptr<Entry> fresh = DeepCopy(*committed_, nullptr);
   MarkRemoved(*root_);
   root_ = std::move(fresh);
   dirty_ = false;
@@ -402,10 +453,19 @@ HRESULT Document::Revert() {
 
 void Document::RootReleased() {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  if (dirty_ && writable_ && !Transacted()) Save();
+  if (Transacted()) {
+    // What was not committed is dropped, and objects still open say so.
+    MarkRemoved(*root_);
+    return;
+  }
+  if (dirty_ && writable_) Save();
 }
 
 HRESULT CheckMode(DWORD mode) {
+  constexpr DWORD kDefinedBits = 0x3 | 0x70 | STGM_CREATE | STGM_TRANSACTED | STGM_CONVERT | STGM_PRIORITY |
+                                 STGM_NOSCRATCH | STGM_NOSNAPSHOT | STGM_DIRECT_SWMR | STGM_DELETEONRELEASE |
+                                 STGM_SIMPLE;
+  if (mode & ~kDefinedBits) return STG_E_INVALIDFLAG;
   if ((mode & 3) == 3) return STG_E_INVALIDFLAG;
   if ((mode & 0x70) > STGM_SHARE_DENY_NONE) return STG_E_INVALIDFLAG;
   return S_OK;

@@ -1,9 +1,11 @@
 // Private: one open compound file, shared by the storage and stream objects opened on it.
 //
-// The document lives as long as any object does: streams stay usable after the root is
-// released. It writes itself back (whole) when the root commits, and in direct mode also
-// when the root is released and when the last object goes, so that direct writes reach
-// the file without a Commit. In transacted mode what was not committed is dropped.
+// The document lives as long as any object does. In direct mode streams stay usable after
+// the root is released, and the document writes itself back when the root commits, when
+// the root is released and when the last object goes, so that direct writes reach the file
+// without a Commit. In transacted mode what was not committed is dropped: releasing the
+// root reverts every object still open under it (they answer STG_E_REVERTED), so that a
+// caller learns that writes made after it went were not kept.
 #pragma once
 
 #include <memory>
@@ -45,6 +47,10 @@ class Backing {
  public:
   virtual ~Backing() = default;
   virtual HRESULT ReadAll(std::vector<uint8_t>* out) = 0;
+  // `count` bytes from `offset` (fewer at the end of the backing).
+  virtual HRESULT ReadAt(uint64_t offset, size_t count, std::vector<uint8_t>* out) = 0;
+  // Another writer changed the backing: where its sectors lie is no longer known.
+  virtual void ForgetLayout() {}
   // The sectors of the document now in the backing, which a commit must leave alone until
   // its header is written; empty where nothing need survive a failed commit.
   virtual HRESULT LiveSectors(SectorSpan* span) = 0;
@@ -81,9 +87,11 @@ class Document {
   std::u16string Name() const { return backing_->Name(); }
   void Touch() { dirty_ = true; }
 
-  // Writes the tree to the backing.
-  HRESULT Save();
-  // Transacted: reads the last saved state back (objects on the old tree are reverted).
+  // Writes the tree to the backing. With STGC_ONLYIFCURRENT it refuses (STG_E_NOTCURRENT)
+  // when another opener committed since this one opened or last committed.
+  HRESULT Save(DWORD flags = STGC_DEFAULT);
+  // Transacted: back to what this opener last committed (or opened); objects on the old
+  // tree are reverted.
   HRESULT Revert();
   // The root object went: direct mode writes what changed.
   void RootReleased();
@@ -91,6 +99,9 @@ class Document {
  private:
   // Writes the tree as an image whose sectors begin at `first`.
   HRESULT WriteFrom(uint32_t first);
+  // What tells one commit from another: the header and the root's directory entry, whose
+  // time every commit moves on.
+  HRESULT Fingerprint(std::vector<uint8_t>* out);
 
   std::recursive_mutex mutex_;
   std::unique_ptr<Backing> backing_;
@@ -98,6 +109,10 @@ class Document {
   DWORD mode_;
   bool writable_;
   bool dirty_ = false;
+  // The fingerprint as this opener last saw or wrote it: another opener's commit changes it.
+  std::vector<uint8_t> seen_;
+  // Transacted: the tree as last committed, what Revert returns to.
+  std::shared_ptr<Entry> committed_;
 };
 
 // Tells the test hook (kx2/CompoundFileCommit.h) that a commit reached a step.

@@ -107,7 +107,7 @@ class StreamObject final : public kx2::ComObject<IStream> {
   HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     Guard guard(document_->Mutex());
     if (pcbRead) *pcbRead = 0;
-    if (entry_->removed) return STG_E_REVERTED;
+    if (IsGone(*entry_)) return STG_E_REVERTED;
     if (!pv && cb) return STG_E_INVALIDPOINTER;
     if (!CanRead(mode_)) return STG_E_ACCESSDENIED;
     const auto& data = entry_->data;
@@ -122,7 +122,7 @@ class StreamObject final : public kx2::ComObject<IStream> {
   HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
     Guard guard(document_->Mutex());
     if (pcbWritten) *pcbWritten = 0;
-    if (entry_->removed) return STG_E_REVERTED;
+    if (IsGone(*entry_)) return STG_E_REVERTED;
     if (!pv && cb) return STG_E_INVALIDPOINTER;
     if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
     if (cb == 0) return S_OK;
@@ -143,7 +143,7 @@ class StreamObject final : public kx2::ComObject<IStream> {
 
   HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
     Guard guard(document_->Mutex());
-    if (entry_->removed) return STG_E_REVERTED;
+    if (IsGone(*entry_)) return STG_E_REVERTED;
     int64_t base;
     switch (origin) {
       case STREAM_SEEK_SET:
@@ -167,7 +167,7 @@ class StreamObject final : public kx2::ComObject<IStream> {
 
   HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override {
     Guard guard(document_->Mutex());
-    if (entry_->removed) return STG_E_REVERTED;
+    if (IsGone(*entry_)) return STG_E_REVERTED;
     if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
     if (size.QuadPart > kMaxStreamSize) return STG_E_MEDIUMFULL;
     try {
@@ -202,7 +202,7 @@ class StreamObject final : public kx2::ComObject<IStream> {
 
   HRESULT STDMETHODCALLTYPE Commit(DWORD) override {
     Guard guard(document_->Mutex());
-    return entry_->removed ? STG_E_REVERTED : S_OK;
+    return IsGone(*entry_) ? STG_E_REVERTED : S_OK;
   }
   HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
@@ -213,7 +213,7 @@ class StreamObject final : public kx2::ComObject<IStream> {
   HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override {
     Guard guard(document_->Mutex());
     if (!stat) return STG_E_INVALIDPOINTER;
-    if (entry_->removed) return STG_E_REVERTED;
+    if (IsGone(*entry_)) return STG_E_REVERTED;
     HRESULT hr = S_OK;
     FillStat(*entry_, mode_, entry_->name, stat, flags, &hr);
     return hr;
@@ -223,7 +223,7 @@ class StreamObject final : public kx2::ComObject<IStream> {
     Guard guard(document_->Mutex());
     if (!out) return STG_E_INVALIDPOINTER;
     *out = nullptr;
-    if (entry_->removed) return STG_E_REVERTED;
+    if (IsGone(*entry_)) return STG_E_REVERTED;
     *out = NewStream(document_, entry_, mode_, position_, false);
     return *out ? S_OK : STG_E_INSUFFICIENTMEMORY;
   }
@@ -241,14 +241,23 @@ class StreamObject final : public kx2::ComObject<IStream> {
 class StorageObject final : public kx2::ComObject<IStorage> {
  public:
   StorageObject(std::shared_ptr<Document> document, std::shared_ptr<Entry> entry, DWORD mode)
-      : document_(std::move(document)), entry_(std::move(entry)), mode_(mode) {}
+      : document_(std::move(document)), entry_(std::move(entry)), mode_(mode) {
+    if (Element()) ++Element()->openCount;
+  }
   ~StorageObject() override {
-    if (!entry_) document_->RootReleased();
+    if (!entry_) {
+      document_->RootReleased();
+      return;
+    }
+    Guard guard(document_->Mutex());
+    --Element()->openCount;
   }
 
-  HRESULT STDMETHODCALLTYPE CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD, IStream** out) override {
+  HRESULT STDMETHODCALLTYPE CreateStream(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2,
+                                         IStream** out) override {
     if (!out) return STG_E_INVALIDPOINTER;
     *out = nullptr;
+    if (reserved1 || reserved2) return STG_E_INVALIDPARAMETER;
     Guard guard(document_->Mutex());
     HRESULT hr = CheckChildMode(mode, true, true);
     if (FAILED(hr)) return hr;
@@ -259,23 +268,28 @@ class StorageObject final : public kx2::ComObject<IStorage> {
     return *out ? S_OK : STG_E_INSUFFICIENTMEMORY;
   }
 
-  HRESULT STDMETHODCALLTYPE OpenStream(const OLECHAR* name, void*, DWORD mode, DWORD, IStream** out) override {
+  HRESULT STDMETHODCALLTYPE OpenStream(const OLECHAR* name, void* reserved1, DWORD mode, DWORD reserved2,
+                                       IStream** out) override {
     if (!out) return STG_E_INVALIDPOINTER;
     *out = nullptr;
+    if (reserved1 || reserved2) return STG_E_INVALIDPARAMETER;
     Guard guard(document_->Mutex());
     HRESULT hr = CheckChildMode(mode, true, false);
     if (FAILED(hr)) return hr;
     std::shared_ptr<Entry> entry;
     hr = FindChild(name, kTypeStream, &entry);
     if (FAILED(hr)) return hr;
+    if (CanWrite(mode) && !Mutable()) return STG_E_INVALIDFLAG;
     if (entry->openCount > 0) return STG_E_ACCESSDENIED;  // opened once at a time
     *out = NewStream(document_, entry, mode, 0, true);
     return *out ? S_OK : STG_E_INSUFFICIENTMEMORY;
   }
 
-  HRESULT STDMETHODCALLTYPE CreateStorage(const OLECHAR* name, DWORD mode, DWORD, DWORD, IStorage** out) override {
+  HRESULT STDMETHODCALLTYPE CreateStorage(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2,
+                                          IStorage** out) override {
     if (!out) return STG_E_INVALIDPOINTER;
     *out = nullptr;
+    if (reserved1 || reserved2) return STG_E_INVALIDPARAMETER;
     Guard guard(document_->Mutex());
     HRESULT hr = CheckChildMode(mode, false, true);
     if (FAILED(hr)) return hr;
@@ -283,14 +297,14 @@ class StorageObject final : public kx2::ComObject<IStorage> {
     std::shared_ptr<Entry> entry;
     hr = MakeChild(name, kTypeStorage, mode, &entry);
     if (FAILED(hr)) return hr;
-    *out = NewStorage(document_, entry, mode);
-    return *out ? S_OK : STG_E_INSUFFICIENTMEMORY;
+    return OpenChildStorage(entry, mode, out);
   }
 
-  HRESULT STDMETHODCALLTYPE OpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB exclude, DWORD,
-                                        IStorage** out) override {
+  HRESULT STDMETHODCALLTYPE OpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB exclude,
+                                        DWORD reserved, IStorage** out) override {
     if (!out) return STG_E_INVALIDPOINTER;
     *out = nullptr;
+    if (reserved) return STG_E_INVALIDPARAMETER;
     if (priority || exclude) return STG_E_INVALIDFUNCTION;
     Guard guard(document_->Mutex());
     HRESULT hr = CheckChildMode(mode, false, false);
@@ -298,8 +312,9 @@ class StorageObject final : public kx2::ComObject<IStorage> {
     std::shared_ptr<Entry> entry;
     hr = FindChild(name, kTypeStorage, &entry);
     if (FAILED(hr)) return hr;
-    *out = NewStorage(document_, entry, mode);
-    return *out ? S_OK : STG_E_INSUFFICIENTMEMORY;
+    if (CanWrite(mode) && !Mutable()) return STG_E_INVALIDFLAG;
+    if (entry->openCount > 0) return STG_E_ACCESSDENIED;  // opened once at a time
+    return OpenChildStorage(entry, mode, out);
   }
 
   HRESULT STDMETHODCALLTYPE CopyTo(DWORD ciidExclude, const IID* rgiidExclude, SNB snbExclude,
@@ -339,7 +354,7 @@ class StorageObject final : public kx2::ComObject<IStorage> {
     if (Removed()) return STG_E_REVERTED;
     std::shared_ptr<Entry> entry = Node()->Find(NameView(name));
     if (!entry) return STG_E_FILENOTFOUND;
-    if (flags == STGMOVE_MOVE && !CanWrite(mode_)) return STG_E_ACCESSDENIED;
+    if (flags == STGMOVE_MOVE && !Mutable()) return STG_E_ACCESSDENIED;
     if (auto* own = dynamic_cast<StorageObject*>(target)) {
       for (const Entry* e = own->Node(); e; e = e->parent)
         if (e == entry.get()) return STG_E_ACCESSDENIED;
@@ -349,18 +364,31 @@ class StorageObject final : public kx2::ComObject<IStorage> {
     return flags == STGMOVE_MOVE ? DestroyElement(name) : S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE Commit(DWORD) override {
+  HRESULT STDMETHODCALLTYPE Commit(DWORD flags) override {
     Guard guard(document_->Mutex());
     if (Removed()) return STG_E_REVERTED;
-    // Children write through to the root's tree; only the root reaches the file.
-    if (entry_ || !document_->Writable()) return S_OK;
-    return document_->Save();
+    if (entry_) {
+      // Direct children write through to their parent's tree; a transacted one hands its
+      // copy to the parent now, when it may write.
+      if (!entry_->snapshotOf) return S_OK;
+      if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
+      ReplaceContent(*entry_->snapshotOf, *entry_);
+      document_->Touch();
+      return S_OK;
+    }
+    // Only the root reaches the file; a read-only transacted root kept its changes to itself.
+    if (!document_->Writable()) return document_->Transacted() ? STG_E_ACCESSDENIED : S_OK;
+    return document_->Save(flags);
   }
 
   HRESULT STDMETHODCALLTYPE Revert() override {
     Guard guard(document_->Mutex());
     if (Removed()) return STG_E_REVERTED;
-    return entry_ ? S_OK : document_->Revert();
+    if (!entry_) return document_->Revert();
+    // A transacted child goes back to what its parent holds; objects opened under it since
+    // are reverted.
+    if (entry_->snapshotOf) ReplaceContent(*entry_, *entry_->snapshotOf);
+    return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** out) override {
@@ -394,7 +422,7 @@ class StorageObject final : public kx2::ComObject<IStorage> {
     if (!name) return STG_E_INVALIDPOINTER;
     Guard guard(document_->Mutex());
     if (Removed()) return STG_E_REVERTED;
-    if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
+    if (!Mutable()) return STG_E_ACCESSDENIED;
     auto& children = Node()->children;
     auto it = std::find_if(children.begin(), children.end(),
                            [&](const auto& c) { return CompareNames(c->name, NameView(name)) == 0; });
@@ -410,10 +438,11 @@ class StorageObject final : public kx2::ComObject<IStorage> {
     if (!oldName || !newName) return STG_E_INVALIDPOINTER;
     Guard guard(document_->Mutex());
     if (Removed()) return STG_E_REVERTED;
-    if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
+    if (!Mutable()) return STG_E_ACCESSDENIED;
     if (!IsValidName(NameView(newName))) return STG_E_INVALIDNAME;
     std::shared_ptr<Entry> entry = Node()->Find(NameView(oldName));
     if (!entry) return STG_E_FILENOTFOUND;
+    if (entry->IsStorage() && entry->openCount > 0) return STG_E_ACCESSDENIED;  // renamed while open
     std::shared_ptr<Entry> clash = Node()->Find(NameView(newName));
     if (clash && clash != entry) return STG_E_FILEALREADYEXISTS;
     entry->name = newName;
@@ -425,7 +454,7 @@ class StorageObject final : public kx2::ComObject<IStorage> {
                                             const FILETIME* modified) override {
     Guard guard(document_->Mutex());
     if (Removed()) return STG_E_REVERTED;
-    if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
+    if (!Mutable()) return STG_E_ACCESSDENIED;
     Entry* entry = Node();
     std::shared_ptr<Entry> child;
     if (name) {
@@ -442,7 +471,7 @@ class StorageObject final : public kx2::ComObject<IStorage> {
   HRESULT STDMETHODCALLTYPE SetClass(REFCLSID clsid) override {
     Guard guard(document_->Mutex());
     if (Removed()) return STG_E_REVERTED;
-    if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
+    if (!Mutable()) return STG_E_ACCESSDENIED;
     Node()->clsid = clsid;
     document_->Touch();
     return S_OK;
@@ -451,7 +480,7 @@ class StorageObject final : public kx2::ComObject<IStorage> {
   HRESULT STDMETHODCALLTYPE SetStateBits(DWORD bits, DWORD mask) override {
     Guard guard(document_->Mutex());
     if (Removed()) return STG_E_REVERTED;
-    if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
+    if (!Mutable()) return STG_E_ACCESSDENIED;
     Node()->stateBits = (Node()->stateBits & ~mask) | (bits & mask);
     document_->Touch();
     return S_OK;
@@ -469,7 +498,26 @@ class StorageObject final : public kx2::ComObject<IStorage> {
   Entry* Node() const { return entry_ ? entry_.get() : document_->Root().get(); }
 
  private:
-  bool Removed() const { return entry_ && entry_->removed; }
+  bool Removed() const { return entry_ && IsGone(*entry_); }
+  // A transacted storage takes changes into its copy even when it may not commit them.
+  bool Mutable() const { return CanWrite(mode_) || (mode_ & STGM_TRANSACTED); }
+  // The element this object was opened on, in its parent's tree (null for the root).
+  Entry* Element() const { return !entry_ ? nullptr : entry_->snapshotOf ? entry_->snapshotOf.get() : entry_.get(); }
+
+  // An object on a child storage; a transacted one works on a copy of it.
+  HRESULT OpenChildStorage(const std::shared_ptr<Entry>& element, DWORD mode, IStorage** out) {
+    std::shared_ptr<Entry> node = element;
+    if (mode & STGM_TRANSACTED) {
+      try {
+        node = DeepCopy(*element, nullptr);
+      } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+      }
+      node->snapshotOf = element;
+    }
+    *out = NewStorage(document_, std::move(node), mode);
+    return *out ? S_OK : STG_E_INSUFFICIENTMEMORY;
+  }
 
   void Changed() {
     Node()->modified = Now();
@@ -484,7 +532,6 @@ class StorageObject final : public kx2::ComObject<IStorage> {
     if ((mode & 0x70) != STGM_SHARE_EXCLUSIVE) return STG_E_INVALIDFLAG;
     if (mode & STGM_DELETEONRELEASE) return STG_E_INVALIDFUNCTION;
     if (stream && (mode & STGM_TRANSACTED)) return STG_E_INVALIDFUNCTION;
-    if ((create || CanWrite(mode)) && !CanWrite(mode_)) return STG_E_ACCESSDENIED;
     if (create && !CanWrite(mode)) return STG_E_INVALIDFLAG;
     return S_OK;
   }
@@ -499,16 +546,16 @@ class StorageObject final : public kx2::ComObject<IStorage> {
   }
 
   // A new element; with STGM_CREATE it replaces one of the same name.
+  // Existence is told before access: a read-only storage says STG_E_FILEALREADYEXISTS for
+  // a name it holds, STG_E_ACCESSDENIED for a new one.
   HRESULT MakeChild(const OLECHAR* name, uint8_t type, DWORD mode, std::shared_ptr<Entry>* out) {
-    if (!name) return STG_E_INVALIDPOINTER;
-    if (!IsValidName(NameView(name))) return STG_E_INVALIDNAME;
+    if (!name || !IsValidName(NameView(name))) return STG_E_INVALIDNAME;
     auto& children = Node()->children;
     auto it = std::find_if(children.begin(), children.end(),
                            [&](const auto& c) { return CompareNames(c->name, NameView(name)) == 0; });
-    if (it != children.end()) {
-      if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
-      if ((*it)->openCount > 0) return STG_E_ACCESSDENIED;
-    }
+    // An object still open on the element replaced answers STG_E_REVERTED from then on.
+    if (it != children.end() && !(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+    if (!Mutable()) return STG_E_ACCESSDENIED;
     try {
       auto entry = std::make_shared<Entry>();
       entry->name = name;
