@@ -200,12 +200,12 @@ TEST_F(OleCommitKill, KillsInsideAGrowingCommitLeaveOneWholeState) { RunRounds(S
 
 TEST_F(OleCommitKill, KillsInsideAShrinkingCommitLeaveOneWholeState) { RunRounds(Large(), Small()); }
 
-// A commit of a document as large as the live one cannot lie in front of it: it compacts
-// (the image after the live one, then at the front), and a kill at any of its steps
-// leaves one whole state too.
+// Compaction waits until more than half of the file is free: a commit that frees most of
+// the document then moves what is left to the front (a second header), and a kill at any
+// of its steps leaves one whole state too.
 TEST_F(OleCommitKill, KillsInsideACompactingCommitLeaveOneWholeState) {
   State other = Large();
-  other["Big"] = Pattern(2600000, 21);
+  other.erase("Big");
   other["Other"] = Pattern(70000, 23);
   EXPECT_GT(RunRounds(Large(), other), 0) << "no commit compacted the file";
 }

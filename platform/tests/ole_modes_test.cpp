@@ -113,8 +113,8 @@ TEST_F(OleModes, RootFlagsAndArguments) {
   });
   EXPECT_EQ(root.get(), nullptr);
   // A transacted writer may share the file.
-  EXPECT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE,
-                           nullptr, 0, root.put()),
+  EXPECT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, nullptr,
+                           0, root.put()),
             S_OK);
 }
 

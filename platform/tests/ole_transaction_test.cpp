@@ -50,7 +50,8 @@ class OleTransaction : public TempDrive {
 
   std::string OnDisk(const char16_t* name) {
     kx2::Ref<IStorage> root;
-    EXPECT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_NONE, nullptr, 0, root.put()),
+    EXPECT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_NONE, nullptr, 0,
+                             root.put()),
               S_OK);
     return root ? Text(ReadStream(root.get(), name)) : std::string();
   }

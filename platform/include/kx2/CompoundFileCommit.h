@@ -1,11 +1,12 @@
 // Test seam: the steps of a compound-file commit to a file.
 //
-// A commit writes the new image's sectors where the previous image does not lie, flushes
+// A commit writes the sectors that changed where the previous image does not lie, flushes
 // them, then writes the header that names them and flushes again; only then is the file
-// trimmed. A process that dies at any step leaves the previous document or the new one,
-// whole. A commit that compacts the file goes through these steps twice (the image after
-// the live one, then at the front); the sectors a commit frees are zeroed after the last
-// trim. Tests stop a child process at a chosen step through this hook.
+// trimmed and are the sectors it freed zeroed. A process that dies at any step leaves the
+// previous document or the new one, whole. A commit after which more than half of the file
+// is free compacts it, going through these steps a second time (the sectors past the
+// image's size moved into the free ones in front). Tests stop a child process at a chosen
+// step through this hook.
 #pragma once
 
 #include "win/types.h"

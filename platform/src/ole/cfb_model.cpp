@@ -42,6 +42,8 @@ std::shared_ptr<Entry> DeepCopy(const Entry& entry, Entry* parent) {
   copy->created = entry.created;
   copy->modified = entry.modified;
   copy->data = entry.data;
+  copy->sectors = entry.sectors;
+  copy->cleanBytes = entry.cleanBytes;
   copy->parent = parent;
   copy->children.reserve(entry.children.size());
   for (const auto& child : entry.children) copy->children.push_back(DeepCopy(*child, copy.get()));

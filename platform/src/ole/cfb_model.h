@@ -1,8 +1,10 @@
 // Private: the in-memory form of a compound file, and its conversion from and to the
 // file format (versions 3 and 4 read, version 3 written).
 //
-// A document is read whole into this tree when it is opened, worked on in memory, and
-// written whole when it is committed. Reading checks every structure of the file: a
+// A document is read whole into this tree when it is opened and worked on in memory. A
+// commit writes what changed: each stream remembers where its sectors lie and how much of
+// its start is unchanged, and the document where its FAT, directory and mini stream lie
+// (Layout). Reading checks every structure of the file: a
 // chain that loops, crosses another or leaves the file, a directory tree that loops, a
 // size its chain cannot hold, are all STG_E_DOCFILECORRUPT, never a crash or a loop.
 #pragma once
@@ -44,6 +46,12 @@ struct Entry {
   // A transacted storage works on a copy of its element: the copy's top names the element
   // its commits go to (the copy itself has no parent).
   std::shared_ptr<Entry> snapshotOf;
+  // A stream of kMiniStreamCutoff bytes or more: the sectors its data lies in as last
+  // committed (or read), and how many of its first bytes are unchanged since.
+  std::vector<uint32_t> sectors;
+  uint64_t cleanBytes = 0;
+
+  void Dirty(uint64_t from) { cleanBytes = from < cleanBytes ? from : cleanBytes; }
 
   bool IsStorage() const { return type == kTypeStorage || type == kTypeRoot; }
   // The child of that name (compared as the file format orders names), or null.
@@ -69,25 +77,42 @@ bool IsValidName(std::u16string_view name);
 // True when the bytes begin with the compound-file signature.
 bool HasSignature(const uint8_t* bytes, size_t size);
 
+// Where the parts of a version 3 document lie in its file (sectors numbered after the
+// 512-byte header). Unknown for a file this process did not read or write last (version 4,
+// or another opener committed since): then every sector of the file counts as in use.
+struct Layout {
+  bool known = false;
+  std::vector<uint32_t> fat;  // the whole FAT
+  std::vector<uint32_t> directory, miniFat, miniStream;
+  std::vector<uint8_t> directoryBytes, miniFatBytes, miniStreamBytes;  // as written there
+};
+
 // Reads a whole file. S_OK with the root; STG_E_FILEALREADYEXISTS when the bytes are not a
 // compound file; STG_E_INVALIDHEADER or STG_E_DOCFILECORRUPT when they are damaged;
-// STG_E_INSUFFICIENTMEMORY when memory runs out.
-HRESULT Parse(const uint8_t* bytes, size_t size, std::shared_ptr<Entry>* root);
-// Byte offsets in a file: [from, to); empty when from == to.
-struct UsedBytes {
-  uint64_t from = 0;
-  uint64_t to = 0;
-};
-// The same, and the bytes the sectors of the document lie in (the header excluded).
-HRESULT Parse(const uint8_t* bytes, size_t size, std::shared_ptr<Entry>* root, UsedBytes* used);
+// STG_E_INSUFFICIENTMEMORY when memory runs out. The layout is filled for version 3 files.
+HRESULT Parse(const uint8_t* bytes, size_t size, std::shared_ptr<Entry>* root, Layout* layout);
 
-// Writes the tree as a version 3 file.
-HRESULT Serialize(const Entry& root, std::vector<uint8_t>* out);
-// Writes the tree as a version 3 file whose sectors begin at firstSector (those before it
-// are free): *out is the 512-byte header followed by sectors firstSector .. *endSector - 1.
-HRESULT SerializeFrom(const Entry& root, uint32_t firstSector, std::vector<uint8_t>* out, uint32_t* endSector);
-// Only the *endSector that SerializeFrom would give.
-HRESULT MeasureFrom(const Entry& root, uint32_t firstSector, uint32_t* endSector);
+// What one commit writes, copy on write: sectors the document in the file still uses are
+// never written; the new image takes free sectors (then sectors past the end), and shares
+// the unchanged ones with the previous image.
+struct CommitPlan {
+  std::vector<uint8_t> header;  // 512 bytes, written last
+  struct Run {
+    uint32_t first;
+    std::vector<uint8_t> bytes;  // whole sectors
+  };
+  std::vector<Run> writes;                                       // before the header
+  std::vector<std::pair<uint32_t, uint32_t>> freed;              // [first, end): zeroed after it
+  uint32_t endSector = 0;                                        // the file ends after these
+  uint32_t freeSectors = 0;                                      // free sectors before endSector
+  Layout layout;                                                 // in force once the header is in
+  std::vector<std::pair<Entry*, std::vector<uint32_t>>> chains;  // large streams' sectors
+};
+// Lays out a commit of the tree over the live layout. `fileSectors` is the file's length in
+// sectors (what an unknown layout may use); sectors at keepBelow or later are moved.
+HRESULT PlanCommit(Entry& root, const Layout& live, uint32_t fileSectors, uint32_t keepBelow, CommitPlan* plan);
+// After the plan's header is in the file: the streams remember where they now lie.
+void CommitDone(CommitPlan& plan);
 
 // A new, empty root.
 std::shared_ptr<Entry> NewRoot();

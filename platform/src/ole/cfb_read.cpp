@@ -57,17 +57,18 @@ class Reader {
     BuildTree(root);
   }
 
-  // The bytes from the first to the end of the last sector the document uses.
-  UsedBytes Used() const {
-    UsedBytes span;
-    size_t first = 0;
-    while (first < used_.size() && !used_[first]) ++first;
-    if (first == used_.size()) return span;
-    size_t last = used_.size() - 1;
-    while (!used_[last]) --last;
-    span.from = headerBytes_ + static_cast<uint64_t>(first) * sectorSize_;
-    span.to = headerBytes_ + static_cast<uint64_t>(last + 1) * sectorSize_;
-    return span;
+  // Where the parts lie; known only for the 512-byte sectors this process writes.
+  void TakeLayout(Layout* layout) {
+    *layout = Layout();
+    if (version_ != 3) return;
+    layout->known = true;
+    layout->fat = std::move(fat_);
+    layout->directory = std::move(directorySectors_);
+    layout->directoryBytes = std::move(directory_);
+    layout->miniFat = std::move(miniFatSectors_);
+    layout->miniFatBytes = std::move(miniFatBytes_);
+    layout->miniStream = std::move(miniStreamSectors_);
+    layout->miniStreamBytes = std::move(miniStream_);
   }
 
  private:
@@ -98,12 +99,13 @@ class Reader {
     return sectors;
   }
 
-  std::vector<uint8_t> ReadChain(uint32_t start, uint64_t bytes) {
+  std::vector<uint8_t> ReadChain(uint32_t start, uint64_t bytes, std::vector<uint32_t>* sectors) {
     const uint64_t count = (bytes + sectorSize_ - 1) / sectorSize_;
     if (count > sectorCount_) throw Corrupt();
     std::vector<uint8_t> data(count * sectorSize_);
     uint8_t* out = data.data();
-    for (uint32_t sector : Chain(start, count)) {
+    *sectors = Chain(start, count);
+    for (uint32_t sector : *sectors) {
       ReadSector(sector, out);
       out += sectorSize_;
     }
@@ -142,7 +144,8 @@ class Reader {
 
   void LoadDirectory() {
     const uint32_t first = LoadLe32(bytes_ + kOffFirstDirectorySector);
-    const std::vector<uint32_t> sectors = Chain(first, 0);
+    directorySectors_ = Chain(first, 0);
+    const std::vector<uint32_t>& sectors = directorySectors_;
     if (sectors.empty()) throw Corrupt();
     directory_.resize(sectors.size() * sectorSize_);
     for (size_t k = 0; k < sectors.size(); ++k) ReadSector(sectors[k], directory_.data() + k * sectorSize_);
@@ -161,16 +164,17 @@ class Reader {
     const uint8_t* root = EntryAt(0);
     const uint64_t size = EntrySize(root);
     if (size > static_cast<uint64_t>(sectorCount_) * sectorSize_) throw Corrupt();
-    if (size) miniStream_ = ReadChain(LoadLe32(root + kEntStart), size);
+    if (size) miniStream_ = ReadChain(LoadLe32(root + kEntStart), size, &miniStreamSectors_);
     miniUsed_.assign((miniStream_.size() + kMiniSectorSize - 1) / kMiniSectorSize, 0);
 
     const uint32_t miniFatSectors = LoadLe32(bytes_ + kOffMiniFatSectors);
     if (miniFatSectors == 0) return;
     if (miniFatSectors > sectorCount_) throw Corrupt();
-    const std::vector<uint32_t> sectors = Chain(LoadLe32(bytes_ + kOffFirstMiniFatSector), miniFatSectors);
+    miniFatSectors_ = Chain(LoadLe32(bytes_ + kOffFirstMiniFatSector), miniFatSectors);
     std::vector<uint8_t> sector(sectorSize_);
-    for (uint32_t s : sectors) {
+    for (uint32_t s : miniFatSectors_) {
       ReadSector(s, sector.data());
+      miniFatBytes_.insert(miniFatBytes_.end(), sector.begin(), sector.end());
       for (uint32_t i = 0; i < sectorSize_ / 4; ++i) miniFat_.push_back(LoadLe32(sector.data() + 4 * i));
     }
   }
@@ -214,7 +218,8 @@ class Reader {
       else if (size < kMiniStreamCutoff)
         entry->data = ReadMiniChain(LoadLe32(e + kEntStart), size);
       else
-        entry->data = ReadChain(LoadLe32(e + kEntStart), size);
+        entry->data = ReadChain(LoadLe32(e + kEntStart), size, &entry->sectors);
+      entry->cleanBytes = size;
     } else if (entry->type != kTypeStorage) {
       throw Corrupt();  // only storages and streams stand in a storage's tree
     }
@@ -286,6 +291,8 @@ class Reader {
   std::vector<uint8_t> visited_;
   std::vector<uint8_t> miniStream_;
   std::vector<uint32_t> miniFat_;
+  std::vector<uint32_t> directorySectors_, miniFatSectors_, miniStreamSectors_;
+  std::vector<uint8_t> miniFatBytes_;
   std::vector<uint8_t> miniUsed_;
 };
 
@@ -295,18 +302,13 @@ bool HasSignature(const uint8_t* bytes, size_t size) {
   return bytes && size >= kHeaderSize && std::memcmp(bytes, kSignature, sizeof(kSignature)) == 0;
 }
 
-HRESULT Parse(const uint8_t* bytes, size_t size, std::shared_ptr<Entry>* root) {
-  UsedBytes used;
-  return Parse(bytes, size, root, &used);
-}
-
-HRESULT Parse(const uint8_t* bytes, size_t size, std::shared_ptr<Entry>* root, UsedBytes* used) {
+HRESULT Parse(const uint8_t* bytes, size_t size, std::shared_ptr<Entry>* root, Layout* layout) {
   try {
     Reader reader(bytes, size);
     const HRESULT header = reader.ReadHeader();
     if (FAILED(header)) return header;
     reader.Load(root);
-    *used = reader.Used();
+    reader.TakeLayout(layout);
     return S_OK;
   } catch (const Corrupt&) {
     return STG_E_DOCFILECORRUPT;

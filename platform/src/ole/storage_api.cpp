@@ -27,18 +27,17 @@ HRESULT CheckRootMode(DWORD mode, bool create) {
 // Opens a document over its backing: a new, empty one, or the one the bytes hold.
 HRESULT OpenDocument(std::unique_ptr<Backing> backing, DWORD mode, bool create, IStorage** out) {
   std::shared_ptr<Entry> root;
+  Layout layout;
   if (create) {
     root = NewRoot();
   } else {
     std::vector<uint8_t> bytes;
-    HRESULT hr = backing->ReadAll(&bytes);
+    HRESULT hr = ReadWhole(*backing, &bytes);
     if (FAILED(hr)) return hr;
-    UsedBytes used;
-    hr = Parse(bytes.data(), bytes.size(), &root, &used);
+    hr = Parse(bytes.data(), bytes.size(), &root, &layout);
     if (FAILED(hr)) return hr;
-    backing->ReadImageLies(used);
   }
-  auto document = std::make_shared<Document>(std::move(backing), std::move(root), mode);
+  auto document = std::make_shared<Document>(std::move(backing), std::move(root), std::move(layout), mode);
   if (create) {
     // A new document is a valid, empty compound file from the start.
     const HRESULT hr = document->Save();

@@ -83,16 +83,19 @@ class FileBacking : public Backing {
     if (deleteOnRelease_) DeleteFileW(path_.c_str());
   }
 
-  HRESULT ReadAll(std::vector<uint8_t>* out) override {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file_, &size)) return LastStorageError();
-    if (size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > (uint64_t{1} << 40)) return STG_E_READFAULT;
-    out->resize(static_cast<size_t>(size.QuadPart));
-    LARGE_INTEGER start = {};
-    if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN)) return LastStorageError();
+  HRESULT Size(uint64_t* size) override {
+    LARGE_INTEGER bytes;
+    if (!GetFileSizeEx(file_, &bytes)) return LastStorageError();
+    *size = static_cast<uint64_t>(bytes.QuadPart);
+    return S_OK;
+  }
+
+  HRESULT ReadAt(uint64_t offset, size_t count, std::vector<uint8_t>* out) override {
+    out->resize(count);
+    if (!Seek(offset)) return LastStorageError();
     size_t done = 0;
-    while (done < out->size()) {
-      const DWORD want = static_cast<DWORD>(std::min<size_t>(out->size() - done, 1u << 30));
+    while (done < count) {
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
       DWORD got = 0;
       if (!ReadFile(file_, out->data() + done, want, &got, nullptr)) return LastStorageError();
       if (got == 0) break;
@@ -102,111 +105,8 @@ class FileBacking : public Backing {
     return S_OK;
   }
 
-  HRESULT ReadAt(uint64_t offset, size_t count, std::vector<uint8_t>* out) override {
-    out->assign(count, 0);
-    LARGE_INTEGER start;
-    start.QuadPart = static_cast<LONGLONG>(offset);
-    DWORD got = 0;
-    if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) ||
-        !ReadFile(file_, out->data(), static_cast<DWORD>(out->size()), &got, nullptr))
-      return LastStorageError();
-    out->resize(got);
-    return S_OK;
-  }
-
-  void ForgetLayout() override { written_ = false; }
-
-  HRESULT LiveSectors(SectorSpan* span) override {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file_, &size)) return LastStorageError();
-    if (written_ && static_cast<uint64_t>(size.QuadPart) == writtenSize_) {
-      *span = live_;
-    } else {
-      // A document this backing did not write (or one changed under it): every sector the
-      // file holds may be in use.
-      span->first = 0;
-      span->end = SectorsAfterHeader(static_cast<uint64_t>(size.QuadPart));
-    }
-    return S_OK;
-  }
-
-  void ReadImageLies(const UsedBytes& used) override {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file_, &size) || used.to <= used.from) return;
-    live_.first = static_cast<uint32_t>((used.from - kImageHeaderBytes) / kImageHeaderBytes);
-    live_.end = SectorsAfterHeader(used.to);
-    writtenSize_ = static_cast<uint64_t>(size.QuadPart);
-    written_ = true;
-  }
-
-  HRESULT WriteImage(const std::vector<uint8_t>& image, uint32_t firstSector) override {
-    if (image.size() < kImageHeaderBytes) return E_INVALIDARG;
-    const uint64_t sectorBytes = image.size() - kImageHeaderBytes;
-    HRESULT hr = WriteAt(kImageHeaderBytes + uint64_t{firstSector} * kImageHeaderBytes,
-                         image.data() + kImageHeaderBytes, sectorBytes, KX2_COMMIT_SECTORS_WRITTEN);
-    if (FAILED(hr)) return hr;
-    if (!FlushFileBuffers(file_)) return LastStorageError();
-    ReportCommitStep(KX2_COMMIT_SECTORS_FLUSHED);
-    hr = WriteAt(0, image.data(), kImageHeaderBytes, KX2_COMMIT_HEADER_WRITTEN);
-    if (FAILED(hr)) return hr;
-    if (!FlushFileBuffers(file_)) return LastStorageError();
-    ReportCommitStep(KX2_COMMIT_HEADER_FLUSHED);
-    // The new document is in force; what lies after it is free and goes.
-    const uint64_t end = kImageHeaderBytes + uint64_t{firstSector} * kImageHeaderBytes + sectorBytes;
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(end);
-    written_ = false;
-    if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) return LastStorageError();
-    ReportCommitStep(KX2_COMMIT_TRIMMED);
-    // The sectors in front of the image are free now: the previous image's among them, and
-    // all of them when nothing says they were cleared before.
-    if (firstSector == 0)
-      stale_ = SectorSpan();
-    else
-      stale_ =
-          SectorSpan{frontClear_ ? std::min(stale_.Empty() ? live_.first : stale_.first, live_.first) : 0, firstSector};
-    frontClear_ = stale_.Empty();
-    live_.first = firstSector;
-    live_.end = static_cast<uint32_t>(firstSector + sectorBytes / kImageHeaderBytes);
-    writtenSize_ = end;
-    written_ = true;
-    return S_OK;
-  }
-
-  HRESULT ClearFreeSectors() override {
-    if (stale_.Empty()) return S_OK;
-    const std::vector<uint8_t> zeros(kClearPiece, 0);
-    for (uint64_t at = stale_.first; at < stale_.end;) {
-      const uint64_t sectors = std::min<uint64_t>(stale_.end - at, kClearPiece / kImageHeaderBytes);
-      const HRESULT hr = WriteAt(kImageHeaderBytes + at * kImageHeaderBytes, zeros.data(), sectors * kImageHeaderBytes,
-                                 KX2_COMMIT_FREED_CLEARED);
-      if (FAILED(hr)) return hr;
-      at += sectors;
-    }
-    if (!FlushFileBuffers(file_)) return LastStorageError();
-    stale_ = SectorSpan();
-    frontClear_ = true;
-    return S_OK;
-  }
-
-  std::u16string Name() const override { return path_; }
-
- private:
-  // The header and every sector of the images this backing writes are 512 bytes.
-  static constexpr uint64_t kImageHeaderBytes = 512;
-
-  static uint32_t SectorsAfterHeader(uint64_t fileBytes) {
-    if (fileBytes <= kImageHeaderBytes) return 0;
-    const uint64_t sectors = (fileBytes - kImageHeaderBytes + kImageHeaderBytes - 1) / kImageHeaderBytes;
-    return static_cast<uint32_t>(std::min<uint64_t>(sectors, 0xFFFFFFFAu));
-  }
-
-  // Writes in pieces, telling the commit hook after each.
-  HRESULT WriteAt(uint64_t offset, const uint8_t* bytes, uint64_t count, int step) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return LastStorageError();
-    constexpr uint64_t kPiece = uint64_t{1} << 20;
+  HRESULT WriteAt(uint64_t offset, const uint8_t* bytes, uint64_t count, int step) override {
+    if (!Seek(offset)) return LastStorageError();
     uint64_t done = 0;
     while (done < count) {
       const DWORD want = static_cast<DWORD>(std::min(count - done, kPiece));
@@ -219,20 +119,33 @@ class FileBacking : public Backing {
     return S_OK;
   }
 
-  // Zeroes are written in pieces of this size.
-  static constexpr uint64_t kClearPiece = uint64_t{1} << 20;
+  HRESULT Flush(int step) override {
+    if (!FlushFileBuffers(file_)) return LastStorageError();
+    ReportCommitStep(step);
+    return S_OK;
+  }
+
+  HRESULT Truncate(uint64_t size) override {
+    if (!Seek(size) || !SetEndOfFile(file_)) return LastStorageError();
+    ReportCommitStep(KX2_COMMIT_TRIMMED);
+    return S_OK;
+  }
+
+  std::u16string Name() const override { return path_; }
+
+ private:
+  // Writes go in pieces of this size, the commit hook told after each.
+  static constexpr uint64_t kPiece = uint64_t{1} << 20;
+
+  bool Seek(uint64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) != FALSE;
+  }
 
   HANDLE file_;
   std::u16string path_;
   bool deleteOnRelease_;
-  // Free sectors in front of the live image that may hold old bytes, and whether every
-  // other free sector in front of it is known to be zero.
-  SectorSpan stale_;
-  bool frontClear_ = false;
-  // Where the last image this backing wrote lies, and the file's size after it.
-  bool written_ = false;
-  uint64_t writtenSize_ = 0;
-  SectorSpan live_;
 };
 
 class LockBytesBacking : public Backing {
@@ -240,19 +153,22 @@ class LockBytesBacking : public Backing {
   explicit LockBytesBacking(ILockBytes* lockBytes) : lockBytes_(lockBytes) { lockBytes_->AddRef(); }
   ~LockBytesBacking() override { lockBytes_->Release(); }
 
-  HRESULT ReadAll(std::vector<uint8_t>* out) override {
+  HRESULT Size(uint64_t* size) override {
     STATSTG stat = {};
-    HRESULT hr = lockBytes_->Stat(&stat, STATFLAG_NONAME);
-    if (FAILED(hr)) return hr;
-    if (stat.cbSize.QuadPart > (uint64_t{1} << 40)) return STG_E_READFAULT;
-    out->resize(static_cast<size_t>(stat.cbSize.QuadPart));
+    const HRESULT hr = lockBytes_->Stat(&stat, STATFLAG_NONAME);
+    *size = stat.cbSize.QuadPart;
+    return hr;
+  }
+
+  HRESULT ReadAt(uint64_t offset, size_t count, std::vector<uint8_t>* out) override {
+    out->resize(count);
     size_t done = 0;
-    while (done < out->size()) {
-      const ULONG want = static_cast<ULONG>(std::min<size_t>(out->size() - done, 1u << 30));
+    while (done < count) {
+      const ULONG want = static_cast<ULONG>(std::min<size_t>(count - done, 1u << 30));
       ULONG got = 0;
       ULARGE_INTEGER at;
-      at.QuadPart = done;
-      hr = lockBytes_->ReadAt(at, out->data() + done, want, &got);
+      at.QuadPart = offset + done;
+      const HRESULT hr = lockBytes_->ReadAt(at, out->data() + done, want, &got);
       if (FAILED(hr)) return hr;
       if (got == 0) break;
       done += got;
@@ -261,45 +177,8 @@ class LockBytesBacking : public Backing {
     return S_OK;
   }
 
-  HRESULT ReadAt(uint64_t offset, size_t count, std::vector<uint8_t>* out) override {
-    out->assign(count, 0);
-    ULONG got = 0;
-    ULARGE_INTEGER at;
-    at.QuadPart = offset;
-    const HRESULT hr = lockBytes_->ReadAt(at, out->data(), static_cast<ULONG>(out->size()), &got);
-    out->resize(SUCCEEDED(hr) ? got : 0);
-    return hr;
-  }
-
-  // A byte array lives and dies with this process: a commit replaces it in place.
-  HRESULT LiveSectors(SectorSpan* span) override {
-    *span = SectorSpan();
-    return S_OK;
-  }
-
-  void ReadImageLies(const UsedBytes&) override {}
-
-  // Every commit rewrites the array from its start and cuts it after the image.
-  HRESULT ClearFreeSectors() override { return S_OK; }
-
-  HRESULT WriteImage(const std::vector<uint8_t>& image, uint32_t firstSector) override {
-    constexpr uint64_t kHeader = 512;
-    if (image.size() < kHeader) return E_INVALIDARG;
-    const uint64_t sectorsAt = kHeader + uint64_t{firstSector} * kHeader;
-    ULARGE_INTEGER size;
-    size.QuadPart = sectorsAt + (image.size() - kHeader);
-    HRESULT hr = lockBytes_->SetSize(size);
-    if (FAILED(hr)) return hr;
-    hr = WriteAt(sectorsAt, image.data() + kHeader, image.size() - kHeader);
-    if (SUCCEEDED(hr)) hr = WriteAt(0, image.data(), kHeader);
-    if (FAILED(hr)) return hr;
-    return lockBytes_->Flush();
-  }
-
-  std::u16string Name() const override { return std::u16string(); }
-
- private:
-  HRESULT WriteAt(uint64_t offset, const uint8_t* bytes, uint64_t count) {
+  // A byte array is no file: the commit hook is not told.
+  HRESULT WriteAt(uint64_t offset, const uint8_t* bytes, uint64_t count, int) override {
     uint64_t done = 0;
     while (done < count) {
       const ULONG want = static_cast<ULONG>(std::min<uint64_t>(count - done, 1u << 30));
@@ -314,6 +193,18 @@ class LockBytesBacking : public Backing {
     return S_OK;
   }
 
+  HRESULT Flush(int) override { return lockBytes_->Flush(); }
+
+  HRESULT Truncate(uint64_t size) override {
+    ULARGE_INTEGER bytes;
+    bytes.QuadPart = size;
+    return lockBytes_->SetSize(bytes);
+  }
+
+  bool Durable() const override { return false; }
+  std::u16string Name() const override { return std::u16string(); }
+
+ private:
   ILockBytes* lockBytes_;
 };
 
@@ -357,8 +248,12 @@ HRESULT OpenTemporaryBacking(DWORD mode, std::unique_ptr<Backing>* out) {
   return hr;
 }
 
-Document::Document(std::unique_ptr<Backing> backing, std::shared_ptr<Entry> root, DWORD mode)
-    : backing_(std::move(backing)), root_(std::move(root)), mode_(mode), writable_(CanWrite(mode)) {
+Document::Document(std::unique_ptr<Backing> backing, std::shared_ptr<Entry> root, Layout layout, DWORD mode)
+    : backing_(std::move(backing)),
+      root_(std::move(root)),
+      layout_(std::move(layout)),
+      mode_(mode),
+      writable_(CanWrite(mode)) {
   Fingerprint(&seen_);
   if (Transacted()) committed_ = DeepCopy(*root_, nullptr);
 }
@@ -367,6 +262,14 @@ Document::~Document() {
   // The last object went: in direct mode what was written since the last save reaches the
   // file now.
   if (dirty_ && writable_ && !Transacted()) Save();
+}
+
+HRESULT ReadWhole(Backing& backing, std::vector<uint8_t>* out) {
+  uint64_t size = 0;
+  HRESULT hr = backing.Size(&size);
+  if (FAILED(hr)) return hr;
+  if (size > (uint64_t{1} << 40)) return STG_E_READFAULT;
+  return backing.ReadAt(0, static_cast<size_t>(size), out);
 }
 
 HRESULT Document::Fingerprint(std::vector<uint8_t>* out) {
@@ -381,12 +284,48 @@ HRESULT Document::Fingerprint(std::vector<uint8_t>* out) {
   return hr;
 }
 
-HRESULT Document::WriteFrom(uint32_t first) {
-  std::vector<uint8_t> image;
-  uint32_t end = 0;
-  HRESULT hr = SerializeFrom(*root_, first, &image, &end);
-  if (SUCCEEDED(hr)) hr = backing_->WriteImage(image, first);
-  return hr;
+HRESULT Document::WriteCommit(uint32_t keepBelow, uint32_t* endSector, uint32_t* freeSectors) {
+  uint64_t size = 0;
+  HRESULT hr = backing_->Size(&size);
+  if (FAILED(hr)) return hr;
+  const uint64_t fileSectors = size > kHeaderSize ? (size - kHeaderSize + kHeaderSize - 1) / kHeaderSize : 0;
+  CommitPlan plan;
+  const bool durable = backing_->Durable();
+  hr = PlanCommit(*root_, durable ? layout_ : Layout(),
+                  durable ? static_cast<uint32_t>(std::min<uint64_t>(fileSectors, kMaxRegularSector)) : 0, keepBelow,
+                  &plan);
+  if (FAILED(hr)) return hr;
+  // The new sectors, where the document in the file does not lie; then the header that
+  // names them.
+  for (const CommitPlan::Run& run : plan.writes) {
+    hr = backing_->WriteAt(kHeaderSize + uint64_t{run.first} * kHeaderSize, run.bytes.data(), run.bytes.size(),
+                           KX2_COMMIT_SECTORS_WRITTEN);
+    if (FAILED(hr)) return hr;
+  }
+  hr = backing_->Flush(KX2_COMMIT_SECTORS_FLUSHED);
+  if (SUCCEEDED(hr)) hr = backing_->WriteAt(0, plan.header.data(), plan.header.size(), KX2_COMMIT_HEADER_WRITTEN);
+  if (SUCCEEDED(hr)) hr = backing_->Flush(KX2_COMMIT_HEADER_FLUSHED);
+  if (FAILED(hr)) return hr;
+  // The new document is in force whatever follows: what lies past it goes, and what the
+  // previous one used and this one does not is zeroed (a deleted stream's text must not
+  // stay in the file). A step that fails here leaves free sectors behind, no damage.
+  layout_ = std::move(plan.layout);
+  CommitDone(plan);
+  *endSector = plan.endSector;
+  *freeSectors = plan.freeSectors;
+  backing_->Truncate(kHeaderSize + uint64_t{plan.endSector} * kHeaderSize);
+  const std::vector<uint8_t> zeros(kClearPiece, 0);
+  for (const auto& [first, end] : plan.freed) {
+    for (uint64_t at = first; at < end;) {
+      const uint64_t sectors = std::min<uint64_t>(end - at, kClearPiece / kHeaderSize);
+      if (FAILED(backing_->WriteAt(kHeaderSize + at * kHeaderSize, zeros.data(), sectors * kHeaderSize,
+                                   KX2_COMMIT_FREED_CLEARED)))
+        return S_OK;
+      at += sectors;
+    }
+  }
+  if (!plan.freed.empty()) backing_->Flush(KX2_COMMIT_FREED_CLEARED);
+  return S_OK;
 }
 
 HRESULT Document::Save(DWORD flags) {
@@ -396,9 +335,10 @@ HRESULT Document::Save(DWORD flags) {
   HRESULT hr = Fingerprint(&current);
   if (FAILED(hr)) return hr;
   if (current != seen_) {
-    // Another opener committed: this one's changes would overwrite that commit.
+    // Another opener committed: this one's changes would overwrite that commit, and where
+    // that commit's sectors lie is not known here.
     if (flags & STGC_ONLYIFCURRENT) return STG_E_NOTCURRENT;
-    backing_->ForgetLayout();
+    layout_ = Layout();
   }
   // Every commit moves the root's time on, so that no two commits look alike.
   const uint64_t last =
@@ -407,33 +347,13 @@ HRESULT Document::Save(DWORD flags) {
   GetSystemTimeAsFileTime(&now);
   const uint64_t stamp = std::max((uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime), last + 1);
   root_->modified = FILETIME{static_cast<DWORD>(stamp), static_cast<DWORD>(stamp >> 32)};
-  SectorSpan live;
-  hr = backing_->LiveSectors(&live);
+
+  uint32_t end = 0, free = 0;
+  hr = WriteCommit(kNoLimit, &end, &free);
   if (FAILED(hr)) return hr;
-  // In front of the live document when the new one fits there (the file is then cut after
-  // it), else after it.
-  uint32_t front = 0;
-  hr = MeasureFrom(*root_, 0, &front);
-  if (FAILED(hr)) return hr;
-  if (live.Empty() || front <= live.first) {
-    hr = WriteFrom(0);
-  } else {
-    uint32_t after = 0;
-    hr = MeasureFrom(*root_, live.end, &after);
-    if (FAILED(hr)) return hr;
-    if (uint64_t{live.end} * 3 > after) {
-      // More than a third of the file would be free: compact. Far enough after the live
-      // image that the front can take the new one, then at the front.
-      hr = WriteFrom(std::max(live.end, front));
-      if (SUCCEEDED(hr)) hr = WriteFrom(0);
-    } else {
-      hr = WriteFrom(live.end);
-    }
-  }
-  if (FAILED(hr)) return hr;
-  // The new document is in force whatever follows: a clearing that fails is retried by
-  // the next commit (the backing keeps what is still to clear), and this one stands.
-  backing_->ClearFreeSectors();
+  // Past half of the file free: the image moves to the front, each sector as safely as in
+  // any commit. A compaction that fails leaves the commit above standing.
+  if (uint64_t{free} * 2 > end) WriteCommit(end - free, &end, &free);
   Fingerprint(&seen_);
   dirty_ = false;
   if (Transacted()) committed_ = DeepCopy(*root_, nullptr);

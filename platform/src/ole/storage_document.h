@@ -19,52 +19,37 @@
 
 namespace kx2::cfb {
 
-// Sectors of a file, numbered from the end of the 512-byte header: [first, end).
-struct SectorSpan {
-  uint32_t first = 0;
-  uint32_t end = 0;
-  bool Empty() const { return first >= end; }
-};
-
 // Where the bytes of a document live: a file, or a caller's byte array.
 //
-// A commit to a file never overwrites a sector of the document the file now holds: the
-// new image is laid out in front of it when it fits there, else after it; its sectors are
-// written and flushed first, and the header that names them last. Until the header is
-// written the file holds the previous document, afterwards the new one; a process killed
-// (or a machine stopped) in between leaves one of the two, whole. The header is one
-// aligned 512-byte write.
-//
-// What a commit frees does not stay readable: the file is trimmed after the new image,
-// and the free sectors in front of it are zeroed before the commit returns. When those
-// would be more than a third of the file, the commit compacts instead: it writes the
-// image far enough after the live one that the front can take it, then writes it again at
-// the front and trims, each step as atomic as any commit. A file so stays within 1.5
-// times its document. Rewriting in place rather than renaming a new file over the old
-// one keeps the file's identity, so a hold another process keeps on it (CKx2MainStorage's
-// HoldFile lock), its hard links and its permissions stay in force.
+// A commit never overwrites a sector of the document the backing now holds (CommitPlan):
+// the sectors that changed go to free sectors and are flushed first, the header that names
+// them last, in one aligned 512-byte write. Until the header is written the backing holds
+// the previous document, afterwards the new one; a process killed (or a machine stopped)
+// in between leaves one of the two, whole. Then the file is trimmed after the new image
+// and the sectors the commit freed are zeroed. When more than half of the file is free,
+// the commit compacts: a second commit moves the sectors past the image's size into the
+// free ones in front, and the file is trimmed. Rewriting in place rather than renaming a
+// new file over the old one keeps the file's identity, so a hold another process keeps on
+// it (CKx2MainStorage's HoldFile lock), its hard links and its permissions stay in force.
 class Backing {
  public:
   virtual ~Backing() = default;
-  virtual HRESULT ReadAll(std::vector<uint8_t>* out) = 0;
+  virtual HRESULT Size(uint64_t* size) = 0;
   // `count` bytes from `offset` (fewer at the end of the backing).
   virtual HRESULT ReadAt(uint64_t offset, size_t count, std::vector<uint8_t>* out) = 0;
-  // Another writer changed the backing: where its sectors lie is no longer known.
-  virtual void ForgetLayout() {}
-  // The sectors of the document now in the backing, which a commit must leave alone until
-  // its header is written; empty where nothing need survive a failed commit.
-  virtual HRESULT LiveSectors(SectorSpan* span) = 0;
-  // The document just read from the backing lies in these bytes.
-  virtual void ReadImageLies(const UsedBytes& used) = 0;
-  // Writes an image (the header, then sectors firstSector and on): the sectors first, the
-  // header last, then trims what lies beyond the image.
-  virtual HRESULT WriteImage(const std::vector<uint8_t>& image, uint32_t firstSector) = 0;
-  // Zeroes the free sectors in front of the image that may still hold a previous
-  // document's bytes (a deleted stream's text must not stay in the file), and flushes.
-  virtual HRESULT ClearFreeSectors() = 0;
+  // Writes, telling the commit hook `step` after each piece (files only).
+  virtual HRESULT WriteAt(uint64_t offset, const uint8_t* bytes, uint64_t count, int step) = 0;
+  virtual HRESULT Flush(int step) = 0;
+  virtual HRESULT Truncate(uint64_t size) = 0;
+  // False for a byte array, which lives and dies with this process: a commit then writes
+  // the whole document afresh from its start.
+  virtual bool Durable() const { return true; }
   // The name Stat reports for the root (a file's path), or empty.
   virtual std::u16string Name() const = 0;
 };
+
+// Everything the backing holds.
+HRESULT ReadWhole(Backing& backing, std::vector<uint8_t>* out);
 
 std::unique_ptr<Backing> NewLockBytesBacking(ILockBytes* lockBytes);
 // Opens or creates the file of a docfile by its mode (STGM_CREATE truncates an existing
@@ -76,7 +61,7 @@ HRESULT OpenTemporaryBacking(DWORD mode, std::unique_ptr<Backing>* out);
 
 class Document {
  public:
-  Document(std::unique_ptr<Backing> backing, std::shared_ptr<Entry> root, DWORD mode);
+  Document(std::unique_ptr<Backing> backing, std::shared_ptr<Entry> root, Layout layout, DWORD mode);
   ~Document();
 
   std::recursive_mutex& Mutex() { return mutex_; }
@@ -97,8 +82,12 @@ class Document {
   void RootReleased();
 
  private:
-  // Writes the tree as an image whose sectors begin at `first`.
-  HRESULT WriteFrom(uint32_t first);
+  // One commit, copy on write; sectors at keepBelow or later move. The image then ends
+  // after *endSector sectors, *freeSectors of them free.
+  HRESULT WriteCommit(uint32_t keepBelow, uint32_t* endSector, uint32_t* freeSectors);
+  static constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
+  // Zeroes are written in pieces of this size.
+  static constexpr uint64_t kClearPiece = uint64_t{1} << 20;
   // What tells one commit from another: the header and the root's directory entry, whose
   // time every commit moves on.
   HRESULT Fingerprint(std::vector<uint8_t>* out);
@@ -106,6 +95,7 @@ class Document {
   std::recursive_mutex mutex_;
   std::unique_ptr<Backing> backing_;
   std::shared_ptr<Entry> root_;
+  Layout layout_;
   DWORD mode_;
   bool writable_;
   bool dirty_ = false;

@@ -135,6 +135,7 @@ class StreamObject final : public kx2::ComObject<IStream> {
       return STG_E_INSUFFICIENTMEMORY;
     }
     std::memcpy(data.data() + position_, pv, cb);
+    entry_->Dirty(position_);
     position_ = end;
     document_->Touch();
     if (pcbWritten) *pcbWritten = cb;
@@ -171,6 +172,7 @@ class StreamObject final : public kx2::ComObject<IStream> {
     if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
     if (size.QuadPart > kMaxStreamSize) return STG_E_MEDIUMFULL;
     try {
+      entry_->Dirty(std::min<uint64_t>(size.QuadPart, entry_->data.size()));
       entry_->data.resize(static_cast<size_t>(size.QuadPart));
     } catch (const std::bad_alloc&) {
       return STG_E_INSUFFICIENTMEMORY;
