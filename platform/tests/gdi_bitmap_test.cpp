@@ -299,10 +299,12 @@ TEST(GdiBlit, StretchMirrorsAndAlphaBlendReadsPremultipliedAlpha) {
   Canvas s(2, 1), d(4, 1);
   s.At(0, 0) = 0x00FF0000;
   s.At(1, 0) = 0x000000FF;
+  // (3, -4) covers -1..2, the source turned round: the origin's own column stays.
   ASSERT_TRUE(StretchBlt(d.dc, 3, 0, -4, 1, s.dc, 0, 0, 2, 1, SRCCOPY));
   EXPECT_EQ(d.At(0, 0), 0x000000FFu);
-  EXPECT_EQ(d.At(1, 0), 0x000000FFu);
-  EXPECT_EQ(d.At(3, 0), 0x00FF0000u);
+  EXPECT_EQ(d.At(1, 0), 0x00FF0000u);
+  EXPECT_EQ(d.At(2, 0), 0x00FF0000u);
+  EXPECT_EQ(d.At(3, 0), 0x00000000u);
 
   s.At(0, 0) = 0x80400000;  // half-transparent red, premultiplied
   d.At(0, 0) = 0x000000FF;

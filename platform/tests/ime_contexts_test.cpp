@@ -1,5 +1,6 @@
 // Input contexts, their state and windows, and ImmGetCompositionStringW's buffer rules.
 #include <cstring>
+#include <functional>
 
 #include "ime_test_support.h"
 
@@ -56,13 +57,42 @@ TEST_F(ImeContexts, StaleAndMadeUpHandlesGiveZeroWithInvalidHandle) {
     EXPECT_FALSE(ImmGetCompositionWindow(bad, &form));
     EXPECT_FALSE(ImmSetCandidateWindow(bad, &candidate));
     EXPECT_FALSE(ImmReleaseContext(window_, bad));
-    EXPECT_EQ(ImmGetCompositionStringW(bad, GCS_COMPSTR, nullptr, 0), IMM_ERROR_GENERAL);
+    // A handle that is no context holds no text: its size is 0, not an error.
+    EXPECT_EQ(ImmGetCompositionStringW(bad, GCS_COMPSTR, nullptr, 0), 0);
+    EXPECT_EQ(ImmGetCompositionStringW(bad, GCS_CURSORPOS, nullptr, 0), 0);
   }
   SetLastError(0);
   EXPECT_EQ(ImmGetProperty(imetest::Layout(0x12340409), IGP_PROPERTY), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(ImmGetContext(reinterpret_cast<HWND>(uintptr_t{0x5555})), nullptr);
   EXPECT_EQ(Record().size(), 0u);
+}
+
+TEST_F(ImeContexts, GettersLeaveTheLastErrorAloneForNoContext) {
+  constexpr DWORD kBefore = 0xDEAD;
+  DWORD conversion = 0, sentence = 0;
+  COMPOSITIONFORM form{};
+  CANDIDATEFORM candidate{};
+  char16_t text[4] = {};
+  const struct {
+    const char* name;
+    std::function<LONG()> call;
+  } getters[] = {
+      {"ImmGetOpenStatus", [] { return LONG{ImmGetOpenStatus(nullptr)}; }},
+      {"ImmGetConversionStatus", [&] { return LONG{ImmGetConversionStatus(nullptr, &conversion, &sentence)}; }},
+      {"ImmGetCompositionWindow", [&] { return LONG{ImmGetCompositionWindow(nullptr, &form)}; }},
+      {"ImmGetCandidateWindow", [&] { return LONG{ImmGetCandidateWindow(nullptr, 0, &candidate)}; }},
+      {"ImmGetCompositionStringW", [&] { return ImmGetCompositionStringW(nullptr, GCS_COMPSTR, text, sizeof text); }},
+  };
+  for (const auto& g : getters) {
+    SetLastError(kBefore);
+    EXPECT_EQ(g.call(), 0) << g.name;
+    EXPECT_EQ(GetLastError(), kBefore) << g.name;
+  }
+  // Asking no context to act is answered as a success that did nothing.
+  SetLastError(kBefore);
+  EXPECT_FALSE(ImmNotifyIME(nullptr, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 TEST_F(ImeContexts, NotificationsGoToTheFocusWindowOrTheLastAssociated) {

@@ -39,8 +39,8 @@ TEST_F(ImeMessages, JapaneseCompositionStartsChangesConvertsAndCommits) {
       {WM_KEYUP, VK_SPACE, 0},
       {WM_KEYDOWN, kProcess, 0},
       {WM_IME_COMPOSITION, 0x611B, kResult | resultRead},
-      {WM_IME_ENDCOMPOSITION, 0, 0},
       {WM_IME_CHAR, 0x611B, 0},
+      {WM_IME_ENDCOMPOSITION, 0, 0},
       {WM_CHAR, 0x611B, 0},
       {WM_KEYUP, VK_RETURN, 0},
   };
@@ -64,8 +64,8 @@ TEST_F(ImeMessages, KoreanMethodCommitsAndComposesAtOnce) {
       {WM_KEYUP, 'K', 0},
       {WM_KEYDOWN, kProcess, 0},
       {WM_IME_COMPOSITION, 0xB098, kResult},
-      {WM_IME_ENDCOMPOSITION, 0, 0},
       {WM_IME_CHAR, 0xB098, 0},
+      {WM_IME_ENDCOMPOSITION, 0, 0},
       {WM_CHAR, 0xB098, 0},
       {WM_KEYUP, VK_SPACE, 0},
   };
@@ -103,9 +103,9 @@ TEST_F(ImeMessages, OpenAndCloseNotifyOnChangeAndClosingCompletes) {
       {WM_KEYUP, 'A', 0},
       {WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0},
       {WM_IME_COMPOSITION, 'b', kResult},
-      {WM_IME_ENDCOMPOSITION, 0, 0},
       {WM_IME_CHAR, 'a', 0},
       {WM_IME_CHAR, 'b', 0},
+      {WM_IME_ENDCOMPOSITION, 0, 0},
       {WM_CHAR, 'a', 0},
       {WM_CHAR, 'b', 0},
       // Closed: the key is the window's own.
@@ -123,9 +123,9 @@ TEST_F(ImeMessages, CompleteAndCancelOnRequest) {
   EXPECT_TRUE(ImmNotifyIME(Context(), NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
   usertest::Pump();
   EXPECT_EQ(Simplified(), (std::vector<Seen>{{WM_IME_COMPOSITION, 'y', kResult},
-                                             {WM_IME_ENDCOMPOSITION, 0, 0},
                                              {WM_IME_CHAR, 'x', 0},
                                              {WM_IME_CHAR, 'y', 0},
+                                             {WM_IME_ENDCOMPOSITION, 0, 0},
                                              {WM_CHAR, 'x', 0},
                                              {WM_CHAR, 'y', 0}}));
   EXPECT_FALSE(ImmNotifyIME(Context(), NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
@@ -196,6 +196,25 @@ TEST_F(ImeMessages, ImeCharTextReachesTheWindowAsCharacters) {
                                              {WM_CHAR, 0xE9, 0},
                                              {WM_CHAR, 't', 0},
                                              {WM_CHAR, 0xE9, 0}}));
+}
+
+// DefWindowProcW sends the result's characters from inside the composition message, ahead of
+// whatever the queue already holds; their WM_CHARs are posted behind it.
+TEST_F(ImeMessages, ResultCharactersAreSentBeforeTheCompositionMessageReturns) {
+  Play("open\nkey A comp \"\\u3042\"\nkey RETURN result \"\\u611B\\u3042\"\n");
+  Record().clear();
+  PostMessageW(window_, WM_CHAR, 'q', 0);
+  SendMessageW(window_, WM_IME_COMPOSITION, 0x3042, GCS_RESULTSTR);
+  EXPECT_EQ(Simplified(),
+            (std::vector<Seen>{
+                {WM_IME_COMPOSITION, 0x3042, GCS_RESULTSTR}, {WM_IME_CHAR, 0x611B, 0}, {WM_IME_CHAR, 0x3042, 0}}));
+  usertest::Pump();
+  EXPECT_EQ(Simplified(), (std::vector<Seen>{{WM_IME_COMPOSITION, 0x3042, GCS_RESULTSTR},
+                                             {WM_IME_CHAR, 0x611B, 0},
+                                             {WM_IME_CHAR, 0x3042, 0},
+                                             {WM_CHAR, 'q', 0},
+                                             {WM_CHAR, 0x611B, 0},
+                                             {WM_CHAR, 0x3042, 0}}));
 }
 
 // The script as the host's loop meets it: played whenever the thread would block.

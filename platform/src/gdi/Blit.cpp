@@ -178,9 +178,10 @@ bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
     return false;
   }
   bool flipX = false, flipY = false;
-  // A negative extent runs back from its origin pixel, which it includes.
-  if (dw < 0) dx += dw + 1, dw = -dw, flipX = !flipX;
-  if (dh < 0) dy += dh + 1, dh = -dh, flipY = !flipY;
+  // A negative destination extent covers the pixels before its origin, as a rectangle
+  // from (x + w) to x does: (1, 1, -2, -2) covers -1..0.
+  if (dw < 0) dx += dw, dw = -dw, flipX = !flipX;
+  if (dh < 0) dy += dh, dh = -dh, flipY = !flipY;
   if (usesSource) {
     if (sw < 0) sx += sw + 1, sw = -sw, flipX = !flipX;
     if (sh < 0) sy += sh + 1, sh = -sh, flipY = !flipY;
@@ -240,9 +241,13 @@ bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
     return true;
   }
   auto sample = [&](int x, int y) -> uint32_t {
-    const Span xs = xmap[static_cast<size_t>(x - dx)], ys = ymap[static_cast<size_t>(y - dy)];
+    Span xs = xmap[static_cast<size_t>(x - dx)], ys = ymap[static_cast<size_t>(y - dy)];
     if (xs.first == xs.last && ys.first == ys.last) return convert(src->base[ys.first * src->stride + xs.first]);
     if (mode == HALFTONE) return convert(Average(*src, xs, ys));
+    // Onto a single column or row the shrink takes the first pixel of the span: nothing
+    // of the span is combined into it.
+    if (dw == 1) xs.last = xs.first;
+    if (dh == 1) ys.last = ys.first;
     // Shrinking keeps black (AND) or white (OR) pixels of the rows and columns it drops.
     uint32_t acc = mode == WHITEONBLACK ? 0u : 0xFFFFFFFFu;
     for (int yy = ys.first; yy <= ys.last; ++yy)
@@ -380,10 +385,7 @@ BOOL StretchBltImpl(const char* name, HDC hdcDest, int xDest, int yDest, int wDe
     }
     JournalBlit(name, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop);
     ToDeviceRect(*dst, xDest, yDest, wDest, hDest);
-    if (KeepsOrientation(*dst, noMirror))
-      KeepOrientation(*dst, xDest, wDest);
-    else if (dst->Mirrored())
-      xDest -= 1;  // a reversed extent starts at its origin pixel, left of the origin edge
+    if (KeepsOrientation(*dst, noMirror)) KeepOrientation(*dst, xDest, wDest);
     BlitSource source;
     if (src) {
       ToDeviceRect(*src, xSrc, ySrc, wSrc, hSrc);

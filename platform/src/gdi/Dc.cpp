@@ -211,27 +211,44 @@ KX2_EXPORT BOOL RestoreDC(HDC hdc, int nSavedDC) {
   });
 }
 
+namespace {
+
+// The device a DC draws for, in pixels and millimetres: a memory DC is made compatible with
+// the display, so it reports the display's, whatever bitmap it holds.
+struct DeviceSize {
+  int pixelsX, pixelsY, millimetresX, millimetresY;
+};
+
+DeviceSize DeviceSizeOf(const Dc& dc) {
+  const bool display = dc.screen || dc.type == OBJ_MEMDC;
+  const RECT screen = Kx2ScreenPrimaryRect();
+  const int w = display ? screen.right - screen.left : dc.Width();
+  const int h = display ? screen.bottom - screen.top : dc.Height();
+  return DeviceSize{w, h, static_cast<int>(std::lround(w * 25.4 / dc.dpiX)),
+                    static_cast<int>(std::lround(h * 25.4 / dc.dpiY))};
+}
+
+}  // namespace
+
 KX2_EXPORT int GetDeviceCaps(HDC hdc, int index) {
   return WithDc(hdc, 0, [&](Dc& dc) -> int {
     const bool display = dc.screen || dc.type == OBJ_MEMDC;
-    const RECT screen = Kx2ScreenPrimaryRect();
-    const int w = dc.screen ? screen.right - screen.left : dc.Width();
-    const int h = dc.screen ? screen.bottom - screen.top : dc.Height();
+    const DeviceSize size = DeviceSizeOf(dc);
     switch (index) {
       case DRIVERVERSION:
         return 0x4000;
       case TECHNOLOGY:
         return DT_RASDISPLAY;
       case HORZSIZE:
-        return static_cast<int>(std::lround(w * 25.4 / dc.dpiX));
+        return size.millimetresX;
       case VERTSIZE:
-        return static_cast<int>(std::lround(h * 25.4 / dc.dpiY));
+        return size.millimetresY;
       case HORZRES:
       case DESKTOPHORZRES:
-        return w;
+        return size.pixelsX;
       case VERTRES:
       case DESKTOPVERTRES:
-        return h;
+        return size.pixelsY;
       case BITSPIXEL:
         return dc.screen || !display ? Kx2ScreenBitsPerPixel() : (dc.Mono() ? 1 : 32);
       case PLANES:
@@ -266,6 +283,44 @@ KX2_EXPORT int GetDeviceCaps(HDC hdc, int index) {
   });
 }
 
+namespace {
+
+// The fixed metric modes map the device's size in their units onto its size in pixels, y
+// growing upwards.
+void SetMetricExtents(DcState& s, const DeviceSize& size, int mode) {
+  // Logical units per 25.4 millimetres (one inch), over 254 so that each is exact.
+  int perInch = 0;
+  switch (mode) {
+    case MM_LOMETRIC:
+      perInch = 254;
+      break;
+    case MM_HIMETRIC:
+      perInch = 2540;
+      break;
+    case MM_LOENGLISH:
+      perInch = 100;
+      break;
+    case MM_HIENGLISH:
+      perInch = 1000;
+      break;
+    default:
+      perInch = 1440;  // MM_TWIPS
+      break;
+  }
+  const auto units = [&](int millimetres) {
+    return static_cast<LONG>(std::lround(double(millimetres) * perInch / 25.4));
+  };
+  s.windowExt = {units(size.millimetresX), units(size.millimetresY)};
+  s.viewportExt = {size.pixelsX, -size.pixelsY};
+  // A device of no measurable size keeps a usable mapping.
+  if (s.windowExt.cx == 0) s.windowExt.cx = 1;
+  if (s.windowExt.cy == 0) s.windowExt.cy = 1;
+  if (s.viewportExt.cx == 0) s.viewportExt.cx = 1;
+  if (s.viewportExt.cy == 0) s.viewportExt.cy = -1;
+}
+
+}  // namespace
+
 KX2_EXPORT int SetMapMode(HDC hdc, int iMode) {
   return WithDc(hdc, 0, [&](Dc& dc) -> int {
     if (iMode < MM_TEXT || iMode > MM_ANISOTROPIC) {
@@ -275,25 +330,16 @@ KX2_EXPORT int SetMapMode(HDC hdc, int iMode) {
     const int old = dc.state.mapMode;
     DcState& s = dc.state;
     s.mapMode = iMode;
-    const LONG dx = static_cast<LONG>(dc.dpiX), dy = static_cast<LONG>(dc.dpiY);
     switch (iMode) {
       case MM_TEXT:
         s.windowExt = {1, 1}, s.viewportExt = {1, 1};
         break;
       case MM_LOMETRIC:
-        s.windowExt = {254, 254}, s.viewportExt = {dx, -dy};
-        break;
       case MM_HIMETRIC:
-        s.windowExt = {2540, 2540}, s.viewportExt = {dx, -dy};
-        break;
       case MM_LOENGLISH:
-        s.windowExt = {100, 100}, s.viewportExt = {dx, -dy};
-        break;
       case MM_HIENGLISH:
-        s.windowExt = {1000, 1000}, s.viewportExt = {dx, -dy};
-        break;
       case MM_TWIPS:
-        s.windowExt = {1440, 1440}, s.viewportExt = {dx, -dy};
+        SetMetricExtents(s, DeviceSizeOf(dc), iMode);
         break;
       case MM_ISOTROPIC:
         if (old != MM_ANISOTROPIC) s.windowExt = {10, 10}, s.viewportExt = {10, 10};
@@ -484,6 +530,9 @@ KX2_EXPORT DWORD SetLayout(HDC hdc, DWORD l) {
     if (!dc) return BadHandle(DWORD{GDI_ERROR});
     const DWORD old = dc->layout;
     dc->layout = l & (LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED);
+    // A mirrored layout is a mapping of its own: the DC leaves the fixed modes for the
+    // freely scaled one, keeping its extents.
+    if (dc->layout & LAYOUT_RTL) dc->state.mapMode = MM_ANISOTROPIC;
     return old;
   });
 }

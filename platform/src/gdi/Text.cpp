@@ -389,7 +389,10 @@ KX2_EXPORT BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR s, int n, int maxExtent, 
 }
 
 KX2_EXPORT BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
-  return GetTextExtentExPointW(hdc, lpString, c, -1, nullptr, nullptr, psizl);
+  const BOOL measured = GetTextExtentExPointW(hdc, lpString, c, -1, nullptr, nullptr, psizl);
+  // No characters have no height either: a line's height comes from the font's metrics.
+  if (measured && c == 0 && psizl) *psizl = SIZE{0, 0};
+  return measured;
 }
 
 namespace {

@@ -31,8 +31,9 @@ using namespace kx2::imm;
 KX2_EXPORT LONG ImmGetCompositionStringW(HIMC hIMC, DWORD dwIndex, LPVOID lpBuf, DWORD dwBufLen) {
   return kx2::Guard(LONG{IMM_ERROR_GENERAL}, [&]() -> LONG {
     std::lock_guard<std::mutex> guard(Lock());
-    const Context* context = FindContext(hIMC);
-    if (!context) return IMM_ERROR_GENERAL;
+    const Context* context = FindContextToRead(hIMC);
+    // A context that is not one (gone, made up or none) holds nothing to read.
+    if (!context) return 0;
     // A buffer length above LONG's range cannot be answered in its bytes; a length without
     // a buffer has nowhere to go.
     if (dwBufLen > 0x7FFFFFFF || (dwBufLen && !lpBuf)) return IMM_ERROR_GENERAL;

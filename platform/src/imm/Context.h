@@ -53,6 +53,8 @@ struct Context {
 std::mutex& Lock();
 // Caller holds the lock; null with ERROR_INVALID_HANDLE for a stale or made-up handle.
 Context* FindContext(HIMC himc);
+// The same for the getters, which leave the last error alone when asked about no context.
+Context* FindContextToRead(HIMC himc);
 // Caller holds the lock: the window's context (its thread's default unless associated),
 // null when it has none.
 Context* ContextOfWindow(HWND hwnd);

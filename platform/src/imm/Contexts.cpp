@@ -88,6 +88,8 @@ Context* FindContext(HIMC himc) {
   return it->second.get();
 }
 
+Context* FindContextToRead(HIMC himc) { return himc ? FindContext(himc) : nullptr; }
+
 Context* ContextOfWindow(HWND hwnd) {
   DWORD process = 0;
   const DWORD thread = hwnd ? GetWindowThreadProcessId(hwnd, &process) : 0;
@@ -188,7 +190,7 @@ KX2_EXPORT HIMC ImmAssociateContext(HWND hWnd, HIMC hIMC) {
 
 KX2_EXPORT BOOL ImmGetOpenStatus(HIMC hIMC) {
   std::lock_guard<std::mutex> guard(Lock());
-  Context* context = FindContext(hIMC);
+  Context* context = FindContextToRead(hIMC);
   return context && context->open ? TRUE : FALSE;
 }
 
@@ -216,7 +218,7 @@ KX2_EXPORT BOOL ImmSetOpenStatus(HIMC hIMC, BOOL fOpen) {
 
 KX2_EXPORT BOOL ImmGetConversionStatus(HIMC hIMC, LPDWORD lpfdwConversion, LPDWORD lpfdwSentence) {
   std::lock_guard<std::mutex> guard(Lock());
-  Context* context = FindContext(hIMC);
+  Context* context = FindContextToRead(hIMC);
   if (!context) return FALSE;
   if (lpfdwConversion) *lpfdwConversion = context->conversion;
   if (lpfdwSentence) *lpfdwSentence = context->sentence;
@@ -265,7 +267,7 @@ KX2_EXPORT BOOL ImmSetCompositionWindow(HIMC hIMC, LPCOMPOSITIONFORM lpCompForm)
 
 KX2_EXPORT BOOL ImmGetCompositionWindow(HIMC hIMC, LPCOMPOSITIONFORM lpCompForm) {
   std::lock_guard<std::mutex> guard(Lock());
-  Context* context = FindContext(hIMC);
+  Context* context = FindContextToRead(hIMC);
   if (!context || !lpCompForm || !context->hasCompositionForm) return FALSE;
   *lpCompForm = context->compositionForm;
   return TRUE;
@@ -295,7 +297,7 @@ KX2_EXPORT BOOL ImmSetCandidateWindow(HIMC hIMC, LPCANDIDATEFORM lpCandidate) {
 
 KX2_EXPORT BOOL ImmGetCandidateWindow(HIMC hIMC, DWORD dwIndex, LPCANDIDATEFORM lpCandidate) {
   std::lock_guard<std::mutex> guard(Lock());
-  Context* context = FindContext(hIMC);
+  Context* context = FindContextToRead(hIMC);
   if (!context || !lpCandidate || dwIndex > 3 || !context->hasCandidateForm[dwIndex]) return FALSE;
   *lpCandidate = context->candidateForm[dwIndex];
   return TRUE;

@@ -195,6 +195,10 @@ KX2_EXPORT BOOL ImmNotifyIME(HIMC hIMC, DWORD dwAction, DWORD dwIndex, DWORD dwV
     bool done = false;
     {
       std::lock_guard<std::mutex> guard(Lock());
+      if (!hIMC) {
+        SetLastError(ERROR_SUCCESS);
+        return FALSE;
+      }
       Context* context = FindContext(hIMC);
       if (!context) return FALSE;
       if (dwAction != NI_COMPOSITIONSTR) return FALSE;

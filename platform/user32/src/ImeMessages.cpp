@@ -1,6 +1,7 @@
 // DefWindowProcW's input-method and layout messages: a layout change asked for is made and
-// reported; a committed result arrives as WM_IME_CHAR, then as WM_CHAR, so that windows
-// knowing nothing of input methods still get the text.
+// reported; a committed result is sent as WM_IME_CHAR before the composition message returns,
+// each then posted as WM_CHAR, so that windows knowing nothing of input methods still get the
+// text.
 #include "ImeMessages.h"
 
 #include <vector>
@@ -26,14 +27,14 @@ WPARAM CharsetOf(HKL hkl) {
   }
 }
 
-void PostResultCharacters(HWND hwnd) {
+void SendResultCharacters(HWND hwnd) {
   HIMC himc = ImmGetContext(hwnd);
   if (!himc) return;
   const LONG bytes = ImmGetCompositionStringW(himc, GCS_RESULTSTR, nullptr, 0);
   if (bytes > 0) {
     std::vector<char16_t> text(static_cast<size_t>(bytes) / 2 + 1);
     const LONG got = ImmGetCompositionStringW(himc, GCS_RESULTSTR, text.data(), static_cast<DWORD>(bytes));
-    for (LONG i = 0; got > 0 && i < got / 2; ++i) PostMessageW(hwnd, WM_IME_CHAR, text[static_cast<size_t>(i)], 1);
+    for (LONG i = 0; got > 0 && i < got / 2; ++i) SendMessageW(hwnd, WM_IME_CHAR, text[static_cast<size_t>(i)], 1);
   }
   ImmReleaseContext(hwnd, himc);
 }
@@ -57,7 +58,7 @@ bool DefaultImeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LR
       Kx2ImeSetShowFlags(hwnd, lParam);
       return true;
     case WM_IME_COMPOSITION:
-      if (lParam & GCS_RESULTSTR) PostResultCharacters(hwnd);
+      if (lParam & GCS_RESULTSTR) SendResultCharacters(hwnd);
       return true;
     case WM_IME_CHAR:
       PostMessageW(hwnd, WM_CHAR, wParam, lParam);

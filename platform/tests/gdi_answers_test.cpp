@@ -1,0 +1,132 @@
+// GDI's answers where the engine, the skin and the input bridge read them: stretching to a
+// single pixel and over negative extents, measuring no text, a mirrored layout's mapping
+// mode and the metric modes' extents.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include <win/gdi.h>
+
+namespace gdi_answers_test {
+
+namespace {
+
+// A top-down 32-bit section selected into a memory DC.
+struct Surface {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t* pixels = nullptr;
+  int width, height;
+  Surface(int w, int h) : width(w), height(h) {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    pixels = static_cast<uint32_t*>(bits);
+    std::memset(pixels, 0, size_t(w) * h * 4);
+    old = SelectObject(dc, bitmap);
+  }
+  ~Surface() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  uint32_t At(int x, int y) {
+    GdiFlush();
+    return pixels[y * width + x] & 0xFFFFFF;
+  }
+};
+
+// Distinct values whose AND with any other is none of them.
+constexpr uint32_t kSource[4] = {0x421000, 0x104400, 0x001042, 0x444444};
+
+TEST(GdiAnswers, StretchingToOnePixelTakesTheFirstPixelOfEachSpan) {
+  struct Case {
+    int sw, sh, dw, dh;
+    std::vector<uint32_t> expected;  // the destination's pixels, row by row
+  } cases[] = {
+      {2, 2, 1, 1, {kSource[0]}},                // both axes: the top-left pixel
+      {2, 2, 1, 2, {kSource[0], kSource[2]}},    // one column: the first of each row
+      {2, 2, 2, 1, {kSource[0], kSource[1]}},    // one row: the first row
+  };
+  for (const Case& c : cases) {
+    Surface source(2, 2), target(2, 2);
+    std::memcpy(source.pixels, kSource, sizeof kSource);
+    ASSERT_EQ(GetStretchBltMode(target.dc), BLACKONWHITE);
+    ASSERT_TRUE(StretchBlt(target.dc, 0, 0, c.dw, c.dh, source.dc, 0, 0, c.sw, c.sh, SRCCOPY));
+    for (int y = 0; y < c.dh; ++y)
+      for (int x = 0; x < c.dw; ++x)
+        EXPECT_EQ(target.At(x, y), c.expected[size_t(y * c.dw + x)]) << c.dw << "x" << c.dh << " at " << x << "," << y;
+  }
+}
+
+TEST(GdiAnswers, NegativeDestinationExtentCoversThePixelsBeforeItsOrigin) {
+  Surface source(2, 2), target(4, 4);
+  std::memcpy(source.pixels, kSource, sizeof kSource);
+  // (3, 3, -2, -2) covers 1..2 on both axes, the source turned round.
+  ASSERT_TRUE(StretchBlt(target.dc, 3, 3, -2, -2, source.dc, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(target.At(1, 1), kSource[3]);
+  EXPECT_EQ(target.At(2, 1), kSource[2]);
+  EXPECT_EQ(target.At(1, 2), kSource[1]);
+  EXPECT_EQ(target.At(2, 2), kSource[0]);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(target.At(3, i), 0u) << "the origin's own column is not covered";
+    EXPECT_EQ(target.At(i, 3), 0u) << "the origin's own row is not covered";
+    EXPECT_EQ(target.At(0, i), 0u);
+  }
+}
+
+TEST(GdiAnswers, NoCharactersMeasureNothing) {
+  Surface surface(4, 4);
+  SIZE size{99, 99};
+  ASSERT_TRUE(GetTextExtentPoint32W(surface.dc, u"abc", 0, &size));
+  EXPECT_EQ(size.cx, 0);
+  EXPECT_EQ(size.cy, 0);
+  ASSERT_TRUE(GetTextExtentPoint32W(surface.dc, u"a", 1, &size));
+  EXPECT_GT(size.cy, 0) << "a character is as high as its font";
+}
+
+TEST(GdiAnswers, MirroredLayoutTurnsTheMappingAnisotropic) {
+  Surface surface(4, 4);
+  ASSERT_EQ(GetMapMode(surface.dc), MM_TEXT);
+  EXPECT_EQ(SetLayout(surface.dc, LAYOUT_RTL), 0u);
+  EXPECT_EQ(GetMapMode(surface.dc), MM_ANISOTROPIC);
+  SIZE window{}, viewport{};
+  GetWindowExtEx(surface.dc, &window);
+  GetViewportExtEx(surface.dc, &viewport);
+  EXPECT_EQ(window.cx, 1);
+  EXPECT_EQ(viewport.cx, 1) << "the extents stay: one unit is one pixel";
+}
+
+TEST(GdiAnswers, MetricModesMapTheDeviceSizeOntoItsPixels) {
+  Surface surface(4, 4);
+  HDC screen = GetDC(nullptr);
+  // A memory DC is compatible with the display: it reports the display's size.
+  EXPECT_EQ(GetDeviceCaps(surface.dc, HORZRES), GetDeviceCaps(screen, HORZRES));
+  EXPECT_EQ(GetDeviceCaps(surface.dc, VERTSIZE), GetDeviceCaps(screen, VERTSIZE));
+  ReleaseDC(nullptr, screen);
+  const int mmX = GetDeviceCaps(surface.dc, HORZSIZE), mmY = GetDeviceCaps(surface.dc, VERTSIZE);
+  const int pxX = GetDeviceCaps(surface.dc, HORZRES), pxY = GetDeviceCaps(surface.dc, VERTRES);
+  ASSERT_GT(mmX, 0);
+  // Units per millimetre times 254, so that every mode is a whole number.
+  const struct {
+    int mode, perMillimetreTimes254;
+  } modes[] = {{MM_LOMETRIC, 2540}, {MM_HIMETRIC, 25400}, {MM_LOENGLISH, 1000}, {MM_HIENGLISH, 10000},
+               {MM_TWIPS, 14400}};
+  for (const auto& m : modes) {
+    SetMapMode(surface.dc, m.mode);
+    SIZE window{}, viewport{};
+    GetWindowExtEx(surface.dc, &window);
+    GetViewportExtEx(surface.dc, &viewport);
+    EXPECT_NEAR(window.cx, double(mmX) * m.perMillimetreTimes254 / 254, 0.5) << m.mode;
+    EXPECT_NEAR(window.cy, double(mmY) * m.perMillimetreTimes254 / 254, 0.5) << m.mode;
+    EXPECT_EQ(viewport.cx, pxX) << m.mode;
+    EXPECT_EQ(viewport.cy, -pxY) << m.mode;
+  }
+}
+
+}  // namespace
+
+}  // namespace gdi_answers_test
