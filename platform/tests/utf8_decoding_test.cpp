@@ -1,11 +1,14 @@
 // The platform's one UTF-8 decoder as its two users see it: kx2::Utf8ToUtf16 (file names,
 // environment: encoded surrogates pass, one U+FFFD per bad byte) and MultiByteToWideChar
-// for CP_UTF8 (surrogates refused, one U+FFFD per bad sequence, MB_ERR_INVALID_CHARS fails).
+// for CP_UTF8 (surrogates refused, one U+FFFD per bad sequence, MB_ERR_INVALID_CHARS fails);
+// and the header-only decoder (kx2/Utf8Decode.h) that files, fonts and the resource compiler
+// read through, which keeps the code page conversion's rule.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "kx2/Utf.h"
+#include "kx2/Utf8Decode.h"
 #include "win/nls.h"
 
 namespace utf8_decoding_test {
@@ -39,6 +42,44 @@ TEST(Utf8Decoding, LenientAndCodePageFormsOfTheSameBytes) {
     EXPECT_EQ(CodePageUtf8(c.bytes), c.codePage) << c.what;
     bool wellFormed = c.codePage.find(u'\xFFFD') == std::u16string::npos;
     EXPECT_EQ(CodePageUtf8(c.bytes, MB_ERR_INVALID_CHARS), wellFormed ? c.codePage : u"<failed>") << c.what;
+  }
+}
+
+TEST(Utf8Decoding, TextDecoderReplacesEachMalformedSequenceOnce) {
+  const std::u16string bad = u"\xFFFD";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {"well formed", "a\xc3\xa9\xe4\xb8\x80\xf0\x9f\x98\x80", u"a\u00e9\u4e00\U0001F600"},
+      {"bounds of each length", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
+       u"\u0080\u07ff\u0800\uffff\U00010000\U0010FFFF"},
+      {"around the surrogates", "\xed\x9f\xbf\xee\x80\x80", u"\ud7ff\ue000"},
+      {"NUL kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      {"overlong two", "\xc0\xaf!", bad + u"!"},
+      {"overlong three", "\xe0\x80\xaf", bad},
+      {"overlong four", "\xf0\x8f\xbf\xbf", bad},
+      {"high surrogate", "\xed\xa0\x80z", bad + u"z"},
+      {"low surrogate", "\xed\xbf\xbf", bad},
+      {"past U+10FFFF", "\xf4\x90\x80\x80\xf7\xbf\xbf\xbf", bad + bad},
+      {"no lead byte", "\xf8\x88\x80\x80\x80", bad + bad + bad + bad + bad},
+      {"stray continuations", "\x80\xbf", bad + bad},
+      {"cut by a letter", "\xe4\xb8z", bad + u"z"},
+      {"cut by a lead", "\xc3\xc3\xa9", bad + u"\u00e9"},
+      {"cut at the end", "a\xf0\x9f\x98", u"a" + bad},
+      {"after a long ASCII run", "0123456789abcdef\xc0", u"0123456789abcdef" + bad},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kx2::DecodeUtf8Text(c.bytes), c.text) << c.what;
+    const bool wellFormed = c.text.find(u'\xFFFD') == std::u16string::npos;
+    EXPECT_EQ(kx2::IsWellFormedUtf8(c.bytes), wellFormed) << c.what;
+    std::u16string appended = u"<";
+    EXPECT_EQ(kx2::AppendUtf8AsUtf16(appended, c.bytes), wellFormed) << c.what;
+    EXPECT_EQ(appended, u"<" + c.text) << c.what;
+    if (c.bytes.find('\0') == std::string::npos) {
+      EXPECT_EQ(CodePageUtf8(c.bytes), c.text) << c.what;
+    }
   }
 }
 
@@ -114,6 +155,7 @@ TEST(Utf8Decoding, LongMixedTextsDecodeAsCharacterByCharacter) {
     std::u16string codePage(static_cast<size_t>(need), u'\0');
     if (need > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), codePage.data(), need);
     EXPECT_EQ(codePage, DecodedOneByOne(text, false, true)) << round;
+    EXPECT_EQ(kx2::DecodeUtf8Text(text), codePage) << round;
   }
 }
 

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include <kx2/Utf.h>
+#include <kx2/Utf8Decode.h>
 
 #include "FontFaces.h"
 #include "Marlett.h"
@@ -40,26 +41,8 @@ FT_Library Library() {
   return library;
 }
 
-std::u16string Utf16(const char* s) {
-  std::u16string out;
-  if (!s) return out;
-  // Family names are ASCII or UTF-8.
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    char32_t c = *p++;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra) c &= (0x3F >> extra);
-    for (; extra && (*p & 0xC0) == 0x80; --extra) c = (c << 6) | (*p++ & 0x3F);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
+// Family names are ASCII or UTF-8.
+std::u16string Utf16(const char* s) { return s ? kx2::DecodeUtf8Text(s) : std::u16string(); }
 
 FT_Face OpenFace(const FaceSource& s) {
   FT_Face face = nullptr;

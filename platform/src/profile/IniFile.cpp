@@ -3,6 +3,7 @@
 
 #include "kx2/ByteOrder.h"
 #include "kx2/Utf.h"
+#include "kx2/Utf8Decode.h"
 #if __has_include("win/nls.h")
 #include "win/nls.h"
 #define KX2_PROFILE_HAS_CODE_PAGES 1
@@ -13,25 +14,8 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\r'; }
 
-bool IsUtf8(const std::vector<uint8_t>& b, size_t from) {
-  for (size_t i = from; i < b.size();) {
-    uint8_t c = b[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (!len || i + len > b.size()) return false;
-    uint32_t cp = c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b[i + k] & 0x3F);
-    }
-    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
+std::string_view AsChars(const std::vector<uint8_t>& b, size_t from) {
+  return {reinterpret_cast<const char*>(b.data()) + from, b.size() - from};
 }
 
 std::u16string DecodeAnsi(const std::vector<uint8_t>& b) {
@@ -70,9 +54,9 @@ IniFile IniFile::Parse(const std::vector<uint8_t>& b) {
     for (size_t i = 2; i + 1 < b.size(); i += 2) text.push_back(static_cast<char16_t>(LoadBe16(&b[i])));
   } else if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
     f.encoding_ = Encoding::Utf8Bom;
-    text = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b.data()) + 3, b.size() - 3));
-  } else if (IsUtf8(b, 0)) {
-    text = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    text = DecodeUtf8Text(AsChars(b, 3));
+  } else if (IsWellFormedUtf8(AsChars(b, 0))) {
+    text = DecodeUtf8Text(AsChars(b, 0));
   } else {
     text = DecodeAnsi(b);  // written back as UTF-8, which keeps every character
   }

@@ -3,21 +3,13 @@
 
 #include <cctype>
 
+#include "kx2/Utf8Decode.h"
+
 namespace kx2rc {
 namespace {
 
 bool IdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
-
-void AppendCodePoint(std::u16string& out, uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-}
 
 }  // namespace
 
@@ -240,19 +232,12 @@ std::u16string Lexer::StringBody(int line) {
       }
       continue;
     }
-    // One UTF-8 sequence.
-    int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (!len || pos_ + len > src_.size()) Fail("text is not UTF-8", line);
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len; ++k) {
-      unsigned char b = static_cast<unsigned char>(src_[pos_ + k]);
-      if ((b & 0xC0) != 0x80) Fail("text is not UTF-8", line);
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) Fail("text is not UTF-8", line);
-    AppendCodePoint(out, cp);
-    pos_ += len;
+    // One UTF-8 sequence; the compiler refuses malformed text rather than build it replaced.
+    const kx2::Utf8Char ch =
+        kx2::DecodeUtf8Char(reinterpret_cast<const unsigned char*>(src_.data()) + pos_, src_.size() - pos_);
+    if (ch.malformed) Fail("text is not UTF-8", line);
+    kx2::AppendCodePointUtf16(out, ch.codePoint);
+    pos_ += ch.length;
   }
 }
 

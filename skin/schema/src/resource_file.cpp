@@ -7,6 +7,7 @@
 
 #include <kx2/ByteOrder.h>
 #include <kx2/Utf.h>
+#include <kx2/Utf8Decode.h>
 #include <win/fileapi.h>
 #include <win/module.h>
 #include <win/nls.h>
@@ -41,84 +42,7 @@ bool IsFile(const std::u16string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) as UTF-16;
-// false at the first byte that is not.
-bool DecodeUtf8(const uint8_t* p, size_t n, std::u16string* out) {
-  // Never more units than bytes: written in place, then cut to what was written.
-  out->assign(n, u'\0');
-  char16_t* to = out->data();
-  for (size_t i = 0; i < n;) {
-    const uint8_t b = p[i];
-    if (b < 0x80) {
-      *to++ = b;
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    uint32_t cp = 0, min = 0;
-    if ((b & 0xE0) == 0xC0)
-      extra = 1, cp = b & 0x1F, min = 0x80;
-    else if ((b & 0xF0) == 0xE0)
-      extra = 2, cp = b & 0x0F, min = 0x800;
-    else if ((b & 0xF8) == 0xF0)
-      extra = 3, cp = b & 0x07, min = 0x10000;
-    else
-      return false;
-    if (n - i <= static_cast<size_t>(extra)) return false;  // the sequence runs past the end
-    for (int k = 1; k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *to++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *to++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *to++ = static_cast<char16_t>(cp);
-    }
-    i += static_cast<size_t>(extra) + 1;
-  }
-  out->resize(static_cast<size_t>(to - out->data()));
-  return true;
-}
-
-// Whether the bytes are strict UTF-8, as DecodeUtf8 reads them.
-bool ValidUtf8(const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n;) {
-    // Runs of ASCII, the bulk of a skin's text, eight bytes at a time.
-    while (n - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    const uint8_t b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    uint32_t cp = 0, min = 0;
-    if ((b & 0xE0) == 0xC0)
-      extra = 1, cp = b & 0x1F, min = 0x80;
-    else if ((b & 0xF0) == 0xE0)
-      extra = 2, cp = b & 0x0F, min = 0x800;
-    else if ((b & 0xF8) == 0xF0)
-      extra = 3, cp = b & 0x07, min = 0x10000;
-    else
-      return false;
-    if (n - i <= static_cast<size_t>(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return true;
-}
+std::string_view Bytes(const uint8_t* p, size_t n) { return {reinterpret_cast<const char*>(p), n}; }
 
 // How a folder INI's bytes are text: UTF-16LE after its byte-order mark, UTF-8 after its
 // mark or when valid, else code page 1252; `start` is where the text begins.
@@ -130,7 +54,7 @@ TextForm FormOf(const uint8_t* p, size_t n, size_t* start) {
     return kUtf16;
   }
   *start = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF ? 3 : 0;
-  return ValidUtf8(p + *start, n - *start) ? kUtf8 : kCp1252;
+  return kx2::IsWellFormedUtf8(Bytes(p + *start, n - *start)) ? kUtf8 : kCp1252;
 }
 
 // Bytes of one form as UTF-16 (UTF-16 bytes in whole units).
@@ -144,7 +68,8 @@ void DecodeBytes(TextForm form, const uint8_t* p, size_t n, std::u16string* out)
     out->resize(n);
     for (size_t i = 0; i < n; ++i) {
       if (p[i] >= 0x80) {
-        DecodeUtf8(p, n, out);
+        out->clear();
+        kx2::AppendUtf8AsUtf16(*out, Bytes(p, n));
         return;
       }
       (*out)[i] = p[i];
