@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tendril/base64.h>
 #include <tendril/chat_transport.h>
 #include <tendril/packet.h>
 #include <tendril/rooms_testing.h>
@@ -166,6 +167,71 @@ TEST_F(ChatRoomHandlerTest, AMasterWithoutABookRefusesTheNewcomer) {
   EXPECT_EQ(room_->GetInformationUnit()->GetMemberNumber(u"bob"), -1);
   EXPECT_EQ(room_->GetCoEditManager()->IsCounterSet(), 0);
   EXPECT_TRUE(Events().empty());
+}
+
+// A member's nickname may be the part of its address the server assigned while its records
+// name its own user: the first record of a nickname binds the two. A record naming another
+// user than its nickname's, a user another nickname is bound to, or another member present
+// (by nickname, or this room's own user or nickname) is dropped; a member that leaves frees
+// its user name.
+TEST_F(ChatRoomHandlerTest, EachNicknameIsBoundToTheFirstUserItsRecordsName) {
+  const int doc = vantorel::OpenDocument();
+  vantorel::AddTopic(doc, {}, u"topic");
+  room_->GetWorkbookSyncManager()->SetBook(vantorel::CollabBook(doc));
+  TDRL::TendrilXmppChatroomHandler handler(room_, &sent_);
+  handler.EnteredStatus(0, {"n-bob", "n-dan", "n-eve"}, "n-ann");
+  IInformationUnit* info = room_->GetInformationUnit();
+  LONG selector[4];
+  ASSERT_TRUE(vantorel::TopicSelector(doc, {0}, selector));
+  const int32_t values[4] = {selector[0], selector[1], selector[2], selector[3]};
+  uint32_t counter = 0;
+  // One edit of the topic to `text`, sent by `nick` under `user`; answers the topic's text
+  // once what arrived has been applied.
+  auto edit = [&](const std::string& nick, const std::u16string& user, const std::u16string& text) {
+    const std::vector<unsigned char> data = vantorel::EncodeTextValue(text);
+    const std::string raw(data.begin(), data.end());
+    for (const auto& packet :
+         {Bytes().Record("r", user, 0, 12, values).Int(1).Int(7).Int(0).Packet(24, 0),
+          Bytes()
+              .Record("r", user, vantorel::kCollabTopicText, static_cast<int32_t>(raw.size()), values)
+              .Raw(raw)
+              .Packet(24, 3),
+          Bytes().Record("r", user, 0, 0, values).Packet(24, 1)}) {
+      const std::string text64 = TDRL::Base64Encode(packet.data(), packet.size());
+      for (const std::string& chunk : TDRL::MakeChunks(++counter, text64)) {
+        handler.MessageReceived(TDRL::ChatRoomMessage{nick, "groupchat", false, chunk});
+      }
+    }
+    room_->ForwardToCoEdit(2);
+    return vantorel::TopicText(doc, {0});
+  };
+  struct Case {
+    const char* nick;
+    std::u16string user;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"n-dan", u"dan", true},                               // the first record binds n-dan to dan
+      {"n-dan", u"dan", true},    {"n-dan", u"zed", false},  // n-dan's records name dan
+      {"n-eve", u"dan", false},                              // dan is n-dan's
+      {"n-eve", u"n-bob", false},                            // another member present
+      {"n-eve", u"ann", false},                              // this room's own user
+      {"n-eve", u"n-ann", false},                            // and its nickname
+      {"n-bob", u"n-bob", true},                             // a member naming itself by its nickname
+  };
+  int step = 0;
+  for (const Case& c : cases) {
+    const std::u16string text = u"step " + std::u16string(1, static_cast<char16_t>(u'0' + step++));
+    const std::u16string before = vantorel::TopicText(doc, {0});
+    EXPECT_EQ(edit(c.nick, c.user, text), c.applied ? text : before) << c.nick << " " << step;
+  }
+  // The room knows the member by the user its records name.
+  EXPECT_EQ(info->GetMemberNumber(u"dan"), info->GetMemberNumber(u"n-dan"));
+  // Once n-dan has left, its user name is free for another nickname.
+  handler.MemberExited("n-dan");
+  EXPECT_EQ(info->GetMemberNumber(u"dan"), -1);
+  EXPECT_EQ(edit("n-eve", u"dan", u"dan again"), u"dan again");
+  EXPECT_EQ(info->GetMemberNumber(u"dan"), info->GetMemberNumber(u"n-eve"));
 }
 
 TEST_F(ChatRoomHandlerTest, ChunksFromAMemberAreJoinedAndDispatched) {

@@ -4,6 +4,9 @@
 // the chat room alone, and a member flooding the others. Every host runs as a child process
 // against prosody and the collaboration test server on loopback; the maps are compared with
 // `print` at the end. KX2_COLLAB_EDITS raises the edit counts for a manual run.
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +73,13 @@ class CoEditHostsTest : public testing::Test {
     if (collab_) collabPort_ = collab_->Port();
     return collab_ != nullptr;
   }
+  // The HTTP server, through which a master passes the book to a member it synchronises.
+  bool StartHttp() {
+    fs::create_directories(folder_ / "http");
+    http_ = PeerProcess::StartPythonPeer("http_server.py", {(folder_ / "http").string()});
+    if (http_) httpPort_ = http_->Port();
+    return http_ != nullptr;
+  }
 
   // A host in room "trip" under the user; once the server has its link registered when a
   // server runs.
@@ -78,7 +88,9 @@ class CoEditHostsTest : public testing::Test {
         "KX2_TENDRIL_XMPP=127.0.0.1:" + std::to_string(xmppPort_),
         // No server: a closed port (the link never opens and the chat room carries everything).
         "KX2_TENDRIL_SERVER=127.0.0.1:" + std::to_string(collabPort_ ? collabPort_ : 1),
-        "KX2_TENDRIL_HTTP=127.0.0.1:1",
+        "KX2_TENDRIL_HTTP=127.0.0.1:" + std::to_string(httpPort_ ? httpPort_ : 1),
+        // A book asked for before the master's upload has landed is asked for again soon.
+        "KX2_TENDRIL_HTTP_RETRY_MS=50",
     };
     auto host = std::make_unique<Host>(folder_ / user, user + "@example.org", settings);
     if (!host->Ready() || !Contains(host->Ask("join trip"), "\"ok\":true")) return nullptr;
@@ -125,8 +137,10 @@ class CoEditHostsTest : public testing::Test {
   fs::path folder_;
   std::unique_ptr<PeerProcess> xmpp_;
   std::unique_ptr<PeerProcess> collab_;
+  std::unique_ptr<PeerProcess> http_;
   uint16_t xmppPort_ = 0;
   uint16_t collabPort_ = 0;
+  uint16_t httpPort_ = 0;
 };
 
 // Two members write the same topic at once while a third watches: every host ends with the
@@ -310,6 +324,170 @@ TEST_F(CoEditHostsTest, EightMembersConvergeThroughAChatServerThatLimitsTraffic)
   ASSERT_TRUE(StartXmpp(0, true));
   // Each edit is some 6 kB of chat stanzas: 30 edits take half a minute at the server's rate.
   EightMembersOverTheChatRoomConverge(Edits(30), 240s);
+}
+
+// The selector of the topic at `path` as the host gives it ("a b c d").
+std::string SelectorOf(Host& host, const std::string& path) {
+  const std::string answer = host.Ask("selector " + Command(path));
+  const size_t open = answer.find('[');
+  if (open == std::string::npos) return {};
+  std::string values = answer.substr(open + 1, answer.find(']') - open - 1);
+  std::replace(values.begin(), values.end(), ',', ' ');
+  return values;
+}
+
+// The text a chat peer's map holds for the selector ("a b c d"); "?" when none.
+std::string PeerTopic(PeerProcess& peer, const std::string& selector) {
+  peer.Send("print");
+  auto map = peer.WaitForLine([](const std::string& l) { return Contains(l, "\"map\""); });
+  if (!map) return "?";
+  std::string key = selector;
+  std::replace(key.begin(), key.end(), ' ', ',');
+  const std::string field = "\"" + key + "\": \"";
+  const size_t at = map->find(field);
+  if (at == std::string::npos) return "?";
+  const size_t begin = at + field.size();
+  return map->substr(begin, map->find('"', begin) - begin);
+}
+
+// A member written from the chat room's protocol alone joins under the nickname the server
+// assigned its anonymous login and names itself by its own user name in its records: it
+// co-edits with two hosts, all three writing at once, and every member ends with the same map.
+TEST_F(CoEditHostsTest, AMemberUnderTheNicknameTheServerAssignedCoEditsWithTwoHosts) {
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  auto dan = PeerProcess::StartPythonPeer("chat_peer.py", {std::to_string(xmppPort_), "collab.test", "trip", "dan"});
+  ASSERT_TRUE(dan);
+  const auto joined = dan->WaitForLine([](const std::string& l) { return Contains(l, "\"joined\""); });
+  ASSERT_TRUE(joined);
+  ASSERT_FALSE(Contains(*joined, "\"nick\": \"dan\"")) << *joined;
+  std::string selector[3];
+  for (int i = 0; i < 3; ++i) {
+    selector[i] = SelectorOf(*ann, std::to_string(i));
+    ASSERT_FALSE(selector[i].empty());
+    ASSERT_EQ(selector[i], SelectorOf(*bob, std::to_string(i)));
+  }
+  // Every member hears every other once each one's greeting reached all.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  std::vector<std::string> maps;
+  bool greeted = false;
+  while (!greeted && std::chrono::steady_clock::now() < deadline) {
+    ann->Ask("edit 0 hello ann");
+    bob->Ask("edit 1 hello bob");
+    dan->Send("edit " + selector[2] + " hello dan");
+    Converge({ann.get(), bob.get()}, 2s, maps);
+    greeted = TopicIn(maps[0], "2") == "hello dan" && PeerTopic(*dan, selector[0]) == "hello ann" &&
+              PeerTopic(*dan, selector[1]) == "hello bob";
+  }
+  ASSERT_TRUE(greeted) << maps[0];
+
+  const int count = Edits(100);
+  std::thread annWrites([&] { ann->Ask("burst 0 a " + std::to_string(count) + " 10"); });
+  std::thread bobWrites([&] { bob->Ask("burst 1 b " + std::to_string(count) + " 10"); });
+  dan->Send("burst " + selector[2] + " d " + std::to_string(count));
+  annWrites.join();
+  bobWrites.join();
+  // Every member ends with every member's last edit.
+  const std::string last[3] = {"a-" + std::to_string(count - 1), "b-" + std::to_string(count - 1),
+                               "d-" + std::to_string(count - 1)};
+  auto everyMemberShows = [&](const std::string(&texts)[3]) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      bool same = Converge({ann.get(), bob.get()}, 2s, maps);
+      for (int i = 0; i < 3; ++i) {
+        same = same && TopicIn(maps[0], std::to_string(i)) == texts[i] && PeerTopic(*dan, selector[i]) == texts[i];
+      }
+      if (same || std::chrono::steady_clock::now() > deadline) return same;
+    }
+  };
+  EXPECT_TRUE(everyMemberShows(last)) << maps[0] << "\n" << maps[1] << "\n" << PeerTopic(*dan, selector[0]);
+
+  // Then the peer writes a host's topic and a host the peer's.
+  dan->Send("edit " + selector[0] + " by dan");
+  ASSERT_TRUE(Contains(bob->Ask("edit 2 by bob"), "\"ok\":true"));
+  const std::string after[3] = {"by dan", last[1], "by bob"};
+  EXPECT_TRUE(everyMemberShows(after)) << maps[0] << "\n" << maps[1] << "\n" << PeerTopic(*dan, selector[2]);
+}
+
+// The number event 20 (2, number) gives the newest member to join, from what `events` answered.
+std::string NewestJoined(const std::string& events) {
+  const size_t at = events.rfind("[20,2,");
+  if (at == std::string::npos) return {};
+  const size_t begin = at + 6;
+  return events.substr(begin, events.find(',', begin) - begin);
+}
+
+// The master grants a member its synchronisation, which the member finishes (34), and waits
+// until the member shows the room's book.
+testing::AssertionResult Synchronise(Host& master, Host& member) {
+  // The member enters the chat room as it pumps its messages.
+  const std::string events = master.AskUntil("events", [&](const std::string& a) {
+    member.Ask("print");
+    return !NewestJoined(a).empty();
+  });
+  const std::string number = NewestJoined(events);
+  if (number.empty()) return testing::AssertionFailure() << "the master saw no member join";
+  if (!Contains(master.Ask("sync " + number), "\"ok\":true")) return testing::AssertionFailure() << "no grant";
+  const std::string finished = "[21,0,2," + number + "]";
+  const std::string after = master.AskUntil("events", [&](const std::string& a) { return Contains(a, finished); });
+  if (!Contains(after, finished)) return testing::AssertionFailure() << "the member did not finish";
+  if (!Contains(member.AskUntil("synced", [](const std::string& a) { return Contains(a, "\"synced\":true"); }),
+                "\"synced\":true")) {
+    return testing::AssertionFailure() << "the member did not open the book";
+  }
+  return testing::AssertionSuccess();
+}
+
+// A member that comes to the room late, and one that comes back after being killed, are
+// synchronised by the master: each then shows the master's map, edits made while it was away
+// included, and goes on co-editing.
+TEST_F(CoEditHostsTest, ALateAndARestartedMemberShowTheMastersMapOnceSynchronised) {
+  ASSERT_TRUE(StartCollab() && StartHttp());
+  auto ann = Join("ann");
+  ASSERT_TRUE(ann);
+  ASSERT_TRUE(Contains(ann->AskUntil("events", [](const std::string& a) { return Contains(a, "[20,1,"); }), "[20,1,"));
+  ASSERT_TRUE(Contains(ann->AskUntil("synced", [](const std::string& a) { return Contains(a, "\"synced\":true"); }),
+                       "\"synced\":true"));
+  auto bob = Join("bob");
+  ASSERT_TRUE(bob);
+  ASSERT_TRUE(Synchronise(*ann, *bob));
+  ASSERT_TRUE(Contains(ann->Ask("edit 0 by ann before cid"), "\"ok\":true"));
+  ASSERT_TRUE(Contains(bob->Ask("edit 1/0 by bob before cid"), "\"ok\":true"));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  ASSERT_EQ(TopicIn(maps[0], "1/0"), "by bob before cid");
+
+  // Cid comes late: its own file's map until the master synchronises it.
+  auto cid = Join("cid");
+  ASSERT_TRUE(cid);
+  EXPECT_NE(TopicIn(cid->Ask("print"), "0"), "by ann before cid");
+  ASSERT_TRUE(Synchronise(*ann, *cid));
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), cid.get()}, 20s, maps)) << maps[0] << "\n" << maps[2];
+  EXPECT_EQ(TopicIn(maps[2], "0"), "by ann before cid");
+  EXPECT_EQ(TopicIn(maps[2], "1/0"), "by bob before cid");
+
+  // Bob is killed; the room goes on without him.
+  ::kill(bob->Pid(), SIGKILL);
+  const auto dead = std::chrono::steady_clock::now() + 10s;
+  while (bob->Alive() && std::chrono::steady_clock::now() < dead) std::this_thread::yield();
+  ASSERT_FALSE(bob->Alive());
+  ASSERT_TRUE(Contains(cid->Ask("edit 1 by cid while bob was away"), "\"ok\":true"));
+  ASSERT_TRUE(Contains(ann->Ask("edit 0 by ann while bob was away"), "\"ok\":true"));
+  ASSERT_TRUE(Converge({ann.get(), cid.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  ann->Ask("events");
+
+  // He comes back with the map of his file, and the master synchronises him again.
+  bob = Join("bob");
+  ASSERT_TRUE(bob);
+  ASSERT_TRUE(Synchronise(*ann, *bob));
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), cid.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  EXPECT_EQ(TopicIn(maps[1], "0"), "by ann while bob was away");
+  EXPECT_EQ(TopicIn(maps[1], "1"), "by cid while bob was away");
+  EXPECT_EQ(TopicIn(maps[1], "1/0"), "by bob before cid");
+  ASSERT_TRUE(Contains(bob->Ask("edit 2 by bob once back"), "\"ok\":true"));
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), cid.get()}, 20s, maps)) << maps[0] << "\n" << maps[2];
+  EXPECT_EQ(TopicIn(maps[2], "2"), "by bob once back");
 }
 
 std::vector<unsigned char> FromHex(const std::string& hex) {

@@ -83,11 +83,6 @@ TEST(TwoHosts, CoEditOneMapThroughTheServersAndTheChatRoom) {
                                     }),
                        edited));
 
-  // A lock by Bob is recorded by Ann's host under his number.
-  EXPECT_TRUE(Contains(bob.Ask("lock 1"), "\"ok\":true"));
-  const std::string holder = "\"holder\":" + number;
-  EXPECT_TRUE(Contains(ann.AskUntil("locked 1", [&](const std::string& a) { return Contains(a, holder); }), holder));
-
   // With the collaboration server gone, an edit still arrives through the chat room.
   collab.reset();
   EXPECT_TRUE(Contains(bob.Ask("edit 1 Places by the river"), "\"ok\":true"));
@@ -99,6 +94,12 @@ TEST(TwoHosts, CoEditOneMapThroughTheServersAndTheChatRoom) {
                                       return false;
                                     }),
                        chatted));
+
+  // A lock by Bob is recorded by Ann's host under his number: his nickname is the one the
+  // server assigned him, and his chat-borne edit named him by his user name.
+  EXPECT_TRUE(Contains(bob.Ask("lock 1"), "\"ok\":true"));
+  const std::string holder = "\"holder\":" + number;
+  EXPECT_TRUE(Contains(ann.AskUntil("locked 1", [&](const std::string& a) { return Contains(a, holder); }), holder));
 
   // Bob leaves: event 10 with his number.
   EXPECT_TRUE(Contains(bob.Ask("leave"), "\"ok\":true"));

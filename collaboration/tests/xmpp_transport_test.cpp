@@ -108,6 +108,11 @@ class Peer : public gloox::ConnectionListener, public gloox::MUCRoomHandler {
     outbox_.push_back(text);
   }
   void Leave() { leave_ = true; }
+  // The nickname the last whole packet came from.
+  std::string LastSender() {
+    std::lock_guard hold(lock_);
+    return lastSender_;
+  }
   // The packets that came whole as chunks from the room's other members.
   std::vector<std::vector<unsigned char>> Packets() {
     std::lock_guard hold(lock_);
@@ -139,6 +144,7 @@ class Peer : public gloox::ConnectionListener, public gloox::MUCRoomHandler {
     if (reassembler_.Add(msg.from().resource(), msg.body(), 0, packet) == TDRL::ChunkReassembler::Result::kComplete) {
       std::lock_guard hold(lock_);
       packets_.emplace_back(packet.Data(), packet.Data() + packet.TotalSize());
+      lastSender_ = msg.from().resource();
     }
   }
   bool handleMUCRoomCreation(gloox::MUCRoom*) override { return true; }
@@ -160,6 +166,7 @@ class Peer : public gloox::ConnectionListener, public gloox::MUCRoomHandler {
   std::mutex lock_;
   std::vector<std::string> outbox_;                  // under lock_
   std::vector<std::vector<unsigned char>> packets_;  // under lock_
+  std::string lastSender_;                           // under lock_
 };
 
 class XmppTransportTest : public ::testing::Test {
@@ -250,10 +257,10 @@ TEST_F(XmppTransportTest, ARoomEntersItsChatRoomAndTalksThroughIt) {
   EXPECT_TRUE(Has(Events(), MakeUIEvent(10, id, number)));
 }
 
-// A peer of the chat room's protocol that joins under its server-assigned user part edits
-// the map; records naming another occupant than their sender, or a user no occupant has, are
-// dropped.
-TEST_F(XmppTransportTest, EditsCountOnlyUnderTheirSendersOwnName) {
+// A peer of the chat room's protocol that joins under its server-assigned user part and
+// names itself by its own user name in its records edits the map; records naming another
+// occupant, or another user than the sender's first records named, are dropped.
+TEST_F(XmppTransportTest, EditsCountOnlyUnderTheUserTheirSendersRecordsName) {
   IXmppMeetingManager* manager = tendril_->GetMeetingManager();
   IMeetingRoom* room = manager->FindMeetingRoomById(manager->CreateMeetingRoom("trip"));
   ASSERT_TRUE(PumpUntil([&] { return room->GetFirstFlag() == 1; })) << "the room was not entered";
@@ -288,16 +295,22 @@ TEST_F(XmppTransportTest, EditsCountOnlyUnderTheirSendersOwnName) {
     }
   };
   auto topic = [&](const std::vector<int>& path) { return vantorel::TopicText(doc, path); };
-  // Under another occupant's name, and under no occupant's: dropped.
+  // Under another occupant's name: dropped.
   edit(u"bob", {1}, u"forged by name");
-  edit(u"zed", {1}, u"nobody's");
-  // Under its own assigned name: applied, and after the two above, which came first.
-  edit(wideNick, {0}, u"by the peer");
+  // Under its own user name: applied, and after the one above, which came first.
+  edit(u"dan", {0}, u"by the peer");
+  // Its nickname is bound to that user now: under another name its records are dropped.
+  edit(u"zed", {1}, u"under another name");
+  edit(wideNick, {1}, u"under its nickname");
+  edit(u"dan", {0}, u"by the peer again");
   ASSERT_TRUE(PumpUntil([&] {
     room->ForwardToCoEdit(2);
-    return topic({0}) == u"by the peer";
-  })) << "the peer's own edit was not applied";
+    return topic({0}) == u"by the peer again";
+  })) << "the peer's own edits were not applied";
   EXPECT_EQ(topic({1}), u"second");
+  // The room knows the peer by the user its records name.
+  EXPECT_EQ(room->GetInformationUnit()->GetMemberNumber(u"dan"),
+            room->GetInformationUnit()->GetMemberNumber(wideNick.c_str()));
 }
 
 // A peer that cuts its packets into chunks of 300 characters, and whose chunks reach the room
@@ -344,18 +357,28 @@ TEST_F(XmppTransportTest, ChunksOfAPeersOwnLengthMakeItsEdits) {
   })) << "the peer's edit was not applied";
 }
 
-TEST_F(XmppTransportTest, ATakenNicknameGetsANumberAndBecomesTheUserName) {
+// The room's nickname is the user part the server assigned the anonymous login, whatever the
+// own user name: an occupant already called by that user name keeps nobody out, and the own
+// user name stays what the records carry.
+TEST_F(XmppTransportTest, TheNicknameIsTheUserPartTheServerAssigned) {
   Peer other(server_->Port(), "trip", "ann");
   ASSERT_TRUE(PumpUntil([&] { return other.Joined(); })) << "its connection error: " << other.Error();
   IXmppMeetingManager* manager = tendril_->GetMeetingManager();
   IMeetingRoom* room = manager->FindMeetingRoomById(manager->CreateMeetingRoom("trip"));
+  // Entered (and not the master): the other "ann" is a member of its own.
   ASSERT_TRUE(PumpUntil([&] {
-    std::unique_ptr<char16_t[]> name(room->GetInformationUnit()->GetOwnMemberInfo()->GetUserName());
-    return std::u16string(name.get()) == u"ann#2";
-  }));
-  // The other "ann" is a member of its own, and this room is not the master.
-  ASSERT_TRUE(PumpUntil([&] { return room->GetInformationUnit()->GetMemberNumber(u"ann") >= 0; }));
+    IInformationUnit* info = room->GetInformationUnit();
+    return info->GetConnectedUserCount() == 2 && info->FindConnectedUserByName(u"ann") != nullptr;
+  })) << "the room was not entered";
   EXPECT_EQ(room->GetFirstFlag(), 0);
+  std::unique_ptr<char16_t[]> name(room->GetInformationUnit()->GetOwnMemberInfo()->GetUserName());
+  EXPECT_EQ(std::u16string(name.get()), u"ann");
+  // The other member sees this one under a nickname that is not the user name.
+  room->NotifySyncBookFinished();
+  ASSERT_TRUE(PumpUntil([&] { return !other.Packets().empty(); })) << "no chunk reached the other member";
+  EXPECT_EQ(other.Packets()[0], Bytes().Narrow("trip").Wide(u"ann").Packet(34));
+  EXPECT_NE(other.LastSender(), "ann");
+  EXPECT_FALSE(other.LastSender().empty());
 }
 
 TEST_F(XmppTransportTest, ALoginWithoutAnonymousMechanismEndsWithError6) {

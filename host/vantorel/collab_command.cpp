@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unistd.h>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <kx2/PathMap.h>
 #include <kx2/Utf.h>
 #include <tendril/tendril_interfaces.h>
+#include <vantorel/book_sync.h>
 #include <vantorel/collab_book.h>
 #include <vantorel/collab_host.h>
 #include <hostapi/exports.h>
@@ -131,6 +133,24 @@ std::string Burst(IMeetingRoom* room, int doc, std::stringstream& in) {
   return "{\"ok\":" + std::string(sent == count ? "true" : "false") + ",\"sent\":" + std::to_string(sent) + "}";
 }
 
+// The room's book file: in the host's temporary folder, one per process and room.
+std::u16string BookPath(int roomId) {
+  const char* folder = std::getenv("TMPDIR");
+  const std::string path = std::string(folder && *folder ? folder : "/tmp") + "/vantorel-book-" +
+                           std::to_string(::getpid()) + "-" + std::to_string(roomId) + ".etq";
+  return kx2::ToWindowsPath(path);
+}
+
+std::string EventList(const std::vector<TendrilUIEvent>& events) {
+  std::string list;
+  for (const TendrilUIEvent& e : events) {
+    if (!list.empty()) list += ",";
+    list += "[" + std::to_string(e.type) + "," + std::to_string(e.first) + "," + std::to_string(e.second) + "," +
+            std::to_string(e.third) + "]";
+  }
+  return list;
+}
+
 }  // namespace
 
 int CollabSession(const std::string& file, const std::string& user) {
@@ -161,11 +181,26 @@ int CollabSession(const std::string& file, const std::string& user) {
   tendril->SetHostObject(CollabHost());
   IXmppMeetingManager* manager = tendril->GetMeetingManager();
   IMeetingRoom* room = nullptr;
+  std::unique_ptr<BookSync> book;
+  // The host polls the client's events as it pumps its messages: the book synchronisation
+  // acts on them at once; `events` answers them.
+  std::vector<TendrilUIEvent> polled;
+  auto poll = [&] {
+    Pump();
+    for (;;) {
+      TendrilUIEvent e;
+      tendril->GetUIService()->PopUIEvent(&e);
+      if (e.type == -1) break;
+      if (book) book->OnEvent(e);
+      polled.push_back(e);
+    }
+    if (book) book->Poll();
+  };
 
   std::cout << "{\"ready\":true}" << std::endl;
   std::string line;
   while (std::getline(std::cin, line)) {
-    Pump();
+    poll();
     std::stringstream in(line);
     std::string command;
     in >> command;
@@ -175,10 +210,9 @@ int CollabSession(const std::string& file, const std::string& user) {
       in >> name;
       if (!room && !name.empty()) {
         room = manager->FindMeetingRoomById(manager->CreateMeetingRoom(name.c_str()));
-        room->GetWorkbookSyncManager()->SetDocument(CollabBookDocument(doc), u"book");
-        room->GetWorkbookSyncManager()->SetBook(CollabBook(doc));
-        answer =
-            "{\"ok\":true,\"room\":" + std::to_string(room->GetInformationUnit()->GetWorkingRoomInfo()->GetId()) + "}";
+        const int id = room->GetInformationUnit()->GetWorkingRoomInfo()->GetId();
+        book = std::make_unique<BookSync>(room, doc, BookPath(id));
+        answer = "{\"ok\":true,\"room\":" + std::to_string(id) + "}";
       }
     } else if (command == "edit" && room) {
       std::string where, text;
@@ -213,28 +247,32 @@ int CollabSession(const std::string& file, const std::string& user) {
     } else if (command == "sync" && room) {
       int number = -1;
       in >> number;
-      const bool sent = room->GetWorkbookSyncManager()->SendBookSyncResult(1, number);
+      const bool sent = book->Grant(number, poll);
       answer = std::string("{\"ok\":") + (sent ? "true" : "false") + "}";
+    } else if (command == "synced" && book) {
+      answer = std::string("{\"ok\":true,\"synced\":") + (book->Synced() ? "true" : "false") + "}";
+    } else if (command == "selector") {
+      std::string where;
+      in >> where;
+      std::vector<int> path;
+      LONG selector[4];
+      if (ParsePath(where, &path) && TopicSelector(doc, path, selector)) {
+        answer = "{\"ok\":true,\"selector\":[" + std::to_string(selector[0]) + "," + std::to_string(selector[1]) + "," +
+                 std::to_string(selector[2]) + "," + std::to_string(selector[3]) + "]}";
+      }
     } else if (command == "process" && room) {
       room->ForwardToCoEdit(2);
       answer = "{\"ok\":true}";
     } else if (command == "events") {
-      std::string list;
-      for (;;) {
-        TendrilUIEvent e;
-        tendril->GetUIService()->PopUIEvent(&e);
-        if (e.type == -1) break;
-        if (!list.empty()) list += ",";
-        list += "[" + std::to_string(e.type) + "," + std::to_string(e.first) + "," + std::to_string(e.second) + "," +
-                std::to_string(e.third) + "]";
-      }
-      answer = "{\"ok\":true,\"events\":[" + list + "]}";
+      answer = "{\"ok\":true,\"events\":[" + EventList(polled) + "]}";
+      polled.clear();
     } else if (command == "print") {
       std::string tree = "[";
       std::vector<int> path;
       Tree(doc, path, tree);
       answer = "{\"ok\":true,\"topics\":" + tree + "]}";
     } else if (command == "leave" && room) {
+      book.reset();
       manager->RemoveMeetingRoom(room);
       room = nullptr;
       answer = "{\"ok\":true}";
@@ -244,6 +282,7 @@ int CollabSession(const std::string& file, const std::string& user) {
     }
     std::cout << answer << std::endl;
   }
+  book.reset();
   tendril->Uninit();
   destroyTendril();
   DropCollabBooks();

@@ -50,12 +50,17 @@ int InformationUnit::AddConnectedUser(IMemberInfo* member) {
 
 bool InformationUnit::RemoveConnectedUser(int number) {
   std::lock_guard hold(membersLock_);
-  return members_.erase(number) != 0;
+  auto member = members_.find(number);
+  if (member == members_.end()) return false;
+  recordUsers_.erase(member->second.UserNameUtf8());
+  members_.erase(member);
+  return true;
 }
 
 int InformationUnit::ClearConnectedUsers() {
   std::lock_guard hold(membersLock_);
   members_.clear();
+  recordUsers_.clear();
   working_.SetSecondNumber(0);
   return 1;
 }
@@ -143,6 +148,25 @@ void InformationUnit::SetOwnSettings(const XmppSettings& settings) {
   own_.Settings() = settings;
 }
 
+std::string InformationUnit::OwnNickname() {
+  std::lock_guard hold(membersLock_);
+  return ownNickname_;
+}
+
+void InformationUnit::SetOwnNickname(const std::string& nickname) {
+  std::lock_guard hold(membersLock_);
+  ownNickname_ = nickname;
+}
+
+void InformationUnit::SetRecordUser(const std::string& nickname, const std::string& user) {
+  std::lock_guard hold(membersLock_);
+  if (user.empty()) {
+    recordUsers_.erase(nickname);
+  } else {
+    recordUsers_[nickname] = user;
+  }
+}
+
 int InformationUnit::GetMemberNumber(const char16_t* name) {
   if (!name) return -1;
   const WideName wanted(name);
@@ -150,6 +174,12 @@ int InformationUnit::GetMemberNumber(const char16_t* name) {
   if (wanted.Matches(own_.UserNameUtf8())) return own_.GetNumber();
   for (auto& [number, member] : members_) {
     if (wanted.Matches(member.UserNameUtf8())) return member.GetNumber();
+  }
+  // A member known by a nickname the server assigned writes its own user name into its
+  // records.
+  for (auto& [number, member] : members_) {
+    auto user = recordUsers_.find(member.UserNameUtf8());
+    if (user != recordUsers_.end() && wanted.Matches(user->second)) return member.GetNumber();
   }
   return -1;
 }

@@ -87,6 +87,13 @@ class InformationUnit : public IInformationUnit {
   std::string OwnUserName();
   void SetOwnUserName(const std::string& name);
   void SetOwnSettings(const XmppSettings& settings);
+  // The own nickname in the chat room, which the server may have assigned: a packet naming it
+  // names the own member too.
+  std::string OwnNickname();
+  void SetOwnNickname(const std::string& nickname);
+  // The user name the records of the member under `nickname` carry (empty: not known, or
+  // forgotten); GetMemberNumber finds the member by it too. Forgotten when the member goes.
+  void SetRecordUser(const std::string& nickname, const std::string& user);
 
  private:
   WorkingRoomInfo working_;
@@ -95,6 +102,8 @@ class InformationUnit : public IInformationUnit {
   // reads them: the map has a lock of its own, taken after the room's and before PacketLock.
   std::recursive_mutex membersLock_;
   std::map<int, ConnectedUser> members_;
+  std::string ownNickname_;                         // under membersLock_
+  std::map<std::string, std::string> recordUsers_;  // by nickname, under membersLock_
   MeetingRoom* room_;
 };
 

@@ -20,7 +20,12 @@ RoomScope::~RoomScope() {
 }
 
 bool RoomScope::IsLocalUser(std::u16string_view user) const {
-  return room_ && Utf8ToWide(room_->Information().OwnUserName()) == user;
+  if (!room_) return false;
+  if (Utf8ToWide(room_->Information().OwnUserName()) == user) return true;
+  // A member known by the nickname the server assigned this one is named by it (a master's
+  // book synchronisation names the member to synchronise so).
+  const std::string nickname = room_->Information().OwnNickname();
+  return !nickname.empty() && Utf8ToWide(nickname) == user;
 }
 
 int RoomScope::RoomId() const { return room_ ? room_->Information().Working().GetId() : 0; }

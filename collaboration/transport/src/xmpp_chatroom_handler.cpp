@@ -86,6 +86,10 @@ void TendrilXmppChatroomHandler::EnteredStatus(int status, const std::vector<std
   info.Working().SetSecondNumber(count + 1);
 }
 
+void TendrilXmppChatroomHandler::NicknameChosen(const std::string& nick) {
+  if (room_) room_->Information().SetOwnNickname(nick);
+}
+
 void TendrilXmppChatroomHandler::Opened() {
   if (room_) room_->MarkOpened();
 }
@@ -135,6 +139,7 @@ void TendrilXmppChatroomHandler::MemberEntered(const std::string& nick) {
 
 void TendrilXmppChatroomHandler::MemberExited(const std::string& nick) {
   reassembler_.DropSender(nick);
+  bindings_.Release(nick);
   if (!room_) return;
   InformationUnit& info = room_->Information();
   const int number = info.GetMemberNumber(Utf8ToWide(nick).c_str());
@@ -155,12 +160,22 @@ void TendrilXmppChatroomHandler::MessageReceived(const ChatRoomMessage& message)
     OwnEcho(packet);
     return;
   }
-  // The room's nicknames are its members' user names: a record naming anyone but its sender
-  // is another member's edit or lock made up by this one, or no member's at all.
+  // A member's nickname may be the part of its address the server assigned while its records
+  // carry its own user name: each nickname is bound to the first user its records name, and a
+  // record naming another user than its nickname's, one bound to another nickname, or another
+  // present member is another member's edit or lock made up by this one.
   std::u16string named;
-  if (RecordUser(packet, named) && named != Utf8ToWide(message.sender)) {
-    DebugTrace("chat packet naming another user than its sender dropped");
-    return;
+  if (RecordUser(packet, named)) {
+    const std::u16string own = Utf8ToWide(ownNick_);
+    auto namesOtherMember = [&](const std::u16string& user) {
+      return user == own ||
+             (user != Utf8ToWide(message.sender) && room_ && room_->Information().GetMemberNumber(user.c_str()) >= 0);
+    };
+    if (bindings_.Check(message.sender, named, namesOtherMember) != NicknameBindings::Verdict::kAccepted) {
+      DebugTrace("chat packet naming another user than its sender's dropped");
+      return;
+    }
+    if (room_) room_->Information().SetRecordUser(message.sender, WideToUtf8(named.c_str()));
   }
   // The handlers' answers have no link to close here; a receiver keeps the packet by taking
   // its block, and whatever is left goes with the packet.

@@ -62,6 +62,9 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   void OnMemberExited(const std::string& nick) { handler_.MemberExited(nick); }
   void OnMessage(const ChatRoomMessage& message) { handler_.MessageReceived(message); }
   void OnRenamed(const std::string& nick) { handler_.Renamed(nick); }
+  // On the I/O thread, before the room hears the nickname: a packet naming it may come on the
+  // link's thread before this thread has seen the room entered.
+  void OnNicknameChosen(const std::string& nick) { handler_.NicknameChosen(nick); }
   void OnClosed(int error);
   int Error() const { return error_; }
   // The session went: a new one logs in again after a wait (the runtime's thread).
@@ -122,7 +125,13 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
     }
   }
   void Join() {
-    nick_ = login_.user;
+    // The nickname is the user part of the own address as the server bound it: under the
+    // anonymous login, the part the server assigned. The own user name stands in only for a
+    // server that bound none.
+    nick_ = client_.jid().username();
+    assigned_ = !nick_.empty();
+    if (!assigned_) nick_ = login_.user;
+    owner_->OnNicknameChosen(nick_);
     room_ = std::make_unique<gloox::MUCRoom>(&client_, gloox::JID(address_ + "/" + nick_), this, nullptr);
     room_->setRequestHistory(0, gloox::MUCRoom::HistoryMaxStanzas);
     room_->join();
@@ -192,10 +201,13 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
   void handleMUCInviteDecline(gloox::MUCRoom*, const gloox::JID&, const std::string&) override {}
   void handleMUCError(gloox::MUCRoom* room, gloox::StanzaError error) override {
     if (error != gloox::StanzaErrorConflict || entered_ || attempt_ >= 99) return;
-    // The nickname is taken: "#2", "#3"... and it becomes the own user name too.
-    nick_ = login_.user + "#" + std::to_string(++attempt_ + 1);
+    // The nickname is taken: "#2", "#3"... An own user name standing in for the nickname
+    // becomes the taken one's, so that the records and the member agree.
+    const std::string base = assigned_ ? client_.jid().username() : login_.user;
+    nick_ = base + "#" + std::to_string(++attempt_ + 1);
     const std::string nick = nick_;
-    owner_->Post([nick](TendrilXmppClient* c) { c->OnRenamed(nick); });
+    owner_->OnNicknameChosen(nick);
+    if (!assigned_) owner_->Post([nick](TendrilXmppClient* c) { c->OnRenamed(nick); });
     room->setNick(nick);
     room->join();
   }
@@ -220,6 +232,7 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
   std::string nick_;
   std::set<std::string> present_;
   bool entered_ = false;
+  bool assigned_ = false;  // the nickname is the server's part of the own address
   int attempt_ = 0;
 };
 

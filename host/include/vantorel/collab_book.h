@@ -32,6 +32,16 @@ VANTOREL_API bool TopicSelector(int documentNumber, const std::vector<int>& path
 // The first line of the text of the topic at the path (empty when none).
 VANTOREL_API std::u16string TopicText(int documentNumber, const std::vector<int>& path);
 VANTOREL_API bool SetTopicText(int documentNumber, const std::vector<int>& path, const std::u16string& text);
+// The journal of a document's book: from StartBookJournal on, the last value the host set
+// on each topic property (its own edits and those applied from the room) is kept, and
+// applied again over a book the document opens (the room's book may be older than they
+// are); opening a book, or StopBookJournal, ends it.
+VANTOREL_API void StartBookJournal(int documentNumber);
+VANTOREL_API void StopBookJournal(int documentNumber);
+// The attachment identifier under which the members of a room pass its book file.
+VANTOREL_API void BookAttachmentId(const std::string& roomName, LONG identifier[4]);
+// Forgets what the application's file store holds for the identifier.
+VANTOREL_API void ForgetAttachment(const LONG identifier[4]);
 // The member holding the lock on the selector's topic, -1 when none.
 VANTOREL_API LONG LockHolder(int documentNumber, const LONG selector[4]);
 // The member an applied edit of the topic came from, -1 when none has been applied.

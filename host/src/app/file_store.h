@@ -53,6 +53,8 @@ class VtlFileStore : public RefCounted<IVtlFileStore>, public IVtlFileStoreBytes
   // attachment is held in memory beyond this call); false when the store has no such one.
   bool AttachmentBytes(const LONG* identifier, std::vector<unsigned char>* out, bool* adopted) const;
   void DropAttachments();
+  // Forgets the identifier's attachment (and removes the copy the store kept of it).
+  void ForgetAttachment(const LONG* identifier);
 
   // A copy of the record a key names (not of the file), or false.
   bool Lookup(ULONG_PTR key, StoredFile* out) const;

@@ -99,6 +99,21 @@ bool VtlFileStore::AttachmentBytes(const LONG* identifier, std::vector<unsigned 
   return !in.bad();
 }
 
+void VtlFileStore::ForgetAttachment(const LONG* identifier) {
+  if (!identifier) return;
+  AttachmentId id;
+  std::copy_n(identifier, 4, id.begin());
+  std::filesystem::path copy;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = attachments_.find(id);
+    if (it == attachments_.end()) return;
+    copy = it->second.copy;
+    attachments_.erase(it);
+  }
+  RemoveCopy(copy);
+}
+
 void VtlFileStore::DropAttachments() {
   std::map<AttachmentId, AttachmentEntry> dropped;
   {

@@ -13,9 +13,9 @@
 #include <kx2/PathMap.h>
 #include <tendril/tendril_interfaces.h>
 #include <vantorel/host_api.h>
-#include <vantorel/report_value.h>
 
 #include "app/application.h"
+#include "collab/book_file.h"
 #include "model/property_copy.h"
 
 namespace vantorel::detail {
@@ -91,50 +91,31 @@ void PreOrder(VtlTopic* topic, Path& path, std::vector<Path>& out) {
 
 std::u16string FirstLine(const std::u16string& text) { return text.substr(0, text.find(u'\n')); }
 
-void WriteText(VtlTopic* topic, const std::u16string& text) {
-  VtlObject* object = topic->textObject();
-  if (!object) return;
-  auto& paragraphs = object->paragraphs();
-  paragraphs.clear();
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(u'\n', start);
-    TextParagraph paragraph;
-    paragraph.runs.push_back(TextRun{text.substr(start, end == std::u16string::npos ? end : end - start), {}});
-    paragraphs.push_back(std::move(paragraph));
-    if (end == std::u16string::npos) break;
-    start = end + 1;
+// Edits applied while the host waits for a room's book: the last value of each topic
+// property, applied again over the book once it has been loaded (the book may be older than
+// they are). Used under the book's lock.
+class Journal {
+ public:
+  void Start() {
+    on_ = true;
+    values_.clear();
   }
-}
+  void Stop() {
+    on_ = false;
+    values_.clear();
+  }
+  void Record(const Path& path, LONG property, const unsigned char* data, size_t length) {
+    if (on_) values_[{path, property}].assign(data, data + length);
+  }
+  template <class F>
+  void Replay(F f) const {
+    for (const auto& [key, bytes] : values_) f(key.first, key.second, bytes);
+  }
 
-// Decodes edit data (type word, value); false when malformed. A text goes to `text` when one is
-// wanted.
-bool DecodeValue(LONG property, const unsigned char* data, size_t length, PropertyValue& out, std::u16string* text) {
-  if (property < 0 || property > 0xFFFF || !data || length < 2) return false;
-  const WORD type = kx2::LoadLe16(data);
-  const unsigned char* value = data + 2;
-  const size_t size = length - 2;
-  out = {};
-  out.type = type;
-  if (type == kPropText) {
-    if (size % 2 != 0) return false;
-    if (text) {
-      text->resize(size / 2);
-      for (size_t i = 0; i < size / 2; ++i) (*text)[i] = static_cast<char16_t>(kx2::LoadLe16(value + 2 * i));
-    }
-    return true;
-  }
-  if (property == kCollabTopicText) return false;
-  if (type >= 2 && type <= 9 && size == 4) {
-    out.u32 = kx2::LoadLe32(value);
-    return true;
-  }
-  if (type == kPropWide && size == 8) {
-    out.u64 = kx2::LoadLe64(value);
-    return true;
-  }
-  return false;
-}
+ private:
+  bool on_ = false;
+  std::map<std::pair<Path, LONG>, std::vector<unsigned char>> values_;
+};
 
 class Book;
 class Item;
@@ -234,8 +215,8 @@ class EditHolder : public BookUncounted<IVtlCollabEditHolder> {
   LONG GetLocalMember() override { return -1; }
   IVtlCollabItemData* MakeEdit(LONG value, const void* data, LONG length) override {
     if (length < 0) return nullptr;
-    PropertyValue decoded;
-    if (!DecodeValue(value, static_cast<const unsigned char*>(data), static_cast<size_t>(length), decoded, nullptr)) {
+    BookValue decoded;
+    if (!DecodeTopicValue(value, static_cast<const unsigned char*>(data), static_cast<size_t>(length), &decoded)) {
       return nullptr;
     }
     std::lock_guard hold(lock_);
@@ -264,11 +245,12 @@ class EditHolder : public BookUncounted<IVtlCollabEditHolder> {
 
 class Item final : public BookUncounted<IVtlCollabItem> {
  public:
-  Item(int documentNumber, Path path, std::recursive_mutex& lock, Locks* locks)
+  Item(int documentNumber, Path path, std::recursive_mutex& lock, Locks* locks, Journal* journal)
       : documentNumber_(documentNumber),
         path_(std::move(path)),
         selector_(SelectorOf(path_)),
         lock_(lock),
+        journal_(journal),
         holder_(this, lock, locks),
         attachments_(lock) {}
   const LONG* GetSelector() override { return selector_.data(); }
@@ -297,19 +279,8 @@ class Item final : public BookUncounted<IVtlCollabItem> {
   // Sets the property on the topic; the document's lock is held.
   void Apply(const Edit& edit) {
     VtlTopic* topic = TopicAt(documentNumber_, path_);
-    if (!topic) return;
-    PropertyValue value;
-    std::u16string text;
-    if (!DecodeValue(edit.property(), edit.bytes().data(), edit.bytes().size(), value, &text)) return;
-    if (edit.property() == kCollabTopicText) {
-      WriteText(topic, text);
-    } else if (value.type == kPropText) {
-      value.text = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()));
-      topic->SetProperty(static_cast<USHORT>(edit.property()), &value);
-      ClearOwnedValue(value);
-    } else {
-      topic->SetProperty(static_cast<USHORT>(edit.property()), &value);
-    }
+    if (!ApplyTopicValue(topic, edit.property(), edit.bytes().data(), edit.bytes().size())) return;
+    journal_->Record(path_, edit.property(), edit.bytes().data(), edit.bytes().size());
     lastEditor_ = edit.member();
   }
   LONG lastEditor() const { return lastEditor_; }
@@ -319,6 +290,7 @@ class Item final : public BookUncounted<IVtlCollabItem> {
   Path path_;
   Selector selector_;
   std::recursive_mutex& lock_;
+  Journal* journal_;
   EditHolder holder_;
   ValueHolder values_;
   AttachmentList attachments_;
@@ -388,35 +360,59 @@ class Book final : public BookUncounted<IVtlCollabBook> {
     return nullptr;
   }
   IVtlApplication* GetApplication() override { return &TheApplication(); }
+  // The topic tree in the book file's form, whatever the format asked for.
   LONG SaveTo(LPCWSTR path, LPCWSTR, LPCWSTR) override {
     if (!path) return 0;
     auto posix = kx2::ToPosixPath(path);
     if (!posix) return 0;
     std::lock_guard hold(lock_);
+    VtlTopic* root = TopicAt(documentNumber_, {});
+    if (!root) return 0;
+    const std::vector<unsigned char> bytes = EncodeBook(root);
     std::ofstream out(*posix, std::ios::binary | std::ios::trunc);
-    out << FormatJson(DescribeDocuments({}));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return out ? 1 : 0;
+  }
+  // Makes the document's topic tree the book's, then applies again what the journal holds.
+  bool Load(const std::vector<unsigned char>& bytes) {
+    std::vector<BookTopic> topics;
+    if (!DecodeBook(bytes, &topics)) return false;
+    std::lock_guard hold(lock_);
+    VtlTopic* root = TopicAt(documentNumber_, {});
+    if (!root) return false;
+    LoadBook(root, topics);
+    journal_.Replay([&](const Path& path, LONG property, const std::vector<unsigned char>& value) {
+      ApplyTopicValue(TopicAt(documentNumber_, path), property, value.data(), value.size());
+    });
+    journal_.Stop();
+    return true;
   }
 
   Item* ItemFor(const Path& path) {
     auto& slot = items_[path];
-    if (!slot) slot = std::make_unique<Item>(documentNumber_, path, lock_, &locks_);
+    if (!slot) slot = std::make_unique<Item>(documentNumber_, path, lock_, &locks_, &journal_);
     return slot.get();
   }
   std::recursive_mutex& lock() { return lock_; }
   Locks& locks() { return locks_; }
+  Journal& journal() { return journal_; }
 
  private:
   int documentNumber_;
   std::recursive_mutex lock_;
   Locks locks_;
+  Journal journal_;
   std::vector<Path> order_;
   std::map<Path, std::unique_ptr<Item>> items_;
 };
 
-// The host document a book belongs to: it keeps the book files it is handed by name.
+Book* BookOf(int documentNumber);
+
+// The host document a book belongs to: it keeps the book files it is handed by name, and
+// opening one makes the document's map the book's.
 class BookDocument final : public BookUncounted<IVtlCollabBookDocument> {
  public:
+  explicit BookDocument(int documentNumber) : documentNumber_(documentNumber) {}
   LONG AdoptBookFile(LPCWSTR bookName, LPCWSTR path, LONG) override {
     if (!bookName || !path) return -1;
     auto posix = kx2::ToPosixPath(path);
@@ -427,11 +423,19 @@ class BookDocument final : public BookUncounted<IVtlCollabBookDocument> {
     return 0;
   }
   LONG OpenBook(LPCWSTR bookName) override {
-    std::lock_guard hold(lock_);
-    return bookName && books_.count(bookName) ? 1 : -1;
+    std::vector<unsigned char> bytes;
+    {
+      std::lock_guard hold(lock_);
+      auto it = bookName ? books_.find(bookName) : books_.end();
+      if (it == books_.end()) return -1;
+      bytes.assign(it->second.begin(), it->second.end());
+    }
+    Book* book = BookOf(documentNumber_);
+    return book && book->Load(bytes) ? 1 : -1;
   }
 
  private:
+  int documentNumber_;
   std::mutex lock_;
   std::map<std::u16string, std::string> books_;
 };
@@ -469,7 +473,7 @@ IVtlCollabBookDocument* CollabBookDocument(int documentNumber) {
   if (!detail::FindDocument(documentNumber)) return nullptr;
   std::lock_guard hold(Books().lock);
   auto& slot = Books().documents[documentNumber];
-  if (!slot) slot = std::make_unique<detail::BookDocument>();
+  if (!slot) slot = std::make_unique<detail::BookDocument>(documentNumber);
   return slot.get();
 }
 
@@ -486,7 +490,7 @@ bool AddTopic(int documentNumber, const std::vector<int>& parentPath, const std:
   detail::VtlTopic* parent = detail::TopicAt(documentNumber, parentPath);
   detail::VtlTopic* child = parent ? parent->AddChild(kVtlInsertChild) : nullptr;
   if (!child) return false;
-  detail::WriteText(child, text);
+  detail::WriteTopicText(child, text);
   return true;
 }
 
@@ -511,8 +515,37 @@ bool SetTopicText(int documentNumber, const std::vector<int>& path, const std::u
   std::lock_guard hold(book->lock());
   detail::VtlTopic* topic = detail::TopicAt(documentNumber, path);
   if (!topic) return false;
-  detail::WriteText(topic, text);
+  detail::WriteTopicText(topic, text);
+  const std::vector<unsigned char> value = EncodeTextValue(text);
+  book->journal().Record(path, kCollabTopicText, value.data(), value.size());
   return true;
+}
+
+void StartBookJournal(int documentNumber) {
+  detail::Book* book = detail::BookOf(documentNumber);
+  if (!book) return;
+  std::lock_guard hold(book->lock());
+  book->journal().Start();
+}
+
+void StopBookJournal(int documentNumber) {
+  detail::Book* book = detail::BookOf(documentNumber);
+  if (!book) return;
+  std::lock_guard hold(book->lock());
+  book->journal().Stop();
+}
+
+void BookAttachmentId(const std::string& roomName, LONG identifier[4]) {
+  // Four 32-bit hashes of the room's name: every member of the room names the same file.
+  const uint32_t seeds[4] = {2166136261u, 0x9E3779B9u, 0x85EBCA6Bu, 0xC2B2AE35u};
+  for (int k = 0; k < 4; ++k) {
+    uint32_t h = seeds[k];
+    for (unsigned char c : "book:" + roomName) {
+      h ^= c;
+      h *= 16777619u;
+    }
+    identifier[k] = static_cast<LONG>(h);
+  }
 }
 
 LONG LockHolder(int documentNumber, const LONG selector[4]) {
@@ -548,6 +581,8 @@ std::vector<unsigned char> EncodeIntValue(WORD type, LONG value) {
 void AddAttachmentFile(const LONG identifier[4], const std::u16string& windowsPath) {
   detail::TheApplication().files().AddOwnAttachment(identifier, windowsPath);
 }
+
+void ForgetAttachment(const LONG identifier[4]) { detail::TheApplication().files().ForgetAttachment(identifier); }
 
 bool AttachmentBytes(const LONG identifier[4], std::vector<unsigned char>* bytes, bool* adopted) {
   return detail::TheApplication().files().AttachmentBytes(identifier, bytes, adopted);

@@ -13,6 +13,7 @@
 
 #include <tendril/chunk_codec.h>
 #include <tendril/export.h>
+#include <tendril/nickname_bindings.h>
 #include <tendril/sender.h>
 
 class IMeetingRoom;
@@ -60,9 +61,13 @@ class TENDRIL_API TendrilXmppChatroomHandler {
   // Reassembles chunks per sender and dispatches a complete packet. Messages that are not
   // group chat and history the room replays are ignored; of the room's echo of this client's
   // own messages only an edit's end is looked at (its place among the others' edits). A packet
-  // whose member record names another user than its sender is dropped.
+  // whose member record names another user than its sender's nickname is bound to, or another
+  // present member, is dropped (NicknameBindings).
   void MessageReceived(const ChatRoomMessage& message);
 
+  // The room is about to be joined under `nick`, or again under another one (the transport's
+  // thread): from now on a packet naming it names the own member, whichever thread reads it.
+  void NicknameChosen(const std::string& nick);
   // The room's XMPP connection opened (the room's second flag goes up).
   void Opened();
   // The chat room gave the own user this nickname (the wanted one was taken): it is the own
@@ -84,6 +89,7 @@ class TENDRIL_API TendrilXmppChatroomHandler {
   std::string ownNick_;
   std::function<bool()> linkOpen_;
   ChunkReassembler reassembler_;
+  NicknameBindings bindings_;
   // Member numbers come from a counter that never gives one twice, so that a number freed by
   // a departure is not given to the next member while another still holds it.
   int nextNumber_ = 0;
