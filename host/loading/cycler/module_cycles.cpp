@@ -6,9 +6,10 @@
 //                                      LoadLibraryW and FreeLibrary, then the platform closed
 //   module_cycles dlopen CYCLES        the modules by plain dlopen and dlclose, as a
 //                                      scripting language's loader does
-//   module_cycles alone CYCLES         the platform alone, by dlopen: a system library's
-//                                      handle taken, looked in and freed, a fibre-local
-//                                      value stored and its slot freed, then the platform
+//   module_cycles alone CYCLES         the platform alone, by dlopen: system libraries'
+//                                      handles taken, looked in and freed, a fibre-local
+//                                      value stored and its slot freed, a file, an event
+//                                      and GDI objects made and closed, then the platform
 //                                      closed
 //
 // Prints "cycle N resident K" for the first and the last cycle, and "mapped FILE after cycle
@@ -110,6 +111,42 @@ bool CycleThroughLoader(const std::string& folder) {
   return ok;
 }
 
+// A file written and deleted, an event made, and a brush selected into a memory DC: the
+// platform's handle, file, path and GDI object tables in use.
+bool UseFilesAndDrawing(HMODULE kernel, HMODULE gdi, GetProcAddressFn find) {
+  auto createFile = reinterpret_cast<void* (*)(const char16_t*, unsigned, unsigned, void*, unsigned, unsigned, void*)>(
+      find(kernel, "CreateFileW"));
+  auto writeFile = reinterpret_cast<int (*)(void*, const void*, unsigned, unsigned*, void*)>(find(kernel, "WriteFile"));
+  auto closeHandle = reinterpret_cast<int (*)(void*)>(find(kernel, "CloseHandle"));
+  auto deleteFile = reinterpret_cast<int (*)(const char16_t*)>(find(kernel, "DeleteFileW"));
+  auto createEvent = reinterpret_cast<void* (*)(void*, int, int, const char16_t*)>(find(kernel, "CreateEventW"));
+  auto commandLine = reinterpret_cast<char16_t* (*)()>(find(kernel, "GetCommandLineW"));
+  auto createDc = reinterpret_cast<void* (*)(void*)>(find(gdi, "CreateCompatibleDC"));
+  auto createBrush = reinterpret_cast<void* (*)(unsigned)>(find(gdi, "CreateSolidBrush"));
+  auto select = reinterpret_cast<void* (*)(void*, void*)>(find(gdi, "SelectObject"));
+  auto deleteObject = reinterpret_cast<int (*)(void*)>(find(gdi, "DeleteObject"));
+  auto deleteDc = reinterpret_cast<int (*)(void*)>(find(gdi, "DeleteDC"));
+  if (!createFile || !writeFile || !closeHandle || !deleteFile || !createEvent || !commandLine || !createDc ||
+      !createBrush || !select || !deleteObject || !deleteDc)
+    return false;
+  const std::u16string path = u"Z:\\tmp\\module-cycles-" + Wide(std::to_string(getpid())) + u".txt";
+  constexpr unsigned kGenericWrite = 0x40000000, kCreateAlways = 2, kNormal = 0x80;
+  void* file = createFile(path.c_str(), kGenericWrite, 0, nullptr, kCreateAlways, kNormal, nullptr);
+  unsigned written = 0;
+  bool ok = file != reinterpret_cast<void*>(-1) && writeFile(file, "cycle", 5, &written, nullptr) && written == 5;
+  if (file != reinterpret_cast<void*>(-1)) ok = closeHandle(file) && deleteFile(path.c_str()) && ok;
+  void* event = createEvent(nullptr, 1, 0, nullptr);
+  ok = ok && event && closeHandle(event) && commandLine();
+  void* dc = createDc(nullptr);
+  void* brush = createBrush(0x0000FF);
+  void* old = dc && brush ? select(dc, brush) : nullptr;
+  ok = ok && old;
+  if (old) select(dc, old);
+  if (brush) ok = deleteObject(brush) && ok;
+  if (dc) ok = deleteDc(dc) && ok;
+  return ok;
+}
+
 // The platform used on its own, as a program that reaches Windows' functions through it.
 bool CycleAlone(const std::string& folder) {
   void* platform = dlopen((folder + "/libKx2Platform.so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -128,6 +165,9 @@ bool CycleAlone(const std::string& folder) {
     const unsigned slot = flsAlloc(nullptr);
     ok = flsSet(slot, &value) && flsFree(slot);
   }
+  HMODULE gdi = ok ? load(u"gdi32.dll") : nullptr;
+  ok = ok && gdi && UseFilesAndDrawing(kernel, gdi, find);
+  if (gdi) ok = unload(gdi) && ok;
   if (kernel) ok = unload(kernel) && ok;
   dlclose(platform);
   if (!ok) std::fprintf(stderr, "the platform's functions failed\n");

@@ -9,6 +9,7 @@
 
 #include "FileObject.h"
 #include "kx2/Time.h"
+#include "kx2/PlatformState.h"
 
 namespace kx2 {
 namespace {
@@ -28,7 +29,7 @@ struct OpenFile {
 
 std::mutex g_lock;
 std::map<FileId, OpenFile>& Table() {
-  static auto* table = new std::map<FileId, OpenFile>;
+  static auto* table = KeepUntilPlatformUnload(new std::map<FileId, OpenFile>);
   return *table;
 }
 

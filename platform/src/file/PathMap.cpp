@@ -22,6 +22,7 @@
 
 #include "kx2/Utf.h"
 #include "win/errors.h"
+#include "kx2/PlatformState.h"
 
 namespace kx2 {
 namespace {
@@ -72,7 +73,7 @@ std::mutex g_drivesLock;
 // mapping asks for it, so callers share the table instead of copying its 52 strings; one
 // still in use when the value changes lives on until its last user lets go.
 std::shared_ptr<const DriveTable> Drives() {
-  static std::shared_ptr<const DriveTable>* cached = new std::shared_ptr<const DriveTable>();
+  static auto* cached = KeepUntilPlatformUnload(new std::shared_ptr<const DriveTable>());
   const char* env = getenv("KX2_DRIVES");
   const std::string_view value = env ? env : "";
   std::lock_guard<std::mutex> guard(g_drivesLock);

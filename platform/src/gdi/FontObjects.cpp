@@ -1,10 +1,12 @@
 // Font objects: CreateFontIndirectW and the stock fonts.
+#include <array>
 #include <cstring>
 
 #include <kx2/ErrorBoundary.h>
 #include <win/kernel.h>
 
 #include "Font.h"
+#include "kx2/PlatformState.h"
 
 namespace kx2::gdi {
 namespace {
@@ -35,20 +37,22 @@ std::shared_ptr<Font> NewStock(const char16_t* face, LONG height, LONG weight, B
 std::shared_ptr<Font> StockFont(int index) {
   // Every stock font is a TrueType face: the system fonts are the sans face, the fixed
   // ones its monospaced twin.
-  static std::shared_ptr<Font>* fonts = [] {
-    auto* f = new std::shared_ptr<Font>[8];
-    f[0] = NewStock(u"DejaVu Sans Mono", 16, FW_NORMAL, FIXED_PITCH | FF_MODERN);  // OEM_FIXED_FONT
-    f[1] = NewStock(u"DejaVu Sans Mono", 16, FW_NORMAL, FIXED_PITCH | FF_MODERN);  // ANSI_FIXED_FONT
-    f[2] = NewStock(u"DejaVu Sans", 16, FW_NORMAL, VARIABLE_PITCH | FF_SWISS);     // ANSI_VAR_FONT
-    f[3] = NewStock(u"DejaVu Sans", 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS);       // SYSTEM_FONT
-    f[4] = NewStock(u"DejaVu Sans", 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS);       // DEVICE_DEFAULT_FONT
-    f[5] = nullptr;                                                                // DEFAULT_PALETTE
-    f[6] = NewStock(u"DejaVu Sans Mono", 16, FW_NORMAL, FIXED_PITCH | FF_MODERN);  // SYSTEM_FIXED_FONT
-    f[7] = NewStock(u"DejaVu Sans", -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS);    // DEFAULT_GUI_FONT
+  // Kept while the platform is loaded (kx2/PlatformState.h).
+  static auto* fonts = [] {
+    auto* f = KeepUntilPlatformUnload(new std::array<std::shared_ptr<Font>, 8>);
+    auto& list = *f;
+    list[0] = NewStock(u"DejaVu Sans Mono", 16, FW_NORMAL, FIXED_PITCH | FF_MODERN);  // OEM_FIXED_FONT
+    list[1] = NewStock(u"DejaVu Sans Mono", 16, FW_NORMAL, FIXED_PITCH | FF_MODERN);  // ANSI_FIXED_FONT
+    list[2] = NewStock(u"DejaVu Sans", 16, FW_NORMAL, VARIABLE_PITCH | FF_SWISS);     // ANSI_VAR_FONT
+    list[3] = NewStock(u"DejaVu Sans", 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS);       // SYSTEM_FONT
+    list[4] = NewStock(u"DejaVu Sans", 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS);       // DEVICE_DEFAULT_FONT
+    list[5] = nullptr;                                                                // DEFAULT_PALETTE
+    list[6] = NewStock(u"DejaVu Sans Mono", 16, FW_NORMAL, FIXED_PITCH | FF_MODERN);  // SYSTEM_FIXED_FONT
+    list[7] = NewStock(u"DejaVu Sans", -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS);    // DEFAULT_GUI_FONT
     return f;
   }();
   if (index < OEM_FIXED_FONT || index > DEFAULT_GUI_FONT) return nullptr;
-  return fonts[index - OEM_FIXED_FONT];
+  return (*fonts)[index - OEM_FIXED_FONT];
 }
 
 }  // namespace kx2::gdi

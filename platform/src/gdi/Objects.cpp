@@ -11,6 +11,7 @@
 
 #include "Dc.h"
 #include "Font.h"
+#include "kx2/PlatformState.h"
 
 namespace kx2::gdi {
 namespace {
@@ -23,10 +24,18 @@ struct Table {
   std::unordered_map<uintptr_t, std::shared_ptr<GdiObject>> objects;
   // Far above the kernel table's values, so a GDI handle never names a kernel object.
   uintptr_t next = uintptr_t{1} << 40;
+
+  // Objects the program never deleted, when the platform is unloaded (kx2/PlatformState.h).
+  void EmptyAtUnload() {
+    std::unordered_map<uintptr_t, std::shared_ptr<GdiObject>> doomed;  // destroyed outside the lock
+    std::lock_guard<std::mutex> guard(lock);
+    doomed.swap(objects);
+  }
 };
 
 Table& Objects() {
-  static Table* table = new Table;  // outlives static destructors that free objects
+  // Outlives static destructors that free objects; freed only when the platform is unloaded.
+  static Table* table = KeepUntilPlatformUnload(new Table);
   return *table;
 }
 
@@ -112,7 +121,7 @@ struct Stock {
 };
 
 Stock& Stocks() {
-  static Stock* stock = new Stock;
+  static Stock* stock = KeepUntilPlatformUnload(new Stock);
   return *stock;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "win/kernel.h"
+#include "kx2/PlatformState.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct ClockState {
 };
 
 ClockState& State() {
-  static ClockState* state = new ClockState;
+  static ClockState* state = kx2::KeepUntilPlatformUnload(new ClockState);
   return *state;
 }
 

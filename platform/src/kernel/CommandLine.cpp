@@ -1,5 +1,6 @@
 // The process command line in Windows form, and splitting one by the Windows rules.
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -7,11 +8,20 @@
 #include "kx2/PathMap.h"
 #include "kx2/Utf.h"
 #include "win/kernel.h"
+#include "kx2/PlatformState.h"
 
 namespace {
 
 std::mutex g_lock;
 std::u16string* g_commandLine = nullptr;
+
+// Every text the command line has had, each kept while the platform is loaded (a caller may
+// hold the pointer GetCommandLineW gave); caller holds g_lock.
+std::u16string* KeepText(std::u16string text) {
+  static auto* texts = kx2::KeepUntilPlatformUnload(new std::vector<std::unique_ptr<std::u16string>>);
+  texts->push_back(std::make_unique<std::u16string>(std::move(text)));
+  return texts->back().get();
+}
 
 // Quotes one argument so that CommandLineToArgvW gives it back unchanged.
 std::u16string Quote(std::u16string_view arg) {
@@ -62,16 +72,14 @@ std::u16string BuildFromProc() {
 
 KX2_EXPORT LPWSTR GetCommandLineW() {
   std::lock_guard<std::mutex> guard(g_lock);
-  if (!g_commandLine) g_commandLine = new std::u16string(BuildFromProc());
+  if (!g_commandLine) g_commandLine = KeepText(BuildFromProc());
   return g_commandLine->data();
 }
 
 KX2_EXPORT void Kx2SetCommandLine(LPCWSTR commandLine) {
   std::lock_guard<std::mutex> guard(g_lock);
   // The old text is kept alive: callers may still hold the pointer GetCommandLineW gave.
-  static auto* retired = new std::vector<std::u16string*>;
-  if (g_commandLine) retired->push_back(g_commandLine);
-  g_commandLine = new std::u16string(kx2::View16(commandLine));
+  g_commandLine = KeepText(std::u16string(kx2::View16(commandLine)));
 }
 
 KX2_EXPORT LPWSTR* CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs) {

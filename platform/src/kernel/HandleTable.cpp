@@ -2,19 +2,31 @@
 #include <unordered_map>
 
 #include "kx2/KernelObject.h"
+#include "kx2/PlatformState.h"
 #include "win/kernel.h"
 
 namespace kx2 {
 namespace {
 
 struct Table {
+  // First, so that objects destroyed with the table can still wake waiters.
+  std::mutex waitLock;
+  std::condition_variable waitCondition;
   std::mutex lock;
   std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
   uintptr_t next = 0x100;
+
+  // Handles the program never closed, when the platform is unloaded (kx2/PlatformState.h).
+  void EmptyAtUnload() {
+    std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> doomed;  // destroyed outside the lock
+    std::lock_guard<std::mutex> guard(lock);
+    doomed.swap(objects);
+  }
 };
 
 Table& Handles() {
-  static Table* table = new Table;  // used from thread exits and static destructors
+  // Used from thread exits and static destructors; freed only when the platform is unloaded.
+  static Table* table = KeepUntilPlatformUnload(new Table);
   return *table;
 }
 
@@ -47,15 +59,9 @@ bool RemoveHandle(HANDLE handle) {
   return true;
 }
 
-std::mutex& WaitLock() {
-  static std::mutex* lock = new std::mutex;
-  return *lock;
-}
+std::mutex& WaitLock() { return Handles().waitLock; }
 
-std::condition_variable& WaitCondition() {
-  static std::condition_variable* condition = new std::condition_variable;
-  return *condition;
-}
+std::condition_variable& WaitCondition() { return Handles().waitCondition; }
 
 void NotifyWaiters() { WaitCondition().notify_all(); }
 

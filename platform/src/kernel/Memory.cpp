@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "win/kernel.h"
+#include "kx2/PlatformState.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ struct MoveableHandle {
 // refused without ever being read.
 std::mutex g_lock;
 std::unordered_map<void*, MoveableHandle*>& Moveables() {
-  static auto* map = new std::unordered_map<void*, MoveableHandle*>;
+  static auto* map = kx2::KeepUntilPlatformUnload(new std::unordered_map<void*, MoveableHandle*>);
   return *map;
 }
 std::unordered_set<const void*>& FixedBlocks() {
-  static auto* set = new std::unordered_set<const void*>;
+  static auto* set = kx2::KeepUntilPlatformUnload(new std::unordered_set<const void*>);
   return *set;
 }
 

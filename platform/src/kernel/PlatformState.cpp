@@ -22,6 +22,7 @@ namespace kx2::platform_state {
 namespace {
 
 struct Kept {
+  void (*empty)(void*);
   void (*destroy)(void*);
   void* object;
   Kept* next;
@@ -43,8 +44,11 @@ bool InProgramScope() {
 
 void DeleteKept(void*) {
   if (!g_stopping || g_withProgram) return;
+  // Newest first; a table's destructor that keeps another table meanwhile puts it on the
+  // list again, and the next round takes it.
   while (Kept* kept = g_kept.exchange(nullptr)) {
-    // Newest first; a destructor that keeps another table meanwhile puts it on the list again.
+    for (Kept* k = kept; k; k = k->next)
+      if (k->empty) k->empty(k->object);
     while (kept) {
       Kept* next = kept->next;
       kept->destroy(kept->object);
@@ -71,8 +75,8 @@ __attribute__((destructor)) void NoteStop() { g_stopping = true; }
 
 }  // namespace
 
-void Keep(void (*destroy)(void*), void* object) {
-  auto* kept = new Kept{destroy, object, g_kept.load()};
+void Keep(void (*empty)(void*), void (*destroy)(void*), void* object) {
+  auto* kept = new Kept{empty, destroy, object, g_kept.load()};
   while (!g_kept.compare_exchange_weak(kept->next, kept)) {}
 }
 

@@ -12,6 +12,7 @@
 #include "kernel/NamedMutexFile.h"
 #include "kx2/KernelObject.h"
 #include "win/kernel.h"
+#include "kx2/PlatformState.h"
 
 namespace kx2 {
 namespace {
@@ -73,7 +74,7 @@ class Semaphore : public KernelObject {
 
 std::mutex g_namesLock;
 std::map<std::u16string, std::weak_ptr<KernelObject>>& Names() {
-  static auto* names = new std::map<std::u16string, std::weak_ptr<KernelObject>>;
+  static auto* names = kx2::KeepUntilPlatformUnload(new std::map<std::u16string, std::weak_ptr<KernelObject>>);
   return *names;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "win/kernel.h"
+#include "kx2/PlatformState.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ struct SlotTable {
 };
 
 SlotTable& Slots() {
-  static SlotTable* table = new SlotTable;  // outlives every thread's last TlsGetValue
+  // Outlives every thread's last TlsGetValue; freed only when the platform is unloaded.
+  static SlotTable* table = kx2::KeepUntilPlatformUnload(new SlotTable);
   return *table;
 }
 
