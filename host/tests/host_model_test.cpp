@@ -372,6 +372,71 @@ TEST_F(HostModel, TheBaseStyleIsTheTextsOwnEachTimeItIsAskedFor) {
   EXPECT_EQ(sizeAndBold(again.p), (std::pair<LONG, LONG>(1200, 1)));
 }
 
+TEST_F(HostModel, AStrictModelKeepsWhatItIsHandedAndHandsOutItsOwn) {
+  struct Strict {
+    Strict() { vantorel::SetStrictModel(true); }
+    ~Strict() { vantorel::SetStrictModel(false); }
+  } strict;
+  vantorel::OpenDocument();
+  Own<IVtlModel> model(Target()->GetModel());
+  Own<IVtlCursor> cursor(model->GetCursor());
+  Own<IVtlObject> root(model->GetRootNode(0));
+  Own<IVtlObject> title(root->GetObject(root->FindAttached(vantorel::kRoleTextStyle), vantorel::kRoleTextStyle));
+  SetInt(title.p, 0x403f, 4, 1200);
+  ASSERT_TRUE(model->PlaceObject(0, title.p, -1));
+
+  // Entry 0 of the text style list is the text's own style object.
+  Own<IVtlStyleTarget> styles(model->GetTextStyleList());
+  Own<IVtlObject> base(styles->GetStyle(0));
+  EXPECT_EQ(base.p, title.p);
+  // A style handed over is kept itself: what its holder sets afterwards shows in the run.
+  Own<IVtlObject> run(VtlCreateObject(vantorel::kClassTextStyle));
+  ASSERT_TRUE(run->InitFrom(base.p));
+  SetInt(run.p, 0x402a, 6, 1);
+  ASSERT_TRUE(styles->ApplyStyle(run.p));
+  ASSERT_TRUE(model->InsertText(0, u"bold", -1));
+  SetInt(run.p, 0x403f, 4, 900);
+  // The text's own style handed back writes with the text's own style (no run style).
+  ASSERT_TRUE(styles->ApplyStyle(base.p));
+  ASSERT_TRUE(model->InsertText(0, u" plain", -1));
+
+  // One format handed to two new topics is the format target of both.
+  Own<IVtlObject> shared(VtlCreateObject(vantorel::kClassFormat));
+  Own<IVtlObject> targets[2];
+  for (auto& target : targets) {
+    ASSERT_TRUE(cursor->SetCurrentNode(0, root.p, 0));
+    ASSERT_TRUE(model->InsertTopic(0, kVtlInsertChild, shared.p));
+    Own<IVtlObject> child(cursor->GetCurrentNode());
+    target.p = child->GetTarget(0);
+  }
+  EXPECT_EQ(targets[0].p, shared.p);
+  EXPECT_EQ(targets[1].p, shared.p);
+
+  // An applied format is merged as a deep copy: its later changes, its sub-objects' too, do
+  // not reach the target.
+  Own<IVtlObject> applied(VtlCreateObject(vantorel::kClassFormat));
+  SetInt(applied.p, 0x4012, 6, 1);
+  Own<IVtlObject> line(applied->GetSubObject(0x7000));
+  SetInt(line.p, 0x7001, 4, 300);
+  Own<IVtlObject> rootTarget(root->GetTarget(0));
+  ASSERT_TRUE(model->ApplyFormat(0, rootTarget.p, applied.p));
+  SetInt(applied.p, 0x4012, 6, 0);
+  SetInt(line.p, 0x7001, 4, 500);
+  const PropertyValue* folded = rootTarget->GetPropertyRecord(0x4012);
+  ASSERT_NE(folded, nullptr);
+  EXPECT_EQ(folded->i32, 1);
+  Own<IVtlObject> keptLine(rootTarget->GetSubObject(0x7000));
+  const PropertyValue* width = keptLine->GetPropertyRecord(0x7001);
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(width->i32, 300);
+
+  const std::string json = vantorel::FormatJson(vantorel::DescribeDocuments({}));
+  std::string all = json;
+  all.erase(std::remove_if(all.begin(), all.end(), [](char c) { return c == ' ' || c == '\n'; }), all.end());
+  EXPECT_NE(all.find(R"("runs":[{"text":"bold","style":{"bold":1,"size":900}}])"), std::string::npos) << json;
+  EXPECT_NE(all.find(R"("text":"boldplain")"), std::string::npos) << json;
+}
+
 }  // namespace
 
 }  // namespace host_model_test

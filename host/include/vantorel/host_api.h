@@ -18,6 +18,18 @@ VANTOREL_API int OpenDocument(bool acceptsImport = true);
 // Number of open documents.
 VANTOREL_API int DocumentCount();
 
+// How the models of documents opened from now on treat the objects modules hand them and
+// ask them for. Plain (the default) copies: a text or paragraph style, a new topic's format
+// and a kept line-and-fill format are the model's own copies, and the text style list's
+// entry 0 is a copy of the placed text's style. Strict answers as any host written from the
+// interfaces' contract may: entry 0 is the placed text's own style object, and the object
+// handed over is kept itself (an object handed to two targets is the same object in both);
+// only an applied format is merged as a deep copy. An import that reads the same in both
+// modes relies on neither. The first document takes its default from the environment:
+// VANTOREL_STRICT_HOST=1 is strict.
+VANTOREL_API void SetStrictModel(bool strict);
+VANTOREL_API bool StrictModel();
+
 struct DescribeOptions {
   // Folder of the imported map in Windows form with its trailing backslash: paths below it
   // are printed relative to it.

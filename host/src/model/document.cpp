@@ -2,8 +2,12 @@
 #include "model/document.h"
 
 #include <algorithm>
-
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+
+#include <vantorel/host_api.h>
 
 #include "core/guid_source.h"
 
@@ -11,6 +15,9 @@ namespace vantorel::detail {
 namespace {
 
 std::u16string TextOf(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
+
+// 0 plain, 1 strict, -1 not chosen yet.
+std::atomic<int> g_strictModel{-1};
 
 class VtlCursor : public RefCounted<IVtlCursor> {
  public:
@@ -77,12 +84,13 @@ class VtlStyleTarget : public RefCounted<IVtlStyleTarget> {
  public:
   VtlStyleTarget(VtlModel* model, bool paragraph) : model_(Ref<VtlModel>::Share(model)), paragraph_(paragraph) {}
   const char* Kind() const override { return paragraph_ ? "paragraph style target" : "text style list"; }
-  // Entry 0 is a new object holding a copy of the placed text object's own style. An
-  // importer asks for it once per text and lets it go before it asks again: the object
-  // given last, when no one else holds it any more, is given again emptied rather than a
-  // new one made.
+  // Entry 0 of the text style list is the placed text object's own style: strict, that
+  // object itself; plain, a new object holding a copy of it. An importer asks for it once
+  // per text and lets it go before it asks again: the object given last, when no one else
+  // holds it any more, is given again emptied rather than a new one made.
   IVtlObject* GetStyle(LONG index) override {
     if (index != 0 || !model_->placed()) return nullptr;
+    if (model_->strict() && !paragraph_) return ShareOut(Ref<VtlObject>::Share(model_->placed()));
     if (spare_ && spare_->SoleReference()) {
       spare_->Clear();
     } else {
@@ -110,7 +118,7 @@ class VtlStyleTarget : public RefCounted<IVtlStyleTarget> {
 
 }  // namespace
 
-VtlModel::VtlModel(VtlDocument* document) : document_(document) {
+VtlModel::VtlModel(VtlDocument* document) : document_(document), strict_(vantorel::StrictModel()) {
   documentObject_ = Ref<VtlObject>(new VtlObject(kClassDocumentObject));
   documentObject_->guid();
   root_ = Ref<VtlTopic>(new VtlTopic(this, nullptr, 0));
@@ -138,7 +146,10 @@ BOOL VtlModel::InsertTopic(LONG, LONG kind, IVtlObject* format) {
   if (format && !source) return FALSE;
   VtlTopic* child = current_->AddChild(kind);
   if (!child) return FALSE;
-  if (source && !source->Empty() && (!child->EnsureFormat() || !child->format()->MergeFrom(*source))) return FALSE;
+  if (strict_ && source)
+    child->AdoptFormat(Ref<VtlObject>::Share(source));
+  else if (source && !source->Empty() && (!child->EnsureFormat() || !child->format()->MergeFrom(*source)))
+    return FALSE;
   current_ = Ref<VtlTopic>::Share(child);
   return TRUE;
 }
@@ -194,6 +205,7 @@ BOOL VtlModel::SetFormat(LONG, IVtlObject* target, IVtlObject* format, LONG inde
   auto* t = AsModelObject(target);
   auto* f = AsModelObject(format);
   if (!t || !f) return FALSE;
+  if (strict_) return t->KeepFormat(index, Ref<VtlObject>::Share(f)) ? TRUE : FALSE;
   auto last = std::find_if(lastKept_.begin(), lastKept_.end(), [&](const auto& kept) { return kept.first == index; });
   if (last != lastKept_.end() && last->second->SameContent(*f))
     return t->KeepFormat(index, Ref<VtlObject>::Share(last->second.get())) ? TRUE : FALSE;
@@ -232,6 +244,11 @@ BOOL VtlModel::PlaceObject(LONG, IVtlObject* object, LONG) {
 bool VtlModel::ApplyTextStyle(IVtlObject* style) {
   auto* s = AsModelObject(style);
   if (!s || !placed_) return false;
+  if (strict_) {
+    // The text's own style is what a run without a style of its own is written with.
+    style_ = s == placed_.get() ? Ref<VtlObject>() : Ref<VtlObject>::Share(s);
+    return true;
+  }
   // Titles written one after another are mostly given styles of one content: the copy kept
   // last serves again, as a run's style is never changed in place. It does not when the
   // placed text's last run is written with it, as the next text would then join that run
@@ -256,6 +273,12 @@ bool VtlModel::LastRunStyledWith(const VtlObject* style) const {
 bool VtlModel::ApplyParagraphStyle(IVtlObject* style) {
   auto* s = AsModelObject(style);
   if (!s || !placed_) return false;
+  if (strict_) {
+    auto& paragraphs = placed_->paragraphs();
+    if (paragraphs.empty()) paragraphs.emplace_back();
+    paragraphs.back().paragraphStyle = Ref<VtlObject>::Share(s);
+    return true;
+  }
   // A paragraph's style is never changed in place either: one of the content kept last
   // serves again.
   if (!lastParagraphStyle_ || !lastParagraphStyle_->SameContent(*s)) {
@@ -333,3 +356,20 @@ void VtlDocumentManager::CloseAll() {
 }
 
 }  // namespace vantorel::detail
+
+namespace vantorel {
+
+void SetStrictModel(bool strict) { detail::g_strictModel = strict ? 1 : 0; }
+
+bool StrictModel() {
+  int mode = detail::g_strictModel.load();
+  if (mode < 0) {
+    const char* chosen = std::getenv("VANTOREL_STRICT_HOST");
+    int fromEnvironment = chosen && std::strcmp(chosen, "1") == 0 ? 1 : 0;
+    detail::g_strictModel.compare_exchange_strong(mode, fromEnvironment);
+    mode = detail::g_strictModel.load();
+  }
+  return mode == 1;
+}
+
+}  // namespace vantorel

@@ -50,6 +50,8 @@ class VtlModel : public RefCounted<IVtlModel> {
   VtlObject* documentObject() const { return documentObject_.get(); }
   VtlDocument* document() const { return document_; }
   int sheetsDone() const { return sheetsDone_; }
+  // Keeps the objects it is handed and hands out its own (vantorel::SetStrictModel).
+  bool strict() const { return strict_; }
   bool ApplyTextStyle(IVtlObject* style);
   bool ApplyParagraphStyle(IVtlObject* style);
   // Breaks every link between the model's objects.
@@ -64,6 +66,7 @@ class VtlModel : public RefCounted<IVtlModel> {
   bool LastRunStyledWith(const VtlObject* style) const;
 
   VtlDocument* document_;
+  const bool strict_;
   Ref<VtlObject> documentObject_;
   Ref<VtlTopic> root_;
   Ref<VtlTopic> current_;

@@ -143,6 +143,8 @@ class VtlTopic : public VtlObject {
   const std::vector<Child>& children() const { return children_; }
   VtlObject* format() const { return format_.get(); }  // null until first asked for
   VtlObject* EnsureFormat();                           // null only when memory fails
+  // Makes `format` itself the topic's format target.
+  void AdoptFormat(Ref<VtlObject> format) { format_ = std::move(format); }
   VtlObject* textObject() const { return text_.get(); }
   VtlTopic* AddChild(LONG kind);
   // Empties the topic and its subtree.

@@ -52,9 +52,11 @@ bool RichTextWriter::Begin(IVtlObject* textTarget) {
 }
 
 bool RichTextWriter::ApplyBase() {
-  // The placed object's own style is what the base style is a copy of.
   if (applied_ != Applied::Run) return true;
-  if (!styles_->ApplyStyle(base_.get())) return false;
+  // Back to the placed object's own style, through a style object of its own made from the
+  // base: the host may keep what it is handed, and the base may be the text's own object.
+  kx2::Ref<IVtlObject> style(FoliantCreateObject(vantorel::kClassTextStyle));
+  if (!style || !style->InitFrom(base_.get()) || !styles_->ApplyStyle(style.get())) return false;
   applied_ = Applied::Base;
   return true;
 }

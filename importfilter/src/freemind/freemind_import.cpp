@@ -82,8 +82,6 @@ int FreemindReader::Init() {
   links_.clear();
   arrowLinks_.clear();
   gathered_.clear();
-  edgeLine_.reset();
-  edgeLines_.reset();
   idCounter_ = 0;
   for (foliant::ResourceText* text : {&defaultNumber_, &markerPicture_, &customIconsText_, &centralTopic_, &topicText_,
                                       &noteText_, &linkText_, &emptyText_, &attributesText_})
@@ -124,8 +122,6 @@ int FreemindReader::Probe(LPCWSTR path) {
 void FreemindReader::ClearWalkState() {
   nodes_.clear();
   arrowLinks_.clear();
-  edgeLine_.reset();
-  edgeLines_.reset();
   attributeGroups_.clear();
   attributeValues_.clear();
   markerPictureFile_.Reset();

@@ -141,9 +141,6 @@ class FreemindReader : public ImportSession {
   // The gathered children of the nodes on the walk's path (see NodeChildren); in small
   // blocks that never move, as the links.
   std::deque<Gathered> gathered_;
-  // The line-and-fill format the walk colours for each new topic with an edge colour, and
-  // its inner line (made when first needed).
-  kx2::Ref<IVtlObject> edgeLines_, edgeLine_;
   int idCounter_ = 0;
 
   // Texts and numbers of the plug-in's resources, each read when first used.

@@ -100,7 +100,6 @@ class SheetReader : public ImportSession {
   ImportState& state_;
   IVtlDocument* document_;
   std::optional<GUID> documentGuid_;
-  TextStyling styling_;
   // Topic id to node, for relationships and summaries (this sheet only).
   std::unordered_map<std::u16string_view, ObjectRef> nodes_;
   // Table entries of this document, made on first need.
@@ -113,8 +112,6 @@ class SheetReader : public ImportSession {
   // Numbering formats made for this sheet, by number style, prefix and suffix.
   using NumberingKey = std::tuple<LONG, std::u16string, std::u16string>;
   std::map<NumberingKey, ObjectRef> numberingFormats_;
-  // The formats topics are inserted with: [0] empty, [1] at the origin (floating topics).
-  ObjectRef insertFormats_[2];
 };
 
 }  // namespace foliant::xmind

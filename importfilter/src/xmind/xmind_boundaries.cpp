@@ -68,9 +68,9 @@ ObjectRef SheetReader::MakeRangeTitle(const std::u16string& title, const StyleMa
   // Written before the member has properties of its own: the style the text starts from is
   // the member's own.
   if (model_->PlaceObject(0, member.get(), -1) && model_->BeginTextInput(0, 1)) {
-    styling_.ApplyTextStyle(style);
+    ApplyTextStyle(model_.get(), style);
     model_->InsertText(0, title.c_str(), -1);
-    styling_.ApplyParagraphAlignment(style);
+    ApplyParagraphAlignment(model_.get(), style);
     cursor_->EndTextInput();
   }
   if (!SetText(member.get(), 0x4002, title)) return ObjectRef();

@@ -76,7 +76,7 @@ void SheetReader::WriteHtmlParagraph(IKX2XMLElement* paragraph, bool& styled) {
     if (text.empty()) return;
     if (styled) {
       // Back to the note's own style, so that a span's format does not run on.
-      styling_.ApplyTextStyle(StyleMap());
+      ApplyTextStyle(model_.get(), StyleMap());
       styled = false;
     }
     WriteHostText(model_.get(), HtmlText(std::move(text)));
@@ -109,10 +109,10 @@ void SheetReader::WriteHtmlParagraph(IKX2XMLElement* paragraph, bool& styled) {
 void SheetReader::WriteRun(IKX2XMLElement* span, bool& styled) {
   const StyleMap* style = FindStyle(state_, AttributeText(span, u"style-id"));
   if (style) {
-    styling_.ApplyTextStyle(*style);
+    ApplyTextStyle(model_.get(), *style);
     styled = true;
   } else if (styled) {
-    styling_.ApplyTextStyle(StyleMap());
+    ApplyTextStyle(model_.get(), StyleMap());
     styled = false;
   }
   WriteHostText(model_.get(), HtmlText(ElementText(span)));

@@ -168,31 +168,13 @@ void ApplyNodeStyle(IVtlModel* model, IVtlObject* node, const StyleMap& style, c
     ApplyLineAndFill(model, node, 1, style, mapper, nullptr, LineAndFillParts::kLine);
 }
 
-IVtlStyleTarget* TextStyling::TextStyles() {
-  if (!textStyles_ && model_) textStyles_.reset(model_->GetTextStyleList());
-  return textStyles_.get();
-}
-
-IVtlStyleTarget* TextStyling::ParagraphStyles() {
-  if (!paragraphStyles_ && model_) paragraphStyles_.reset(model_->GetParagraphStyleTarget());
-  return paragraphStyles_.get();
-}
-
-bool TextStyling::ApplyTextStyle(const StyleMap& style) {
-  IVtlStyleTarget* styles = TextStyles();
-  if (!styles) return false;
-  // The host hands out the list's entry 0 as a copy of the placed text's own style: one of
-  // the text style class is filled and applied itself, rather than a second made and
-  // initialised from it.
-  ObjectRef base(styles->GetStyle(0));
-  ObjectRef text;
-  if (base && base->GetClassId() == kClassTextStyle) {
-    text = std::move(base);
-  } else {
-    text = NewObject(kClassTextStyle);
-    if (text && base) text->InitFrom(base.get());
-  }
-  if (!text) return false;
+bool ApplyTextStyle(IVtlModel* model, const StyleMap& style) {
+  if (!model) return false;
+  kx2::Ref<IVtlStyleTarget> styles(model->GetTextStyleList());
+  ObjectRef text = NewObject(kClassTextStyle);
+  if (!styles || !text) return false;
+  // The host's entry 0 may be the placed text's own style object itself: it is only read.
+  if (ObjectRef base{styles->GetStyle(0)}) text->InitFrom(base.get());
   // A style holds a few properties: they are picked out in one pass, and set in this order.
   const std::u16string *family = nullptr, *size = nullptr, *weight = nullptr, *slant = nullptr, *decoration = nullptr,
                        *color = nullptr;
@@ -234,17 +216,14 @@ bool TextStyling::ApplyTextStyle(const StyleMap& style) {
   return styles->ApplyStyle(text.get()) != FALSE;
 }
 
-bool TextStyling::ApplyParagraphAlignment(const StyleMap& style) {
-  IVtlStyleTarget* target = ParagraphStyles();
-  if (!target) return false;
+bool ApplyParagraphAlignment(IVtlModel* model, const StyleMap& style) {
+  if (!model) return false;
+  kx2::Ref<IVtlStyleTarget> target(model->GetParagraphStyleTarget());
+  ObjectRef paragraph = NewObject(kClassParagraphStyle);
+  if (!target || !paragraph) return false;
   const std::u16string* align = StyleValue(style, u"fo:text-align");
   const LONG alignment = align && *align == u"center" ? 3 : align && *align == u"right" ? 2 : 1;
-  ObjectRef& paragraph = alignments_[alignment - 1];
-  if (!paragraph) {
-    paragraph = NewObject(kClassParagraphStyle);
-    if (!paragraph) return false;
-    SetNumber(paragraph.get(), kPropParagraphAlign, kPropEnum, alignment);
-  }
+  SetNumber(paragraph.get(), kPropParagraphAlign, kPropEnum, alignment);
   return target->ApplyStyle(paragraph.get()) != FALSE;
 }
 

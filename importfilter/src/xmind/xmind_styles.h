@@ -41,28 +41,13 @@ void ApplyLineAndFill(IVtlModel* model, IVtlObject* target, LONG index, const St
                       const TqResourceMapper& mapper, const char16_t* defaultPattern,
                       LineAndFillParts parts = LineAndFillParts::kBoth);
 
-// Styles for the text placed in a model. The model's text-style list and paragraph-style
-// target are asked for once, on first need: each acts on the text placed when it is used.
-class TextStyling {
- public:
-  explicit TextStyling(IVtlModel* model) : model_(model) {}
-
-  // Makes the text style for what is written next into the placed text: a copy of the
-  // placed text's base style with the style's font family, size, weight, slant, decoration
-  // and colour.
-  bool ApplyTextStyle(const StyleMap& style);
-  // The paragraph alignment of "fo:text-align": "center" 3, "right" 2, anything else 1.
-  bool ApplyParagraphAlignment(const StyleMap& style);
-
- private:
-  IVtlStyleTarget* TextStyles();
-  IVtlStyleTarget* ParagraphStyles();
-
-  IVtlModel* model_;
-  kx2::Ref<IVtlStyleTarget> textStyles_;
-  kx2::Ref<IVtlStyleTarget> paragraphStyles_;
-  // The paragraph style of each alignment, made once: the target copies what it is given.
-  ObjectRef alignments_[3];
-};
+// Makes a text style for what is written next into the placed text: a new text style
+// object based on the text style the model's list gives as its entry 0 (the placed text's
+// own), with the style's font family, size, weight, slant, decoration and colour, handed to
+// that list. The list is asked for anew each time.
+bool ApplyTextStyle(IVtlModel* model, const StyleMap& style);
+// Makes a paragraph style with the alignment of "fo:text-align" ("center" 3, "right" 2,
+// anything else 1) and hands it to the model's paragraph-style target, asked for anew.
+bool ApplyParagraphAlignment(IVtlModel* model, const StyleMap& style);
 
 }  // namespace foliant::xmind

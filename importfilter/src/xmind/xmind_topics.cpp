@@ -61,7 +61,7 @@ ObjectRef NumberingFormat(LONG style, const std::u16string& prefix, const std::u
 }  // namespace
 
 SheetReader::SheetReader(XMindImport& importer, ImportState& state, IVtlDocument* document, IVtlModel* model)
-    : importer_(importer), state_(state), document_(document), styling_(model) {
+    : importer_(importer), state_(state), document_(document) {
   // The session holds a reference of its own to the sheet's model, and its cursor.
   OpenModel(kx2::Ref<IVtlModel>::Share(model).release());
   ObjectRef documentObject(model->GetDocumentObject());
@@ -209,9 +209,9 @@ std::u16string SheetReader::ImportTitle(IVtlObject* node, IKX2XMLElement* title,
   if (!model_->PlaceObject(0, text ? text.get() : node, -1)) return words;
   cursor_->SetTextMode(1, kTitleTextModeOn);
   model_->BeginTextInput(0, 1);
-  styling_.ApplyTextStyle(style);
+  ApplyTextStyle(model_.get(), style);
   if (!words.empty()) model_->InsertText(0, words.c_str(), -1);
-  styling_.ApplyParagraphAlignment(style);
+  ApplyParagraphAlignment(model_.get(), style);
   if (target && !target->title) target->title = words;
   cursor_->EndTextInput();
   cursor_->SetTextMode(0, kTitleTextModeOff);
@@ -245,16 +245,13 @@ void SheetReader::ImportChildren(IVtlObject* node, IKX2XMLElement* children, Top
 
 ObjectRef SheetReader::InsertTopic(IVtlObject* parent, LONG kind, IKX2XMLElement* topic, int depth) {
   if (!Going() || !DepthAllowed(depth)) return ObjectRef();
-  // The host copies the format a topic is inserted with: the two there are, empty and at
-  // the origin for a floating topic, are made once per sheet.
-  ObjectRef& format = insertFormats_[kind == kVtlInsertFloating ? 1 : 0];
-  if (!format) {
-    format = NewObject(kClassFormat);
-    if (!format) return ObjectRef();
-    if (kind == kVtlInsertFloating) {
-      SetNumber(format.get(), kPropFormatPositionX, kPropInt, 0);
-      SetNumber(format.get(), kPropFormatPositionY, kPropInt, 0);
-    }
+  // Each topic is inserted with a format of its own: the host may keep the object it is
+  // given as the new topic's format.
+  ObjectRef format = NewObject(kClassFormat);
+  if (!format) return ObjectRef();
+  if (kind == kVtlInsertFloating) {
+    SetNumber(format.get(), kPropFormatPositionX, kPropInt, 0);
+    SetNumber(format.get(), kPropFormatPositionY, kPropInt, 0);
   }
   SetCurrent(parent);
   if (!model_->InsertTopic(0, kind, format.get())) return ObjectRef();
