@@ -32,16 +32,23 @@ std::mutex& HookLock() {
   return *lock;
 }
 
-std::vector<std::pair<DWORD, HHOOK>>& ThreadHooks() {
-  static auto* hooks = kx2::KeepUntilUnload(new std::vector<std::pair<DWORD, HHOOK>>);
-  return *hooks;
+// A hooked thread's state: its WH_CBT hook handle. Kept in one list rather than in each
+// thread's own storage, so that the manager's end can reach every thread's hook.
+struct KTK_SKINAMANGER_THREAD_STATE {
+  DWORD threadId = 0;
+  HHOOK hook = nullptr;
+};
+
+std::vector<KTK_SKINAMANGER_THREAD_STATE>& ThreadStates() {
+  static auto* states = kx2::KeepUntilUnload(new std::vector<KTK_SKINAMANGER_THREAD_STATE>);
+  return *states;
 }
 
 HHOOK ThreadHook() {
   const DWORD thread = GetCurrentThreadId();
   std::lock_guard<std::mutex> hold(HookLock());
-  for (const auto& [id, hook] : ThreadHooks())
-    if (id == thread) return hook;
+  for (const KTK_SKINAMANGER_THREAD_STATE& state : ThreadStates())
+    if (state.threadId == thread) return state.hook;
   return nullptr;
 }
 
@@ -49,11 +56,12 @@ void UnhookThread(DWORD thread) {
   HHOOK hook = nullptr;
   {
     std::lock_guard<std::mutex> hold(HookLock());
-    auto& hooks = ThreadHooks();
-    auto it = std::find_if(hooks.begin(), hooks.end(), [&](const auto& h) { return h.first == thread; });
-    if (it == hooks.end()) return;
-    hook = it->second;
-    hooks.erase(it);
+    auto& states = ThreadStates();
+    auto it = std::find_if(states.begin(), states.end(),
+                           [&](const KTK_SKINAMANGER_THREAD_STATE& state) { return state.threadId == thread; });
+    if (it == states.end()) return;
+    hook = it->hook;
+    states.erase(it);
   }
   UnhookWindowsHookEx(hook);
 }
@@ -102,19 +110,19 @@ void HookThisThread() {
   HHOOK hook = SetWindowsHookExW(WH_CBT, &CbtHookProc, nullptr, GetCurrentThreadId());
   if (!hook) return;
   std::lock_guard<std::mutex> hold(HookLock());
-  ThreadHooks().emplace_back(GetCurrentThreadId(), hook);
+  ThreadStates().push_back({GetCurrentThreadId(), hook});
   UnhookAtThreadEnd();
 }
 
 void UnhookEveryThread() {
   const DWORD slot = g_threadEndSlot.exchange(FLS_OUT_OF_INDEXES);
   if (slot != FLS_OUT_OF_INDEXES) FlsFree(slot);
-  std::vector<std::pair<DWORD, HHOOK>> hooks;
+  std::vector<KTK_SKINAMANGER_THREAD_STATE> states;
   {
     std::lock_guard<std::mutex> hold(HookLock());
-    hooks.swap(ThreadHooks());
+    states.swap(ThreadStates());
   }
-  for (const auto& h : hooks) UnhookWindowsHookEx(h.second);
+  for (const KTK_SKINAMANGER_THREAD_STATE& state : states) UnhookWindowsHookEx(state.hook);
 }
 
 // ---- The z-order event hook ----------------------------------------------------------------
