@@ -128,8 +128,17 @@ VtlModel::VtlModel(VtlDocument* document) : document_(document), strict_(vantore
 
 IVtlCursor* VtlModel::GetCursor() { return new (std::nothrow) VtlCursor(this); }
 IVtlTextReader* VtlModel::GetTextReader() { return new (std::nothrow) VtlTextReader(this); }
-IVtlStyleTarget* VtlModel::GetTextStyleList() { return new (std::nothrow) VtlStyleTarget(this, false); }
-IVtlStyleTarget* VtlModel::GetParagraphStyleTarget() { return new (std::nothrow) VtlStyleTarget(this, true); }
+IVtlStyleTarget* VtlModel::GetTextStyleList() { return StyleTarget(textStyleList_, false); }
+IVtlStyleTarget* VtlModel::GetParagraphStyleTarget() { return StyleTarget(paragraphTarget_, true); }
+
+IVtlStyleTarget* VtlModel::StyleTarget(Ref<IVtlStyleTarget>& kept, bool paragraph) {
+  // An importer asks for both targets for every title: the open model keeps one of each,
+  // which acts on whatever text is placed when it is used. (A closed one makes them anew:
+  // it could not let go of them again.)
+  if (!root_) return new (std::nothrow) VtlStyleTarget(this, paragraph);
+  if (!kept) kept = Ref<IVtlStyleTarget>(new (std::nothrow) VtlStyleTarget(this, paragraph));
+  return ShareOut(kept);
+}
 
 bool VtlModel::SetCurrent(IVtlObject* node) {
   // Importers set the topic they work on again and again: it is already current.
@@ -298,6 +307,9 @@ BOOL VtlModel::EndSheet(LONG) {
 }
 
 void VtlModel::Close() {
+  // The targets hold the model: let go of them first.
+  textStyleList_.reset();
+  paragraphTarget_.reset();
   lastKept_.clear();
   lastTextStyle_.reset();
   lastParagraphStyle_.reset();

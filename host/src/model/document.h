@@ -62,6 +62,8 @@ class VtlModel : public RefCounted<IVtlModel> {
 
  private:
   bool Write(std::u16string_view text);
+  // The style target kept in `kept`, made on first need.
+  IVtlStyleTarget* StyleTarget(Ref<IVtlStyleTarget>& kept, bool paragraph);
   // True when the placed text's last run is written with `style`.
   bool LastRunStyledWith(const VtlObject* style) const;
 
@@ -77,6 +79,8 @@ class VtlModel : public RefCounted<IVtlModel> {
   // topic given a format of the same content (under any index) keeps the same object
   // instead of a copy.
   std::vector<std::pair<LONG, Ref<VtlObject>>> lastKept_;
+  Ref<IVtlStyleTarget> textStyleList_;
+  Ref<IVtlStyleTarget> paragraphTarget_;
   // The text and paragraph styles copied last, for the next of the same content.
   Ref<VtlObject> lastTextStyle_;
   Ref<VtlObject> lastParagraphStyle_;
