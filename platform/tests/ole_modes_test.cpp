@@ -1,6 +1,7 @@
 // The answers of the storage functions and objects to modes, rights, names and reserved
 // arguments, as a table: each expected value is what the documentation of StgCreateDocfile,
 // StgOpenStorage, IStorage and the STGM constants gives.
+#include <win/fileapi.h>
 #include <win/ole.h>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,31 @@ TEST_F(OleModes, ElementsOpenInADocument) {
   EXPECT_EQ(open->Read(&byte, 1, &done), STG_E_REVERTED);
   sub.reset();
   EXPECT_EQ(root->RenameElement(u"Sub", u"Other"), S_OK);
+}
+
+// Share modes are kept among compound-file openers, not by the system's sharing: a plain
+// handle that shares everything stops no one, while the openers' modes exclude each other.
+TEST_F(OleModes, SharingIsKeptAmongTheOpeners) {
+  auto sharingRefused = [](HRESULT hr) { return hr == STG_E_SHAREVIOLATION || hr == STG_E_LOCKVIOLATION; };
+  HANDLE plain = CreateFileW(u"T:\\doc.stg", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+  {
+    kx2::Ref<IStorage> exclusive, other;
+    EXPECT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kReadWrite, nullptr, 0, exclusive.put()), S_OK);
+    EXPECT_TRUE(sharingRefused(StgOpenStorage(
+        u"T:\\doc.stg", nullptr, STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_NONE, nullptr, 0, other.put())));
+  }
+  CloseHandle(plain);
+  constexpr DWORD kReadDenyWrite = STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_WRITE;
+  kx2::Ref<IStorage> first, second, writer;
+  EXPECT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kReadDenyWrite, nullptr, 0, first.put()), S_OK);
+  EXPECT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kReadDenyWrite, nullptr, 0, second.put()), S_OK);
+  const DWORD sharedWriter = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_NONE;
+  EXPECT_TRUE(sharingRefused(StgOpenStorage(u"T:\\doc.stg", nullptr, sharedWriter, nullptr, 0, writer.put())));
+  first.reset();
+  second.reset();
+  EXPECT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, sharedWriter, nullptr, 0, writer.put()), S_OK);
 }
 
 // What StgCreateDocfile and StgOpenStorage refuse before touching the file.

@@ -61,19 +61,6 @@ HRESULT LastStorageError() {
   return error ? StorageErrorFromWin32(error) : STG_E_UNKNOWN;
 }
 
-DWORD ShareFromMode(DWORD mode) {
-  switch (mode & 0x70) {
-    case STGM_SHARE_EXCLUSIVE:
-      return 0;
-    case STGM_SHARE_DENY_WRITE:
-      return FILE_SHARE_READ;
-    case STGM_SHARE_DENY_READ:
-      return FILE_SHARE_WRITE;
-    default:
-      return FILE_SHARE_READ | FILE_SHARE_WRITE;
-  }
-}
-
 class FileBacking : public Backing {
  public:
   FileBacking(HANDLE file, std::u16string path, bool deleteOnRelease)
@@ -220,8 +207,14 @@ HRESULT OpenFileBacking(const char16_t* path, DWORD mode, bool create, std::uniq
   DWORD disposition = OPEN_EXISTING;
   if (create) disposition = (mode & STGM_CREATE) ? OPEN_ALWAYS : CREATE_NEW;
   SetLastError(0);
-  HANDLE file = CreateFileW(path, access, ShareFromMode(mode), nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Other openers are kept out by the share locks, not by the system's sharing.
+  HANDLE file = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastStorageError();
+  if (const HRESULT hr = TakeShareLocks(file, mode); FAILED(hr)) {
+    CloseHandle(file);
+    return hr;
+  }
   if (writable) {
     // Another process may hold the document against writers: it keeps this byte locked.
     if (!LockFile(file, KX2_STG_HOLD_LOCK_OFFSET_LOW, KX2_STG_HOLD_LOCK_OFFSET_HIGH, 1, 0)) {

@@ -56,6 +56,9 @@ std::unique_ptr<Backing> NewLockBytesBacking(ILockBytes* lockBytes);
 // file; without it, creating refuses one). A writer is refused a file another process
 // holds (KX2_STG_HOLD_LOCK_OFFSET_*).
 HRESULT OpenFileBacking(const char16_t* path, DWORD mode, bool create, std::unique_ptr<Backing>* out);
+// Keeps the STGM_SHARE_* part of a mode among the openers of a file (share_locks.cpp):
+// STG_E_SHAREVIOLATION when it conflicts with another opener's.
+HRESULT TakeShareLocks(HANDLE file, DWORD mode);
 // A new temporary file, deleted when the document goes.
 HRESULT OpenTemporaryBacking(DWORD mode, std::unique_ptr<Backing>* out);
 
