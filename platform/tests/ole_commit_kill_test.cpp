@@ -11,6 +11,7 @@
 #include <win/fileapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -301,6 +302,45 @@ TEST_F(OleCommitKill, AHoldTakenByAnotherProcessOutlastsACommit) {
   EXPECT_TRUE(Open(u"T:\\doc.stg") == Large());
   close(go[1]);
   close(held[0]);
+}
+
+// A commit costs what changed: appending 64 KB to a 3 MB stream and rewriting a 64 KB one
+// leaves every other sector of the file as it was, and the file stays within twice what
+// its streams hold.
+TEST_F(OleCommitKill, ACommitRewritesOnlyWhatChanged) {
+  State state = {{"Core", Pattern(128, 1)}, {"Big", Pattern(3 * 1024 * 1024, 2)}, {"Other", Pattern(65536, 3)}};
+  Prepare(u"T:\\doc.stg", state, 1);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::vector<uint8_t> before = HostBytes("doc.stg");
+    const std::vector<uint8_t> more = Pattern(65536, 10 + round);
+    state["Big"].insert(state["Big"].end(), more.begin(), more.end());
+    state["Other"] = Pattern(65536, 20 + round);
+    {
+      kx2::Ref<IStorage> root;
+      ASSERT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kReadWrite, nullptr, 0, root.put()), S_OK);
+      kx2::Ref<IStream> big;
+      ASSERT_EQ(root->OpenStream(u"Big", nullptr, kReadWrite, 0, big.put()), S_OK);
+      LARGE_INTEGER end = {};
+      ASSERT_EQ(big->Seek(end, STREAM_SEEK_END, nullptr), S_OK);
+      ULONG written = 0;
+      ASSERT_EQ(big->Write(more.data(), static_cast<ULONG>(more.size()), &written), S_OK);
+      big.reset();
+      WriteStream(root.get(), u"Other", state["Other"]);
+      ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    const std::vector<uint8_t> after = HostBytes("doc.stg");
+    size_t changed = 0;
+    for (size_t at = 0; at < std::min(before.size(), after.size()); at += 512)
+      changed += std::memcmp(before.data() + at, after.data() + at, std::min<size_t>(512, before.size() - at)) != 0;
+    // The new bytes, the old stream's sectors zeroed, two copies of the FAT, the directory
+    // and the header: a few hundred of the file's six thousand sectors.
+    EXPECT_LT(changed, before.size() / 512 / 10) << changed << " of " << before.size() / 512 << " sectors changed";
+    size_t content = 0;
+    for (const auto& entry : state) content += entry.second.size();
+    EXPECT_LE(after.size(), 2 * content);
+    EXPECT_TRUE(Open(u"T:\\doc.stg") == state);
+  }
 }
 
 TEST_F(OleCommitKill, RepeatedCommitsKeepTheFileBounded) {
