@@ -157,6 +157,31 @@ TEST_F(OleTransaction, TransactedSubStoragesCommitAndRevertOnTheirOwn) {
   EXPECT_EQ(Names(sub.get()), std::vector<std::u16string>{u"Kept"});
 }
 
+// A transacted sub-storage kept open while its root commits and compacts the file: what it
+// commits afterwards is written where the file now has room, never into sectors that moved.
+TEST_F(OleTransaction, ATransactedSubStorageOutlivesACompaction) {
+  const std::vector<uint8_t> inner = Pattern(100000, 5);
+  kx2::Ref<IStorage> root, sub;
+  ASSERT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kReadWrite, nullptr, 0, root.put()), S_OK);
+  WriteStream(root.get(), u"Huge", Pattern(3000000, 6));
+  ASSERT_EQ(root->CreateStorage(u"Sub", kCreate, 0, 0, sub.put()), S_OK);
+  WriteStream(sub.get(), u"Inner", inner);
+  sub.reset();
+  ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  ASSERT_EQ(root->OpenStorage(u"Sub", nullptr, kReadWrite | STGM_TRANSACTED, nullptr, 0, sub.put()), S_OK);
+  ASSERT_EQ(root->DestroyElement(u"Huge"), S_OK);
+  ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);  // most of the file is free now: it compacts
+  Rewrite(sub.get(), u"Note", "after");
+  ASSERT_EQ(sub->Commit(STGC_DEFAULT), S_OK);
+  sub.reset();
+  ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  root.reset();
+  ASSERT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kRead, nullptr, 0, root.put()), S_OK);
+  ASSERT_EQ(root->OpenStorage(u"Sub", nullptr, kRead, nullptr, 0, sub.put()), S_OK);
+  EXPECT_EQ(ReadStream(sub.get(), u"Inner"), inner);
+  EXPECT_EQ(Text(ReadStream(sub.get(), u"Note")), "after");
+}
+
 }  // namespace
 
 }  // namespace ole_transaction_test

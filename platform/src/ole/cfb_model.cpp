@@ -2,6 +2,7 @@
 #include "ole/cfb_model.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "kx2/Utf.h"
 
@@ -44,6 +45,7 @@ std::shared_ptr<Entry> DeepCopy(const Entry& entry, Entry* parent) {
   copy->data = entry.data;
   copy->sectors = entry.sectors;
   copy->cleanBytes = entry.cleanBytes;
+  copy->generation = entry.generation;
   copy->parent = parent;
   copy->children.reserve(entry.children.size());
   for (const auto& child : entry.children) copy->children.push_back(DeepCopy(*child, copy.get()));
@@ -88,6 +90,11 @@ bool IsValidName(std::u16string_view name) {
   if (name.empty() || name.size() > kMaxNameUnits) return false;
   return std::none_of(name.begin(), name.end(),
                       [](char16_t c) { return c == u'/' || c == u'\\' || c == u':' || c == u'!'; });
+}
+
+uint64_t NewGeneration() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::shared_ptr<Entry> NewRoot() {

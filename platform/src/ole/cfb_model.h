@@ -50,6 +50,9 @@ struct Entry {
   // committed (or read), and how many of its first bytes are unchanged since.
   std::vector<uint32_t> sectors;
   uint64_t cleanBytes = 0;
+  // The layout those sectors belong to (Layout::generation): a copy kept aside while the
+  // document was committed (a transacted storage's) may name sectors that moved since.
+  uint64_t generation = 0;
 
   void Dirty(uint64_t from) { cleanBytes = from < cleanBytes ? from : cleanBytes; }
 
@@ -82,10 +85,14 @@ bool HasSignature(const uint8_t* bytes, size_t size);
 // or another opener committed since): then every sector of the file counts as in use.
 struct Layout {
   bool known = false;
+  uint64_t generation = 0;    // unique to each layout read or written in this process
   std::vector<uint32_t> fat;  // the whole FAT
   std::vector<uint32_t> directory, miniFat, miniStream;
   std::vector<uint8_t> directoryBytes, miniFatBytes, miniStreamBytes;  // as written there
 };
+
+// A number no layout of this process had before.
+uint64_t NewGeneration();
 
 // Reads a whole file. S_OK with the root; STG_E_FILEALREADYEXISTS when the bytes are not a
 // compound file; STG_E_INVALIDHEADER or STG_E_DOCFILECORRUPT when they are damaged;

@@ -62,6 +62,7 @@ class Reader {
     *layout = Layout();
     if (version_ != 3) return;
     layout->known = true;
+    layout->generation = generation_;
     layout->fat = std::move(fat_);
     layout->directory = std::move(directorySectors_);
     layout->directoryBytes = std::move(directory_);
@@ -220,6 +221,7 @@ class Reader {
       else
         entry->data = ReadChain(LoadLe32(e + kEntStart), size, &entry->sectors);
       entry->cleanBytes = size;
+      entry->generation = generation_;
     } else if (entry->type != kTypeStorage) {
       throw Corrupt();  // only storages and streams stand in a storage's tree
     }
@@ -293,6 +295,7 @@ class Reader {
   std::vector<uint32_t> miniFat_;
   std::vector<uint32_t> directorySectors_, miniFatSectors_, miniStreamSectors_;
   std::vector<uint8_t> miniFatBytes_;
+  const uint64_t generation_ = NewGeneration();
   std::vector<uint8_t> miniUsed_;
 };
 

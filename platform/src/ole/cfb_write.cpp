@@ -181,7 +181,7 @@ class Planner {
     part.size = entry.data.size();
     const uint32_t count = SectorsFor(entry.data.size(), kSectorSize);
     size_t keep = 0;
-    if (Reuse()) {
+    if (Reuse() && entry.generation == live_.generation) {
       const size_t clean = static_cast<size_t>(std::min<uint64_t>(entry.cleanBytes, entry.data.size()) / kSectorSize);
       const size_t limit = std::min<size_t>({count, entry.sectors.size(), clean});
       while (keep < limit && entry.sectors[keep] < keepBelow_) ++keep;
@@ -367,6 +367,7 @@ class Planner {
 
     Layout& layout = plan->layout;
     layout.known = true;
+    layout.generation = NewGeneration();
     layout.fat = std::move(fat);
     layout.directory = directoryPart_.sectors;
     layout.directoryBytes = std::move(directory_);
@@ -410,6 +411,7 @@ void CommitDone(CommitPlan& plan) {
   for (auto& [entry, sectors] : plan.chains) {
     entry->sectors = std::move(sectors);
     entry->cleanBytes = entry->data.size();
+    entry->generation = plan.layout.generation;
   }
 }
 

@@ -302,8 +302,8 @@ HRESULT Document::WriteCommit(uint32_t keepBelow, uint32_t* endSector, uint32_t*
   // The new document is in force whatever follows: what lies past it goes, and what the
   // previous one used and this one does not is zeroed (a deleted stream's text must not
   // stay in the file). A step that fails here leaves free sectors behind, no damage.
-  layout_ = std::move(plan.layout);
   CommitDone(plan);
+  layout_ = std::move(plan.layout);
   *endSector = plan.endSector;
   *freeSectors = plan.freeSectors;
   backing_->Truncate(kHeaderSize + uint64_t{plan.endSector} * kHeaderSize);
