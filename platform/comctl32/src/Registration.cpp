@@ -1,9 +1,10 @@
-// The control classes, registered as global classes once per process: when the library
-// loads, and again (harmlessly) when a caller asks.
+// The control classes, registered as global classes once per load of the library: when it
+// loads, and again (harmlessly) when a caller asks; taken back when it unloads.
 #include <mutex>
 
 #include "Registration.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/LibraryStatics.h"
 
 namespace comctl {
 
@@ -33,6 +34,21 @@ struct RegisterAtLoad {
     kx2::Guard([] { RegisterControlClasses(); });
   }
 } registerAtLoad;
+
+constexpr LPCWSTR kControlClassNames[] = {
+    PROGRESS_CLASSW,   TRACKBAR_CLASSW, WC_TABCONTROLW,      WC_HEADERW,      UPDOWN_CLASSW, STATUSCLASSNAMEW,
+    TOOLBARCLASSNAMEW, MONTHCAL_CLASSW, DATETIMEPICK_CLASSW, TOOLTIPS_CLASSW, WC_LISTVIEWW,  WC_TREEVIEWW,
+};
+
+// A library's classes outlive it unless it takes them back: a class left behind would send
+// its windows into unmapped code, and the next load could not register over it. At process
+// exit the window system is going too and is left alone.
+__attribute__((destructor)) void UnregisterControlClassesAtUnload() {
+  if (kx2::LibraryStaticsGone()) return;
+  kx2::Guard([] {
+    for (LPCWSTR name : kControlClassNames) UnregisterClassW(name, nullptr);
+  });
+}
 
 }  // namespace
 
