@@ -47,9 +47,9 @@ TEST(GdiAnswers, StretchingToOnePixelTakesTheFirstPixelOfEachSpan) {
     int sw, sh, dw, dh;
     std::vector<uint32_t> expected;  // the destination's pixels, row by row
   } cases[] = {
-      {2, 2, 1, 1, {kSource[0]}},                // both axes: the top-left pixel
-      {2, 2, 1, 2, {kSource[0], kSource[2]}},    // one column: the first of each row
-      {2, 2, 2, 1, {kSource[0], kSource[1]}},    // one row: the first row
+      {2, 2, 1, 1, {kSource[0]}},              // both axes: the top-left pixel
+      {2, 2, 1, 2, {kSource[0], kSource[2]}},  // one column: the first of each row
+      {2, 2, 2, 1, {kSource[0], kSource[1]}},  // one row: the first row
   };
   for (const Case& c : cases) {
     Surface source(2, 2), target(2, 2);
@@ -113,8 +113,8 @@ TEST(GdiAnswers, MetricModesMapTheDeviceSizeOntoItsPixels) {
   // Units per millimetre times 254, so that every mode is a whole number.
   const struct {
     int mode, perMillimetreTimes254;
-  } modes[] = {{MM_LOMETRIC, 2540}, {MM_HIMETRIC, 25400}, {MM_LOENGLISH, 1000}, {MM_HIENGLISH, 10000},
-               {MM_TWIPS, 14400}};
+  } modes[] = {
+      {MM_LOMETRIC, 2540}, {MM_HIMETRIC, 25400}, {MM_LOENGLISH, 1000}, {MM_HIENGLISH, 10000}, {MM_TWIPS, 14400}};
   for (const auto& m : modes) {
     SetMapMode(surface.dc, m.mode);
     SIZE window{}, viewport{};
