@@ -21,7 +21,8 @@ TEST(ComCtl32Loading, ItsClassesGoWithItAndComeBackWithTheNextLoad) {
     WNDCLASSEXW info{};
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetClassInfoExW(nullptr, PROGRESS_CLASSW, &info));
-    HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_POPUP, 0, 0, 40, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND progress =
+        CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_POPUP, 0, 0, 40, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(progress);
     EXPECT_EQ(SendMessageW(progress, PBM_SETPOS, 30, 0), 0);
     EXPECT_EQ(SendMessageW(progress, PBM_GETPOS, 0, 0), 30);
