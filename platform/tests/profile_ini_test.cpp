@@ -17,6 +17,7 @@
 
 #include "kx2/PathMap.h"
 #include "kx2/Utf.h"
+#include "win/fileapi.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 
@@ -131,7 +132,6 @@ TEST_F(Profile, EditsKeepTheRestOfTheFile) {
             "\r\n"
             "[Other]\r\n"
             "X=y\r\n"
-            "\r\n"
             "[Third]\r\n"
             "K=v\r\n");
   ASSERT_TRUE(WritePrivateProfileStringW(u"App", u"Old", nullptr, file_.c_str()));
@@ -172,6 +172,100 @@ TEST_F(Profile, EncodingsAndLineEndsAreKept) {
   EXPECT_EQ(Get(u"S", u"K"), u"caf\u00E9");
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"J", u"\u263A", file_.c_str()));
   EXPECT_EQ(ReadRaw(), "[S]\nK=caf\xC3\xA9\nJ=\xE2\x98\xBA\n");
+}
+
+// A line ends at CR LF, at LF or at CR alone; a write keeps the file's own line ends and
+// puts its lines where a reader of that file finds them.
+TEST_F(Profile, LinesEndAtCrLfAtLfAndAtCrAlone) {
+  for (const std::string eol : {"\r\n", "\r", "\n"}) {
+    SCOPED_TRACE(eol == "\r" ? "CR" : eol == "\n" ? "LF" : "CR LF");
+    WriteRaw("[A]" + eol + "k1=v1" + eol + "[B]" + eol + "k2 = v2" + eol);
+    EXPECT_EQ(Get(u"A", u"k1"), u"v1");
+    EXPECT_EQ(Get(u"B", u"k2"), u"v2");
+    EXPECT_EQ(Get(u"A", u"k2"), u"-");
+    EXPECT_EQ(List(nullptr, nullptr), u"A|B||");
+    EXPECT_EQ(List(u"A", nullptr), u"k1||");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"new", u"x", file_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"C", u"k3", u"y", file_.c_str()));
+    EXPECT_EQ(ReadRaw(),
+              "[A]" + eol + "k1=v1" + eol + "new=x" + eol + "[B]" + eol + "k2 = v2" + eol + "[C]" + eol + "k3=y" + eol);
+    EXPECT_EQ(Get(u"A", u"new"), u"x");
+    EXPECT_EQ(Get(u"B", u"new"), u"-");
+  }
+}
+
+// Another handle on the file decides what the profile calls may do, by its share mode:
+// without read sharing nothing reads it, without write sharing nothing writes it.
+TEST_F(Profile, OtherHandlesShareModesKeepReadsAndWritesOut) {
+  const std::string before = "[S]\r\nK=old\r\n";
+  struct Case {
+    DWORD access, share;
+  } cases[] = {
+      {GENERIC_READ, 0},  {GENERIC_READ, FILE_SHARE_READ},  {GENERIC_READ, FILE_SHARE_WRITE},
+      {GENERIC_WRITE, 0}, {GENERIC_WRITE, FILE_SHARE_READ}, {GENERIC_WRITE, FILE_SHARE_WRITE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("access " + std::to_string(c.access) + " share " + std::to_string(c.share));
+    WriteRaw(before);
+    HANDLE held = CreateFileW(file_.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool readable = (c.share & FILE_SHARE_READ) != 0;
+    const bool writable = (c.share & FILE_SHARE_WRITE) != 0;
+    SetLastError(0);
+    EXPECT_EQ(Get(u"S", u"K"), readable ? u"old" : u"-");
+    if (!readable) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    SetLastError(0);
+    EXPECT_EQ(WritePrivateProfileStringW(u"S", u"K", u"new", file_.c_str()), writable ? TRUE : FALSE);
+    if (!writable) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+      EXPECT_EQ(ReadRaw(), before);
+    }
+    CloseHandle(held);
+    EXPECT_EQ(Get(u"S", u"K"), writable ? u"new" : u"old");
+  }
+}
+
+// A line without "=" names no key, and a NUL in the file is a character like another: the
+// keys around it are all listed.
+TEST_F(Profile, OnlyLinesWithAnEqualsSignAreKeys) {
+  const char raw[] = "[S]\r\nBare\r\n\0\0\r\nk=v\r\n";
+  WriteRaw(std::string(raw, sizeof raw - 1));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"added", u"1", file_.c_str()));
+  EXPECT_EQ(List(u"S", nullptr), u"k|added||");
+  char16_t section[64];
+  const DWORD n = GetPrivateProfileSectionW(u"S", section, 64, file_.c_str());
+  EXPECT_EQ(std::u16string(section, n), std::u16string(u"k=v\0added=1\0", 12));
+  EXPECT_EQ(Get(u"S", u"added"), u"1");
+}
+
+// A write changes its own line and nothing else: bytes before the first section (NULs
+// among them), spacing, comments, text in the ANSI code page and a last line without an
+// end stay as they were, and a new section comes right after the last line.
+TEST_F(Profile, BytesAWriteDoesNotChangeStay) {
+  const std::string head("\0\0\0\r\n; c\xE9\r\n", 11);
+  WriteRaw(head +
+           "[S]\r\n"
+           "  a = 1  \r\n"
+           "b=caf\xE9\r\n"
+           "\r\n"
+           "[T]\r\n"
+           "t=2");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"c", u"3", file_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"A", u"\u00E9", file_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"U", u"d", u"4", file_.c_str()));
+  EXPECT_EQ(ReadRaw(), head +
+                           "[S]\r\n"
+                           "a=\xE9\r\n"
+                           "b=caf\xE9\r\n"
+                           "c=3\r\n"
+                           "\r\n"
+                           "[T]\r\n"
+                           "t=2\r\n"
+                           "[U]\r\n"
+                           "d=4\r\n");
+  EXPECT_EQ(Get(u"S", u"b"), u"caf\u00E9");
 }
 
 TEST_F(Profile, StructsCarryAChecksum) {

@@ -83,20 +83,37 @@ TEST_F(Registry, TheLogAloneBringsBackEveryCommittedWrite) {
   RegCloseKey(key);
 }
 
-TEST_F(Registry, StringWithoutTerminatorKeepsItsExactLength) {
-  const char16_t text[8] = {u'a', u'b', u'c', u'd', u'e', u'f', u'g', u'h'};
-  ASSERT_EQ(RegSetValueExW(key_, u"Eight", 0, REG_SZ, Bytes(text), sizeof text), ERROR_SUCCESS);
-  DWORD type = 0, size = 0;
-  ASSERT_EQ(RegQueryValueExW(key_, u"Eight", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
-  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-  EXPECT_EQ(size, 16u);
-  char16_t out[12];
-  std::fill(std::begin(out), std::end(out), u'#');
-  size = sizeof out;
-  ASSERT_EQ(RegQueryValueExW(key_, u"Eight", nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size), ERROR_SUCCESS);
-  EXPECT_EQ(size, 16u);
-  EXPECT_EQ(std::u16string(out, 8), u"abcdefgh");
-  EXPECT_EQ(out[8], u'#') << "nothing beyond the stored bytes is written";
+// A text given without its terminator is stored as given, unless a terminator follows it
+// in the caller's memory: Windows then stores that too (16 bytes given, 18 stored).
+TEST_F(Registry, TextWithoutItsTerminatorKeepsTheOneThatFollowsIt) {
+  const char16_t followed[] = u"abcdefgh";     // a terminator after the eight
+  const char16_t unfollowed[] = u"abcdefghX";  // a character after the eight
+  const char16_t cutInHalf[] = u"abcdefgh";    // fifteen bytes: half a character
+  struct Case {
+    const char* what;
+    DWORD type;
+    const char16_t* text;
+    DWORD given, stored;
+  } cases[] = {
+      {"terminator follows", REG_SZ, followed, 16, 18},  {"expandable text", REG_EXPAND_SZ, followed, 16, 18},
+      {"terminator given", REG_SZ, followed, 18, 18},    {"a character follows", REG_SZ, unfollowed, 16, 16},
+      {"half a character", REG_SZ, cutInHalf, 15, 15},   {"bytes, not text", REG_BINARY, followed, 16, 16},
+      {"list of texts", REG_MULTI_SZ, followed, 16, 16},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(RegSetValueExW(key_, u"Eight", 0, c.type, Bytes(c.text), c.given), ERROR_SUCCESS) << c.what;
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExW(key_, u"Eight", nullptr, &type, nullptr, &size), ERROR_SUCCESS) << c.what;
+    EXPECT_EQ(type, c.type) << c.what;
+    EXPECT_EQ(size, c.stored) << c.what;
+    char16_t out[12];
+    std::fill(std::begin(out), std::end(out), u'#');
+    size = sizeof out;
+    ASSERT_EQ(RegQueryValueExW(key_, u"Eight", nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, c.stored) << c.what;
+    EXPECT_EQ(std::memcmp(out, c.text, c.stored), 0) << c.what;
+    EXPECT_EQ(out[(c.stored + 1) / 2], u'#') << c.what << ": nothing beyond the stored bytes is written";
+  }
 }
 
 TEST_F(Registry, TooSmallBufferGivesMoreDataAndTheSize) {

@@ -397,6 +397,39 @@ TEST_F(ReportTest, LastestRunIsReadByItsLengthAndType) {
   EXPECT_EQ(Calls(), 0u);
 }
 
+// Windows keeps "LastestRun" in 16 bytes (as a product install writes it) or in 18, the
+// terminator that followed the eight characters stored with them (as this program's own
+// write of 16 bytes is stored); both are the date.
+TEST_F(ReportTest, LastestRunIsReadWithOrWithoutATerminator) {
+  const std::u16string today = kx2::Utf8ToUtf16(fennic::Today());
+  for (const DWORD bytes : {16u, 18u}) {
+    SCOPED_TRACE(bytes);
+    const std::u16string stored = bytes == 16 ? today + u"x" : today;  // what follows the eight
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, fennic::ReportKeyName(Args()).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"LastestRun", 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.c_str()), bytes),
+              ERROR_SUCCESS);
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExW(key, u"LastestRun", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(size, bytes);
+    EXPECT_EQ(fennic::ReadLastestRun(Args()), fennic::Today());
+    EXPECT_TRUE(fennic::ReportedToday(Args()));
+  }
+  // The report's own write is stored as Windows stores it: with the terminator.
+  SetCount(1);
+  fennic::RecordReport(Args(), 1);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, fennic::ReportKeyName(Args()).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(key, u"LastestRun", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(size, 18u);
+  EXPECT_TRUE(fennic::ReportedToday(Args()));
+}
+
 TEST_F(ReportTest, SecondCopyStopsAtTheMutexAndFewArgumentsStopAtOnce) {
   SetCount(1);
   HANDLE held = CreateMutexW(nullptr, TRUE, u"Fennic_Mutex_Taloria");

@@ -32,6 +32,34 @@ std::u16string DecodeAnsi(const std::vector<uint8_t>& b) {
   return std::u16string(b.begin(), b.end());  // Latin-1 when no code page is at hand
 }
 
+// Whether the ANSI code page holds every character of the text.
+bool AnsiHolds(std::u16string_view text) {
+#ifdef KX2_PROFILE_HAS_CODE_PAGES
+  if (text.empty()) return true;
+  BOOL usedDefault = FALSE;
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, &usedDefault);
+  return !usedDefault;
+#else
+  for (char16_t c : text)
+    if (c > 0xFF) return false;
+  return true;
+#endif
+}
+
+std::vector<uint8_t> EncodeAnsi(std::u16string_view text) {
+#ifdef KX2_PROFILE_HAS_CODE_PAGES
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  int n = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  std::vector<uint8_t> out(static_cast<size_t>(n > 0 ? n : 0));
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, 0, text.data(), length, reinterpret_cast<char*>(out.data()), n, nullptr, nullptr);
+  return out;
+#else
+  return std::vector<uint8_t>(text.begin(), text.end());
+#endif
+}
+
 }  // namespace
 
 std::u16string Trim(std::u16string_view s) {
@@ -45,33 +73,58 @@ bool EqualNames(std::u16string_view a, std::u16string_view b) { return EqualsI16
 
 IniFile IniFile::Parse(const std::vector<uint8_t>& b) {
   IniFile f;
-  std::u16string text;
+  size_t from = 0;
   if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-    f.encoding_ = Encoding::Utf16Le;
-    for (size_t i = 2; i + 1 < b.size(); i += 2) text.push_back(static_cast<char16_t>(LoadLe16(&b[i])));
+    f.encoding_ = Encoding::Utf16Le, from = 2;
   } else if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-    f.encoding_ = Encoding::Utf16Be;
-    for (size_t i = 2; i + 1 < b.size(); i += 2) text.push_back(static_cast<char16_t>(LoadBe16(&b[i])));
+    f.encoding_ = Encoding::Utf16Be, from = 2;
   } else if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-    f.encoding_ = Encoding::Utf8Bom;
-    text = DecodeUtf8Text(AsChars(b, 3));
-  } else if (IsWellFormedUtf8(AsChars(b, 0))) {
-    text = DecodeUtf8Text(AsChars(b, 0));
+    f.encoding_ = Encoding::Utf8Bom, from = 3;
   } else {
-    text = DecodeAnsi(b);  // written back as UTF-8, which keeps every character
+    f.encoding_ = IsWellFormedUtf8(AsChars(b, 0)) ? Encoding::Utf8 : Encoding::Ansi;
   }
-  size_t firstBreak = text.find(u'\n');
-  if (firstBreak != std::u16string::npos) f.eol_ = firstBreak > 0 && text[firstBreak - 1] == u'\r' ? u"\r\n" : u"\n";
-  f.finalEol_ = text.empty() || text.back() == u'\n';
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(u'\n', start);
-    if (end == std::u16string::npos) end = text.size();
-    size_t cut = end > start && text[end - 1] == u'\r' ? end - 1 : end;
-    f.lines_.push_back(ParseLine(text.substr(start, cut - start)));
-    start = end + 1;
-  }
+  f.mark_.assign(b.begin(), b.begin() + static_cast<long>(from));
+  f.SplitLines(b, from);
+  for (const Line& l : f.lines_)
+    if (!l.end.empty()) {
+      f.eol_ = l.end;
+      break;
+    }
   return f;
+}
+
+// Cuts the bytes into lines at CR LF, LF and CR (in whole units for UTF-16), each line
+// decoded on its own and keeping its bytes.
+void IniFile::SplitLines(const std::vector<uint8_t>& b, size_t from) {
+  const bool wide = encoding_ == Encoding::Utf16Le || encoding_ == Encoding::Utf16Be;
+  const size_t unit = wide ? 2 : 1;
+  const size_t stop = from + (b.size() - from) / unit * unit;
+  tail_.assign(b.begin() + static_cast<long>(stop), b.end());
+  auto unitAt = [&](size_t i) -> char16_t {
+    if (!wide) return b[i];
+    return static_cast<char16_t>(encoding_ == Encoding::Utf16Le ? LoadLe16(&b[i]) : LoadBe16(&b[i]));
+  };
+  for (size_t start = from; start < stop;) {
+    size_t textEnd = start;
+    while (textEnd < stop && unitAt(textEnd) != u'\r' && unitAt(textEnd) != u'\n') textEnd += unit;
+    size_t lineEnd = textEnd;
+    if (lineEnd < stop) {
+      const bool crlf = unitAt(lineEnd) == u'\r' && lineEnd + unit < stop && unitAt(lineEnd + unit) == u'\n';
+      lineEnd += crlf ? 2 * unit : unit;
+    }
+    std::u16string text;
+    if (wide) {
+      for (size_t i = start; i < textEnd; i += 2) text.push_back(unitAt(i));
+    } else {
+      const std::vector<uint8_t> raw(b.begin() + static_cast<long>(start), b.begin() + static_cast<long>(textEnd));
+      text = encoding_ == Encoding::Ansi ? DecodeAnsi(raw) : DecodeUtf8Text(AsChars(raw, 0));
+    }
+    Line l = ParseLine(std::move(text));
+    for (size_t i = textEnd; i < lineEnd; i += unit) l.end.push_back(unitAt(i));
+    l.bytes.assign(b.begin() + static_cast<long>(start), b.begin() + static_cast<long>(lineEnd));
+    lines_.push_back(std::move(l));
+    start = lineEnd;
+  }
 }
 
 IniFile::Line IniFile::ParseLine(std::u16string text) {
@@ -96,30 +149,37 @@ IniFile::Line IniFile::ParseLine(std::u16string text) {
   return l;
 }
 
-std::vector<uint8_t> IniFile::Serialize() const {
-  std::u16string text;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    text += lines_[i].text;
-    if (i + 1 < lines_.size() || finalEol_) text += eol_;
-  }
+std::vector<uint8_t> IniFile::Encode(std::u16string_view text) const {
   std::vector<uint8_t> out;
   switch (encoding_) {
     case Encoding::Utf16Le:
-      out = {0xFF, 0xFE};
       for (char16_t c : text) out.push_back(static_cast<uint8_t>(c)), out.push_back(static_cast<uint8_t>(c >> 8));
       return out;
     case Encoding::Utf16Be:
-      out = {0xFE, 0xFF};
       for (char16_t c : text) out.push_back(static_cast<uint8_t>(c >> 8)), out.push_back(static_cast<uint8_t>(c));
       return out;
-    case Encoding::Utf8Bom:
-      out = {0xEF, 0xBB, 0xBF};
+    case Encoding::Ansi:
+      if (!asUtf8_) return EncodeAnsi(text);
       break;
     case Encoding::Utf8:
+    case Encoding::Utf8Bom:
       break;
   }
   std::string utf8 = Utf16ToUtf8(text);
-  out.insert(out.end(), utf8.begin(), utf8.end());
+  return std::vector<uint8_t>(utf8.begin(), utf8.end());
+}
+
+std::vector<uint8_t> IniFile::Serialize() const {
+  std::vector<uint8_t> out = mark_;
+  for (const Line& l : lines_) {
+    if (l.written || asUtf8_) {
+      const std::vector<uint8_t> bytes = Encode(l.text + l.end);
+      out.insert(out.end(), bytes.begin(), bytes.end());
+    } else {
+      out.insert(out.end(), l.bytes.begin(), l.bytes.end());
+    }
+  }
+  out.insert(out.end(), tail_.begin(), tail_.end());
   return out;
 }
 
@@ -154,7 +214,7 @@ std::vector<std::u16string> IniFile::KeyNames(std::u16string_view section) const
   std::vector<std::u16string> out;
   if (auto h = FindSection(section))
     for (size_t i = *h + 1, end = SectionEnd(*h); i < end; ++i)
-      if (lines_[i].kind == Kind::Entry) out.push_back(lines_[i].name);
+      if (lines_[i].kind == Kind::Entry && lines_[i].hasValue) out.push_back(lines_[i].name);
   return out;
 }
 
@@ -162,8 +222,7 @@ std::vector<std::u16string> IniFile::SectionLines(std::u16string_view section) c
   std::vector<std::u16string> out;
   if (auto h = FindSection(section))
     for (size_t i = *h + 1, end = SectionEnd(*h); i < end; ++i)
-      if (lines_[i].kind == Kind::Entry)
-        out.push_back(lines_[i].hasValue ? lines_[i].name + u"=" + lines_[i].value : lines_[i].name);
+      if (lines_[i].kind == Kind::Entry && lines_[i].hasValue) out.push_back(lines_[i].name + u"=" + lines_[i].value);
   return out;
 }
 
@@ -175,10 +234,34 @@ std::optional<std::u16string> IniFile::Value(std::u16string_view section, std::u
   return lines_[*e].value;
 }
 
+IniFile::Line IniFile::NewLine(std::u16string text) {
+  if (encoding_ == Encoding::Ansi && !AnsiHolds(text)) asUtf8_ = true;
+  Line l = ParseLine(std::move(text));
+  l.end = eol_;
+  l.written = true;
+  return l;
+}
+
+// A line about to be followed by another gets a line end when it has none (the last line
+// of a file may lack one); its bytes as read stay in front of it.
+void IniFile::EndLineBefore(size_t at) {
+  if (at == 0 || !lines_[at - 1].end.empty()) return;
+  Line& l = lines_[at - 1];
+  l.end = eol_;
+  if (!l.written) {
+    const std::vector<uint8_t> end = Encode(eol_);
+    l.bytes.insert(l.bytes.end(), end.begin(), end.end());
+  }
+}
+
+void IniFile::Insert(size_t at, std::u16string text) {
+  EndLineBefore(at);
+  lines_.insert(lines_.begin() + static_cast<long>(at), NewLine(std::move(text)));
+}
+
+// At the end of the file, right after its last line: no blank line goes before it.
 void IniFile::AppendSection(std::u16string_view section) {
-  if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(ParseLine(u""));
-  lines_.push_back(ParseLine(u"[" + std::u16string(section) + u"]"));
-  finalEol_ = true;
+  Insert(lines_.size(), u"[" + std::u16string(section) + u"]");
 }
 
 void IniFile::Set(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
@@ -186,19 +269,20 @@ void IniFile::Set(std::u16string_view section, std::u16string_view key, std::u16
   auto h = FindSection(section);
   if (!h) {
     AppendSection(section);
-    lines_.push_back(ParseLine(text));
+    Insert(lines_.size(), std::move(text));
     return;
   }
   if (auto e = FindEntry(*h, key)) {
-    // Keep the key as the file spells it.
-    lines_[*e] = ParseLine(lines_[*e].name + u"=" + std::u16string(value));
+    // Keep the key as the file spells it, and the line's own end.
+    const std::u16string end = lines_[*e].end;
+    lines_[*e] = NewLine(lines_[*e].name + u"=" + std::u16string(value));
+    lines_[*e].end = end;
     return;
   }
   // After the section's last non-blank line, so blank lines before the next section stay there.
   size_t at = SectionEnd(*h);
   while (at > *h + 1 && Trim(lines_[at - 1].text).empty()) --at;
-  lines_.insert(lines_.begin() + static_cast<long>(at), ParseLine(text));
-  if (at == lines_.size() - 1) finalEol_ = true;
+  Insert(at, std::move(text));
 }
 
 void IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
@@ -224,12 +308,12 @@ void IniFile::ReplaceSection(std::u16string_view section, const std::vector<std:
   std::vector<Line> kept;
   for (size_t i = *h + 1; i < end; ++i)
     if (Trim(lines_[i].text).empty()) kept.push_back(lines_[i]);
-  std::vector<Line> fresh;
-  for (const auto& l : lines) fresh.push_back(ParseLine(l));
-  fresh.insert(fresh.end(), kept.begin(), kept.end());
   lines_.erase(lines_.begin() + static_cast<long>(*h) + 1, lines_.begin() + static_cast<long>(end));
+  if (!lines.empty()) EndLineBefore(*h + 1);
+  std::vector<Line> fresh;
+  for (const auto& l : lines) fresh.push_back(NewLine(l));
+  fresh.insert(fresh.end(), kept.begin(), kept.end());
   lines_.insert(lines_.begin() + static_cast<long>(*h) + 1, fresh.begin(), fresh.end());
-  if (*h + 1 + fresh.size() == lines_.size()) finalEol_ = true;
 }
 
 }  // namespace kx2::profile

@@ -21,6 +21,7 @@
 #include "kx2/ProfileWatch.h"
 #include "kx2/Utf.h"
 #include "kx2/Win32Error.h"
+#include "file/FileObject.h"
 #include "profile/IniFile.h"
 #include "win/kernel.h"
 #include "win/profile.h"
@@ -81,6 +82,17 @@ std::optional<std::string> ProfilePath(LPCWSTR file, bool forWriting) {
   return path;
 }
 
+// The profile calls open the file as a program's own handle would, sharing it fully: a
+// handle that another caller holds without read sharing keeps the reads out, and one
+// without write sharing keeps the writes out (ERROR_SHARING_VIOLATION).
+bool SharingAllows(const std::string& path, bool writing) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return true;
+  kx2::AccessRights rights;
+  (writing ? rights.write : rights.read) = true;
+  return !kx2::WouldConflict(kx2::FileIdOf(st), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+}
+
 // The file's text; an absent file reads as empty.
 IniFile ReadIni(const std::string& path) {
   std::vector<uint8_t> bytes;
@@ -98,9 +110,15 @@ IniFile ReadIni(const std::string& path) {
   return IniFile::Parse(bytes);
 }
 
+// The file's text, or nullopt with the last error set when its name is bad or another
+// handle keeps reads out.
 std::optional<IniFile> ReadProfile(LPCWSTR file) {
   auto path = ProfilePath(file, false);
   if (!path) return std::nullopt;
+  if (!SharingAllows(*path, false)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return std::nullopt;
+  }
   return ReadIni(*path);
 }
 
@@ -166,6 +184,11 @@ BOOL EditProfile(LPCWSTR file, Edit edit) {
     int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return kx2::SetLastErrorFromErrno(errno == ENOENT ? ENOTDIR : errno), FALSE;
     while (flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {}
+    if (!SharingAllows(*path, true)) {
+      close(dirFd);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
     RemoveAbandonedTemporaries(folder);
     IniFile ini = ReadIni(*path);
     std::vector<uint8_t> before = ini.Serialize();
@@ -256,16 +279,16 @@ KX2_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, 
                                           LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
   if (!lpReturnedString || nSize == 0) return 0;
   try {
+    // A file that cannot be read has no keys: the caller gets its default, and the last
+    // error says why.
     auto ini = ReadProfile(lpFileName);
-    if (!ini) {
-      lpReturnedString[0] = 0;
-      return 0;
-    }
+    const DWORD unreadable = ini ? ERROR_FILE_NOT_FOUND : GetLastError();
+    if (!ini) ini = IniFile::Parse({});
     if (!lpAppName) return CopyList(ini->SectionNames(), lpReturnedString, nSize);
     if (!lpKeyName) return CopyList(ini->KeyNames(View16(lpAppName)), lpReturnedString, nSize);
     if (auto value = ini->Value(View16(lpAppName), View16(lpKeyName)))
       return CopyString(Unquote(*value), lpReturnedString, nSize);
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetLastError(unreadable);
     // The default loses its trailing blanks, as Win32 does.
     std::u16string def(View16(lpDefault));
     while (!def.empty() && (def.back() == u' ' || def.back() == u'\t')) def.pop_back();

@@ -29,6 +29,10 @@ HKEY NewHandle(const OpenKey& where, int64_t id, REGSAM access);
 // Forgets a handle; false when it is not one of ours.
 bool CloseHandle(HKEY key);
 
+// Stores a value of exactly `size` bytes (RegSetValueExW's own rule for a text's terminator
+// applied or not by the caller).
+LONG SetValueBytes(HKEY key, LPCWSTR name, DWORD type, const BYTE* data, DWORD size);
+
 // Access checks: predefined roots and MAXIMUM_ALLOWED handles may do everything.
 inline bool MayWrite(const OpenKey& k, REGSAM right) {
   return k.predefined || (k.access & (right | MAXIMUM_ALLOWED)) != 0;

@@ -6,6 +6,7 @@
 
 #include "kx2/Utf.h"
 #include "module/AnsiText.h"
+#include "registry/KeyTable.h"
 #include "win/registry.h"
 
 using kx2::ansi::Narrow;
@@ -184,9 +185,10 @@ KX2_EXPORT LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DW
   return Guard([&]() -> LONG {
     if (!lpData && cbData) return ERROR_NOACCESS;
     if (!IsText(dwType)) return RegSetValueExW(hKey, Ptr(Widen(lpValueName)), Reserved, dwType, lpData, cbData);
+    // The converted text, exactly: nothing of the caller's lies after it to look at.
     std::u16string wide = kx2::ansi::WidenBytes(reinterpret_cast<const char*>(lpData), cbData);
-    return RegSetValueExW(hKey, Ptr(Widen(lpValueName)), Reserved, dwType, reinterpret_cast<const BYTE*>(wide.data()),
-                          static_cast<DWORD>(wide.size() * 2));
+    return kx2::reg::SetValueBytes(hKey, Ptr(Widen(lpValueName)), dwType, reinterpret_cast<const BYTE*>(wide.data()),
+                                   static_cast<DWORD>(wide.size() * 2));
   });
 }
 

@@ -55,6 +55,18 @@ LONG CopyData(const std::vector<BYTE>& data, LPBYTE out, LPDWORD cb) {
   return ERROR_SUCCESS;
 }
 
+// The bytes a text value keeps. Windows stores a text's terminator even when the size given
+// leaves it out, as long as the text has one right after (eight characters given in 16
+// bytes are stored in 18): a value written from a string without counting its terminator
+// reads back terminated. A size that ends on a terminator, or on half a character, stays.
+DWORD StoredSize(DWORD type, const BYTE* data, DWORD cb) {
+  if ((type != REG_SZ && type != REG_EXPAND_SZ) || !data || cb < 2 || cb % 2) return cb;
+  char16_t last = 0, next = 0;
+  std::memcpy(&last, data + cb - 2, 2);
+  std::memcpy(&next, data + cb, 2);
+  return last != 0 && next == 0 ? cb + 2 : cb;
+}
+
 LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, bool create, LPCWSTR cls, REGSAM sam, PHKEY out, LPDWORD disposition) {
   if (!out) return ERROR_INVALID_PARAMETER;
   *out = nullptr;
@@ -240,18 +252,22 @@ KX2_EXPORT LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWOR
   });
 }
 
-KX2_EXPORT LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+LONG kx2::reg::SetValueBytes(HKEY hKey, LPCWSTR lpValueName, DWORD dwType, const BYTE* lpData, DWORD size) {
   return Guard([&]() -> LONG {
-    if (!lpData && cbData) return ERROR_NOACCESS;
+    if (!lpData && size) return ERROR_NOACCESS;
     OpenKey k;
     if (LONG r = Resolve(hKey, &k); r != ERROR_SUCCESS) return r;
     if (!MayWrite(k, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     return k.hive->Transact(true, [&]() -> LONG {
       if (!k.hive->KeyExists(k.id)) return ERROR_KEY_DELETED;
-      k.hive->SetValue(k.id, View16(lpValueName), dwType, lpData, cbData);
+      k.hive->SetValue(k.id, View16(lpValueName), dwType, lpData, size);
       return ERROR_SUCCESS;
     });
   });
+}
+
+KX2_EXPORT LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+  return SetValueBytes(hKey, lpValueName, dwType, lpData, StoredSize(dwType, lpData, cbData));
 }
 
 KX2_EXPORT LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {

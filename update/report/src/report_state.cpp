@@ -57,6 +57,8 @@ DWORD RunCountOf(HKEY key) {
 // "RunCount" lowered from `now` by what was sent, and today's date, into an open key.
 bool WriteRecord(HKEY key, DWORD now, DWORD sent) {
   DWORD left = now > sent ? now - sent : 0;
+  // Eight characters given without their terminator, which follows them: Windows stores
+  // it with them, as a Windows build of this program leaves the value.
   std::u16string date = kx2::Utf8ToUtf16(Today());
   return RegSetValueExW(key, u"RunCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&left), sizeof left) ==
              ERROR_SUCCESS &&
@@ -84,14 +86,17 @@ std::string ReadLastestRun(const ReportArguments& args) {
   ReadGroup group;
   Key key(args, false);
   if (!key.Get()) return "";
-  // Stored as eight UTF-16 characters without a terminator: read by its byte count.
+  // Eight UTF-16 characters, stored with a terminator (as Windows stores the value this
+  // program writes) or without one (as an install of the product may have left it): read
+  // by its byte count.
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(key.Get(), u"LastestRun", nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return "";
-  if (type != REG_SZ || size != kDateLength * sizeof(char16_t)) return "";
-  char16_t text[kDateLength];
+  if (type != REG_SZ || (size != kDateLength * sizeof(char16_t) && size != (kDateLength + 1) * sizeof(char16_t)))
+    return "";
+  char16_t text[kDateLength + 1] = {};
   if (RegQueryValueExW(key.Get(), u"LastestRun", nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) !=
           ERROR_SUCCESS ||
-      size != sizeof text)
+      size < kDateLength * sizeof(char16_t) || text[kDateLength] != 0)
     return "";
   return kx2::Utf16ToUtf8(std::u16string_view(text, kDateLength));
 }

@@ -31,8 +31,8 @@ std::string Today();
 
 // The registry key of the report, wide so that it is the key the launcher wrote.
 std::u16string ReportKeyName(const ReportArguments& args);
-// "LastestRun" as stored (eight characters without a terminator); empty for any other
-// type or length.
+// "LastestRun" as stored (eight characters, with or without a terminator); empty for any
+// other type or length.
 std::string ReadLastestRun(const ReportArguments& args);
 bool ReportedToday(const ReportArguments& args);
 // "RunCount", 0 when missing.
