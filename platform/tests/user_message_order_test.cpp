@@ -66,14 +66,12 @@ TEST_F(ButtonOrder, AMousePressSetsTheStateThroughTheProcedureAndDrawsAtOnce) {
   const std::initializer_list<UINT> kept = {WM_LBUTTONDOWN, WM_LBUTTONUP, BM_SETSTATE, WM_CAPTURECHANGED,
                                             WM_CTLCOLORBTN, WM_COMMAND,   WM_SETFOCUS, WM_KILLFOCUS,
                                             WM_PAINT,       WM_ERASEBKGND};
-  // The focus and the pushed look are drawn at once, each asking the parent for its brush;
-  // nothing waits for WM_PAINT.
+  // The focus and the pushed look are drawn at once, without asking the parent for its
+  // brush (Windows sends WM_CTLCOLORBTN for whole paints only); nothing waits for WM_PAINT.
   EXPECT_EQ(Only(kept), (Pairs{{button_, WM_LBUTTONDOWN},
                                {parent_, WM_KILLFOCUS},
                                {button_, WM_SETFOCUS},
-                               {parent_, WM_CTLCOLORBTN},
-                               {button_, BM_SETSTATE},
-                               {parent_, WM_CTLCOLORBTN}}));
+                               {button_, BM_SETSTATE}}));
   EXPECT_EQ(All(BM_SETSTATE).at(0).wParam, WPARAM{TRUE});
   EXPECT_EQ(SendMessageW(button_, BM_GETSTATE, 0, 0) & BST_PUSHED, BST_PUSHED);
   EXPECT_NE(Shown(1, 1), raised);
@@ -85,7 +83,6 @@ TEST_F(ButtonOrder, AMousePressSetsTheStateThroughTheProcedureAndDrawsAtOnce) {
   // Released before the capture goes, then the click.
   EXPECT_EQ(Only(kept), (Pairs{{button_, WM_LBUTTONUP},
                                {button_, BM_SETSTATE},
-                               {parent_, WM_CTLCOLORBTN},
                                {button_, WM_CAPTURECHANGED},
                                {parent_, WM_COMMAND}}));
   EXPECT_EQ(All(BM_SETSTATE).at(0).wParam, WPARAM{FALSE});
@@ -112,6 +109,15 @@ TEST_F(ButtonOrder, LeavingWhilePressedAndSpaceGoThroughBmSetStateToo) {
   SendMessageW(button_, WM_KEYUP, VK_SPACE, 0);
   EXPECT_EQ(Only({BM_SETSTATE, WM_COMMAND}),
             (Pairs{{button_, BM_SETSTATE}, {button_, BM_SETSTATE}, {parent_, WM_COMMAND}}));
+}
+
+TEST_F(ButtonOrder, FocusChangesAndKeyPressesAskTheParentForNoBrush) {
+  SetFocus(button_);
+  SendMessageW(button_, WM_KEYDOWN, VK_SPACE, 0);
+  SendMessageW(button_, WM_KEYUP, VK_SPACE, 0);
+  SetFocus(parent_);
+  EXPECT_EQ(Count(WM_CTLCOLORBTN), 0u);
+  EXPECT_EQ(Count(WM_COMMAND, parent_), 1u);
 }
 
 // A skin takes WS_VISIBLE away while the control handles BM_SETSTATE, to draw the
@@ -591,10 +597,12 @@ TEST_F(OrderTest, AModalDialogDisablesItsOwnerFirstAndIsActivatedBeforeItShows) 
                          {dlg, kCbt + HCBT_CREATEWND},
                          {dlg, WM_SETFONT},
                          {dlg, WM_INITDIALOG},
-                         {dlg, WM_SHOWWINDOW},
+                         // WM_INITDIALOG answered TRUE: the first control's focus activates
+                         // the dialog before it is shown.
                          {dlg, kCbt + HCBT_ACTIVATE},
                          {dlg, WM_WINDOWPOSCHANGING},
                          {dlg, WM_ACTIVATE},
+                         {dlg, WM_SHOWWINDOW},
                          {dlg, WM_WINDOWPOSCHANGING},
                          {dlg, WM_NCPAINT},
                          {dlg, WM_ERASEBKGND},
@@ -603,7 +611,8 @@ TEST_F(OrderTest, AModalDialogDisablesItsOwnerFirstAndIsActivatedBeforeItShows) 
   const auto changing = All(WM_WINDOWPOSCHANGING, dlg);
   ASSERT_GE(changing.size(), 2u);
   EXPECT_EQ(changing[0].swpFlags, UINT{SWP_NOMOVE | SWP_NOSIZE}) << "the activation's z-order";
-  EXPECT_EQ(changing[1].swpFlags & SWP_SHOWWINDOW, UINT{SWP_SHOWWINDOW});
+  EXPECT_EQ(changing[1].swpFlags & (SWP_SHOWWINDOW | SWP_NOACTIVATE), UINT{SWP_SHOWWINDOW | SWP_NOACTIVATE})
+      << "the show step activates nothing";
   EXPECT_TRUE(IsWindowEnabled(owner));
 }
 

@@ -37,7 +37,7 @@ struct Window;
 // A window's own (non-client) scroll bar: what SetScrollInfo set and which arrows are off.
 struct ScrollBarState {
   bool set = false;
-  int min = 0, max = 0;
+  int min = 0, max = 100;  // a new bar's range, as Windows starts it
   UINT page = 0;
   int pos = 0;
   int trackPos = 0;

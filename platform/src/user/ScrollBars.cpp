@@ -12,8 +12,6 @@ namespace {
 
 bool ValidBar(int bar) { return bar == SB_HORZ || bar == SB_VERT; }
 
-DWORD StyleOf(int bar) { return bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL; }
-
 // Keeps the page within the range's size and the position within what the page leaves.
 void Normalise(ScrollBarState& s) {
   if (s.max < s.min) s.max = s.min;
@@ -37,16 +35,46 @@ void RepaintFrame(HWND hwnd) {
   if (IsWindowVisible(hwnd)) SendMessageW(hwnd, WM_NCPAINT, 1, 0);
 }
 
-// Shows or hides bars by style; answers whether the style changed.
+// Shows or hides bars by style; answers whether the style changed. The style is the
+// window's record of its bars here, not a change the window is asked about: no
+// WM_STYLECHANGING or WM_STYLECHANGED.
 bool SetBarsShown(HWND hwnd, int which, bool show) {
-  const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
   DWORD bits = 0;
   if (which == SB_HORZ || which == SB_BOTH) bits |= WS_HSCROLL;
   if (which == SB_VERT || which == SB_BOTH) bits |= WS_VSCROLL;
-  const DWORD next = show ? (style | bits) : (style & ~bits);
-  if (next == style) return false;
-  SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(next));
+  std::lock_guard<std::mutex> guard(TreeLock());
+  Window* w = Find(hwnd);
+  if (!w || w->destroyed) return false;
+  const DWORD next = show ? (w->style | bits) : (w->style & ~bits);
+  if (next == w->style) return false;
+  w->style = next;
   return true;
+}
+
+// A window has both bars or none: made with either style, or once either was set.
+bool HasBars(const Window& w) {
+  return w.scrollBars[SB_HORZ].set || w.scrollBars[SB_VERT].set || (w.style & (WS_HSCROLL | WS_VSCROLL));
+}
+
+// A scroll bar control disabled as a whole is a disabled window (which hears WM_ENABLE).
+void EnableControlFor(HWND hwnd, UINT arrows) {
+  if (arrows == ESB_DISABLE_BOTH) EnableWindow(hwnd, FALSE);
+  if (arrows == ESB_ENABLE_BOTH) EnableWindow(hwnd, TRUE);
+}
+
+// SB_CTL: the control keeps its own values; asked to disable rather than hide, a control
+// that cannot scroll is disabled as a window, and enabled again when it can.
+int SetControlInfo(HWND hwnd, LPCSCROLLINFO info, BOOL redraw) {
+  const int pos = static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
+  if (info->fMask & SIF_DISABLENOSCROLL) {
+    SCROLLINFO now{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    if (SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&now))) {
+      ScrollBarState s;
+      s.min = now.nMin, s.max = now.nMax, s.page = now.nPage;
+      EnableControlFor(hwnd, Scrolls(s) ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+    }
+  }
+  return pos;
 }
 
 }  // namespace
@@ -60,8 +88,7 @@ KX2_EXPORT int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redra
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
-    if (nBar == SB_CTL)
-      return static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(lpsi)));
+    if (nBar == SB_CTL) return SetControlInfo(hwnd, lpsi, redraw);
     if (!ValidBar(nBar)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
@@ -76,7 +103,7 @@ KX2_EXPORT int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redra
         return 0;
       }
       ScrollBarState& s = w->scrollBars[nBar];
-      s.set = true;
+      w->scrollBars[SB_HORZ].set = w->scrollBars[SB_VERT].set = true;
       if (lpsi->fMask & SIF_RANGE) s.min = lpsi->nMin, s.max = lpsi->nMax;
       if (lpsi->fMask & SIF_PAGE) s.page = lpsi->nPage;
       if (lpsi->fMask & SIF_POS) s.pos = lpsi->nPos;
@@ -115,7 +142,7 @@ KX2_EXPORT BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi) {
       return FALSE;
     }
     const ScrollBarState& s = w->scrollBars[nBar];
-    if (!s.set && !(w->style & StyleOf(nBar))) {
+    if (!HasBars(*w)) {
       SetLastError(ERROR_NO_SCROLLBARS);
       return FALSE;
     }
@@ -179,7 +206,11 @@ KX2_EXPORT BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow) {
 
 KX2_EXPORT BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    if (wSBflags == SB_CTL) return SendMessageW(hWnd, SBM_ENABLE_ARROWS, wArrows, 0) ? TRUE : FALSE;
+    if (wSBflags == SB_CTL) {
+      const BOOL changed = SendMessageW(hWnd, SBM_ENABLE_ARROWS, wArrows, 0) ? TRUE : FALSE;
+      EnableControlFor(hWnd, wArrows);
+      return changed;
+    }
     bool changed = false;
     {
       std::lock_guard<std::mutex> guard(TreeLock());

@@ -162,19 +162,11 @@ HWND CreateFromSpec(const DialogSpec& spec, HINSTANCE instance, HWND parent, DLG
     return nullptr;
   }
 
-  HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
+  HWND first = InitialFocus(dlg);
   const LRESULT focusFirst = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsWindow(dlg)) return nullptr;  // the procedure destroyed its dialog
-  if (focusFirst && first && IsWindow(first)) {
-    if (IsWindowVisible(dlg)) {
-      SetDialogFocus(dlg, first);
-    } else if (DialogState* now = DialogOf(dlg)) {
-      // Hidden still: the focus goes there when the dialog is first activated.
-      now->savedFocus = first;
-      UpdateDefaultButton(dlg, first);
-      if (DialogCode(first) & DLGC_HASSETSEL) SendMessageW(first, EM_SETSEL, 0, -1);
-    }
-  }
+  // Asked for, the focus goes to the first control now, before the dialog shows.
+  if (focusFirst && first && IsWindow(first) && IsChild(dlg, first)) SetDialogFocus(dlg, first);
   if (visible && IsWindow(dlg) && !(DialogOf(dlg) && DialogOf(dlg)->ended)) ShowDialog(dlg, modal);
   return IsWindow(dlg) ? dlg : nullptr;
 }
@@ -191,7 +183,8 @@ void ShowDialog(HWND dlg, bool modal) {
   if (!IsWindow(dlg)) return;
   SetActiveWindow(dlg);
   if (!IsWindow(dlg)) return;
-  SetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE);
+  // Already active: showing it activates nothing more.
+  SetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
 // The template of a named RT_DIALOG resource, read within its size.

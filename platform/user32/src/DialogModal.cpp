@@ -50,6 +50,9 @@ INT_PTR RunModal(const DialogSpec& spec, HINSTANCE instance, HWND parent, DLGPRO
   if (disabled)
     if (DialogState* state = DialogOf(dlg)) state->disabledOwner = disabled;
 
+  // A modal loop reads the mouse itself: whoever was tracking it lets go now.
+  if (GetCapture()) ReleaseCapture();
+
   bool shown = IsWindowVisible(dlg) != FALSE;
   bool quit = false;
   while (!run.ended && IsWindow(dlg)) {
@@ -83,7 +86,9 @@ INT_PTR RunModal(const DialogSpec& spec, HINSTANCE instance, HWND parent, DLGPRO
   if (disabled && IsWindow(disabled) && !IsWindowEnabled(disabled)) EnableWindow(disabled, TRUE);
   if (IsWindow(dlg)) DestroyWindow(dlg);
   if (owner && IsWindow(owner) && IsWindowVisible(owner) && !GetActiveWindow()) SetActiveWindow(owner);
-  return run.ended && !quit ? run.result : -1;
+  if (quit) return -1;
+  // A dialog destroyed without EndDialog answers 0, as if ended so.
+  return run.ended ? run.result : 0;
 }
 
 }  // namespace

@@ -109,6 +109,14 @@ void SendCommand(HWND dlg, int id, HWND control) {
   SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(control));
 }
 
+// The control that looks default: a window that is no dialog keeps no default id, so its
+// default push button is found by its look.
+HWND DefaultLooking(HWND parent) {
+  for (HWND control : ControlsOf(parent))
+    if (DialogCode(control) & DLGC_DEFPUSHBUTTON) return control;
+  return nullptr;
+}
+
 // Enter: the focused push button, else the default button (IDOK when there is none).
 void Enter(HWND dlg, HWND focus, UINT code) {
   if ((code & DLGC_DEFPUSHBUTTON) && IsWindowEnabled(focus)) {
@@ -116,9 +124,23 @@ void Enter(HWND dlg, HWND focus, UINT code) {
     return;
   }
   const LRESULT defId = SendMessageW(dlg, DM_GETDEFID, 0, 0);
-  const int id = HIWORD(defId) == DC_HASDEFID ? LOWORD(defId) : IDOK;
+  int id = HIWORD(defId) == DC_HASDEFID ? LOWORD(defId) : IDOK;
+  if (HIWORD(defId) != DC_HASDEFID && !DialogOf(dlg))
+    if (HWND looking = DefaultLooking(dlg)) id = GetDlgCtrlID(looking);
   HWND button = GetDlgItem(dlg, id);
   if (button ? IsWindowEnabled(button) : id == IDOK) SendCommand(dlg, id, button);
+}
+
+// Tab: WM_NEXTDLGCTL for a dialog; a window that is no dialog does not answer it, so the
+// focus is moved here.
+void Tab(HWND dlg, bool previous) {
+  if (DialogOf(dlg)) {
+    SendMessageW(dlg, WM_NEXTDLGCTL, previous ? 1 : 0, 0);
+    return;
+  }
+  HWND focus = GetFocus();
+  HWND next = TabNeighbour(dlg, focus, previous);
+  if (next && next != focus) SetDialogFocus(dlg, next);
 }
 
 void Escape(HWND dlg) {
@@ -146,7 +168,7 @@ bool DialogKey(HWND dlg, MSG* msg, UINT code) {
       switch (msg->wParam) {
         case VK_TAB:
           if (code & DLGC_WANTTAB) return false;
-          SendMessageW(dlg, WM_NEXTDLGCTL, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
+          Tab(dlg, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
           return true;
         case VK_LEFT:
         case VK_UP:
@@ -187,6 +209,8 @@ UINT DialogCode(HWND control, const MSG* msg) {
 }
 
 void UpdateDefaultButton(HWND dlg, HWND newFocus) {
+  // A window that is no dialog keeps no default id: its buttons keep the look they have.
+  if (!DialogOf(dlg)) return;
   const UINT focusCode = newFocus ? DialogCode(newFocus) : 0;
   HWND wanted = nullptr;
   if (IsPushButton(focusCode)) {
@@ -202,6 +226,21 @@ void UpdateDefaultButton(HWND dlg, HWND newFocus) {
       SendMessageW(control, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
     }
   }
+}
+
+HWND TabNeighbour(HWND dlg, HWND from, bool previous) {
+  if (HWND next = GetNextDlgTabItem(dlg, from, previous)) return next;
+  // From outside the controls, "previous" wraps round to the last tab stop.
+  if (previous) return GetNextDlgTabItem(dlg, GetNextDlgTabItem(dlg, nullptr, FALSE), TRUE);
+  return nullptr;
+}
+
+HWND InitialFocus(HWND dlg) {
+  if (HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE)) return first;
+  // No tab stops: the first control that takes the focus.
+  for (HWND control : ControlsOf(dlg))
+    if (Usable(control)) return control;
+  return nullptr;
 }
 
 void SetDialogFocus(HWND dlg, HWND control) {
@@ -223,6 +262,10 @@ KX2_EXPORT HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
+    // The dialog itself stands for no control; from no control only "next" has an answer
+    // (the first tab stop), as Windows does whatever its documentation says.
+    if (hCtl == hDlg) hCtl = nullptr;
+    if (!hCtl && bPrevious) return nullptr;
     const std::vector<HWND> controls = ControlsOf(hDlg);
     const int count = static_cast<int>(controls.size());
     if (count == 0) return nullptr;
@@ -243,25 +286,27 @@ KX2_EXPORT HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
-    if (!hCtl || !IsChild(hDlg, hCtl)) return GetNextDlgTabItem(hDlg, nullptr, bPrevious);
-    // The group: from the control's WS_GROUP sibling (or the first one) to the next.
-    HWND parent = GetParent(hCtl);
-    std::vector<HWND> siblings;
-    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) siblings.push_back(c);
-    const int at = IndexOf(siblings, hCtl);
+    if (hCtl == hDlg) hCtl = nullptr;
+    if (hCtl && !IsChild(hDlg, hCtl)) return nullptr;
+    // The controls in tab order, those of WS_EX_CONTROLPARENT children in their place; a
+    // group runs from a WS_GROUP control (or the first one) to the next and wraps round.
+    const std::vector<HWND> controls = ControlsOf(hDlg);
+    if (controls.empty()) return nullptr;
+    const int at = hCtl ? IndexOf(controls, hCtl) : 0;  // no control: from the first
+    if (at < 0) return hCtl;
+    HWND from = controls[static_cast<size_t>(at)];
+    auto grouped = [&](int i) { return (GetWindowLongW(controls[static_cast<size_t>(i)], GWL_STYLE) & WS_GROUP) != 0; };
     int first = at;
-    while (first > 0 && !(GetWindowLongW(siblings[static_cast<size_t>(first)], GWL_STYLE) & WS_GROUP)) --first;
+    while (first > 0 && !grouped(first)) --first;
     int last = at;
-    while (last + 1 < static_cast<int>(siblings.size()) &&
-           !(GetWindowLongW(siblings[static_cast<size_t>(last + 1)], GWL_STYLE) & WS_GROUP))
-      ++last;
+    while (last + 1 < static_cast<int>(controls.size()) && !grouped(last + 1)) ++last;
     const int size = last - first + 1;
     for (int step = 1; step < size; ++step) {
       const int offset = bPrevious ? (at - first - step + size * 2) % size : (at - first + step) % size;
-      HWND control = siblings[static_cast<size_t>(first + offset)];
+      HWND control = controls[static_cast<size_t>(first + offset)];
       if (Usable(control)) return control;
     }
-    return hCtl;
+    return hCtl ? hCtl : from;
   });
 }
 

@@ -47,12 +47,12 @@ void RestoreFocus(HWND dlg, DialogState* state) {
   HWND target = state ? state->savedFocus : nullptr;
   if (!target && IsFocusInside(dlg, GetFocus())) return;
   if (!target || !IsWindow(target) || !IsChild(dlg, target) || !IsWindowEnabled(target) || !IsWindowVisible(target))
-    target = GetNextDlgTabItem(dlg, nullptr, FALSE);
+    target = InitialFocus(dlg);
   if (target && GetFocus() != target) SetDialogFocus(dlg, target);
 }
 
 LRESULT NextControl(HWND dlg, WPARAM wParam, LPARAM lParam) {
-  HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dlg, GetFocus(), wParam != 0);
+  HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : TabNeighbour(dlg, GetFocus(), wParam != 0);
   if (target && (target == dlg || IsChild(dlg, target))) SetDialogFocus(dlg, target);
   return 0;
 }

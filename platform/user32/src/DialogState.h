@@ -15,7 +15,7 @@ struct DialogState {
   HFONT font = nullptr;
   bool ownsFont = false;  // made from the template: deleted with the dialog
   SIZE baseUnits{0, 0};
-  UINT defaultId = 0;
+  UINT defaultId = IDOK;  // a dialog's default id is IDOK until one is set
   HWND savedFocus = nullptr;
   bool modal = false;
   bool ended = false;
@@ -51,6 +51,11 @@ void UpdateDefaultButton(HWND dlg, HWND newFocus);
 // EndDialogMessage() (lParam the result), which DefDlgProcW turns into this call.
 BOOL EndDialogOnItsThread(HWND dlg, INT_PTR result);
 UINT EndDialogMessage();
+
+// The next (previous) tab stop from a control, or from none (the first or last one).
+HWND TabNeighbour(HWND dlg, HWND from, bool previous);
+// The control a new dialog focuses: the first tab stop, else the first usable control.
+HWND InitialFocus(HWND dlg);
 
 // The control's WM_GETDLGCODE answer (0 for none).
 UINT DialogCode(HWND control, const MSG* msg = nullptr);

@@ -135,10 +135,12 @@ void SplitArrow(HDC dc, const RECT& client, bool enabled) {
   FillRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
 }
 
-void PaintPush(HWND hwnd, HDC dc, const ButtonLook& look, DWORD style) {
+void PaintPush(HWND hwnd, HDC dc, const ButtonLook& look, DWORD style, UINT action) {
   const RECT client = ClientRect(hwnd);
   const UINT type = ButtonType(style);
-  HBRUSH brush = ParentBrush(hwnd, WM_CTLCOLORBTN, dc);
+  // A press, a release or a focus change is drawn at once without asking the parent, as
+  // Windows sends WM_CTLCOLORBTN only for a whole paint.
+  HBRUSH brush = ParentBrush(hwnd, WM_CTLCOLORBTN, dc, action == ODA_DRAWENTIRE ? GetParent(hwnd) : nullptr);
   FillBackground(dc, client, brush);
   const bool pushed = (look.state & BST_PUSHED) != 0;
   // A check box or radio button with BS_PUSHLIKE stays down while checked.
@@ -274,7 +276,7 @@ void PaintButton(HWND hwnd, HDC dc, const ButtonLook& look, UINT action) {
       PaintGroup(hwnd, dc, style);
       break;
     default:  // push-like buttons and the old user buttons
-      PaintPush(hwnd, dc, look, style);
+      PaintPush(hwnd, dc, look, style, action);
       break;
   }
   RestoreDC(dc, saved);
