@@ -1,5 +1,6 @@
 // The version the common controls report; callers keep it for the life of the process,
 // so it is read once.
+#include "kx2/PointerArgs.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -37,7 +38,7 @@ Version ReadVersion() {
 
 KX2_EXPORT HRESULT DllGetVersion(DLLVERSIONINFO* pdvi) {
   return kx2::GuardCom([&]() -> HRESULT {
-    if (!pdvi || pdvi->cbSize < sizeof(DLLVERSIONINFO)) return E_INVALIDARG;
+    if (kx2::NotAPointer(pdvi) || pdvi->cbSize < sizeof(DLLVERSIONINFO)) return E_INVALIDARG;
     static const Version version = ReadVersion();
     pdvi->dwMajorVersion = version.major;
     pdvi->dwMinorVersion = version.minor;

@@ -1,5 +1,6 @@
 // Flat scroll bars: only the mark on a window and the properties asked of it. The bars
 // themselves stay the window's own and are drawn classic.
+#include "kx2/PointerArgs.h"
 #include "kx2/ErrorBoundary.h"
 #include "win/commctrl.h"
 #include "win/user.h"
@@ -37,7 +38,7 @@ HRESULT UninitializeFlatSB(HWND hwnd) {
 
 BOOL FlatSB_GetScrollProp(HWND hwnd, int index, LPINT value) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    if (!value || !IsWindow(hwnd) || !GetPropW(hwnd, kMark)) return FALSE;
+    if (kx2::RejectNotAPointer(value) || !IsWindow(hwnd) || !GetPropW(hwnd, kMark)) return FALSE;
     switch (index) {
       case WSB_PROP_CYVSCROLL:
         *value = GetSystemMetrics(SM_CYVSCROLL);

@@ -1,5 +1,6 @@
 // The image list functions: handles checked against the live lists, failures recorded in
 // the thread's error record.
+#include "kx2/PointerArgs.h"
 #include "ImageList.h"
 #include "kx2/ErrorBoundary.h"
 #include "win/errors.h"
@@ -74,7 +75,7 @@ KX2_EXPORT HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT) {
 
 KX2_EXPORT BOOL ImageList_DrawIndirect(IMAGELISTDRAWPARAMS* p) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    if (!p || p->cbSize < IMAGELISTDRAWPARAMS_V3_SIZE) {
+    if (kx2::NotAPointer(p) || p->cbSize < IMAGELISTDRAWPARAMS_V3_SIZE) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -105,12 +106,13 @@ KX2_EXPORT BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y,
 }
 
 KX2_EXPORT BOOL ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* pImageInfo) {
+  if (kx2::RejectNotAPointer(pImageInfo)) return FALSE;
   return WithList(himl, FALSE, [&](ImageList& l) -> BOOL { return l.Info(i, pImageInfo); });
 }
 
 KX2_EXPORT BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
+  if (kx2::RejectNotAPointer(cx) || kx2::RejectNotAPointer(cy)) return FALSE;
   return WithList(himl, FALSE, [&](ImageList& l) -> BOOL {
-    if (!cx || !cy) return FALSE;
     *cx = l.Width();
     *cy = l.Height();
     return TRUE;

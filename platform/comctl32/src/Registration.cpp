@@ -1,5 +1,6 @@
 // The control classes, registered as global classes once per load of the library: when it
 // loads, and again (harmlessly) when a caller asks; taken back when it unloads.
+#include "kx2/PointerArgs.h"
 #include <mutex>
 
 #include "Registration.h"
@@ -60,7 +61,8 @@ KX2_EXPORT void InitCommonControls() {
 
 KX2_EXPORT BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    if (!picce || picce->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+    if (kx2::RejectNotAPointer(picce)) return FALSE;
+    if (picce->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
     comctl::RegisterControlClasses();
     return TRUE;
   });

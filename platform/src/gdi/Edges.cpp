@@ -1,4 +1,5 @@
 // DrawEdge and DrawFocusRect in the classic colours.
+#include "kx2/PointerArgs.h"
 #include "kx2/ErrorBoundary.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -27,6 +28,7 @@ void Ring(HDC dc, RECT& r, UINT flags, int light, int dark) {
 }  // namespace
 
 KX2_EXPORT BOOL DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
+  if (kx2::RejectNotAPointer(qrc)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!hdc || !qrc) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -60,6 +62,7 @@ KX2_EXPORT BOOL DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
 }
 
 KX2_EXPORT BOOL DrawFocusRect(HDC hDC, const RECT* lprc) {
+  if (kx2::RejectNotAPointer(lprc)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!hDC || !lprc) return FALSE;
     const RECT r = *lprc;

@@ -1,6 +1,7 @@
 // Icons that draw: made from bitmaps, taken apart into bitmaps, copied, and drawn blended
 // by their alpha or mask. An icon keeps its picture as a DIB with its AND mask (or PNG), as
 // loaded from resources, so every icon decodes the same way (Kx2DecodeIcon).
+#include "kx2/PointerArgs.h"
 #include <algorithm>
 #include <cstring>
 
@@ -71,6 +72,7 @@ struct Decoded {
 using namespace kx2::gdi;
 
 KX2_EXPORT HICON CreateIconIndirect(PICONINFO info) {
+  if (kx2::RejectNotAPointer(info)) return nullptr;
   return kx2::Guard(HICON{}, [&]() -> HICON {
     if (!info) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -103,6 +105,7 @@ KX2_EXPORT HICON CreateIconIndirect(PICONINFO info) {
 }
 
 KX2_EXPORT BOOL GetIconInfo(HICON hIcon, PICONINFO info) {
+  if (kx2::RejectNotAPointer(info)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     auto icon = kx2::LookupHandleAs<IconImage>(hIcon);
     if (!icon) return BadHandle(FALSE);

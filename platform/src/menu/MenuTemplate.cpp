@@ -1,6 +1,7 @@
 // Menu templates: the standard form and the extended (MENUEX) form, read within a size.
 // Menus are built through the public item calls, so a template makes nothing an
 // application could not make itself.
+#include "kx2/PointerArgs.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -159,6 +160,7 @@ KX2_EXPORT HMENU Kx2LoadMenuTemplate(const void* data, SIZE_T size) {
 }
 
 KX2_EXPORT HMENU LoadMenuIndirectW(const MENUTEMPLATEW* lpMenuTemplate) {
+  if (kx2::RejectNotAPointer(lpMenuTemplate)) return nullptr;
   // No size is given: the standard reader stops at the last MF_END item.
   return kx2::Guard(HMENU{}, [&] { return LoadTemplate(lpMenuTemplate, SIZE_MAX / 2, false); });
 }

@@ -1,4 +1,5 @@
 // Menu objects in the kernel handle table, and the menu template reader.
+#include "kx2/PointerArgs.h"
 #include "kx2/ErrorBoundary.h"
 #include <win/menu.h>
 
@@ -144,7 +145,8 @@ int GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT 
   std::shared_ptr<Menu> menu = Find(hMenu);
   const MenuItem* item = menu ? ItemAt(*menu, uIDItem, flags) : nullptr;
   if (!item) return 0;
-  if (!lpString) return static_cast<int>(item->text.size());
+  if (!lpString) return static_cast<int>(item->text.size());  // NULL asks for the length
+  if (kx2::RejectNotAPointer(lpString)) return 0;
   if (cchMax <= 0) return 0;
   const size_t n = std::min(item->text.size(), static_cast<size_t>(cchMax - 1));
   std::memcpy(lpString, item->text.data(), n * sizeof(char16_t));
@@ -255,6 +257,7 @@ bool Apply(MenuItem& item, const MENUITEMINFOW& info) {
 }  // namespace
 
 BOOL GetMenuItemInfoW(HMENU hmenu, UINT item, BOOL fByPosition, LPMENUITEMINFOW lpmii) {
+  if (kx2::RejectNotAPointer(lpmii)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!lpmii || !SizeAccepted(lpmii->cbSize)) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -295,6 +298,7 @@ BOOL GetMenuItemInfoW(HMENU hmenu, UINT item, BOOL fByPosition, LPMENUITEMINFOW 
 }
 
 BOOL SetMenuItemInfoW(HMENU hmenu, UINT item, BOOL fByPosition, LPCMENUITEMINFOW lpmii) {
+  if (kx2::RejectNotAPointer(lpmii)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!lpmii || !SizeAccepted(lpmii->cbSize)) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -354,8 +358,14 @@ BOOL InsertMenuItemW(HMENU hmenu, UINT item, BOOL fByPosition, LPCMENUITEMINFOW 
 namespace {
 
 // An item as AppendMenuW builds it; false for a pop-up handle that is not a menu.
+// False with the last error set: a pop-up that is no menu, or a text that is no pointer.
 bool ItemFromFlags(UINT uFlags, UINT_PTR id, LPCWSTR text, MenuItem* out) {
-  if ((uFlags & MF_POPUP) && !Find(reinterpret_cast<HMENU>(id))) return false;
+  if ((uFlags & MF_POPUP) && !Find(reinterpret_cast<HMENU>(id))) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const bool isText = !(uFlags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW));
+  if (isText && text && kx2::RejectNotAPointer(text)) return false;
   MenuItem item;
   item.flags = uFlags & ~MF_BYPOSITION;
   item.id = id;
@@ -405,10 +415,11 @@ BOOL InsertMenuW(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, 
   return kx2::Guard(FALSE, [&]() -> BOOL {
     std::shared_ptr<Menu> target = Find(hMenu);
     MenuItem made;
-    if (!target || !ItemFromFlags(uFlags, uIDNewItem, lpNewItem, &made)) {
+    if (!target) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
+    if (!ItemFromFlags(uFlags, uIDNewItem, lpNewItem, &made)) return FALSE;
     size_t at = target->items.size();
     if (uFlags & MF_BYPOSITION) {
       if (uPosition != static_cast<UINT>(-1)) at = std::min<size_t>(uPosition, target->items.size());
@@ -434,10 +445,7 @@ BOOL ModifyMenuW(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, L
       return FALSE;
     }
     MenuItem made;
-    if (!ItemFromFlags(uFlags, uIDNewItem, lpNewItem, &made)) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    if (!ItemFromFlags(uFlags, uIDNewItem, lpNewItem, &made)) return FALSE;
     // A pop-up replaced by something else is destroyed, as Windows does.
     MenuItem& old = holder->items[index];
     if (old.popup && old.popup != made.popup) Destroy(old.popup, 0);
@@ -486,6 +494,7 @@ BOOL CheckMenuRadioItem(HMENU hmenu, UINT first, UINT last, UINT check, UINT fla
 }
 
 BOOL GetMenuInfo(HMENU hMenu, LPMENUINFO lpcmi) {
+  if (kx2::RejectNotAPointer(lpcmi)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!lpcmi || lpcmi->cbSize != sizeof(MENUINFO)) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -506,6 +515,7 @@ BOOL GetMenuInfo(HMENU hMenu, LPMENUINFO lpcmi) {
 }
 
 BOOL SetMenuInfo(HMENU hMenu, LPCMENUINFO lpcmi) {
+  if (kx2::RejectNotAPointer(lpcmi)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!lpcmi || lpcmi->cbSize != sizeof(MENUINFO)) {
       SetLastError(ERROR_INVALID_PARAMETER);

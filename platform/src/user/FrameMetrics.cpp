@@ -1,5 +1,6 @@
 // AdjustWindowRectEx: the window rectangle around a client rectangle, from the style alone
 // (the sizes of the classic frame). The frame drawing's WM_NCCALCSIZE takes the same widths.
+#include "kx2/PointerArgs.h"
 #include "kx2/ErrorBoundary.h"
 #include "user/Core.h"
 
@@ -14,6 +15,7 @@ bool HasDialogFrame(DWORD style, DWORD exStyle) {
 }  // namespace
 
 KX2_EXPORT BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
+  if (kx2::RejectNotAPointer(lpRect)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!lpRect) {
       SetLastError(ERROR_INVALID_PARAMETER);

@@ -1,6 +1,7 @@
 // Injected input: events wait in the target thread's queue and become messages when that
 // thread retrieves them (hit test, cursor, mouse activation, double clicks), with the key
 // states they carry. Also key states, mouse tracking and the double-click time.
+#include "kx2/PointerArgs.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -389,6 +390,7 @@ KX2_EXPORT void Kx2ResetInput() {
 }
 
 KX2_EXPORT BOOL GetCursorPos(LPPOINT lpPoint) {
+  if (kx2::RejectNotAPointer(lpPoint)) return FALSE;
   if (!lpPoint) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -420,6 +422,7 @@ KX2_EXPORT int ShowCursor(BOOL bShow) {
 }
 
 KX2_EXPORT BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack) {
+  if (kx2::RejectNotAPointer(lpEventTrack)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!lpEventTrack || lpEventTrack->cbSize != sizeof(TRACKMOUSEEVENT)) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -470,6 +473,7 @@ KX2_EXPORT SHORT GetAsyncKeyState(int vKey) {
 }
 
 KX2_EXPORT BOOL GetKeyboardState(PBYTE lpKeyState) {
+  if (kx2::RejectNotAPointer(lpKeyState)) return FALSE;
   if (!lpKeyState) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -1,5 +1,6 @@
 // Scan code set 1 of the US keyboard: virtual keys to scan codes and back, characters, and
 // the English key names.
+#include "kx2/PointerArgs.h"
 #include <cstring>
 #include <iterator>
 
@@ -192,6 +193,7 @@ KX2_EXPORT UINT MapVirtualKeyW(UINT uCode, UINT uMapType) {
 }
 
 KX2_EXPORT int GetKeyNameTextW(LONG lParam, LPWSTR lpString, int cchSize) {
+  if (kx2::RejectNotAPointer(lpString)) return 0;
   if (!lpString || cchSize <= 0) return 0;
   const UINT scan = (static_cast<DWORD>(lParam) >> 16) & 0xFF;
   const bool extended = (lParam & (1 << 24)) != 0;

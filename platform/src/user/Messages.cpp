@@ -1,5 +1,6 @@
 // Posting and retrieving messages: the per-thread queue's retrieval order, dispatching,
 // translating keys, registered messages.
+#include "kx2/PointerArgs.h"
 #include <chrono>
 #include <climits>
 #include <unordered_map>
@@ -495,6 +496,7 @@ KX2_EXPORT void PostQuitMessage(int nExitCode) {
 // The common retrieval, a loop's with no filter on a thread with its queue, takes the oldest
 // posted message in one look; anything else goes the long way.
 KX2_EXPORT BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+  if (kx2::RejectNotAPointer(lpMsg)) return -1;
   return kx2::Guard(-1, [&]() -> BOOL {
     ThreadQueue* queue = t_currentQueue;
     const bool common = lpMsg && queue && !hWnd && !wMsgFilterMin && !wMsgFilterMax;
@@ -504,6 +506,7 @@ KX2_EXPORT BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMs
 }
 
 KX2_EXPORT BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+  if (kx2::RejectNotAPointer(lpMsg)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!lpMsg) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -529,6 +532,7 @@ KX2_EXPORT BOOL WaitMessage() {
 }
 
 KX2_EXPORT BOOL TranslateMessage(const MSG* lpMsg) {
+  if (kx2::RejectNotAPointer(lpMsg)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!lpMsg) return FALSE;
     const UINT m = lpMsg->message;
@@ -544,6 +548,7 @@ KX2_EXPORT BOOL TranslateMessage(const MSG* lpMsg) {
 }
 
 KX2_EXPORT LRESULT DispatchMessageW(const MSG* lpMsg) {
+  if (kx2::RejectNotAPointer(lpMsg)) return 0;
   return kx2::Guard(LRESULT{0}, [&]() -> LRESULT {
     if (!lpMsg) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -575,6 +580,7 @@ KX2_EXPORT LRESULT DispatchMessageW(const MSG* lpMsg) {
 }
 
 KX2_EXPORT UINT RegisterWindowMessageW(LPCWSTR lpString) {
+  if (kx2::RejectNotAPointer(lpString)) return 0;
   return kx2::Guard(0u, [&]() -> UINT {
     if (!lpString || !*lpString) {
       SetLastError(ERROR_INVALID_PARAMETER);

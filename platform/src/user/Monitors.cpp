@@ -1,5 +1,6 @@
 // Monitors over the screen description: a monitor handle is its index plus one, so a
 // handle stays meaningful for the life of the process (the description does not change).
+#include "kx2/PointerArgs.h"
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -69,6 +70,7 @@ HMONITOR FromRect(const RECT& r, DWORD flags) {
 }  // namespace
 
 KX2_EXPORT HMONITOR MonitorFromRect(const RECT* lprc, DWORD dwFlags) {
+  if (kx2::RejectNotAPointer(lprc)) return nullptr;
   return kx2::Guard(HMONITOR{}, [&]() -> HMONITOR {
     if (!lprc) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -97,6 +99,7 @@ KX2_EXPORT HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
 }
 
 KX2_EXPORT BOOL GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi) {
+  if (kx2::RejectNotAPointer(lpmi)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     const Monitors all;
     const auto index = reinterpret_cast<uintptr_t>(hMonitor);

@@ -1,6 +1,7 @@
 // Window DCs, update regions and WM_PAINT. Every top-level window has one backing surface
 // (GDI pixels) that it and its children draw into; a window DC is an image surface over the
 // window's part of it, clipped to what of the window is visible.
+#include "kx2/PointerArgs.h"
 #include <cairo.h>
 
 #include <algorithm>
@@ -500,6 +501,7 @@ KX2_EXPORT int ReleaseDC(HWND, HDC hDC) {
 }
 
 KX2_EXPORT HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+  if (kx2::RejectNotAPointer(lpPaint)) return nullptr;
   return kx2::Guard(HDC{}, [&]() -> HDC {
     if (!lpPaint) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -546,6 +548,7 @@ KX2_EXPORT HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
 }
 
 KX2_EXPORT BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
+  if (kx2::NotAPointer(lpPaint)) return TRUE;  // it always answers nonzero
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!lpPaint || !lpPaint->hdc) return FALSE;
     return ReleaseDC(hWnd, lpPaint->hdc) ? TRUE : FALSE;
@@ -553,6 +556,7 @@ KX2_EXPORT BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
 }
 
 KX2_EXPORT BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags) {
+  if (lprcUpdate && kx2::RejectNotAPointer(lprcUpdate)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!hWnd) hWnd = GetDesktopWindow();
     return Redraw(hWnd, lprcUpdate, hrgnUpdate, flags) ? TRUE : FALSE;
@@ -560,6 +564,7 @@ KX2_EXPORT BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate,
 }
 
 KX2_EXPORT BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
+  if (lpRect && kx2::RejectNotAPointer(lpRect)) return FALSE;  // NULL: the whole client area
   return RedrawWindow(hWnd, lpRect, nullptr, RDW_INVALIDATE | (bErase ? RDW_ERASE : 0));
 }
 

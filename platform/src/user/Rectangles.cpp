@@ -1,4 +1,5 @@
 // Rectangle arithmetic (win/user_rect.h).
+#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "win/user_rect.h"
@@ -24,6 +25,7 @@ KX2_EXPORT BOOL CopyRect(LPRECT lprcDst, const RECT* lprcSrc) {
 }
 
 KX2_EXPORT BOOL InflateRect(LPRECT lprc, int dx, int dy) {
+  if (kx2::RejectNotAPointer(lprc)) return FALSE;
   if (!lprc) return FALSE;
   lprc->left -= dx;
   lprc->right += dx;
@@ -33,6 +35,7 @@ KX2_EXPORT BOOL InflateRect(LPRECT lprc, int dx, int dy) {
 }
 
 KX2_EXPORT BOOL OffsetRect(LPRECT lprc, int dx, int dy) {
+  if (kx2::RejectNotAPointer(lprc)) return FALSE;
   if (!lprc) return FALSE;
   lprc->left += dx;
   lprc->right += dx;
@@ -41,20 +44,21 @@ KX2_EXPORT BOOL OffsetRect(LPRECT lprc, int dx, int dy) {
   return TRUE;
 }
 
-KX2_EXPORT BOOL IsRectEmpty(const RECT* lprc) { return !lprc || Empty(*lprc); }
+KX2_EXPORT BOOL IsRectEmpty(const RECT* lprc) { return kx2::RejectNotAPointer(lprc) || Empty(*lprc); }
 
 KX2_EXPORT BOOL EqualRect(const RECT* a, const RECT* b) {
+  if (kx2::RejectNotAPointer(a) || kx2::RejectNotAPointer(b)) return FALSE;
   if (!a || !b) return FALSE;
   return a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }
 
 KX2_EXPORT BOOL PtInRect(const RECT* lprc, POINT pt) {
-  return lprc && pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom;
+  return !kx2::RejectNotAPointer(lprc) && pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom;
 }
 
 KX2_EXPORT BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
-  if (!dst) return FALSE;
-  if (!a || !b) {
+  if (kx2::RejectNotAPointer(dst)) return FALSE;
+  if (kx2::RejectNotAPointer(a) || kx2::RejectNotAPointer(b)) {
     *dst = RECT{};
     return FALSE;
   }

@@ -1,6 +1,7 @@
 // A window's own scroll bars: their range, page, position and arrow states, kept on the
 // window; the frame (libKx2User32.so) draws them from GetScrollInfo. Scroll bar controls
 // (SB_CTL) answer through their SBM_ messages.
+#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "kx2/ErrorBoundary.h"
@@ -83,6 +84,7 @@ int SetControlInfo(HWND hwnd, LPCSCROLLINFO info, BOOL redraw) {
 using namespace kx2::user;
 
 KX2_EXPORT int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw) {
+  if (kx2::RejectNotAPointer(lpsi)) return 0;
   return kx2::Guard(0, [&]() -> int {
     if (!lpsi || (lpsi->cbSize != sizeof(SCROLLINFO) && lpsi->cbSize != sizeof(SCROLLINFO) - sizeof(int))) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -125,6 +127,7 @@ KX2_EXPORT int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redra
 }
 
 KX2_EXPORT BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi) {
+  if (kx2::RejectNotAPointer(lpsi)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!lpsi) {
       SetLastError(ERROR_INVALID_PARAMETER);

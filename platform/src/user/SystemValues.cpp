@@ -1,4 +1,5 @@
 // System metrics, system parameters and the system colours: the classic look at 96 DPI.
+#include "kx2/PointerArgs.h"
 #include <cstring>
 
 #include "kx2/ErrorBoundary.h"
@@ -271,8 +272,12 @@ BOOL WorkArea(PVOID out) {
 KX2_EXPORT BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
     Values& v = State();
+    // The actions that read or fill a record; the others may carry a value in pvParam.
+    const bool record = uiAction == SPI_GETNONCLIENTMETRICS || uiAction == SPI_SETNONCLIENTMETRICS ||
+                        uiAction == SPI_GETICONTITLELOGFONT || uiAction == SPI_GETWORKAREA;
+    if (record && kx2::RejectNotAPointer(pvParam)) return FALSE;
     auto answer = [&](UINT value) {
-      if (!pvParam) {
+      if (kx2::NotAPointer(pvParam)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
       }
@@ -384,7 +389,7 @@ KX2_EXPORT HBRUSH GetSysColorBrush(int nIndex) {
 
 KX2_EXPORT BOOL SetSysColors(int cElements, const INT* lpaElements, const COLORREF* lpaRgbValues) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    if (cElements < 0 || (cElements && (!lpaElements || !lpaRgbValues))) {
+    if (cElements < 0 || (cElements && (kx2::NotAPointer(lpaElements) || kx2::NotAPointer(lpaRgbValues)))) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }

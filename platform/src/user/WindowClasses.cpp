@@ -1,4 +1,5 @@
 // Window classes: a registry per module plus the global ones (see win/user.h).
+#include "kx2/PointerArgs.h"
 #include <memory>
 #include <mutex>
 #include <string>
@@ -206,6 +207,7 @@ void ReleaseClass(WindowClass* windowClass) {
 }  // namespace kx2::user
 
 KX2_EXPORT ATOM RegisterClassW(const WNDCLASSW* lpWndClass) {
+  if (kx2::RejectNotAPointer(lpWndClass)) return 0;
   try {
     if (!lpWndClass) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -264,6 +266,7 @@ KX2_EXPORT BOOL GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLA
 }
 
 KX2_EXPORT BOOL GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, LPWNDCLASSW lpWndClass) {
+  if (kx2::RejectNotAPointer(lpWndClass)) return FALSE;
   try {
     if (!lpWndClass) {
       SetLastError(ERROR_INVALID_PARAMETER);

@@ -1,4 +1,5 @@
 // CreateWindowExW and DestroyWindow in Win32's message order.
+#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "kx2/ErrorBoundary.h"
@@ -310,6 +311,8 @@ using namespace kx2::user;
 KX2_EXPORT HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                                 int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                                 LPVOID lpParam) {
+  // A control's resource title is a pointer to (0xFFFF, id); an integer is no title.
+  if (lpWindowName && kx2::RejectNotAPointer(lpWindowName)) return nullptr;
   return kx2::Guard(HWND{nullptr}, [&] {
     return Create(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu, hInstance,
                   lpParam);

@@ -1,5 +1,6 @@
 // Placement: SetWindowPos and ShowWindow (with minimise and maximise), rectangles, point
 // mapping and the windows under a point.
+#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "kx2/ErrorBoundary.h"
@@ -406,6 +407,7 @@ KX2_EXPORT BOOL IsZoomed(HWND hWnd) {
 }
 
 KX2_EXPORT BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
+  if (kx2::RejectNotAPointer(lpRect)) return FALSE;
   std::lock_guard<std::mutex> guard(TreeLock());
   Window* w = Find(hWnd);
   if (!w || !lpRect) {
@@ -417,6 +419,7 @@ KX2_EXPORT BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
 }
 
 KX2_EXPORT BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
+  if (kx2::RejectNotAPointer(lpRect)) return FALSE;
   std::lock_guard<std::mutex> guard(TreeLock());
   Window* w = Find(hWnd);
   if (!w || !lpRect) {
@@ -428,6 +431,7 @@ KX2_EXPORT BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 KX2_EXPORT int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
+  if (cPoints && kx2::RejectNotAPointer(lpPoints)) return 0;
   std::lock_guard<std::mutex> guard(TreeLock());
   Window* desktop = DesktopLocked();
   Window* from = hWndFrom ? Find(hWndFrom) : desktop;
@@ -447,6 +451,7 @@ KX2_EXPORT int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UIN
 }
 
 KX2_EXPORT BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
+  if (kx2::RejectNotAPointer(lpPoint)) return FALSE;
   std::lock_guard<std::mutex> guard(TreeLock());
   Window* w = Find(hWnd);
   if (!w || !lpPoint) {
@@ -460,6 +465,7 @@ KX2_EXPORT BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
 }
 
 KX2_EXPORT BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
+  if (kx2::RejectNotAPointer(lpPoint)) return FALSE;
   std::lock_guard<std::mutex> guard(TreeLock());
   Window* w = Find(hWnd);
   if (!w || !lpPoint) {

@@ -1,4 +1,5 @@
 // The window tree: links, enumeration, lookups, enable state and window text.
+#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "kx2/ErrorBoundary.h"
@@ -285,6 +286,7 @@ KX2_EXPORT DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
 }
 
 KX2_EXPORT HWND FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass, LPCWSTR lpszWindow) {
+  if (lpszWindow && kx2::RejectNotAPointer(lpszWindow)) return nullptr;
   return kx2::Guard(HWND{nullptr}, [&]() -> HWND {
     ATOM atom = 0;
     if (lpszClass) {
@@ -318,10 +320,12 @@ KX2_EXPORT HWND FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpsz
 }
 
 KX2_EXPORT HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
+  if (lpWindowName && kx2::RejectNotAPointer(lpWindowName)) return nullptr;
   return FindWindowExW(nullptr, nullptr, lpClassName, lpWindowName);
 }
 
 KX2_EXPORT int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
+  if (kx2::RejectNotAPointer(lpClassName)) return 0;
   return kx2::Guard(0, [&]() -> int {
     std::u16string name;
     {
@@ -376,6 +380,7 @@ KX2_EXPORT int Kx2WindowTextLength(HWND hWnd) {
 }
 
 KX2_EXPORT BOOL Kx2WindowKeepText(HWND hWnd, LPCWSTR text) {
+  if (text && kx2::RejectNotAPointer(text)) return FALSE;  // NULL is the empty text
   return kx2::Guard(FALSE, [&]() -> BOOL {
     {
       std::lock_guard<std::mutex> guard(TreeLock());
@@ -392,6 +397,7 @@ KX2_EXPORT BOOL Kx2WindowKeepText(HWND hWnd, LPCWSTR text) {
 }
 
 KX2_EXPORT int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
+  if (kx2::RejectNotAPointer(lpString)) return 0;
   if (lpString && nMaxCount > 0) lpString[0] = 0;
   if (!IsWindow(hWnd)) {
     SetLastErrorInvalidWindow();

@@ -1,4 +1,5 @@
 // Bitmaps, icons and cursors made from a module's resources.
+#include "kx2/PointerArgs.h"
 #include <win/userres.h>
 
 #include <cstdlib>
@@ -227,6 +228,7 @@ HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT
 }
 
 int LookupIconIdFromDirectoryEx(PBYTE presbits, BOOL fIcon, int cxDesired, int cyDesired, UINT) {
+  if (kx2::RejectNotAPointer(presbits)) return 0;
   // No size is given: the directory's own count bounds the walk.
   return BestEntry(presbits, SIZE_MAX / 2, fIcon, cxDesired, cyDesired);
 }
@@ -236,6 +238,7 @@ int LookupIconIdFromDirectory(PBYTE presbits, BOOL fIcon) {
 }
 
 HICON CreateIconFromResourceEx(PBYTE presbits, DWORD dwResSize, BOOL fIcon, DWORD, int, int, UINT) {
+  if (kx2::RejectNotAPointer(presbits)) return nullptr;
   try {
     HICON icon = presbits ? MakeIcon(presbits, dwResSize, fIcon) : nullptr;
     if (!icon) SetLastError(ERROR_INVALID_DATA);

@@ -1,5 +1,6 @@
 // DefWindowProcW: what needs no painting (text, activation and focus, cursor, hit test,
 // the moves and sizes SetWindowPos reports, closing); the frame comes with painting.
+#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "ClassicFrame.h"
@@ -174,12 +175,14 @@ LRESULT ControlColour(UINT message, HDC dc) {
 
 LRESULT NcCreate(HWND hwnd, const CREATESTRUCTW* cs) {
   // A name that is a resource id (0xFFFF, id) belongs to static controls, not here.
-  if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) && cs->lpszName[0] != 0xFFFF)
+  if (!kx2::NotAPointer(cs) && !kx2::NotAPointer(cs->lpszName) && cs->lpszName[0] != 0xFFFF)
     Kx2WindowKeepText(hwnd, cs->lpszName);
   return TRUE;
 }
 
+// NULL is the empty text; an integer there is no text, and the old one stays.
 LRESULT KeepText(HWND hwnd, LPCWSTR text) {
+  if (text && kx2::RejectNotAPointer(text)) return FALSE;
   const BOOL kept = Kx2WindowKeepText(hwnd, text);
   if ((GetWindowLongW(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
     kx2::user32::PaintFrame(hwnd, kx2::user32::FrameActive(hwnd));
@@ -233,7 +236,14 @@ LRESULT NcDestroy(HWND hwnd) {
   return 0;
 }
 
+// Messages whose lParam is a record the default procedure reads or fills.
+bool CarriesRecord(UINT message) {
+  return message == WM_NCCALCSIZE || message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED ||
+         message == WM_GETMINMAXINFO;
+}
+
 LRESULT Default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (CarriesRecord(message) && kx2::NotAPointer(reinterpret_cast<void*>(lParam))) return 0;
   switch (message) {
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
@@ -262,7 +272,7 @@ LRESULT Default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH:
       return Kx2WindowTextLength(hwnd);
     case WM_GETTEXT:
-      return wParam && lParam ? InternalGetWindowText(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam))
+      return wParam && !kx2::RejectNotAPointer(reinterpret_cast<void*>(lParam)) ? InternalGetWindowText(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam))
                               : 0;
     case WM_SETTEXT:
       return KeepText(hwnd, reinterpret_cast<LPCWSTR>(lParam));

@@ -1,5 +1,6 @@
 // Making dialogs from templates, by pointer or from a module's RT_DIALOG resource: the
 // window, its font and controls, WM_INITDIALOG and the first focus.
+#include "kx2/PointerArgs.h"
 #include <algorithm>
 #include <string>
 
@@ -202,7 +203,7 @@ bool ReadResourceTemplate(HINSTANCE instance, LPCWSTR name, DialogSpec* spec) {
 }
 
 bool ReadPointerTemplate(LPCDLGTEMPLATEW dialogTemplate, DialogSpec* spec) {
-  if (!dialogTemplate || !ReadDialogTemplate(dialogTemplate, SIZE_MAX, spec)) {
+  if (kx2::NotAPointer(dialogTemplate) || !ReadDialogTemplate(dialogTemplate, SIZE_MAX, spec)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }

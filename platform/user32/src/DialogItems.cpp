@@ -1,4 +1,5 @@
 // The helpers that reach a dialog's control by its id.
+#include "kx2/PointerArgs.h"
 #include <algorithm>
 #include <string>
 
@@ -54,6 +55,7 @@ KX2_EXPORT BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString) {
 }
 
 KX2_EXPORT UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax) {
+  if (kx2::RejectNotAPointer(lpString)) return 0;
   return kx2::Guard(UINT{0}, [&]() -> UINT {
     if (lpString && cchMax > 0) lpString[0] = 0;
     HWND item = GetDlgItem(hDlg, nIDDlgItem);

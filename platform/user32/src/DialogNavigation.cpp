@@ -1,5 +1,6 @@
 // Moving through a dialog by keyboard: tab and group order, the default-button look that
 // follows the focus, mnemonics, and IsDialogMessageW.
+#include "kx2/PointerArgs.h"
 #include <string>
 #include <vector>
 
@@ -312,7 +313,7 @@ KX2_EXPORT HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
 
 KX2_EXPORT BOOL IsDialogMessageW(HWND hDlg, MSG* lpMsg) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    if (!lpMsg || !hDlg || !IsWindow(hDlg)) return FALSE;
+    if (kx2::RejectNotAPointer(lpMsg) || !hDlg || !IsWindow(hDlg)) return FALSE;
     if (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd)) return FALSE;
     const bool key = lpMsg->message == WM_KEYDOWN || lpMsg->message == WM_CHAR || lpMsg->message == WM_SYSCHAR;
     if (key) {

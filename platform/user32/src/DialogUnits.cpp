@@ -1,4 +1,5 @@
 // Dialog units: the system font's base units and a dialog's own.
+#include "kx2/PointerArgs.h"
 #include "DialogState.h"
 #include "kx2/ErrorBoundary.h"
 
@@ -10,6 +11,7 @@ KX2_EXPORT LONG GetDialogBaseUnits() {
 }
 
 KX2_EXPORT BOOL MapDialogRect(HWND hDlg, LPRECT lpRect) {
+  if (kx2::RejectNotAPointer(lpRect)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     kx2::user32::DialogState* state = kx2::user32::DialogOf(hDlg);
     if (!state) {

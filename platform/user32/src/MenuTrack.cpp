@@ -1,4 +1,5 @@
 // TrackPopupMenuEx, TrackPopupMenu and EndMenu, and the menu runs of the frame.
+#include "kx2/PointerArgs.h"
 #include "MenuTrack.h"
 
 #include <vector>
@@ -38,6 +39,7 @@ void KeyMenu(HWND hwnd, WCHAR ch) {
 using kx2::user32::MenuLoop;
 
 KX2_EXPORT BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm) {
+  if (lptpm && kx2::RejectNotAPointer(lptpm)) return FALSE;  // NULL: no rectangle to avoid
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!IsMenu(hMenu)) {
       SetLastError(ERROR_INVALID_MENU_HANDLE);
