@@ -174,9 +174,9 @@ TEST_F(DialogLoop, IsDialogMessageOverAPlainWindowMovesTheFocusAndPressesTheDefa
 
 TEST_F(DialogLoop, TabAndGroupItemsAnswerWindowsTable) {
   // 30 | 31 32 (group) | container(WS_EX_CONTROLPARENT): 33 (group) 34 | 35 (group) 36
-  HWND dlg = Modeless(WS_POPUP | WS_VISIBLE, {{WS_TABSTOP, 30, 0x81},
-                                              {WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 31, 0x80},
-                                              {BS_AUTORADIOBUTTON, 32, 0x80}});
+  HWND dlg = Modeless(
+      WS_POPUP | WS_VISIBLE,
+      {{WS_TABSTOP, 30, 0x81}, {WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 31, 0x80}, {BS_AUTORADIOBUTTON, 32, 0x80}});
   ASSERT_NE(dlg, nullptr);
   HWND box = CreateWindowExW(WS_EX_CONTROLPARENT, u"Static", u"", WS_CHILD | WS_VISIBLE, 0, 100, 200, 60, dlg,
                              reinterpret_cast<HMENU>(40), nullptr, nullptr);

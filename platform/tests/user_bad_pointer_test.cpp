@@ -29,7 +29,7 @@ T* Int() {
 }
 LPARAM IntParam() { return static_cast<LPARAM>(0x1234); }
 
-constexpr DWORD kAnyError = 0xFFFFFFFF;  // the entry's own code, whichever it is
+constexpr DWORD kAnyError = 0xFFFFFFFF;   // the entry's own code, whichever it is
 constexpr DWORD kUnchanged = 0xFFFFFFFE;  // the last error is left as it was
 
 struct Case {
@@ -78,15 +78,19 @@ class BadPointer : public usertest::WindowTest {
         // Other messages of DefWindowProcW that carry a record.
         {"DefWindowProcW WM_NCCALCSIZE", [=] { return DefWindowProcW(h, WM_NCCALCSIZE, FALSE, IntParam()); }, 0,
          kUnchanged},
-        {"DefWindowProcW WM_WINDOWPOSCHANGING",
-         [=] { return DefWindowProcW(h, WM_WINDOWPOSCHANGING, 0, IntParam()); }, 0, kUnchanged},
-        {"DefWindowProcW WM_WINDOWPOSCHANGED", [=] { return DefWindowProcW(h, WM_WINDOWPOSCHANGED, 0, IntParam()); },
+        {"DefWindowProcW WM_WINDOWPOSCHANGING", [=] { return DefWindowProcW(h, WM_WINDOWPOSCHANGING, 0, IntParam()); },
          0, kUnchanged},
+        {"DefWindowProcW WM_WINDOWPOSCHANGED", [=] { return DefWindowProcW(h, WM_WINDOWPOSCHANGED, 0, IntParam()); }, 0,
+         kUnchanged},
         {"DefWindowProcW WM_GETMINMAXINFO", [=] { return DefWindowProcW(h, WM_GETMINMAXINFO, 0, IntParam()); }, 0,
          kUnchanged},
         // Classes and windows by name: a value below 0x10000 is an atom.
-        {"GetClassInfoW atom", [=] { WNDCLASSW wc{}; return LONG_PTR{GetClassInfoW(nullptr, text, &wc)}; }, FALSE,
-         ERROR_CLASS_DOES_NOT_EXIST},
+        {"GetClassInfoW atom",
+         [=] {
+           WNDCLASSW wc{};
+           return LONG_PTR{GetClassInfoW(nullptr, text, &wc)};
+         },
+         FALSE, ERROR_CLASS_DOES_NOT_EXIST},
         {"GetClassInfoW record", [=] { return LONG_PTR{GetClassInfoW(nullptr, u"JournalWindow", Int<WNDCLASSW>())}; },
          FALSE},
         {"RegisterClassW", [=] { return LONG_PTR{RegisterClassW(Int<const WNDCLASSW>())}; }, 0},
@@ -118,20 +122,22 @@ class BadPointer : public usertest::WindowTest {
         {"GetCursorPos", [=] { return LONG_PTR{GetCursorPos(Int<POINT>())}; }, FALSE},
         {"AdjustWindowRectEx", [=] { return LONG_PTR{AdjustWindowRectEx(Int<RECT>(), WS_CAPTION, FALSE, 0)}; }, FALSE},
         {"InvalidateRect", [=] { return LONG_PTR{InvalidateRect(h, Int<const RECT>(), FALSE)}; }, FALSE},
-        {"RedrawWindow", [=] { return LONG_PTR{RedrawWindow(h, Int<const RECT>(), nullptr, RDW_INVALIDATE)}; },
-         FALSE},
+        {"RedrawWindow", [=] { return LONG_PTR{RedrawWindow(h, Int<const RECT>(), nullptr, RDW_INVALIDATE)}; }, FALSE},
         {"EqualRect", [=] { return LONG_PTR{EqualRect(Int<const RECT>(), Int<const RECT>())}; }, FALSE},
         {"InflateRect", [=] { return LONG_PTR{InflateRect(Int<RECT>(), 1, 1)}; }, FALSE},
         {"OffsetRect", [=] { return LONG_PTR{OffsetRect(Int<RECT>(), 1, 1)}; }, FALSE},
-        {"IntersectRect",
-         [=] { return LONG_PTR{IntersectRect(Int<RECT>(), Int<const RECT>(), Int<const RECT>())}; }, FALSE},
+        {"IntersectRect", [=] { return LONG_PTR{IntersectRect(Int<RECT>(), Int<const RECT>(), Int<const RECT>())}; },
+         FALSE},
         {"IsRectEmpty", [=] { return LONG_PTR{IsRectEmpty(Int<const RECT>())}; }, TRUE},  // nothing is empty
-        {"PtInRect", [=] { return LONG_PTR{PtInRect(Int<const RECT>(), POINT{1, 1})}; }, FALSE},
+        {"PtInRect",
+         [=] {
+           return LONG_PTR{PtInRect(Int<const RECT>(), POINT{1, 1})};
+         },
+         FALSE},
         {"MonitorFromRect",
          [=] { return reinterpret_cast<LONG_PTR>(MonitorFromRect(Int<const RECT>(), MONITOR_DEFAULTTONULL)); }, 0},
         {"GetMonitorInfoW", [=] { return LONG_PTR{GetMonitorInfoW(monitor, Int<MONITORINFO>())}; }, FALSE},
-        {"SystemParametersInfoW", [=] { return LONG_PTR{SystemParametersInfoW(SPI_GETWORKAREA, 0, Int(), 0)}; },
-         FALSE},
+        {"SystemParametersInfoW", [=] { return LONG_PTR{SystemParametersInfoW(SPI_GETWORKAREA, 0, Int(), 0)}; }, FALSE},
         {"MapDialogRect", [=] { return LONG_PTR{MapDialogRect(h, Int<RECT>())}; }, FALSE, kAnyError},
         // Painting and drawing.
         {"BeginPaint", [=] { return reinterpret_cast<LONG_PTR>(BeginPaint(h, Int<PAINTSTRUCT>())); }, 0},
@@ -168,15 +174,13 @@ class BadPointer : public usertest::WindowTest {
         {"LoadIconW id", [=] { return reinterpret_cast<LONG_PTR>(LoadIconW(nullptr, text)); }, 0, kAnyError},
         {"LoadBitmapW id", [=] { return reinterpret_cast<LONG_PTR>(LoadBitmapW(nullptr, text)); }, 0, kAnyError},
         {"LoadMenuW id", [=] { return reinterpret_cast<LONG_PTR>(LoadMenuW(nullptr, text)); }, 0, kAnyError},
-        {"LoadImageW id",
-         [=] { return reinterpret_cast<LONG_PTR>(LoadImageW(nullptr, text, IMAGE_BITMAP, 0, 0, 0)); }, 0, kAnyError},
-        {"GetIconInfo", [=] { return LONG_PTR{GetIconInfo(LoadIconW(nullptr, MAKEINTRESOURCEW(32512)), Int<ICONINFO>())}; },
-         FALSE},
+        {"LoadImageW id", [=] { return reinterpret_cast<LONG_PTR>(LoadImageW(nullptr, text, IMAGE_BITMAP, 0, 0, 0)); },
+         0, kAnyError},
+        {"GetIconInfo",
+         [=] { return LONG_PTR{GetIconInfo(LoadIconW(nullptr, MAKEINTRESOURCEW(32512)), Int<ICONINFO>())}; }, FALSE},
         {"CreateIconIndirect", [=] { return reinterpret_cast<LONG_PTR>(CreateIconIndirect(Int<ICONINFO>())); }, 0},
         {"CreateIconFromResourceEx",
-         [=] {
-           return reinterpret_cast<LONG_PTR>(CreateIconFromResourceEx(Int<BYTE>(), 64, TRUE, 0x30000, 0, 0, 0));
-         },
+         [=] { return reinterpret_cast<LONG_PTR>(CreateIconFromResourceEx(Int<BYTE>(), 64, TRUE, 0x30000, 0, 0, 0)); },
          0},
         {"LookupIconIdFromDirectoryEx",
          [=] { return LONG_PTR{LookupIconIdFromDirectoryEx(Int<BYTE>(), TRUE, 0, 0, 0)}; }, 0},
@@ -188,20 +192,16 @@ class BadPointer : public usertest::WindowTest {
          },
          0},
         {"DialogBoxIndirectParamW",
-         [=] { return LONG_PTR{DialogBoxIndirectParamW(nullptr, Int<const DLGTEMPLATE>(), nullptr, nullptr, 0)}; },
-         -1},
+         [=] { return LONG_PTR{DialogBoxIndirectParamW(nullptr, Int<const DLGTEMPLATE>(), nullptr, nullptr, 0)}; }, -1},
         // System colours.
         {"SetSysColors", [=] { return LONG_PTR{SetSysColors(1, Int<const INT>(), Int<const COLORREF>())}; }, FALSE},
         // Common controls.
         {"InitCommonControlsEx", [=] { return LONG_PTR{InitCommonControlsEx(Int<const INITCOMMONCONTROLSEX>())}; },
          FALSE},
         {"DllGetVersion", [=] { return LONG_PTR{DllGetVersion(Int<DLLVERSIONINFO>())}; }, E_INVALIDARG, kUnchanged},
-        {"ImageList_GetIconSize", [=] { return LONG_PTR{ImageList_GetIconSize(il, Int<int>(), Int<int>())}; },
-         FALSE},
-        {"ImageList_GetImageInfo", [=] { return LONG_PTR{ImageList_GetImageInfo(il, 0, Int<IMAGEINFO>())}; },
-         FALSE},
-        {"ImageList_DrawIndirect", [=] { return LONG_PTR{ImageList_DrawIndirect(Int<IMAGELISTDRAWPARAMS>())}; },
-         FALSE},
+        {"ImageList_GetIconSize", [=] { return LONG_PTR{ImageList_GetIconSize(il, Int<int>(), Int<int>())}; }, FALSE},
+        {"ImageList_GetImageInfo", [=] { return LONG_PTR{ImageList_GetImageInfo(il, 0, Int<IMAGEINFO>())}; }, FALSE},
+        {"ImageList_DrawIndirect", [=] { return LONG_PTR{ImageList_DrawIndirect(Int<IMAGELISTDRAWPARAMS>())}; }, FALSE},
     };
   }
 

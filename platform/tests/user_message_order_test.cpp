@@ -68,10 +68,9 @@ TEST_F(ButtonOrder, AMousePressSetsTheStateThroughTheProcedureAndDrawsAtOnce) {
                                             WM_PAINT,       WM_ERASEBKGND};
   // The focus and the pushed look are drawn at once, without asking the parent for its
   // brush (Windows sends WM_CTLCOLORBTN for whole paints only); nothing waits for WM_PAINT.
-  EXPECT_EQ(Only(kept), (Pairs{{button_, WM_LBUTTONDOWN},
-                               {parent_, WM_KILLFOCUS},
-                               {button_, WM_SETFOCUS},
-                               {button_, BM_SETSTATE}}));
+  EXPECT_EQ(
+      Only(kept),
+      (Pairs{{button_, WM_LBUTTONDOWN}, {parent_, WM_KILLFOCUS}, {button_, WM_SETFOCUS}, {button_, BM_SETSTATE}}));
   EXPECT_EQ(All(BM_SETSTATE).at(0).wParam, WPARAM{TRUE});
   EXPECT_EQ(SendMessageW(button_, BM_GETSTATE, 0, 0) & BST_PUSHED, BST_PUSHED);
   EXPECT_NE(Shown(1, 1), raised);
@@ -81,10 +80,9 @@ TEST_F(ButtonOrder, AMousePressSetsTheStateThroughTheProcedureAndDrawsAtOnce) {
   Kx2InjectMouseButton(VK_LBUTTON, FALSE);
   Pump();
   // Released before the capture goes, then the click.
-  EXPECT_EQ(Only(kept), (Pairs{{button_, WM_LBUTTONUP},
-                               {button_, BM_SETSTATE},
-                               {button_, WM_CAPTURECHANGED},
-                               {parent_, WM_COMMAND}}));
+  EXPECT_EQ(
+      Only(kept),
+      (Pairs{{button_, WM_LBUTTONUP}, {button_, BM_SETSTATE}, {button_, WM_CAPTURECHANGED}, {parent_, WM_COMMAND}}));
   EXPECT_EQ(All(BM_SETSTATE).at(0).wParam, WPARAM{FALSE});
   EXPECT_EQ(All(WM_COMMAND).at(0).wParam, MAKEWPARAM(7, BN_CLICKED));
   EXPECT_EQ(Shown(1, 1), raised);

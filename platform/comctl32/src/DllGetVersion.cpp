@@ -1,10 +1,10 @@
 // The version the common controls report; callers keep it for the life of the process,
 // so it is read once.
-#include "kx2/PointerArgs.h"
 #include <cstdlib>
 #include <cstring>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "win/errors.h"
 #include "win/commctrl.h"
 

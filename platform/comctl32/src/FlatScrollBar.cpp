@@ -1,7 +1,7 @@
 // Flat scroll bars: only the mark on a window and the properties asked of it. The bars
 // themselves stay the window's own and are drawn classic.
-#include "kx2/PointerArgs.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "win/commctrl.h"
 #include "win/user.h"
 

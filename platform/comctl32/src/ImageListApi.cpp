@@ -1,8 +1,8 @@
 // The image list functions: handles checked against the live lists, failures recorded in
 // the thread's error record.
-#include "kx2/PointerArgs.h"
 #include "ImageList.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "win/errors.h"
 
 using comctl::Find;

@@ -1,11 +1,11 @@
 // The control classes, registered as global classes once per load of the library: when it
 // loads, and again (harmlessly) when a caller asks; taken back when it unloads.
-#include "kx2/PointerArgs.h"
 #include <mutex>
 
 #include "Registration.h"
 #include "kx2/ErrorBoundary.h"
 #include "kx2/LibraryStatics.h"
+#include "kx2/PointerArgs.h"
 
 namespace comctl {
 

@@ -1,6 +1,6 @@
 // DrawEdge and DrawFocusRect in the classic colours.
-#include "kx2/PointerArgs.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "win/gdi.h"
 #include "win/user.h"
 

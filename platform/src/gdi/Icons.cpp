@@ -1,7 +1,6 @@
 // Icons that draw: made from bitmaps, taken apart into bitmaps, copied, and drawn blended
 // by their alpha or mask. An icon keeps its picture as a DIB with its AND mask (or PNG), as
 // loaded from resources, so every icon decodes the same way (Kx2DecodeIcon).
-#include "kx2/PointerArgs.h"
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include <win/user.h>
 
 #include "Dc.h"
+#include "kx2/PointerArgs.h"
 
 namespace kx2::gdi {
 namespace {

@@ -1,7 +1,6 @@
 // Menu templates: the standard form and the extended (MENUEX) form, read within a size.
 // Menus are built through the public item calls, so a template makes nothing an
 // application could not make itself.
-#include "kx2/PointerArgs.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +8,7 @@
 #include "kx2/ByteOrder.h"
 #include "kx2/ErrorBoundary.h"
 #include "kx2/MenuTemplate.h"
+#include "kx2/PointerArgs.h"
 #include "win/kernel.h"
 #include "win/menu.h"
 #include "win/resource.h"

@@ -1,6 +1,6 @@
 // Menu objects in the kernel handle table, and the menu template reader.
-#include "kx2/PointerArgs.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include <win/menu.h>
 
 #include <algorithm>

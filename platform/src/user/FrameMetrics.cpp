@@ -1,7 +1,7 @@
 // AdjustWindowRectEx: the window rectangle around a client rectangle, from the style alone
 // (the sizes of the classic frame). The frame drawing's WM_NCCALCSIZE takes the same widths.
-#include "kx2/PointerArgs.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "user/Core.h"
 
 namespace {

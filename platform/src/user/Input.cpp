@@ -1,13 +1,13 @@
 // Injected input: events wait in the target thread's queue and become messages when that
 // thread retrieves them (hit test, cursor, mouse activation, double clicks), with the key
 // states they carry. Also key states, mouse tracking and the double-click time.
-#include "kx2/PointerArgs.h"
 #include <cstdlib>
 #include <cstring>
 
 #include "kx2/Clock.h"
 #include "kx2/ErrorBoundary.h"
 #include "kx2/InputState.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/Utf.h"
 #include "user/Core.h"
 #include "user/Keyboard.h"

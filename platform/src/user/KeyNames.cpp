@@ -1,10 +1,10 @@
 // Scan code set 1 of the US keyboard: virtual keys to scan codes and back, characters, and
 // the English key names.
-#include "kx2/PointerArgs.h"
 #include <cstring>
 #include <iterator>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "user/Keyboard.h"
 
 namespace kx2::user {

@@ -1,12 +1,12 @@
 // Posting and retrieving messages: the per-thread queue's retrieval order, dispatching,
 // translating keys, registered messages.
-#include "kx2/PointerArgs.h"
 #include <chrono>
 #include <climits>
 #include <unordered_map>
 
 #include "kx2/Clock.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/Utf.h"
 #include "user/Core.h"
 #include "user/Keyboard.h"

@@ -1,11 +1,11 @@
 // Monitors over the screen description: a monitor handle is its index plus one, so a
 // handle stays meaningful for the life of the process (the description does not change).
-#include "kx2/PointerArgs.h"
 #include <algorithm>
 #include <climits>
 #include <vector>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/Screen.h"
 #include "win/user.h"
 #include "win/user_monitor.h"

@@ -1,7 +1,6 @@
 // Window DCs, update regions and WM_PAINT. Every top-level window has one backing surface
 // (GDI pixels) that it and its children draw into; a window DC is an image surface over the
 // window's part of it, clipped to what of the window is visible.
-#include "kx2/PointerArgs.h"
 #include <cairo.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "gdi/SystemObjects.h"
 #include "kx2/ErrorBoundary.h"
 #include "kx2/GdiCairo.h"
+#include "kx2/PointerArgs.h"
 #include "user/BackingPixels.h"
 #include "user/Core.h"
 

@@ -1,7 +1,7 @@
 // Rectangle arithmetic (win/user_rect.h).
-#include "kx2/PointerArgs.h"
 #include <algorithm>
 
+#include "kx2/PointerArgs.h"
 #include "win/user_rect.h"
 
 namespace {
@@ -53,7 +53,8 @@ KX2_EXPORT BOOL EqualRect(const RECT* a, const RECT* b) {
 }
 
 KX2_EXPORT BOOL PtInRect(const RECT* lprc, POINT pt) {
-  return !kx2::RejectNotAPointer(lprc) && pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom;
+  return !kx2::RejectNotAPointer(lprc) && pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top &&
+         pt.y < lprc->bottom;
 }
 
 KX2_EXPORT BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {

@@ -1,10 +1,10 @@
 // A window's own scroll bars: their range, page, position and arrow states, kept on the
 // window; the frame (libKx2User32.so) draws them from GetScrollInfo. Scroll bar controls
 // (SB_CTL) answer through their SBM_ messages.
-#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "user/Core.h"
 #include "win/user.h"
 

@@ -1,8 +1,8 @@
 // System metrics, system parameters and the system colours: the classic look at 96 DPI.
-#include "kx2/PointerArgs.h"
 #include <cstring>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/Screen.h"
 #include "gdi/SystemObjects.h"
 #include "user/Core.h"

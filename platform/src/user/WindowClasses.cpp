@@ -1,5 +1,4 @@
 // Window classes: a registry per module plus the global ones (see win/user.h).
-#include "kx2/PointerArgs.h"
 #include <memory>
 #include <mutex>
 #include <string>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/Utf.h"
 #include "user/Classes.h"
 #include "win/module.h"

@@ -1,8 +1,8 @@
 // CreateWindowExW and DestroyWindow in Win32's message order.
-#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "user/Core.h"
 #include "user/WindowRecords.h"
 #include "win/menu.h"

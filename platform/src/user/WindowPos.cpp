@@ -1,9 +1,9 @@
 // Placement: SetWindowPos and ShowWindow (with minimise and maximise), rectangles, point
 // mapping and the windows under a point.
-#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/Screen.h"
 #include "user/Core.h"
 #include "win/user_monitor.h"

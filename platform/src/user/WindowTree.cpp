@@ -1,8 +1,8 @@
 // The window tree: links, enumeration, lookups, enable state and window text.
-#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/UserCore.h"
 #include "kx2/Utf.h"
 #include "user/Core.h"

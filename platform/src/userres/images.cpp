@@ -1,5 +1,4 @@
 // Bitmaps, icons and cursors made from a module's resources.
-#include "kx2/PointerArgs.h"
 #include <win/userres.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "kx2/ByteOrder.h"
 #include "kx2/ErrorBoundary.h"
 #include "gdi/GdiObjects.h"
+#include "kx2/PointerArgs.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // DefWindowProcW: what needs no painting (text, activation and focus, cursor, hit test,
 // the moves and sizes SetWindowPos reports, closing); the frame comes with painting.
-#include "kx2/PointerArgs.h"
 #include <algorithm>
 
 #include "ClassicFrame.h"
@@ -10,6 +9,7 @@
 #include "NonClient.h"
 #include "PrintWindow.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/UserCore.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -272,8 +272,9 @@ LRESULT Default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH:
       return Kx2WindowTextLength(hwnd);
     case WM_GETTEXT:
-      return wParam && !kx2::RejectNotAPointer(reinterpret_cast<void*>(lParam)) ? InternalGetWindowText(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam))
-                              : 0;
+      return wParam && !kx2::RejectNotAPointer(reinterpret_cast<void*>(lParam))
+                 ? InternalGetWindowText(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam))
+                 : 0;
     case WM_SETTEXT:
       return KeepText(hwnd, reinterpret_cast<LPCWSTR>(lParam));
     case WM_NCHITTEST:

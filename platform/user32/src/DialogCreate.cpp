@@ -1,12 +1,12 @@
 // Making dialogs from templates, by pointer or from a module's RT_DIALOG resource: the
 // window, its font and controls, WM_INITDIALOG and the first focus.
-#include "kx2/PointerArgs.h"
 #include <algorithm>
 #include <string>
 
 #include "DialogCreate.h"
 #include "DialogState.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "win/menu.h"
 #include "win/resource.h"
 

@@ -1,10 +1,10 @@
 // The helpers that reach a dialog's control by its id.
-#include "kx2/PointerArgs.h"
 #include <algorithm>
 #include <string>
 
 #include "DialogState.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 
 namespace {
 

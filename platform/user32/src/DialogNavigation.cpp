@@ -1,11 +1,11 @@
 // Moving through a dialog by keyboard: tab and group order, the default-button look that
 // follows the focus, mnemonics, and IsDialogMessageW.
-#include "kx2/PointerArgs.h"
 #include <string>
 #include <vector>
 
 #include "DialogState.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 
 namespace kx2::user32 {
 namespace {

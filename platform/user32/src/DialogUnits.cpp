@@ -1,7 +1,7 @@
 // Dialog units: the system font's base units and a dialog's own.
-#include "kx2/PointerArgs.h"
 #include "DialogState.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 
 KX2_EXPORT LONG GetDialogBaseUnits() {
   return kx2::Guard(LONG{0}, [] {

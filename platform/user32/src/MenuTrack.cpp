@@ -1,5 +1,4 @@
 // TrackPopupMenuEx, TrackPopupMenu and EndMenu, and the menu runs of the frame.
-#include "kx2/PointerArgs.h"
 #include "MenuTrack.h"
 
 #include <vector>
@@ -8,6 +7,7 @@
 #include "MenuBar.h"
 #include "MenuLoop.h"
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 
 namespace kx2::user32 {
 namespace {
