@@ -200,6 +200,18 @@ TEST_F(ItemDialogTest, OnFileOkMayKeepTheDialogOpenAndAFolderChangeMayBeRefused)
   EXPECT_EQ(refuser->events, std::vector<std::string>{"folderchanging"});
 }
 
+TEST_F(ItemDialogTest, ShowingTheDialogTakesTheMouseCaptureAway) {
+  HWND holder =
+      CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(holder, nullptr);
+  SetCapture(holder);
+  Ref<IFileDialog> dialog = Make(false);
+  Kx2SetFileDialogScript(("folder " + Folder() + "\ncancel").c_str());
+  EXPECT_EQ(dialog->Show(nullptr), HRESULT_FROM_WIN32(ERROR_CANCELLED));
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(holder);
+}
+
 TEST_F(ItemDialogTest, SaveDialogAddsTheTypesExtensionAndAsksBeforeOverwriting) {
   Ref<IFileDialog> dialog = Make(true);
   Ref<Recorder> recorder = Advise(dialog.get());

@@ -301,6 +301,40 @@ TEST_F(UpdateDialogTest, CloseWithFlag8AsksOnceWithout8Closes) {
 
 // The update button hands a web address to the opener and closes; a file or a program
 // named by the feed is never opened, and the dialog still closes.
+// A window of the host that was tracking the mouse (a skinned scroll bar, a menu) loses the
+// capture when the update dialog's modal loop starts, and hears of it.
+TEST_F(UpdateDialogTest, TheDialogsLoopTakesTheMouseCaptureAway) {
+  Serve(renewal::FeedFileName(0), Feed("1", "7", "0", "0"));
+  static int lost = 0;
+  lost = 0;
+  struct Local {
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+      if (m == WM_CAPTURECHANGED) ++lost;
+      return DefWindowProcW(h, m, w, l);
+    }
+  };
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &Local::Proc;
+  wc.lpszClassName = u"CaptureHolder";
+  RegisterClassW(&wc);
+  HWND holder = CreateWindowExW(0, u"CaptureHolder", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(holder, nullptr);
+  SetCapture(holder);
+  HWND heldWhileShown = holder;
+  DialogScript script({{[](const Seen& s) { return Is(s, 0, u"1.7.0.0"); },
+                        [&](HWND d) {
+                          heldWhileShown = GetCapture();
+                          Close(d);
+                        },
+                        ""}});
+  EXPECT_EQ(script.Run(1, 6, 0, 0, 0), 1);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(heldWhileShown, nullptr);
+  EXPECT_EQ(lost, 1);
+  DestroyWindow(holder);
+}
+
 TEST_F(UpdateDialogTest, UpdateButtonOpensOnlyWebAddresses) {
   RecordingOpener();
   for (const char* url : {"file:///bin/sh", "C:\\x.exe", "http://example.test/taloria-1.7"}) {

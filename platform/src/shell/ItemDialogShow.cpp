@@ -126,6 +126,8 @@ HRESULT ItemDialog::RunModal(HWND owner, const FileDialogScript& script) {
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   ShowFileName();
+  // The loop below reads the mouse for the dialog: whoever was tracking it lets go now.
+  if (GetCapture()) ReleaseCapture();
   ShowWindow(hwnd_, SW_SHOW);
   UpdateWindow(hwnd_);
 

@@ -181,6 +181,25 @@ TEST_F(ScrollBarObject, PartsInTheirStatesNormalHotAndDisabled) {
   EXPECT_EQ(At(bar, 8, 100), Color(7, 4));
 }
 
+// The owner disables the whole bar through the scroll functions, not EnableWindow: the
+// control window is disabled all the same, so the skin hears WM_ENABLE and draws it so.
+TEST_F(ScrollBarObject, DisablingTheWholeBarThroughTheScrollFunctionsDrawsItDisabled) {
+  HWND bar = MakeBar(SBS_VERT, 10, 10, 17, 200);
+  ASSERT_NE(ObjectOf(bar), nullptr);
+  EnableScrollBar(bar, SB_CTL, ESB_DISABLE_BOTH);
+  EXPECT_EQ(At(bar, 8, 5), Color(1, 4));
+  EXPECT_EQ(At(bar, 8, 100), Color(7, 4));
+  EnableScrollBar(bar, SB_CTL, ESB_ENABLE_BOTH);
+  EXPECT_EQ(At(bar, 8, 5), Color(1, 1));
+
+  SCROLLINFO nothingToScroll{sizeof nothingToScroll, SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 9, 10, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &nothingToScroll, TRUE);
+  EXPECT_EQ(At(bar, 8, 5), Color(1, 4));
+  SCROLLINFO again{sizeof again, SIF_RANGE | SIF_DISABLENOSCROLL, 0, 99, 0, 0, 0};
+  SetScrollInfo(bar, SB_CTL, &again, TRUE);
+  EXPECT_EQ(At(bar, 8, 5), Color(1, 1));
+}
+
 TEST_F(ScrollBarObject, DragNotifiesTheParentWithTheControlAndAnswersTheTrackedPosition) {
   HWND bar = MakeBar(SBS_VERT, 10, 10, 17, 200);
   CKtkSkinObjectScrollBar* object = ObjectOf(bar);
