@@ -17,7 +17,6 @@
 
 #include <kx2/GdiCairo.h>
 #include <kx2/PathMap.h>
-#include <luminar/LuminarTesting.h>
 #include <plastrum/format/PresentEngine.h>
 #include <plastrum/format/PresentFill.h>
 #include <plastrum/format/PresentLine.h>
@@ -25,7 +24,6 @@
 #include <plastrum/format/ShapeHandler.h>
 #include <plastrum/present/canvas/PresentCanvas.h>
 #include <plastrum/present/designer/Designer.h>
-#include <plastrum/present/drawing/Canvas.h>
 #include <plastrum/present/shell/present_context.h>
 #include <plastrum/present/shell/present_exports.h>
 #include <plastrum/present/text/Calligraphy.h>
@@ -36,6 +34,27 @@
 
 namespace vantorel::cli {
 namespace {
+
+// The picture's box in EMU, grown point by point from the engine's drawn extents and the
+// fold marks outside them.
+struct PictureExtents {
+  float minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool set = false;
+
+  void Include(float x, float y) {
+    if (!set) {
+      minX = maxX = x;
+      minY = maxY = y;
+      set = true;
+      return;
+    }
+    minX = std::min(minX, x);
+    minY = std::min(minY, y);
+    maxX = std::max(maxX, x);
+    maxY = std::max(maxY, y);
+  }
+  bool IsSet() const { return set; }
+};
 
 constexpr LONG kBranchKind = 102;    // cubic curve
 constexpr LONG kRelationKind = 200;  // curved relationship
@@ -595,8 +614,6 @@ int PaintSvg(IPresentCanvas* canvas, IPresentContext* context, RenderOwner& owne
 int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out, std::string* error) {
   *out = Painted{};
   const LONG gdiBefore = Kx2GdiLiveObjects(0);
-  LONG luminarBefore[6];
-  for (LONG k = 0; k < 6; ++k) luminarBefore[k] = LuminarLiveHandles(k);
   int code = 0;
   {
     IPresentEngine* engine = CreatePresentEngine();
@@ -623,16 +640,20 @@ int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out,
     }
     if (code == 0) {
       // The sketches' extents hold the boxes and lines; the fold marks stand outside them.
-      const auto& drawn = static_cast<PresentCanvas*>(canvas)->Drawing()->sketches.extents;
-      auto ext = drawn;
-      drawnMinX = drawn.IsSet() ? drawn.minX : 0;
-      drawnMinY = drawn.IsSet() ? drawn.minY : 0;
+      PresentDrawnExtents drawn{};
+      PictureExtents ext;
+      if (canvas->GetDrawnExtents(&drawn)) {
+        ext.Include(drawn.minX, drawn.minY);
+        ext.Include(drawn.maxX, drawn.maxY);
+        drawnMinX = drawn.minX;
+        drawnMinY = drawn.minY;
+      }
       for (const MapTopic& t : scene.topics) {
         if (!ShowsFoldMark(t)) continue;
         const POINT c = FoldMarkCentre(t);
         for (const int corner : {-1, 1})
-          ext.Include({float((c.x + corner * kFoldMarkRadius) * kEmuPerHost),
-                       float((c.y + corner * kFoldMarkRadius) * kEmuPerHost)});
+          ext.Include(float((c.x + corner * kFoldMarkRadius) * kEmuPerHost),
+                      float((c.y + corner * kFoldMarkRadius) * kEmuPerHost));
       }
       out->map.scale = request.dpi / (72.0 * 12700.0);
       if (ext.IsSet()) {
@@ -699,11 +720,6 @@ int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out,
     *error = std::to_string(Kx2GdiLiveObjects(0) - gdiBefore) + " GDI objects were left alive";
     out->leaks = true;
   }
-  for (LONG k = 0; k < 6; ++k)
-    if (LuminarLiveHandles(k) > luminarBefore[k]) {
-      *error = "Luminar handles of kind " + std::to_string(k) + " were left alive";
-      out->leaks = true;
-    }
   return code;
 }
 

@@ -243,3 +243,11 @@ BOOL PresentCanvas::IntersectObjectOutline(PresentOutlineHit* hit) {
   hit->outY = EmuToHost(at.y);
   return TRUE;
 }
+
+BOOL PresentCanvas::GetDrawnExtents(PresentDrawnExtents* extents) {
+  if (!extents || !canvas_) return FALSE;
+  const auto& drawn = canvas_->sketches.extents;
+  if (!drawn.IsSet()) return FALSE;
+  *extents = PresentDrawnExtents{drawn.minX, drawn.minY, drawn.maxX, drawn.maxY};
+  return TRUE;
+}

@@ -22,6 +22,11 @@ class StyleCache;
 struct PresentObjectBitmapInfo;
 struct PresentImageBitmapInfo;
 
+// What a canvas's sketches cover, in EMU.
+struct PresentDrawnExtents {
+  float minX, minY, maxX, maxY;
+};
+
 class IPresentCanvas : public IUnknown {
  public:
   virtual BOOL SyncObject(PresentObjectInfo* info) = 0;                            // 3
@@ -71,6 +76,9 @@ class IPresentCanvas : public IUnknown {
   virtual BOOL RenderObjectBitmap(PresentObjectBitmapInfo* record) = 0;            // 47
   virtual BOOL RenderImageBitmap(PresentImageBitmapInfo* record) = 0;              // 48
   virtual BOOL IntersectObjectOutline(PresentOutlineHit* hit) = 0;                 // 49
+  // The box the canvas's sketches cover, in EMU as the canvas keeps it (a host sizing a
+  // picture needs it exactly); false when nothing is drawn.
+  virtual BOOL GetDrawnExtents(PresentDrawnExtents* extents) = 0;  // 50
 
  protected:
   ~IPresentCanvas() = default;
@@ -135,6 +143,7 @@ class PLASTRUM_API PresentCanvas final : public CPresentUnknown<IPresentCanvas> 
   BOOL RenderObjectBitmap(PresentObjectBitmapInfo* record) override;
   BOOL RenderImageBitmap(PresentImageBitmapInfo* record) override;
   BOOL IntersectObjectOutline(PresentOutlineHit* hit) override;
+  BOOL GetDrawnExtents(PresentDrawnExtents* extents) override;
 
   // Applies a geometry record to a node: the frame (size and angle for topics), the
   // adjust points, and a rebuild unless the frame is unchanged. False on a bad record,
