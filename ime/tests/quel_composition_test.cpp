@@ -204,6 +204,32 @@ TEST_F(QuelComposition, TheSystemNeverDrawsTheComposition) {
   EXPECT_EQ(Kx2ImeShowFlags(host_), static_cast<LPARAM>(ISC_SHOWUIALL & ~ISC_SHOWUICOMPOSITIONWINDOW));
 }
 
+std::vector<HWND>& ContextsSet() {
+  static std::vector<HWND> set;
+  return set;
+}
+
+LRESULT CALLBACK CountingContexts(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_IME_SETCONTEXT) ContextsSet().push_back(hwnd);
+  return queltest::HostProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(QuelComposition, FocusMovingInsideTheHostKeepsItsContextAndTheHiddenComposition) {
+  HWND edit =
+      CreateWindowExW(0, u"QuelHostEdit", u"", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, host_, nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingContexts));
+  SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingContexts));
+  ContextsSet().clear();
+  SetFocus(edit);
+  SetFocus(host_);
+  queltest::HostPump();
+  EXPECT_TRUE(ContextsSet().empty()) << ContextsSet().size() << " WM_IME_SETCONTEXT";
+  EXPECT_EQ(Kx2ImeShowFlags(host_), static_cast<LPARAM>(ISC_SHOWUIALL & ~ISC_SHOWUICOMPOSITIONWINDOW));
+  SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&queltest::HostProc));
+  DestroyWindow(edit);
+}
+
 TEST_F(QuelComposition, AHostAnsweringZeroLosesTheComposition) {
   queltest::Answers().notifyAnswer = 0;
   Play("key A comp \"\u3042\"\n");

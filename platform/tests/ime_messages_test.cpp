@@ -161,14 +161,22 @@ TEST_F(ImeMessages, PlainLayoutLeavesKeysAlone) {
                 {WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0}, {WM_KEYDOWN, 'A', 0}, {WM_CHAR, 'a', 0}, {WM_KEYUP, 'A', 0}}));
 }
 
-TEST_F(ImeMessages, FocusChangeSetsContextBeforeSetFocus) {
-  HWND other = Make(WS_CHILD | WS_VISIBLE, window_, RECT{0, 0, 10, 10}, 0, u"ImeRecorder");
+TEST_F(ImeMessages, FocusSetsTheContextOnlyWhenItLeavesItsTopLevelWindow) {
+  HWND inner = Make(WS_CHILD | WS_VISIBLE, window_, RECT{0, 0, 10, 10}, 0, u"ImeRecorder");
+  HWND other = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, RECT{300, 20, 400, 120}, 0, u"ImeRecorder");
+  SetFocus(window_);
+  Record().clear();
+  // Inside one top-level window the input context stays where it is.
+  SetFocus(inner);
+  EXPECT_EQ(Simplified(), (std::vector<Seen>{{WM_KILLFOCUS, reinterpret_cast<WPARAM>(inner), 0},
+                                             {WM_SETFOCUS, reinterpret_cast<WPARAM>(window_), 0}}));
+  // Into another top-level window it follows, before WM_SETFOCUS.
   Record().clear();
   SetFocus(other);
   EXPECT_EQ(Simplified(), (std::vector<Seen>{{WM_KILLFOCUS, reinterpret_cast<WPARAM>(other), 0},
                                              {WM_IME_SETCONTEXT, 0, static_cast<LPARAM>(ISC_SHOWUIALL)},
                                              {WM_IME_SETCONTEXT, 1, static_cast<LPARAM>(ISC_SHOWUIALL)},
-                                             {WM_SETFOCUS, reinterpret_cast<WPARAM>(window_), 0}}));
+                                             {WM_SETFOCUS, reinterpret_cast<WPARAM>(inner), 0}}));
   EXPECT_EQ(Kx2ImeShowFlags(other), static_cast<LPARAM>(ISC_SHOWUIALL));
 }
 

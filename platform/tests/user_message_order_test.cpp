@@ -330,7 +330,8 @@ TEST_F(OrderTest, PositionChangesDrawWhatBecameInvalidBeforeTheyReportIt) {
       {"resized", false, false, {10, 10, 150, 130}, SWP_NOMOVE, true},
       {"moved, contents kept", false, false, {40, 30, 140, 130}, SWP_NOSIZE, false},
       {"reordered", false, false, {10, 10, 110, 110}, SWP_NOMOVE | SWP_NOSIZE, false, HWND_BOTTOM},
-      {"child shown", true, true, {10, 10, 60, 60}, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE, true},
+      // A child just shown is drawn by its next WM_PAINT.
+      {"child shown", true, true, {10, 10, 60, 60}, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE, false},
       {"child resized", true, false, {10, 10, 80, 70}, SWP_NOMOVE, true},
   };
   HWND host = Make(WS_POPUP | WS_VISIBLE, nullptr, RECT{300, 300, 600, 600});
@@ -345,7 +346,11 @@ TEST_F(OrderTest, PositionChangesDrawWhatBecameInvalidBeforeTheyReportIt) {
         << c.what;
     Log().clear();
     Pump();
-    if (!c.draws) {
+    if (c.child && c.startHidden) {
+      EXPECT_EQ(Only({WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}),
+                (Pairs{{h, WM_PAINT}, {h, WM_NCPAINT}, {h, WM_ERASEBKGND}}))
+          << c.what;
+    } else if (!c.draws) {
       EXPECT_EQ(Count(WM_PAINT, h), 0u) << c.what << ": nothing to paint again";
     }
     DestroyWindow(h);
@@ -366,6 +371,10 @@ TEST_F(OrderTest, MinimisingMaximisingAndRestoringSayTheStateChanged) {
     Log().clear();
     ShowWindow(h, c.command);
     const auto changing = All(WM_WINDOWPOSCHANGING, h);
+    if (c.command == SW_SHOW) {
+      EXPECT_TRUE(changing.empty()) << "showing a shown window sends nothing";
+      continue;
+    }
     ASSERT_FALSE(changing.empty()) << c.command;
     EXPECT_EQ((changing.front().swpFlags & SWP_STATECHANGED) != 0, c.changes) << c.command;
     const auto changed = All(WM_WINDOWPOSCHANGED, h);
@@ -407,8 +416,8 @@ TEST_F(OrderTest, WmShowWindowComesUnlessAHiddenWindowIsMaximisedOrMinimised) {
     int sent;  // -1: none, else its wParam
   };
   const Case cases[] = {
-      {false, SW_SHOWMAXIMIZED, -1}, {false, SW_MINIMIZE, -1}, {false, SW_SHOWMINIMIZED, 1}, {false, SW_SHOW, 1},
-      {false, SW_SHOWNORMAL, 1},     {true, SW_HIDE, 0},       {true, SW_SHOWMAXIMIZED, -1}, {true, SW_MINIMIZE, -1},
+      {false, SW_SHOWMAXIMIZED, -1}, {false, SW_MINIMIZE, -1}, {false, SW_SHOWMINIMIZED, -1}, {false, SW_SHOW, 1},
+      {false, SW_SHOWNORMAL, 1},     {true, SW_HIDE, 0},       {true, SW_SHOWMAXIMIZED, -1},  {true, SW_MINIMIZE, -1},
   };
   for (const Case& c : cases) {
     HWND h = Watched(WS_OVERLAPPEDWINDOW | (c.visible ? WS_VISIBLE : 0));
@@ -499,6 +508,7 @@ TEST_F(OrderTest, DestroyingAVisibleFocusedChildHidesItAndTakesTheFocusBackFirst
   HookCbt();
   DestroyWindow(child);
   Unhook();
+  // The focus stays inside the top-level window: the input context does not move.
   EXPECT_EQ(Only({kCbt + HCBT_DESTROYWND, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_KILLFOCUS,
                   WM_IME_SETCONTEXT, WM_SETFOCUS, WM_DESTROY, WM_NCDESTROY}),
             (Pairs{{child, kCbt + HCBT_DESTROYWND},
@@ -506,14 +516,10 @@ TEST_F(OrderTest, DestroyingAVisibleFocusedChildHidesItAndTakesTheFocusBackFirst
                    {child, WM_WINDOWPOSCHANGING},
                    {child, WM_WINDOWPOSCHANGED},
                    {child, WM_KILLFOCUS},
-                   {child, WM_IME_SETCONTEXT},
-                   {top, WM_IME_SETCONTEXT},
                    {top, WM_SETFOCUS},
                    {child, WM_DESTROY},
                    {child, WM_NCDESTROY}}));
   EXPECT_EQ(All(WM_SHOWWINDOW, child).at(0).wParam, WPARAM{FALSE});
-  EXPECT_EQ(All(WM_IME_SETCONTEXT, child).at(0).wParam, WPARAM{FALSE});
-  EXPECT_EQ(All(WM_IME_SETCONTEXT, top).at(0).wParam, WPARAM{TRUE});
   EXPECT_EQ(GetFocus(), top);
 }
 

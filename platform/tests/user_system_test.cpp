@@ -64,11 +64,11 @@ TEST(UserSystem, AdjustWindowRectAddsTheClassicFrame) {
       {WS_POPUP | WS_CAPTION | WS_SYSMENU,
        WS_EX_TOOLWINDOW,
        FALSE,
-       {-1, -1 - GetSystemMetrics(SM_CYSMCAPTION), 101, 51}},
+       {-dialog, -dialog - GetSystemMetrics(SM_CYSMCAPTION), 100 + dialog, 50 + dialog}},
       {WS_CHILD | WS_BORDER, WS_EX_CLIENTEDGE, FALSE, {-1 - edge, -1 - edge, 101 + edge, 51 + edge}},
       {WS_CHILD, WS_EX_STATICEDGE, FALSE, {-1, -1, 101, 51}},
       {WS_POPUP, 0, FALSE, {0, 0, 100, 50}},
-      {WS_OVERLAPPED, 0, FALSE, {-1, -1 - caption, 101, 51}},  // always a caption, with its thin border
+      {WS_OVERLAPPED, 0, FALSE, {0, 0, 100, 50}},  // no caption without WS_CAPTION
   };
   for (const auto& c : cases) {
     RECT r{0, 0, 100, 50};

@@ -259,11 +259,15 @@ TEST_F(UserWindows, MinimiseMaximiseAndRestoreKeepTheNormalPlacement) {
   ShowWindow(top, SW_MINIMIZE);
   EXPECT_TRUE(IsIconic(top));
   EXPECT_FALSE(IsZoomed(top));
+  // Minimised from maximised, a restore maximises it again; the next one restores it.
+  ShowWindow(top, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(top));
   ShowWindow(top, SW_RESTORE);
   GetWindowRect(top, &r);
   EXPECT_EQ(r.left, 10);
   EXPECT_EQ(r.bottom, 220);
   EXPECT_FALSE(IsIconic(top));
+  EXPECT_FALSE(IsZoomed(top));
   EXPECT_FALSE(ShowWindow(Make(WS_POPUP), SW_HIDE)) << "it was not visible";
 }
 

@@ -155,9 +155,10 @@ struct Window : std::enable_shared_from_this<Window> {
   std::shared_ptr<cairo_surface_t> backing;  // top-level windows: the pixels of it and its children
 
   // Read by placement, painting and the slots, not by a call or a destruction.
-  RECT window{};  // in the parent's client coordinates (the screen for top-level windows)
-  RECT client{};  // likewise
-  RECT normal{};  // the restored placement while minimised or maximised
+  RECT window{};                  // in the parent's client coordinates (the screen for top-level windows)
+  RECT client{};                  // likewise
+  RECT normal{};                  // the restored placement while minimised or maximised
+  bool restoreMaximized = false;  // minimised from maximised: a restore maximises it again
   HINSTANCE instance = nullptr;
   LONG_PTR id = 0;
   LONG_PTR userData = 0;
@@ -480,13 +481,18 @@ void SetCaptureWindow(HWND hwnd);
 // Activates a top-level window of this thread (null deactivates); the previous active one.
 HWND Activate(HWND hwnd, bool mouse);
 // When the window is this thread's active one, activation passes to its owner or the next
-// top-level window of the thread.
-void ActivateOther(HWND leaving);
+// top-level window of the thread; with `keepWhenAlone`, a window no other can relieve stays
+// active.
+void ActivateOther(HWND leaving, bool keepWhenAlone = false);
 void HoverTick(ThreadQueue& queue);
 
 // ---- Placement (WindowPos.cpp) --------------------------------------------------------
-BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-BOOL Show(HWND hwnd, int command);
+// `keepShowFlag`: SWP_SHOWWINDOW stays in the flags told to a window already shown (as
+// ShowWindow's minimising tells it).
+BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, bool keepShowFlag = false);
+// `stayHidden`: a hidden window takes the minimised or maximised state without being shown
+// (a window made WS_MINIMIZE or WS_MAXIMIZE without WS_VISIBLE).
+BOOL Show(HWND hwnd, int command, bool stayHidden = false);
 
 // ---- Painting (Painting.cpp) -------------------------------------------------------------
 // A WM_PAINT for the first window of this thread (parents first) that needs painting.

@@ -34,12 +34,38 @@ DWORD ThreadOf(HWND hwnd) {
   return w ? w->threadId : 0;
 }
 
+// The top-level window a window lies in; null for none.
+HWND RootOf(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  std::lock_guard<std::mutex> guard(TreeLock());
+  Window* w = Find(hwnd);
+  return w && w->parent ? TopLevelOf(w)->handle : nullptr;
+}
+
 // A window of this thread that may take focus: visible, and neither it nor an ancestor
 // disabled or minimised.
 bool CanFocus(Window* w) {
   for (Window* p = w; p && p->parent; p = p->parent)
     if (p->style & (WS_DISABLED | WS_MINIMIZE)) return false;
   return true;
+}
+
+// The focus moves to a window (null: none) as SetFocus moves it, the hook apart.
+void MoveFocus(ThreadQueue& queue, HWND hWnd) {
+  const HWND current = queue.focus;
+  if (current == hWnd) return;
+  queue.focus = hWnd;
+  // The input context follows activation: a move inside one top-level window keeps it.
+  const bool contextMoves = RootOf(current) != RootOf(hWnd);
+  if (current && IsWindow(current)) {
+    SendTo(current, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+    if (contextMoves && IsWindow(current)) kx2::imm::SetContextOnFocus(current, false);
+  }
+  if (contextMoves && hWnd && queue.focus == hWnd && IsWindow(hWnd)) kx2::imm::SetContextOnFocus(hWnd, true);
+  if (hWnd && queue.focus == hWnd && IsWindow(hWnd)) {
+    SendTo(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(current), 0);
+    RaiseWinEvent(EVENT_OBJECT_FOCUS, hWnd, OBJID_CLIENT, CHILDID_SELF);
+  }
 }
 
 }  // namespace
@@ -92,7 +118,8 @@ HWND Activate(HWND hwnd, bool mouse) {
     SendTo(hwnd, WM_ACTIVATE, MAKEWPARAM(mouse ? WA_CLICKACTIVE : WA_ACTIVE, IsIconic(hwnd) ? 1 : 0),
            reinterpret_cast<LPARAM>(old));
   }
-  if (!hwnd && queue.focus) SetFocus(nullptr);
+  // Activation gone, the focus goes with it; no hook is asked about that.
+  if (!hwnd && queue.focus) MoveFocus(queue, nullptr);
   if (hwnd && hwnd != previousForeground) RaiseWinEvent(EVENT_SYSTEM_FOREGROUND, hwnd, OBJID_WINDOW, CHILDID_SELF);
   return old;
 }
@@ -174,22 +201,10 @@ KX2_EXPORT HWND SetFocus(HWND hWnd) {
     } else if (CallCbtHooks(HCBT_SETFOCUS, 0, reinterpret_cast<LPARAM>(old))) {
       return nullptr;
     }
-    const HWND current = queue.focus;
-    if (current == hWnd) return old;
-    queue.focus = hWnd;
-    if (current && IsWindow(current)) {
-      SendTo(current, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
-      if (IsWindow(current)) kx2::imm::SetContextOnFocus(current, false);
-    }
-    if (hWnd && queue.focus == hWnd && IsWindow(hWnd)) kx2::imm::SetContextOnFocus(hWnd, true);
-    if (hWnd && queue.focus == hWnd && IsWindow(hWnd)) {
-      SendTo(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(current), 0);
-      RaiseWinEvent(EVENT_OBJECT_FOCUS, hWnd, OBJID_CLIENT, CHILDID_SELF);
-    }
+    MoveFocus(queue, hWnd);
     return old;
   });
 }
-
 KX2_EXPORT HWND GetFocus() { return Current().focus; }
 
 KX2_EXPORT HWND SetActiveWindow(HWND hWnd) {

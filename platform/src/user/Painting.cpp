@@ -408,9 +408,11 @@ void InvalidateAfterPlacement(HWND hwnd, const RECT& oldWindow, bool shown, bool
   // behind: it paints again at its new place.
   const bool changed = resized || (moved && child);
   constexpr UINT kAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
-  if (shown || resized)
+  // A child just shown is drawn by its next WM_PAINT, frame and background with it.
+  const bool drawNow = child ? resized && !shown : shown || resized;
+  if (drawNow)
     Redraw(hwnd, nullptr, nullptr, kAll | RDW_ERASENOW, true);
-  else if (changed)
+  else if (changed || shown)
     Redraw(hwnd, nullptr, nullptr, kAll);
   if (child && (hidden || changed)) {
     // The parent shows again where the window was.

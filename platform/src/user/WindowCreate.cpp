@@ -120,8 +120,12 @@ DWORD CreationStyle(DWORD style, bool child) {
   return style;
 }
 
+// The raised outer edge belongs to dialog, sizing and modal frames, and only to them.
 DWORD CreationExStyle(DWORD style, DWORD exStyle) {
-  if ((style & WS_CAPTION) == WS_CAPTION || (exStyle & WS_EX_DLGMODALFRAME)) exStyle |= WS_EX_WINDOWEDGE;
+  if ((style & (WS_DLGFRAME | WS_THICKFRAME)) || (exStyle & WS_EX_DLGMODALFRAME))
+    exStyle |= WS_EX_WINDOWEDGE;
+  else
+    exStyle &= ~WS_EX_WINDOWEDGE;
   return exStyle;
 }
 
@@ -168,12 +172,14 @@ void AnnounceSizeAndPlace(HWND hwnd, const Window& window) {
   SendTo(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
 }
 
-// The show state the creation style asked for.
+// The show state the creation style asked for; without WS_VISIBLE the window takes the
+// state and stays hidden.
 void ShowAsCreated(HWND hwnd, DWORD showBits) {
+  const bool hidden = !(showBits & WS_VISIBLE);
   if (showBits & WS_MINIMIZE)
-    Show(hwnd, (showBits & WS_VISIBLE) ? SW_SHOWMINIMIZED : SW_MINIMIZE);
+    Show(hwnd, hidden ? SW_MINIMIZE : SW_SHOWMINIMIZED, hidden);
   else if (showBits & WS_MAXIMIZE)
-    Show(hwnd, SW_SHOWMAXIMIZED);
+    Show(hwnd, SW_SHOWMAXIMIZED, hidden);
   else if (showBits & WS_VISIBLE)
     Show(hwnd, SW_SHOW);
 }
@@ -222,10 +228,15 @@ HWND Create(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, i
       ReleaseClass(cls);
       return nullptr;
     }
+    // A top-level window made with the desktop as its parent has no owner; one owned by a
+    // topmost window is topmost too.
     if (!child && parentHandle) {
       Window* owner = Find(parentHandle);
-      window->owner = owner ? TopLevelOf(owner) : nullptr;
-      if (window->owner) window->owner->everOwner = true;
+      window->owner = owner && owner->parent ? TopLevelOf(owner) : nullptr;
+      if (window->owner) {
+        window->owner->everOwner = true;
+        if (window->owner->exStyle & WS_EX_TOPMOST) window->exStyle |= WS_EX_TOPMOST;
+      }
     }
     hwnd = AddToTable(window);
     Place(*window, x, y, width, height);
@@ -299,9 +310,10 @@ HWND NextToActivate(HWND leaving) {
 
 }  // namespace
 
-void ActivateOther(HWND leaving) {
+void ActivateOther(HWND leaving, bool keepWhenAlone) {
   if (Current().active != leaving) return;
-  Activate(NextToActivate(leaving), false);
+  const HWND next = NextToActivate(leaving);
+  if (next || !keepWhenAlone) Activate(next, false);
 }
 
 }  // namespace kx2::user

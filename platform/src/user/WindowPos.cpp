@@ -85,7 +85,7 @@ void SendFirstSize(Window* window) {
 
 // SWP_NOMOVE and SWP_NOSIZE keep the window's place and size; showing a shown window and
 // hiding a hidden one are no changes. Under the tree lock.
-void CompletePos(const Window& window, WINDOWPOS& pos) {
+void CompletePos(const Window& window, WINDOWPOS& pos, bool keepShowFlag) {
   const RECT& r = window.window;
   if (pos.flags & SWP_NOMOVE) {
     pos.x = r.left;
@@ -96,43 +96,78 @@ void CompletePos(const Window& window, WINDOWPOS& pos) {
     pos.cy = r.bottom - r.top;
   }
   const bool visible = (window.style & WS_VISIBLE) != 0;
-  if (visible) pos.flags &= ~SWP_SHOWWINDOW;
+  if (visible && !keepShowFlag) pos.flags &= ~SWP_SHOWWINDOW;
   if (!visible) pos.flags &= ~SWP_HIDEWINDOW;
   if (pos.flags & SWP_HIDEWINDOW) pos.flags &= ~SWP_SHOWWINDOW;
+}
+
+// An insert-after window that is not a sibling (the desktop among them) makes SetWindowPos
+// a call that does nothing and succeeds, as the system's does. Under the tree lock.
+bool ForeignAnchor(const Window& window, HWND after, UINT flags) {
+  if ((flags & SWP_NOZORDER) || !after || after == HWND_TOPMOST || after == HWND_NOTOPMOST || after == HWND_BOTTOM)
+    return false;
+  const Window* found = Find(after);
+  return found && found != &window && found->parent != window.parent;
+}
+
+// Windows a top-level window owns, directly or through others, take its topmost bit.
+void SpreadTopmost(Window* owner, int depth = 0) {
+  if (depth > 64) return;
+  for (Window* w : owner->parent->children)
+    if (w->owner == owner) {
+      w->exStyle = (w->exStyle & ~WS_EX_TOPMOST) | (owner->exStyle & WS_EX_TOPMOST);
+      SpreadTopmost(w, depth + 1);
+    }
+}
+
+// Owned windows stay above their owner: those in its band come right above it, in their own
+// order, and theirs above them. Under the tree lock.
+void RaiseOwned(Window* owner, int depth = 0) {
+  if (depth > 64) return;
+  auto& list = owner->parent->children;
+  std::vector<Window*> owned;
+  for (Window* w : list)
+    if (w->owner == owner && (w->exStyle & WS_EX_TOPMOST) == (owner->exStyle & WS_EX_TOPMOST)) owned.push_back(w);
+  if (owned.empty()) return;
+  for (Window* w : owned) list.erase(std::find(list.begin(), list.end(), w));
+  for (Window* w : owned) list.insert(std::find(list.begin(), list.end(), owner), w);
+  for (Window* w : owned) RaiseOwned(w, depth + 1);
 }
 
 // Moves the window in its siblings' order after `after` (or a special HWND_ place); true
 // when its place or its topmost bit changed. Under the tree lock.
 bool Reorder(Window* window, HWND after) {
   Window* parent = window->parent;
+  const bool topLevel = !parent->parent;
   const size_t before = IndexInParent(window);
   const DWORD exBefore = window->exStyle;
   Window* anchor = nullptr;
   if (after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
-    if (!parent->parent) {
+    if (topLevel) {
       if (after == HWND_TOPMOST)
         window->exStyle |= WS_EX_TOPMOST;
       else
         window->exStyle &= ~WS_EX_TOPMOST;
+      SpreadTopmost(window);
     }
   } else if (after == HWND_BOTTOM) {
     anchor = reinterpret_cast<Window*>(1);
   } else if (after) {
     Window* found = Find(after);
     anchor = found && found->parent == parent && found != window ? found : nullptr;
-    if (found == window) anchor = nullptr;
   }
   if (after && after != HWND_TOPMOST && after != HWND_NOTOPMOST && after != HWND_BOTTOM && !anchor) {
     // An anchor that is not a sibling (or the window itself) leaves the order alone.
   } else {
     LinkInto(parent, window, anchor);
   }
+  if (topLevel && window->everOwner) RaiseOwned(window);
   return IndexInParent(window) != before || window->exStyle != exBefore;
 }
 
-// Where a maximised window goes: its WM_GETMINMAXINFO answer, a top-level one on the
-// monitor it is on, a child over its parent's client.
-RECT MaximizedPlace(HWND hwnd, Window* window, bool child) {
+// Where a maximised window goes: its WM_GETMINMAXINFO answer (a hidden window is not asked),
+// a top-level one on the monitor it is on, a child over its parent's client.
+RECT MaximizedPlace(HWND hwnd, Window* window, bool child, bool ask) {
   MINMAXINFO info{};
   RECT before{};
   SIZE parentClient{};
@@ -144,15 +179,32 @@ RECT MaximizedPlace(HWND hwnd, Window* window, bool child) {
                           window->parent->client.bottom - window->parent->client.top};
   }
   FillMinMax(&info, child ? &parentClient : nullptr);
-  SendTo(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  if (ask) SendTo(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   if (!child) MoveMaximizedToMonitor(before, &info);
   return RECT{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
               info.ptMaxPosition.y + info.ptMaxSize.y};
 }
 
+// A minimised window is SM_CXMINIMIZED by SM_CYMINIMIZED: a child at its parent's origin, a
+// top-level window out of sight.
+RECT MinimizedPlace(bool child) {
+  const int w = GetSystemMetrics(SM_CXMINIMIZED), h = GetSystemMetrics(SM_CYMINIMIZED);
+  return child ? RECT{0, 0, w, h} : RECT{-32000, -32000, -32000 + w, -32000 + h};
+}
+
+// A top-level window of this thread that is minimised keeps the activation only when
+// ShowWindow said to activate it or no other window can take it; it keeps no focus.
+void LeaveFocusMinimized(HWND hwnd, bool activate) {
+  if (!activate) ActivateOther(hwnd, true);
+  ThreadQueue& queue = Current();
+  if (queue.active != hwnd) return;
+  const HWND focus = queue.focus;
+  if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
+}
+
 }  // namespace
 
-BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, bool keepShowFlag) {
   std::shared_ptr<Window> window = Get(hwnd);
   if (!window || window->destroyed) return FALSE;
   if (!window->parent) {
@@ -163,7 +215,8 @@ BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flag
   bool child = false;
   {
     std::lock_guard<std::mutex> guard(TreeLock());
-    CompletePos(*window, pos);
+    if (ForeignAnchor(*window, insertAfter, flags)) return TRUE;
+    CompletePos(*window, pos, keepShowFlag);
     child = !IsTopLevel(window.get());
   }
   if (!(pos.flags & SWP_NOSENDCHANGING)) SendTo(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
@@ -202,7 +255,7 @@ BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flag
       reordered = Reorder(window.get(), pos.hwndInsertAfter);
       container = window->parent->handle;
     }
-    if (pos.flags & SWP_SHOWWINDOW) {
+    if ((pos.flags & SWP_SHOWWINDOW) && !(window->style & WS_VISIBLE)) {
       window->style |= WS_VISIBLE;
       shown = true;
     }
@@ -243,34 +296,46 @@ BOOL SetPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flag
   return TRUE;
 }
 
-BOOL Show(HWND hwnd, int command) {
+BOOL Show(HWND hwnd, int command, bool stayHidden) {
   std::shared_ptr<Window> window = Get(hwnd);
   if (!window || window->destroyed || !window->parent) return FALSE;
   DWORD style;
-  bool child;
+  bool child, restoreMaximized;
   {
     std::lock_guard<std::mutex> guard(TreeLock());
     style = window->style;
     child = IsTopLevel(window.get()) == false;
+    restoreMaximized = window->restoreMaximized;
   }
   const bool wasVisible = (style & WS_VISIBLE) != 0;
+  const bool minimized = (style & WS_MINIMIZE) != 0, maximized = (style & WS_MAXIMIZE) != 0;
+  // A hidden window is not asked for its track sizes before it is maximised.
+  const bool ask = wasVisible && !stayHidden;
   UINT flags = 0;
-  bool show = true;
+  bool show = !stayHidden;
   RECT target{};
   DWORD setStyle = 0, clearStyle = 0;
   bool place = false;
   auto minimize = [&](bool activate) {
     flags |= SWP_FRAMECHANGED | (activate ? 0 : SWP_NOACTIVATE);
-    if (style & WS_MINIMIZE) {
+    if (minimized) {
       flags |= SWP_NOSIZE | SWP_NOMOVE;
       return;
     }
-    const int w = GetSystemMetrics(SM_CXMINIMIZED), h = GetSystemMetrics(SM_CYMINIMIZED);
-    target = child ? RECT{0, 0, w, h} : RECT{-32000, -32000, -32000 + w, -32000 + h};
+    // What the client showed has no place in an icon.
+    flags |= SWP_NOCOPYBITS;
+    target = MinimizedPlace(child);
     setStyle = WS_MINIMIZE;
     clearStyle = WS_MAXIMIZE;
     place = true;
   };
+  auto maximize = [&] {
+    target = MaximizedPlace(hwnd, window.get(), child, ask);
+    setStyle = WS_MAXIMIZE;
+    clearStyle = WS_MINIMIZE;
+    place = true;
+  };
+  bool minimizing = false, activateMinimized = false;
   switch (command) {
     case SW_HIDE:
       if (!wasVisible) return FALSE;
@@ -280,56 +345,62 @@ BOOL Show(HWND hwnd, int command) {
     case SW_SHOWMINNOACTIVE:
     case SW_MINIMIZE:
     case SW_FORCEMINIMIZE:
-      if (CallCbtHooks(HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), command)) return wasVisible;
-      minimize(false);
-      break;
     case SW_SHOWMINIMIZED:
       if (CallCbtHooks(HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), command)) return wasVisible;
-      minimize(true);
+      activateMinimized = command == SW_SHOWMINIMIZED;
+      minimizing = !minimized;
+      minimize(activateMinimized);
       break;
     case SW_SHOWMAXIMIZED:
       if (CallCbtHooks(HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), command)) return wasVisible;
       flags |= SWP_FRAMECHANGED;
-      if (style & WS_MAXIMIZE) {
+      if (maximized) {
         flags |= SWP_NOSIZE | SWP_NOMOVE;
         break;
       }
-      target = MaximizedPlace(hwnd, window.get(), child);
-      setStyle = WS_MAXIMIZE;
-      clearStyle = WS_MINIMIZE;
-      place = true;
+      if (minimized) flags |= SWP_NOCOPYBITS;
+      maximize();
       break;
     case SW_SHOWNA:
       flags = SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE | SWP_NOMOVE;
       break;
     case SW_SHOW:
+      // Showing a shown window is no change: nothing is sent.
+      if (wasVisible) return TRUE;
       flags = SWP_NOSIZE | SWP_NOMOVE;
       break;
     case SW_SHOWNOACTIVATE:
     case SW_SHOWNORMAL:
     case SW_SHOWDEFAULT:
     case SW_RESTORE:
-      if (command == SW_SHOWNOACTIVATE) flags |= SWP_NOACTIVATE;
-      if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
-        if (CallCbtHooks(HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), command)) return wasVisible;
-        std::lock_guard<std::mutex> guard(TreeLock());
-        target = window->normal;
-        clearStyle = WS_MINIMIZE | WS_MAXIMIZE;
-        place = true;
-        flags |= SWP_FRAMECHANGED;
+      if (!minimized && !maximized) {
+        if (wasVisible) return TRUE;
+        flags = SWP_NOSIZE | SWP_NOMOVE;
       } else {
-        flags |= SWP_NOSIZE | SWP_NOMOVE;
+        if (CallCbtHooks(HCBT_MINMAX, reinterpret_cast<WPARAM>(hwnd), command)) return wasVisible;
+        flags |= SWP_FRAMECHANGED;
+        if (minimized) flags |= SWP_NOCOPYBITS;
+        if (minimized && restoreMaximized) {
+          // Minimised from maximised, it comes back maximised.
+          maximize();
+        } else {
+          std::lock_guard<std::mutex> guard(TreeLock());
+          target = window->normal;
+          clearStyle = WS_MINIMIZE | WS_MAXIMIZE;
+          place = true;
+        }
       }
+      if (command == SW_SHOWNOACTIVATE) flags |= SWP_NOACTIVATE;
       break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
   }
   if (show) flags |= SWP_SHOWWINDOW;
-  if (child) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
+  if (child || stayHidden) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
   if (place) flags |= SWP_STATECHANGED;
-  // Maximising or minimising a hidden window shows it without WM_SHOWWINDOW.
-  const bool quietShow = !wasVisible && (command == SW_SHOWMAXIMIZED || command == SW_MINIMIZE);
+  // A change of state shows a hidden window without WM_SHOWWINDOW, as does maximising.
+  const bool quietShow = place || command == SW_SHOWMAXIMIZED;
   if (show != wasVisible && !quietShow) {
     SendTo(hwnd, WM_SHOWWINDOW, show, 0);
     if (window->destroyed) return wasVisible;
@@ -337,21 +408,31 @@ BOOL Show(HWND hwnd, int command) {
   if (place) {
     std::lock_guard<std::mutex> guard(TreeLock());
     if (!(window->style & (WS_MINIMIZE | WS_MAXIMIZE))) window->normal = window->window;
+    if (setStyle & WS_MINIMIZE) window->restoreMaximized = (window->style & WS_MAXIMIZE) != 0;
+    if (clearStyle & WS_MINIMIZE) window->restoreMaximized = false;
     window->style = (window->style & ~clearStyle) | setStyle;
   }
   if ((setStyle & WS_MINIMIZE) && !child) RaiseWinEvent(EVENT_SYSTEM_MINIMIZESTART, hwnd, OBJID_WINDOW, CHILDID_SELF);
-  if ((clearStyle & WS_MINIMIZE) && (style & WS_MINIMIZE) && !child)
+  if ((clearStyle & WS_MINIMIZE) && minimized && !child)
     RaiseWinEvent(EVENT_SYSTEM_MINIMIZEEND, hwnd, OBJID_WINDOW, CHILDID_SELF);
-  SetPos(hwnd, HWND_TOP, target.left, target.top, target.right - target.left, target.bottom - target.top, flags);
+  // Minimising says SWP_SHOWWINDOW even to a shown window.
+  SetPos(hwnd, HWND_TOP, target.left, target.top, target.right - target.left, target.bottom - target.top, flags,
+         minimizing && show);
   if (window->destroyed) return wasVisible;
   if (show && window->needSize) SendFirstSize(window.get());
   if (window->destroyed) return wasVisible;
-  if (!show && !child && window->threadId == GetCurrentThreadId()) ActivateOther(hwnd);
-  if (!show) {
-    HWND focus = Current().focus;
-    if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(child ? GetParent(hwnd) : nullptr);
+  const bool ownThread = window->threadId == GetCurrentThreadId();
+  if (command == SW_HIDE) {
+    if (!child && ownThread) ActivateOther(hwnd);
+    // Only a window that has the focus itself hands it on; a hidden window's descendants
+    // keep it.
+    if (Current().focus == hwnd) SetFocus(child ? GetParent(hwnd) : nullptr);
   }
-  if ((setStyle & WS_MINIMIZE) && !child) ActivateOther(hwnd);
+  if (minimizing && !child && ownThread && show) LeaveFocusMinimized(hwnd, activateMinimized);
+  // The active window restored from its icon takes the focus back.
+  if (minimized && (clearStyle & WS_MINIMIZE) && !child && ownThread && show && Current().active == hwnd &&
+      !Current().focus)
+    SetFocus(hwnd);
   return wasVisible;
 }
 

@@ -87,7 +87,11 @@ LONG_PTR SetStyle(HWND hwnd, int index, DWORD value) {
     std::lock_guard<std::mutex> guard(TreeLock());
     Window* w = Find(hwnd);
     if (!w) return static_cast<LONG>(old);
-    (index == GWL_STYLE ? w->style : w->exStyle) = change.styleNew;
+    DWORD kept = change.styleNew;
+    // A minimised window stays minimised whatever style it is given: only ShowWindow
+    // restores it.
+    if (index == GWL_STYLE && (w->style & WS_MINIMIZE)) kept |= WS_MINIMIZE;
+    (index == GWL_STYLE ? w->style : w->exStyle) = kept;
   }
   SendTo(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
   SetLastError(ERROR_SUCCESS);

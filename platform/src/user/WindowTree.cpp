@@ -82,8 +82,8 @@ KX2_EXPORT BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
         std::lock_guard<std::mutex> guard(TreeLock());
         if (Window* w = Find(hWnd)) w->style |= WS_DISABLED;
       }
-      HWND focus = GetFocus();
-      if (focus && (focus == hWnd || IsChild(hWnd, focus))) SetFocus(nullptr);
+      // Only a window that has the focus itself loses it; a focused child keeps it.
+      if (GetFocus() == hWnd) SetFocus(nullptr);
     }
     SendTo(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
     RaiseWinEvent(EVENT_OBJECT_STATECHANGE, hWnd, OBJID_WINDOW, CHILDID_SELF);

@@ -172,18 +172,13 @@ void SetPressed(HWND hwnd, int hit, int scrollPart) {
 FrameLayout LayoutFrame(DWORD style, DWORD exStyle, int width, int height, bool menu) {
   FrameLayout f;
   f.window = RECT{0, 0, width, height};
-  if (!(style & (WS_POPUP | WS_CHILD))) style |= WS_CAPTION;
   f.thick = (style & WS_THICKFRAME) != 0;
-  if (f.thick) {
-    f.frameX = GetSystemMetrics(SM_CXFRAME);
-    f.frameY = GetSystemMetrics(SM_CYFRAME);
-  } else if (DialogFrame(style, exStyle)) {
-    f.frameX = GetSystemMetrics(SM_CXDLGFRAME);
-    f.frameY = GetSystemMetrics(SM_CYDLGFRAME);
-  } else if (style & WS_BORDER) {
-    f.frameX = GetSystemMetrics(SM_CXBORDER);
-    f.frameY = GetSystemMetrics(SM_CYBORDER);
-  }
+  // The frame outside the caption is what AdjustWindowRectEx adds (the client edge lies
+  // inside the caption and menu bar).
+  RECT outer{0, 0, 0, 0};
+  AdjustWindowRectEx(&outer, style, FALSE, exStyle & ~WS_EX_CLIENTEDGE);
+  f.frameX = -outer.left;
+  f.frameY = outer.bottom;
   int top = f.frameY;
   f.hasCaption = (style & WS_CAPTION) == WS_CAPTION;
   if (f.hasCaption) {
@@ -215,10 +210,7 @@ FrameLayout LayoutFrame(DWORD style, DWORD exStyle, int width, int height, bool 
     top += bar;
   }
   RECT client{f.frameX, top, width - f.frameX, height - f.frameY};
-  int edge = 0;
-  if (exStyle & WS_EX_CLIENTEDGE) edge += GetSystemMetrics(SM_CXEDGE);
-  if (exStyle & WS_EX_STATICEDGE) edge += GetSystemMetrics(SM_CXBORDER);
-  Inflate(&client, -edge, -edge);
+  if (exStyle & WS_EX_CLIENTEDGE) Inflate(&client, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
   const int vbar = GetSystemMetrics(SM_CXVSCROLL), hbar = GetSystemMetrics(SM_CYHSCROLL);
   const bool vertical = (style & WS_VSCROLL) && client.right - client.left >= vbar;
   const bool horizontal = (style & WS_HSCROLL) && client.bottom - client.top >= hbar;
@@ -320,14 +312,25 @@ void DrawFrame(HWND hwnd, HDC dc, bool active) {
   int pressedPart = 0;
   const int pressed = Pressed(hwnd, &pressedPart);
   RECT inner = f.window;
-  if (f.frameX >= 2) {
-    Fill(dc, f.window, f.thick ? COLOR_ACTIVEBORDER : COLOR_3DFACE);
-    RaisedEdge(dc, f.window);
-    Inflate(&inner, -f.frameX, -f.frameY);
-  } else if (f.frameX == 1) {
-    FrameRect(dc, &f.window, GetSysColorBrush(COLOR_WINDOWFRAME));
+  int restX = f.frameX, restY = f.frameY;
+  if ((exStyle & WS_EX_STATICEDGE) && !(exStyle & WS_EX_DLGMODALFRAME) && restX > 0) {
+    // The static edge is the outermost pixel: shadow at the top and left, highlight at the
+    // bottom and right.
+    Fill(dc, RECT{inner.left, inner.top, inner.right, inner.top + 1}, COLOR_3DSHADOW);
+    Fill(dc, RECT{inner.left, inner.top, inner.left + 1, inner.bottom}, COLOR_3DSHADOW);
+    Fill(dc, RECT{inner.left, inner.bottom - 1, inner.right, inner.bottom}, COLOR_3DHILIGHT);
+    Fill(dc, RECT{inner.right - 1, inner.top + 1, inner.right, inner.bottom}, COLOR_3DHILIGHT);
     Inflate(&inner, -1, -1);
+    --restX;
+    --restY;
   }
+  if (restX >= 2) {
+    Fill(dc, inner, f.thick ? COLOR_ACTIVEBORDER : COLOR_3DFACE);
+    RaisedEdge(dc, inner);
+  } else if (restX == 1) {
+    FrameRect(dc, &inner, GetSysColorBrush(COLOR_WINDOWFRAME));
+  }
+  Inflate(&inner, -restX, -restY);
   if (f.hasCaption) {
     RECT bar = f.caption;
     bar.bottom -= 1;
@@ -368,13 +371,6 @@ void DrawFrame(HWND hwnd, HDC dc, bool active) {
   if (exStyle & WS_EX_CLIENTEDGE) {
     SunkenEdge(dc, RECT{inner.left, inner.top, inner.right, inner.bottom});
     Inflate(&inner, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
-  }
-  if (exStyle & WS_EX_STATICEDGE) {
-    // One sunken pixel: the shadow at the top and left, the highlight at the bottom and right.
-    Fill(dc, RECT{inner.left, inner.top, inner.right, inner.top + 1}, COLOR_3DSHADOW);
-    Fill(dc, RECT{inner.left, inner.top, inner.left + 1, inner.bottom}, COLOR_3DSHADOW);
-    Fill(dc, RECT{inner.left, inner.bottom - 1, inner.right, inner.bottom}, COLOR_3DHILIGHT);
-    Fill(dc, RECT{inner.right - 1, inner.top + 1, inner.right, inner.bottom}, COLOR_3DHILIGHT);
   }
   ScrollBar(dc, hwnd, f.vscroll, true, pressed == HTVSCROLL ? pressedPart : -1);
   ScrollBar(dc, hwnd, f.hscroll, false, pressed == HTHSCROLL ? pressedPart : -1);

@@ -128,7 +128,15 @@ LRESULT UpdateUiState(HWND hwnd, WPARAM wParam) {
   return 0;
 }
 
+// A disabled window is neither closed nor minimised, maximised or restored by its commands.
+bool RefusedWhileDisabled(HWND hwnd, WPARAM command) {
+  const WPARAM kind = command & 0xFFF0;
+  const bool stateCommand = kind == SC_CLOSE || kind == SC_MINIMIZE || kind == SC_MAXIMIZE || kind == SC_RESTORE;
+  return stateCommand && !IsWindowEnabled(hwnd);
+}
+
 LRESULT SystemCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
+  if (RefusedWhileDisabled(hwnd, command)) return 0;
   switch (command & 0xFFF0) {
     case SC_MOVE:
     case SC_SIZE:

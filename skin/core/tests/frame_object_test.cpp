@@ -301,6 +301,38 @@ TEST_F(FrameObject, ToolAndMaximisedWindowsButtons) {
   EXPECT_EQ(frame->HitTest(above.x, above.y), 0);
 }
 
+TEST_F(FrameObject, TheRestoreButtonOfAFrameMinimisedFromMaximisedMaximisesItAgain) {
+  LoadSkin();
+  HWND hwnd = Make(kOverlapped, 0, 60, 50, 320, 220);
+  CKtkSkinObjectFrame* frame = FrameOf(hwnd);
+  ASSERT_NE(frame, nullptr);
+  ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+  RECT maximised{};
+  GetWindowRect(hwnd, &maximised);
+  ShowWindow(hwnd, SW_MINIMIZE);
+  Paint(hwnd);
+  // The minimised frame's button in the minimise place restores it.
+  const CCaptionButton* restore = nullptr;
+  for (const auto& button : frame->m_captionButtons)
+    if (button->m_nHitCode == HTMINBUTTON) restore = button.get();
+  ASSERT_NE(restore, nullptr);
+  EXPECT_EQ(restore->m_nCommand, static_cast<UINT>(SC_RESTORE));
+  // What a click on it sends.
+  SendMessageW(hwnd, WM_SYSCOMMAND, restore->m_nCommand, 0);
+  EXPECT_TRUE(IsZoomed(hwnd));
+  EXPECT_FALSE(IsIconic(hwnd));
+  RECT now{};
+  GetWindowRect(hwnd, &now);
+  EXPECT_TRUE(EqualRect(&now, &maximised));
+  // Back maximised, the frame offers Restore in the maximise place.
+  Paint(hwnd);
+  bool restoreInMaximisePlace = false;
+  for (const auto& button : frame->m_captionButtons)
+    if (button->m_nHitCode == HTMAXBUTTON && button->m_nCommand == static_cast<UINT>(SC_RESTORE))
+      restoreInMaximisePlace = true;
+  EXPECT_TRUE(restoreInMaximisePlace);
+}
+
 TEST_F(FrameObject, FrameScrollBarsAnswerTheirHitCodesAndDragWithoutAControl) {
   LoadSkin();
   HWND hwnd = Make(kOverlapped | WS_VSCROLL | WS_HSCROLL, 0, 300, 200, 300, 240);

@@ -90,6 +90,40 @@ TEST_F(FrameDrawing, BordersFollowTheStyles) {
   EXPECT_EQ(schema_->CountFrameBorders(WS_CAPTION, WS_EX_CLIENTEDGE, FALSE, TRUE), 2);
 }
 
+TEST_F(FrameDrawing, ARealWindowsSkinnedBordersAreTheSystemsFrameWidths) {
+  // The skin counts border lines from the styles a window is made with; the system's frame
+  // for the same window is as wide on every side but the caption's.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &DefWindowProcW;
+  wc.lpszClassName = u"KtkFrameWidthsTest";
+  RegisterClassW(&wc);  // a second registration fails harmlessly
+  const struct {
+    DWORD style, exStyle;
+  } cases[] = {
+      {WS_POPUP | WS_CAPTION | WS_SYSMENU, 0},
+      {WS_OVERLAPPEDWINDOW, 0},
+      {WS_POPUP | WS_THICKFRAME, 0},
+      {WS_POPUP | WS_DLGFRAME, 0},
+      {WS_POPUP | WS_BORDER, 0},
+      {WS_POPUP | WS_BORDER, WS_EX_STATICEDGE},
+      {WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME},
+  };
+  for (const auto& c : cases) {
+    HWND hwnd = CreateWindowExW(c.exStyle, u"KtkFrameWidthsTest", u"", c.style, 0, 0, 200, 150, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+    DestroyWindow(hwnd);
+    RECT system{0, 0, 0, 0};
+    ASSERT_TRUE(AdjustWindowRectEx(&system, style, FALSE, exStyle));
+    const RECT skinned = schema_->GetFrameBorders(style, exStyle);
+    EXPECT_EQ(skinned.left, -system.left) << std::hex << c.style << " " << c.exStyle;
+    EXPECT_EQ(skinned.right, system.right) << std::hex << c.style << " " << c.exStyle;
+    EXPECT_EQ(skinned.bottom, system.bottom) << std::hex << c.style << " " << c.exStyle;
+  }
+}
+
 TEST_F(FrameDrawing, MaximisedTopLevelWindowTakesItsBordersFromTheSystem) {
   const DWORD style = WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZE;
   RECT system{0, 0, 100, 100};
