@@ -42,6 +42,9 @@ TEST_F(QuelBridge, PrepareMakesOneBridge) {
   EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(bridge, GWL_EXSTYLE)) & (WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW),
             static_cast<DWORD>(WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW));
   EXPECT_EQ(ImmGetContext(bridge), nullptr) << "the bridge window keeps no input context";
+  // Made with the desktop as its parent, the bridge has no owner to be raised with or to
+  // take its activation.
+  EXPECT_EQ(GetWindow(bridge, GW_OWNER), nullptr);
   EXPECT_NE(GetWindowLongPtrW(bridge, GWLP_USERDATA), 0);
   EXPECT_EQ(SendMessageW(bridge, WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATEANDEAT);
   EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(bridge, GCLP_HCURSOR)), LoadCursorW(nullptr, IDC_ARROW));
