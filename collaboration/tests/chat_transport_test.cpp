@@ -39,6 +39,65 @@ TDRL::Packet Built(int32_t type, const std::string& body) {
   return packet;
 }
 
+// An edit packet of the item whose selector starts with `item`: kind, and a piece's property.
+TDRL::Packet EditPacket(int32_t item, int32_t kind, int32_t property = 0) {
+  TDRL::MemberRecord record{};
+  record.itemSelector.values[0] = item;
+  record.value = property;
+  TDRL::Packet packet;
+  TDRL::CreatePacket(24, 0, nullptr, 0, packet);
+  packet.AppendMemberRecord(record);
+  packet.WriteLengthField();
+  packet.SetEditKind(kind);
+  return packet;
+}
+
+// Through a chat room that reflects each message later: the messages in flight stay within the
+// window; an edit that waits whole gives way to a later edit of the same item and property
+// (one of another item, or of another property, or one that started to go, does not).
+TEST(ChatTransport, AWaitingEditGivesWayToALaterOneOfTheSameItemAndProperty) {
+  RecordingChat chat;
+  // One chunk of a packet of 816 bytes is 1,088 characters: 3 chunks; window of 2 chunks.
+  TDRL::ChatPacketSender sender([](TDRL::Packet&) { return false; }, &chat, 1000);
+  auto edit = [&](int32_t item, int32_t property) {
+    for (auto [kind, value] : {std::pair{0, 0}, std::pair{3, property}, std::pair{1, 0}}) {
+      TDRL::Packet packet = EditPacket(item, kind, value);
+      ASSERT_TRUE(sender.Send(packet));
+    }
+  };
+  edit(1, 7);
+  uint64_t now = 0;
+  // The first edit starts to go: two chunks fill the window.
+  std::vector<std::string> sent = sender.TakeReady(now);
+  ASSERT_EQ(sent.size(), 2u);
+  for (size_t i = 0; i < sent.size(); ++i) sender.Echoed(now);
+  edit(1, 7);  // waits whole: gives way to the last below
+  edit(2, 7);  // another item
+  edit(1, 8);  // another property
+  edit(1, 7);  // the last value of item 1, property 7
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> ready = sender.TakeReady(now);
+    // Each message goes while what is in flight is under the window.
+    size_t flight = 0;
+    for (size_t i = 0; i + 1 < ready.size(); ++i) flight += ready[i].size();
+    EXPECT_LT(flight, 1000u);
+    for (size_t i = 0; i < ready.size(); ++i) sender.Echoed(now);
+    sent.insert(sent.end(), ready.begin(), ready.end());
+  }
+  // Four edits of nine chunks each: the first, item 2's, property 8's and the last.
+  ASSERT_EQ(sent.size(), 4u * 9u);
+  // Their message counters, in order: 1 to 3, 7 to 9, 10 to 12 and 13 to 15.
+  for (const auto& [index, counter] :
+       {std::pair{0, "{1}"}, std::pair{9, "{7}"}, std::pair{18, "{10}"}, std::pair{27, "{13}"}}) {
+    EXPECT_EQ(sent[static_cast<size_t>(index)].rfind(counter, 0), 0u) << index;
+  }
+  // Echoes that never come are given up after a while: the rest then goes.
+  edit(3, 7);
+  EXPECT_FALSE(sender.TakeReady(now).empty());
+  EXPECT_TRUE(sender.TakeReady(now + 10).empty());
+  EXPECT_FALSE(sender.TakeReady(now + TDRL::ChatOutbox::kEchoWaitMs).empty());
+}
+
 TEST(ChatTransport, RoomAddressesAreLowerCaseAndRefuseWhatNoAddressHolds) {
   EXPECT_EQ(TDRL::ChatRoomAddress("Trip-Plan", "collab.test"), "trip-plan@conference.collab.test");
   for (const char* bad : {"", "a@b", "a/b", "a\"b", "a'b", "a b", "a\tb", "a\x7f", "a<b"}) {

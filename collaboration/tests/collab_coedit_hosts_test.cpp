@@ -133,6 +133,8 @@ class CoEditHostsTest : public testing::Test {
   }
 
   void EightMembersOverTheChatRoomConverge(int count, std::chrono::seconds within);
+  // Two members write topic 0 at once, `count` edits each, while the third watches.
+  void TwoMembersWriteOneTopic(Host& ann, Host& bob, Host& cid, int count, const std::string& round = "");
 
   fs::path folder_;
   std::unique_ptr<PeerProcess> xmpp_;
@@ -152,26 +154,49 @@ TEST_F(CoEditHostsTest, TwoMembersWritingOneTopicConvergeOnEveryHost) {
   auto bob = Join("bob");
   auto cid = Join("cid");
   ASSERT_TRUE(ann && bob && cid);
-  const int count = Edits(300);
+  TwoMembersWriteOneTopic(*ann, *bob, *cid, Edits(300));
+}
+
+// A relay that sends a packet twice (the begin, a piece or the end of an edit, to every member
+// and back to its sender) changes no host's map: each ends with the last edit relayed.
+TEST_F(CoEditHostsTest, APacketRelayedTwiceChangesNoMap) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  auto cid = Join("cid");
+  ASSERT_TRUE(ann && bob && cid);
+  for (const char* kinds : {"1", "3", "0", "0,1,3"}) {
+    SCOPED_TRACE(std::string("edit kinds sent twice: ") + kinds);
+    collab_->Send(std::string("duplicate ") + kinds);
+    TwoMembersWriteOneTopic(*ann, *bob, *cid, Edits(200), std::string("x") + kinds);
+  }
+}
+
+void CoEditHostsTest::TwoMembersWriteOneTopic(Host& annHost, Host& bobHost, Host& cidHost, int count,
+                                              const std::string& round) {
+  Host* ann = &annHost;
+  Host* bob = &bobHost;
+  Host* cid = &cidHost;
   std::string annAnswer, bobAnswer;
-  std::thread annWrites([&] { annAnswer = ann->Ask("burst 0 a " + std::to_string(count) + " 50"); });
-  std::thread bobWrites([&] { bobAnswer = bob->Ask("burst 0 b " + std::to_string(count) + " 50"); });
+  std::thread annWrites([&] { annAnswer = ann->Ask("burst 0 a" + round + " " + std::to_string(count) + " 50"); });
+  std::thread bobWrites([&] { bobAnswer = bob->Ask("burst 0 b" + round + " " + std::to_string(count) + " 50"); });
   annWrites.join();
   bobWrites.join();
   ASSERT_TRUE(Contains(annAnswer, "\"ok\":true")) << annAnswer;
   ASSERT_TRUE(Contains(bobAnswer, "\"ok\":true")) << bobAnswer;
 
   std::vector<std::string> maps;
-  ASSERT_TRUE(Converge({ann.get(), bob.get(), cid.get()}, 30s, maps)) << maps[0] << "\n" << maps[1] << "\n" << maps[2];
+  ASSERT_TRUE(Converge({ann, bob, cid}, 30s, maps)) << maps[0] << "\n" << maps[1] << "\n" << maps[2];
   const std::string last = TopicIn(maps[2], "0");
-  const std::string annLast = "a-" + std::to_string(count - 1), bobLast = "b-" + std::to_string(count - 1);
+  const std::string annLast = "a" + round + "-" + std::to_string(count - 1);
+  const std::string bobLast = "b" + round + "-" + std::to_string(count - 1);
   EXPECT_TRUE(last == annLast || last == bobLast) << last;
 
   // The topic is not wedged: one more edit from the member whose edit lost reaches everyone.
   Host& loser = last == annLast ? *bob : *ann;
-  ASSERT_TRUE(Contains(loser.Ask("edit 0 after the burst"), "\"ok\":true"));
-  ASSERT_TRUE(Converge({ann.get(), bob.get(), cid.get()}, 15s, maps)) << maps[2];
-  EXPECT_EQ(TopicIn(maps[2], "0"), "after the burst");
+  ASSERT_TRUE(Contains(loser.Ask("edit 0 after the burst" + round), "\"ok\":true"));
+  ASSERT_TRUE(Converge({ann, bob, cid}, 15s, maps)) << maps[2];
+  EXPECT_EQ(TopicIn(maps[2], "0"), "after the burst" + round);
 }
 
 // The server dropped while two members send: no host dies of SIGPIPE; each keeps answering.
@@ -234,9 +259,10 @@ TEST_F(CoEditHostsTest, AnEditTheServerNeverRelayedGoesAgainThroughTheChatRoom) 
   EXPECT_EQ(TopicIn(maps[1], "0"), "never relayed");
 }
 
-// With the server gone, edits go through the chat room to every member; the link stays closed
-// while the server is back, until the chat server's connection opens again.
-TEST_F(CoEditHostsTest, ChatRoomCarriesEditsUntilTheChatConnectionBringsTheLinkBack) {
+// With the server gone, edits go through the chat room to every member; once the server is
+// back, each member's link opens again on its own (its chat connection stays as it was), and
+// edits go through the server again. A chat server restart changes nothing of that.
+TEST_F(CoEditHostsTest, ChatRoomCarriesEditsUntilTheLinkComesBackOnItsOwn) {
   ASSERT_TRUE(StartCollab());
   auto ann = Join("ann");
   auto bob = Join("bob");
@@ -253,26 +279,118 @@ TEST_F(CoEditHostsTest, ChatRoomCarriesEditsUntilTheChatConnectionBringsTheLinkB
   EXPECT_EQ(TopicIn(maps[0], "0"), "a-19");
   EXPECT_EQ(TopicIn(maps[0], "1"), "b-19");
 
-  // The server is back where it was: the links stay closed, the chat room still carries edits.
+  // The server is back where it was: both links open again by themselves.
   ASSERT_TRUE(StartCollab(serverPort));
-  ASSERT_TRUE(Contains(ann->Ask("edit 0 still by chat"), "\"ok\":true"));
+  ASSERT_TRUE(Registered(*ann, "ann"));
+  ASSERT_TRUE(Registered(*bob, "bob"));
+  ASSERT_TRUE(Contains(ann->Ask("edit 0 by the server"), "\"ok\":true"));
+  ASSERT_TRUE(collab_->WaitForLine(
+      [](const std::string& l) { return Contains(l, "\"relayed\"") && Contains(l, "\"type\": 24"); }, 10s));
   ASSERT_TRUE(Converge({ann.get(), bob.get()}, 15s, maps));
-  EXPECT_EQ(TopicIn(maps[1], "0"), "still by chat");
-  for (const std::string& line : collab_->Lines()) EXPECT_FALSE(Contains(line, "\"connected\"")) << line;
+  EXPECT_EQ(TopicIn(maps[1], "0"), "by the server");
 
-  // The chat server restarts where it was: each host's connection opens again, and with it a
-  // new link to the server.
+  // The chat server restarts where it was: edits still reach the other member.
   const uint16_t chatPort = xmppPort_;
   xmpp_->Stop();
   xmpp_.reset();
   ASSERT_TRUE(StartXmpp(chatPort));
-  ASSERT_TRUE(Registered(*ann, "ann"));
-  ASSERT_TRUE(Registered(*bob, "bob"));
   ASSERT_TRUE(Contains(bob->Ask("edit 1 by the server again"), "\"ok\":true"));
-  ASSERT_TRUE(collab_->WaitForLine(
-      [](const std::string& l) { return Contains(l, "\"relayed\"") && Contains(l, "\"type\": 24"); }, 10s));
   ASSERT_TRUE(Converge({ann.get(), bob.get()}, 15s, maps));
   EXPECT_EQ(TopicIn(maps[0], "1"), "by the server again");
+}
+
+// Members on different ways reach each other. Ann and Bob joined through the server, which
+// then restarted; Carl joins and links at once: each one's edit reaches the others. Then Ann
+// alone is cut off the server (which refuses her meanwhile): the others' edits reach her through
+// the chat room as well, hers reach them, and her link comes back on its own.
+TEST_F(CoEditHostsTest, MembersOnTheLinkAndOnTheChatRoomReachEachOther) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  const uint16_t serverPort = collabPort_;
+  collab_->Stop();
+  collab_.reset();
+  ASSERT_TRUE(StartCollab(serverPort));
+  auto carl = Join("carl");
+  ASSERT_TRUE(carl);
+  ASSERT_TRUE(Contains(carl->Ask("edit 0 by carl"), "\"ok\":true"));
+  ASSERT_TRUE(Contains(ann->Ask("edit 1 by ann"), "\"ok\":true"));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), carl.get()}, 20s, maps)) << maps[0] << "\n" << maps[2];
+  EXPECT_EQ(TopicIn(maps[0], "0"), "by carl");
+  EXPECT_EQ(TopicIn(maps[2], "1"), "by ann");
+
+  // Ann off the server: her link is dropped and refused.
+  ASSERT_TRUE(Registered(*ann, "ann"));
+  std::string annConnection;
+  for (const std::string& line : collab_->Lines()) {
+    if (Contains(line, "\"registered\"") && Field(line, "user") == "ann") annConnection = Field(line, "conn");
+  }
+  ASSERT_FALSE(annConnection.empty());
+  collab_->Send("refuse on");
+  collab_->Send("drop " + annConnection);
+  ASSERT_TRUE(collab_->WaitForLine(
+      [&](const std::string& l) { return Contains(l, "\"closed\"") && Field(l, "conn") == annConnection; }, 10s));
+  for (int round = 0; round < 3; ++round) {
+    const std::string n = std::to_string(round);
+    ASSERT_TRUE(Contains(carl->Ask("edit 0/0 carl " + n), "\"ok\":true"));
+    ASSERT_TRUE(Contains(bob->Ask("edit 0/1 bob " + n), "\"ok\":true"));
+    ASSERT_TRUE(Contains(ann->Ask("edit 1/0 ann " + n), "\"ok\":true"));
+    ASSERT_TRUE(Converge({ann.get(), bob.get(), carl.get()}, 20s, maps)) << maps[0] << "\n" << maps[2];
+    EXPECT_EQ(TopicIn(maps[0], "0/0"), "carl " + n);
+    EXPECT_EQ(TopicIn(maps[0], "0/1"), "bob " + n);
+    EXPECT_EQ(TopicIn(maps[1], "1/0"), "ann " + n);
+  }
+
+  // The server takes her again: her link opens without her chat connection doing anything.
+  collab_->Send("refuse off");
+  ASSERT_TRUE(collab_->WaitForLine(
+      [](const std::string& l) { return Contains(l, "\"registered\"") && Field(l, "user") == "ann"; }, 15s));
+  ASSERT_TRUE(Contains(ann->Ask("edit 2 ann linked again"), "\"ok\":true"));
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), carl.get()}, 20s, maps));
+  EXPECT_EQ(TopicIn(maps[1], "2"), "ann linked again");
+}
+
+// A member writing 8 edits a second through a chat server that reads each client at 10 kB/s
+// (about two edits a second): what waits gives way to later values, so the others have its
+// last edit within seconds of its stopping.
+TEST_F(CoEditHostsTest, AFastWriterThroughAChatServerThatLimitsTrafficIsCaughtUpWithinSeconds) {
+  xmpp_->Stop();
+  xmpp_.reset();
+  ASSERT_TRUE(StartXmpp(0, true));
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  // Both are in the room once a greeting gets through.
+  const auto greeted = std::chrono::steady_clock::now() + 30s;
+  std::string seen;
+  while (TopicIn(seen, "0") != "hello" && std::chrono::steady_clock::now() < greeted) {
+    ann->Ask("edit 0 hello");
+    bob->Ask("process");
+    seen = bob->Ask("print");
+  }
+  ASSERT_EQ(TopicIn(seen, "0"), "hello");
+
+  const int count = Edits(120);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    ASSERT_TRUE(Contains(ann->Ask("edit 0 w-" + std::to_string(i)), "\"ok\":true"));
+    // The next edit is due 125 ms after the last; Bob takes what came meanwhile.
+    const auto due = start + std::chrono::milliseconds(125 * (i + 1));
+    while (std::chrono::steady_clock::now() < due) bob->Ask("process");
+  }
+  const std::string last = "w-" + std::to_string(count - 1);
+  const auto stopped = std::chrono::steady_clock::now();
+  std::string map;
+  while (TopicIn(map, "0") != last && std::chrono::steady_clock::now() < stopped + 60s) {
+    ann->Ask("print");  // the writer's host takes its room's events (the chat room's echoes)
+    bob->Ask("process");
+    map = bob->Ask("print");
+  }
+  const auto behind = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+  ASSERT_EQ(TopicIn(map, "0"), last);
+  EXPECT_LT(behind.count(), 5000) << "the last edit came " << behind.count() << " ms after the writer stopped";
 }
 
 // Eight members over the chat room alone, each writing its own topic: no edit is lost to the

@@ -283,8 +283,8 @@ TEST_F(RoomsCoEditTest, RefusedPacketsStayWithTheCaller) {
 
 TEST_F(RoomsCoEditTest, AnEditPastTheQueueBoundIsDroppedWhole) {
   ASSERT_TRUE(Receive(Begin()));
-  const std::string piece(1000000, 'p');
-  for (int i = 0; i < 17; ++i) ASSERT_TRUE(Receive(Data(piece)));
+  // Seventeen pieces of their own (a piece the edit holds already would be a second copy).
+  for (int i = 0; i < 17; ++i) ASSERT_TRUE(Receive(Data(std::string(1000000, static_cast<char>('a' + i)))));
   IItemReceiver* receiver = coEdit_->GetItemReceiver(kFirst);
   EXPECT_EQ(receiver->IsEmpty(), 1);
   // The rest of that edit is taken and let go.

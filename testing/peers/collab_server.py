@@ -12,7 +12,9 @@ Options: --port N listens on that port instead of a free one (a test restarting 
 where its clients look for it); --echo turns every connection's echo on from the start, as a
 server that echoes each member's frames to all members does; --quiet prints no frame and no
 relayed events (a benchmark relaying tens of thousands of frames, whose launcher would keep
-every line).
+every line); --duplicate KINDS relays every type-24 frame whose argument (edit kind) is one of
+the comma-separated KINDS twice in a row, as a relay that sends a frame again after a
+reconnect does.
 
 The first line printed is the port (free, on 127.0.0.1). Every further line is a JSON event:
   connected {conn}            registered {conn, room, user}     refused {conn}
@@ -28,6 +30,7 @@ Commands, one a line on standard input (conn is the number the events give):
   refuse on|off              close new connections as soon as they are accepted
   drop CONN / drop all       close a connection / every connection
   echo CONN on|off           relay the connection's frames back to it too
+  duplicate KINDS|off        as --duplicate, from now on (off: every frame once)
   ping TOKEN                 answers pong once every earlier command has been carried out
   quit                       ends the server (so does the end of standard input)
 """
@@ -43,6 +46,11 @@ MAX_PACKET = 0x100800
 MAX_BODY = MAX_PACKET - HEADER
 RELAYED = {24, 28, 29, 31, 32, 33, 34, 39}
 KEPT = {21, 22}
+
+
+def parse_kinds(text):
+    """The edit kinds of a comma-separated list ("1,3")."""
+    return {int(k) for k in text.split(",") if k}
 
 
 def parse_opening(body):
@@ -120,8 +128,9 @@ class Connection:
 
 
 class Server:
-    def __init__(self, echo=False, quiet=False):
+    def __init__(self, echo=False, quiet=False, duplicate=()):
         self.echo = echo
+        self.duplicate = set(duplicate)
         self.quiet = quiet
         self.connections = {}
         self.next_conn = 1
@@ -160,8 +169,10 @@ class Server:
         elif type_ in RELAYED and connection.room is not None:
             targets = [c for c in self.connections.values()
                        if c.room == connection.room and (c is not connection or connection.echo)]
+            copies = 2 if type_ == 24 and arg in self.duplicate else 1
             for target in targets:
-                target.send(frame)
+                for _ in range(copies):
+                    target.send(frame)
             if not self.quiet:
                 report("relayed", conn=connection.conn, type=type_, to=[t.conn for t in targets])
 
@@ -194,6 +205,8 @@ class Server:
                 targets = list(self.connections.values()) if args[0] == "all" else [self.connection(args[0])]
                 for c in targets:
                     c.task.cancel()
+            elif name == "duplicate":
+                self.duplicate = set() if args[0] == "off" else parse_kinds(args[0])
             elif name == "echo":
                 self.connection(args[0]).echo = args[1] == "on"
             elif name == "quit":
@@ -213,8 +226,9 @@ async def main():
     options.add_argument("--port", type=int, default=0)
     options.add_argument("--echo", action="store_true")
     options.add_argument("--quiet", action="store_true")
+    options.add_argument("--duplicate", type=parse_kinds, default=set())
     args = options.parse_args()
-    server = Server(echo=args.echo, quiet=args.quiet)
+    server = Server(echo=args.echo, quiet=args.quiet, duplicate=args.duplicate)
     if args.port:
         listener = await asyncio.start_server(server.accept, "127.0.0.1", args.port, limit=64 * 1024)
         sys.stdout.write("%d\n" % args.port)

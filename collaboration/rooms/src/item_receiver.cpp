@@ -2,6 +2,7 @@
 #include "item_receiver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include <kx2/Clock.h>
@@ -20,6 +21,12 @@ constexpr size_t kBeginPayload = 12;
 
 size_t BodySize(const Packet& packet) {
   return packet.TotalSize() > kPacketHeaderSize ? packet.TotalSize() - kPacketHeaderSize : 0;
+}
+
+std::vector<int32_t> SortedProperties(std::vector<int32_t> values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  return values;
 }
 
 // A queued packet's block is the queue's alone (the receiver took it from its deliverer), and
@@ -85,11 +92,53 @@ std::vector<int32_t> ItemReceiveManager::Properties(const Edit& edit) {
   for (const Record& r : edit.records) {
     if (r.kind == kEditData) values.push_back(LoadInt32LE(r.packet.Data() + kPacketHeaderSize + 780));
   }
-  return values;
+  return SortedProperties(std::move(values));
 }
 
-void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& properties) {
+bool ItemReceiveManager::HasPiece(const Edit& edit, const Packet& packet) {
+  // The record's value and everything behind the record.
+  const size_t size = packet.TotalSize() - kPacketHeaderSize - 780;
+  const unsigned char* bytes = packet.Data() + kPacketHeaderSize + 780;
+  for (const Record& r : edit.records) {
+    if (r.kind != kEditData || r.packet.TotalSize() != packet.TotalSize()) continue;
+    const unsigned char* kept = r.packet.Data() + kPacketHeaderSize + 780;
+    if (std::memcmp(kept, bytes, 4) == 0 && std::memcmp(kept + 8, bytes + 8, size - 8) == 0) return true;
+  }
+  return false;
+}
+
+uint64_t ItemReceiveManager::Digest(const Edit& edit) {
+  // FNV-1a over the pieces' values and bytes, in order.
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&](const unsigned char* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  };
+  for (const Record& r : edit.records) {
+    if (r.kind != kEditData) continue;
+    const unsigned char* record = r.packet.Data() + kPacketHeaderSize;
+    mix(record + 780, 4);
+    mix(record + kMemberRecordSize, r.packet.TotalSize() - kPacketHeaderSize - kMemberRecordSize);
+  }
+  return hash;
+}
+
+bool ItemReceiveManager::TakenBefore(const Edit& edit) {
+  const uint64_t digest = Digest(edit);
+  std::deque<Taken>& taken = taken_[edit.user];
+  // The same edit again: one sent twice, or the copy that came the other way. (An edit its
+  // sender sent on one way only, overtaken by a later one on the other, is mended by the
+  // sender: once its ways are one again, it sends its last values again.)
+  for (const Taken& t : taken) {
+    if (t.tick == edit.tick && t.digest == digest) return true;
+  }
+  taken.push_back(Taken{edit.tick, digest});
+  if (taken.size() > kMaxTaken) taken.pop_front();
+  return false;
+}
+
+void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& sent, int32_t tick) {
   std::lock_guard hold(lock_);
+  const std::vector<int32_t> properties = SortedProperties(sent);
   // What arrived before the own edit went was relayed before it: the own edit is the later
   // value of those properties, and an edit of them not applied yet never will be.
   for (size_t i = 0; i < done_.size();) {
@@ -104,7 +153,12 @@ void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& properties) {
   EnterCurrentEpoch();
   // Counted whether or not echoes are known to come yet: the first echo must find its own
   // edit at the front. A way that never echoes keeps only the latest.
-  ownPending_.push_back(properties);
+  ownPending_.push_back(OwnEdit{tick, properties});
+  const uint64_t now = Kx2ClockNow();
+  while (!recent_.empty() && (now - recent_.front().sentMs > kRecentMs || recent_.size() >= kMaxTaken)) {
+    recent_.pop_front();
+  }
+  recent_.push_back(RecentEdit{now, properties});
   if (ownPending_.size() > kMaxOwnPending) ownPending_.pop_front();
 }
 
@@ -113,14 +167,31 @@ void ItemReceiveManager::OwnEditWithdrawn() {
   if (room_ && ownEpoch_ == room_->EchoEpoch() && !ownPending_.empty()) ownPending_.pop_back();
 }
 
-void ItemReceiveManager::OwnEditEchoed(uint32_t wayEpoch) {
+void ItemReceiveManager::OwnBeginEchoed(int32_t tick, int way) {
+  std::lock_guard hold(lock_);
+  const int w = way == kWayChat ? kWayChat : kWayLink;
+  echoedBegin_[w] = tick;
+  beginEchoed_[w] = true;
+}
+
+void ItemReceiveManager::OwnEditEchoed(uint32_t wayEpoch, int way) {
   std::lock_guard hold(lock_);
   if (!room_) return;
   if (wayEpoch == room_->EchoEpoch()) room_->NoteOwnEcho();
+  // The end belongs to the begin that came back before it on its way; a second copy of the
+  // end finds that begin already counted.
+  const int w = way == kWayChat ? kWayChat : kWayLink;
+  if (!beginEchoed_[w]) return;
+  beginEchoed_[w] = false;
+  const int32_t tick = echoedBegin_[w];
   // An echo of a way other than the one whose edits are counted is of none of them.
   if (ownEpoch_ != wayEpoch) return;
-  // Echoes come back in the order the edits went.
-  if (!ownPending_.empty()) ownPending_.pop_front();
+  // Echoes come back in the order the edits went; an edit a later one replaced before it went
+  // never comes back: everything up to the echoed edit is through.
+  auto echoed =
+      std::find_if(ownPending_.begin(), ownPending_.end(), [&](const OwnEdit& own) { return own.tick == tick; });
+  if (echoed == ownPending_.end()) return;
+  ownPending_.erase(ownPending_.begin(), echoed + 1);
   // Held edits completed while an own edit of theirs was on its way, which comes back only
   // now: they were relayed before it.
   for (size_t i = 0; i < done_.size();) {
@@ -141,28 +212,51 @@ void ItemReceiveManager::EnterCurrentEpoch() {
 }
 
 void ItemReceiveManager::KeepLostProperties() {
-  for (const std::vector<int32_t>& edit : ownPending_) {
-    for (int32_t property : edit) {
-      if (std::find(lost_.begin(), lost_.end(), property) == lost_.end()) lost_.push_back(property);
-    }
+  for (const OwnEdit& edit : ownPending_) KeepProperties(edit.properties, lost_);
+}
+
+void ItemReceiveManager::OwnEditSentMixed(const std::vector<int32_t>& properties, uint32_t epoch) {
+  std::lock_guard hold(lock_);
+  if (!mixed_.empty() && mixedEpoch_ != epoch) KeepProperties(std::exchange(mixed_, {}), lost_);
+  mixedEpoch_ = epoch;
+  KeepProperties(properties, mixed_);
+}
+
+void ItemReceiveManager::KeepProperties(const std::vector<int32_t>& properties, std::vector<int32_t>& into) {
+  for (int32_t property : properties) {
+    if (std::find(into.begin(), into.end(), property) == into.end()) into.push_back(property);
   }
 }
 
 std::vector<int32_t> ItemReceiveManager::TakeLostOwnEdits() {
   std::lock_guard hold(lock_);
   EnterCurrentEpoch();
+  if (room_ && room_->MixEpoch() != mixEpoch_) {
+    // The ways have become mixed: a member may have left the link while the last edits went
+    // on it alone.
+    mixEpoch_ = room_->MixEpoch();
+    const uint64_t now = Kx2ClockNow();
+    for (const RecentEdit& edit : recent_) {
+      if (now - edit.sentMs <= kRecentMs) KeepProperties(edit.properties, lost_);
+    }
+    recent_.clear();
+  }
+  // The ways are one again since those edits went: their last values go through it.
+  if (!mixed_.empty() && room_ && !room_->WaysMixed() && room_->SettleEpoch() != mixedEpoch_) {
+    KeepProperties(std::exchange(mixed_, {}), lost_);
+  }
   return std::exchange(lost_, {});
 }
 
 ItemReceiveManager::OwnPending ItemReceiveManager::OwnEditPending(const std::vector<int32_t>& properties) const {
   if (!room_ || ownEpoch_ != room_->EchoEpoch()) return OwnPending::kNone;
   for (const auto& own : ownPending_) {
-    if (own == properties) return room_->EchoesOwnEdits() ? OwnPending::kEchoed : OwnPending::kUnknown;
+    if (own.properties == properties) return room_->EchoesOwnEdits() ? OwnPending::kEchoed : OwnPending::kUnknown;
   }
   return OwnPending::kNone;
 }
 
-bool ItemReceiveManager::Receive(Packet& packet) {
+bool ItemReceiveManager::ReceiveOn(Packet& packet, int way) {
   std::lock_guard hold(lock_);
   if (!packet.Block()) return false;
   switch (packet.Type()) {
@@ -171,7 +265,7 @@ bool ItemReceiveManager::Receive(Packet& packet) {
     case kPacketLockTopicRequest:
       return ReceiveLockRequest(packet);
     case kPacketEditMessage:
-      return ReceiveEdit(packet);
+      return ReceiveEdit(packet, way == kWayChat ? kWayChat : kWayLink);
     default:
       return false;
   }
@@ -222,7 +316,7 @@ bool ItemReceiveManager::ReceiveLockRequest(Packet& packet) {
   return locks->Unlock(MemberNumber(record.userName), zeros, value, 0) != 0;
 }
 
-bool ItemReceiveManager::ReceiveEdit(Packet& packet) {
+bool ItemReceiveManager::ReceiveEdit(Packet& packet, int way) {
   // The record is read in place: of its 804 bytes an edit needs the payload length and the
   // sender's name. The packet is the deliverer's until queued, then the queue's.
   packet.RewindRead();
@@ -240,21 +334,27 @@ bool ItemReceiveManager::ReceiveEdit(Packet& packet) {
 
   std::u16string user = WideText{record + offsetof(MemberRecord, userName), userUnits}.ToString();
   if (kind == kEditBegin) {
-    Begin(packet, std::move(user));
+    Begin(packet, std::move(user), way);
     return true;
   }
   // A piece or an end with no edit of its sender open belongs to nothing kept: taken, dropped.
-  auto open = open_.find(user);
+  auto open = open_.find(OpenKey(user, way));
   if (open == open_.end()) return true;
   Continue(open->second, packet, kind);
   return true;
 }
 
-void ItemReceiveManager::Begin(Packet& packet, std::u16string&& user) {
+void ItemReceiveManager::Begin(Packet& packet, std::u16string&& user, int way) {
+  const int32_t tick = LoadInt32LE(packet.Data() + kStateOffset + 4);
+  auto open = open_.find(OpenKey(user, way));
+  // A second copy of the begin of the edit arriving: the edit goes on.
+  if (open != open_.end() && open->second.tick == tick) return;
   // An edit of the same member still open never ends: it goes.
-  DropOpen(user);
+  DropOpen(user, way);
   Edit edit;
   edit.user = std::move(user);
+  edit.way = way;
+  edit.tick = tick;
   const size_t bytes = packet.TotalSize();
   if (!MakeRoom(edit.user, bytes)) {
     edit.dropped = true;
@@ -263,11 +363,12 @@ void ItemReceiveManager::Begin(Packet& packet, std::u16string&& user) {
     edit.records.emplace_back(std::move(packet), kEditBegin);
     SetFlags(edit, kEditStateOpen);
   }
-  const std::u16string key = edit.user;
-  open_.emplace(key, std::move(edit));
+  OpenKey key(edit.user, way);
+  open_.emplace(std::move(key), std::move(edit));
 }
 
 void ItemReceiveManager::Continue(Edit& edit, Packet& packet, int32_t kind) {
+  if (kind == kEditData && HasPiece(edit, packet)) return;  // a second copy of a piece
   const size_t bytes = packet.TotalSize();
   if (!edit.dropped && (edit.bytes + bytes > kMaxEditBytes || !MakeRoom(edit.user, bytes))) {
     // Too big to keep, or its member has no room left: the whole edit goes, and what follows
@@ -281,9 +382,9 @@ void ItemReceiveManager::Continue(Edit& edit, Packet& packet, int32_t kind) {
     edit.records.emplace_back(std::move(packet), kind);
   }
   if (kind != kEditEnd) return;
-  auto node = open_.extract(edit.user);
+  auto node = open_.extract(OpenKey(edit.user, edit.way));
   Edit& ended = node.mapped();
-  if (ended.dropped) {
+  if (ended.dropped || TakenBefore(ended)) {
     Forget(ended);
     return;
   }
@@ -338,8 +439,8 @@ void ItemReceiveManager::Forget(Edit& edit) {
   edit.bytes = 0;
 }
 
-void ItemReceiveManager::DropOpen(const std::u16string& user) {
-  auto open = open_.find(user);
+void ItemReceiveManager::DropOpen(const std::u16string& user, int way) {
+  auto open = open_.find(OpenKey(user, way));
   if (open == open_.end()) return;
   Forget(open->second);
   open_.erase(open);

@@ -36,13 +36,16 @@ enum EditState : int32_t {
 
 class ReceiveBudget;
 
-// Received edits are gathered per sender: the records of one member's edit (kind 0, its pieces
-// of kind 3, kind 1) make that edit, whatever other members' records arrive between them, so
+// Received edits are gathered per sender and way (server link or chat room): the records of one
+// member's edit (kind 0, its pieces of kind 3, kind 1) make that edit, whatever other members'
+// records, or copies of its own on the other way, arrive between them, so
 // that two members editing the item at once cannot break each other's edits. Complete edits
 // are applied in the order their closing records arrived, which is the order the server (or
 // the chat room) relayed them, the same on every host. A member's own edits are waited for
 // where the way to the others echoes them: an edit that completes before the own edit's echo
 // was relayed before it, so the own (later) value stands and the edit is dropped.
+// An edit is known by its sender, the tick count of its begin and its pieces: a second copy of
+// it (a relay that sent a packet twice, or the same edit on both ways) is dropped.
 class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
  public:
   // An edit whose queued packets pass this many bytes is dropped whole.
@@ -52,6 +55,13 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // How long an edit waits for the first echo of an own edit before it is applied all the same
   // (the way to the others does not echo).
   static constexpr uint32_t kHoldMs = 3000;
+  // The ways a packet comes on: each way's records make their own edits.
+  static constexpr int kWayChat = 0;
+  static constexpr int kWayLink = 1;
+  // Edits remembered per sender to know a second copy or an older one.
+  static constexpr size_t kMaxTaken = 64;
+  // Own edits this recent go again when the room's ways become mixed.
+  static constexpr uint64_t kRecentMs = 5000;
 
   explicit ItemReceiveManager(MeetingRoom* room);
   ~ItemReceiveManager();
@@ -60,7 +70,9 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
 
   // ItemReceiverBase. A packet shorter than its member record and fields, or whose record's
   // payload length differs from the bytes behind the record, is refused (false).
-  bool Receive(Packet& packet) override;
+  bool Receive(Packet& packet) override { return ReceiveOn(packet, kWayLink); }
+  // As Receive, for a packet that came on the given way.
+  bool ReceiveOn(Packet& packet, int way);
   bool Query() override { return false; }
   void SetHostItem(IVtlCollabItem* item) override;
   void SetRoom(IMeetingRoom* room) override;
@@ -72,16 +84,23 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   int GetEditFlags(IVtlCollabItemData* data) override;
   TDRL_SHARED_UNKNOWN
 
-  // The item sender is about to queue the end of an own edit of these properties (the values
-  // of its pieces), and withdraws it when the channel refused it; the end's echo came back.
-  void OwnEditSent(const std::vector<int32_t>& properties);
+  // The item sender is about to queue the end of the own edit begun at `tick`, of these
+  // properties (the values of its pieces), and withdraws it when the channel refused it.
+  void OwnEditSent(const std::vector<int32_t>& properties, int32_t tick);
   void OwnEditWithdrawn();
-  // `wayEpoch`: the epoch of the way the echo came on, read when it arrived.
-  void OwnEditEchoed(uint32_t wayEpoch);
+  // The begin of an own edit came back on the way: its end, when it comes, is that edit's.
+  void OwnBeginEchoed(int32_t tick, int way);
+  // The end of an own edit came back on the way; `wayEpoch`: the epoch of the way the echo
+  // came on, read when it arrived. A second copy of an end, or one whose begin did not come
+  // back, counts nothing.
+  void OwnEditEchoed(uint32_t wayEpoch, int way = kWayLink);
   // The properties of own edits that went on a way to the others that has gone without
   // echoing them, so that they may never have reached the others (the caller sends their last
   // values again); each is given once.
   std::vector<int32_t> TakeLostOwnEdits();
+  // An own edit of these properties went while the room's ways were mixed (settle epoch
+  // `epoch`): once they are one again, its last values go again (TakeLostOwnEdits).
+  void OwnEditSentMixed(const std::vector<int32_t>& properties, uint32_t epoch);
 
   size_t QueuedPackets();
 
@@ -92,7 +111,9 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
     int32_t kind = 0;
   };
   struct Edit {
-    std::u16string user;          // the sender's user name, read from the record
+    std::u16string user;  // the sender's user name, read from the record
+    int way = kWayLink;
+    int32_t tick = 0;             // the sender's tick count at its begin
     std::vector<Record> records;  // kind 0, the pieces, kind 1 once complete
     int32_t flags = 0;            // state flags, as also written in the kind-0 packet
     size_t bytes = 0;
@@ -105,15 +126,20 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
 
   bool ReceiveLock(Packet& packet);
   bool ReceiveLockRequest(Packet& packet);
-  bool ReceiveEdit(Packet& packet);
-  void Begin(Packet& packet, std::u16string&& user);
+  bool ReceiveEdit(Packet& packet, int way);
+  void Begin(Packet& packet, std::u16string&& user, int way);
   void Continue(Edit& edit, Packet& packet, int32_t kind);
   // Frees room for one record of `bytes` from the edit's member: the oldest superseded edits
   // of this item go first. False when there is no room all the same.
   bool MakeRoom(const std::u16string& user, size_t bytes);
   bool Superseded(size_t index) const;
   void Forget(Edit& edit);
-  void DropOpen(const std::u16string& user);
+  void DropOpen(const std::u16string& user, int way);
+  // Whether a complete edit was taken before (a second copy); else it is remembered as taken.
+  bool TakenBefore(const Edit& edit);
+  static uint64_t Digest(const Edit& edit);
+  // Whether the edit holds a piece of the same value and bytes as the packet's.
+  static bool HasPiece(const Edit& edit, const Packet& packet);
   void Tidy();
   bool ApplyEdit(Edit& edit, IVtlCollabEditHolder* holder, std::vector<IVtlCollabItemData*>& made);
   // The edit holding the kind-3 record that carries the object's bytes; null when none.
@@ -123,23 +149,45 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // whether the way is known to echo.
   enum class OwnPending { kNone, kEchoed, kUnknown };
   OwnPending OwnEditPending(const std::vector<int32_t>& properties) const;
+  // The properties an edit sets, in ascending order and each once.
   static std::vector<int32_t> Properties(const Edit& edit);
   // Forgets the own edits of a way that has gone, keeping their properties where that way
   // lost them.
   void EnterCurrentEpoch();
   void KeepLostProperties();
+  static void KeepProperties(const std::vector<int32_t>& properties, std::vector<int32_t>& into);
 
   std::recursive_mutex lock_;
-  std::map<std::u16string, Edit> open_;  // per sender, the edit still arriving
-  std::deque<Edit> done_;                // complete edits, in the order their ends arrived
+  using OpenKey = std::pair<std::u16string, int>;  // sender and way
+  std::map<OpenKey, Edit> open_;                   // per sender and way, the edit still arriving
+  struct Taken {
+    int32_t tick;
+    uint64_t digest;
+  };
+  std::map<std::u16string, std::deque<Taken>> taken_;  // per sender, the last edits taken
+  std::deque<Edit> done_;                              // complete edits, in the order their ends arrived
   IVtlCollabItem* item_ = nullptr;
   MeetingRoom* room_;
   ReceiveBudget* budget_;
-  // The properties of own edits sent and not echoed yet, oldest first, in the room's echo
-  // epoch of `ownEpoch_`.
-  std::deque<std::vector<int32_t>> ownPending_;
+  // Own edits sent and not echoed yet, oldest first, in the room's echo epoch of `ownEpoch_`.
+  struct OwnEdit {
+    int32_t tick;
+    std::vector<int32_t> properties;
+  };
+  std::deque<OwnEdit> ownPending_;
+  // Per way, the tick of the own begin whose end is awaited back.
+  int32_t echoedBegin_[2] = {};
+  bool beginEchoed_[2] = {};
   uint32_t ownEpoch_ = 0;
-  std::vector<int32_t> lost_;               // properties of own edits a gone way may have lost
+  std::vector<int32_t> lost_;   // properties of own edits a gone way may have lost
+  std::vector<int32_t> mixed_;  // properties of own edits sent while the ways were mixed
+  uint32_t mixedEpoch_ = 0;     // the settle epoch they were sent in
+  struct RecentEdit {
+    uint64_t sentMs;
+    std::vector<int32_t> properties;
+  };
+  std::deque<RecentEdit> recent_;           // own edits of the last seconds, oldest first
+  uint32_t mixEpoch_ = 0;                   // the room's mix epoch last looked at
   std::vector<IVtlCollabItemData*> batch_;  // room for a batch's edits, kept between calls
 };
 

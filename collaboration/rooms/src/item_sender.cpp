@@ -2,6 +2,7 @@
 #include "item_sender.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -17,6 +18,19 @@ namespace {
 
 // A user name fills at most 259 units of the record and keeps its terminator.
 constexpr size_t kRecordUserUnits = 259;
+
+// The tick count an edit's begin carries: the clock's milliseconds, but never the same twice in
+// the process, since it names the edit to its receivers (a copy of it is known by it).
+int32_t NextEditTick() {
+  static std::atomic<uint32_t> last{0};
+  const auto now = static_cast<uint32_t>(Kx2ClockNow());
+  uint32_t previous = last.load();
+  uint32_t next = 0;
+  do {
+    next = static_cast<int32_t>(now - previous) > 0 ? now : previous + 1;
+  } while (!last.compare_exchange_weak(previous, next));
+  return static_cast<int32_t>(next);
+}
 
 }  // namespace
 
@@ -93,7 +107,8 @@ int ItemSender::BeginEdit() {
 int ItemSender::BeginEditLocked() {
   std::lock_guard way(room_->WayLock());
   beginEpoch_ = room_->EchoEpoch();
-  const int32_t tick = static_cast<int32_t>(static_cast<uint32_t>(Kx2ClockNow()));
+  const int32_t tick = NextEditTick();
+  beginTick_ = tick;
   editProperties_.clear();
   return Queue(kPacketEditMessage, kEditBegin, 0, 12, 12,
                [&](Packet& packet) { packet.AppendInt32Triple(kEditStateOpen, tick, 0); });
@@ -128,15 +143,37 @@ bool ItemSender::SendPiece(int32_t value, std::vector<unsigned char> bytes) {
 void ItemSender::ResendLostEdits() {
   const std::vector<int32_t> lost = receiver_.TakeLostOwnEdits();
   if (lost.empty()) return;
-  std::lock_guard hold(lock_);
-  std::vector<int32_t> known;
-  for (int32_t property : lost) {
-    if (lastSent_.count(property)) known.push_back(property);
+  std::vector<std::pair<int32_t, std::vector<unsigned char>>> values;
+  {
+    std::lock_guard hold(lock_);
+    std::vector<int32_t> known;
+    for (int32_t property : lost) {
+      auto last = lastSent_.find(property);
+      if (last == lastSent_.end()) continue;
+      known.push_back(property);
+      values.emplace_back(property, last->second);
+    }
+    if (known.empty()) return;
+    // One edit of the lost properties' last values, relayed after whatever the others sent
+    // meanwhile: every member ends with it.
+    if (!SendLastValuesLocked(known) || !EndEditLocked()) return;
   }
-  if (known.empty()) return;
-  // One edit of the lost properties' last values, relayed after whatever the others sent
-  // meanwhile: every member ends with it, as this member's own map has it.
-  if (SendLastValuesLocked(known)) EndEditLocked();
+  // This member shows them too: another member's edit may have come since it sent them.
+  ShowValues(values);
+}
+
+void ItemSender::ShowValues(const std::vector<std::pair<int32_t, std::vector<unsigned char>>>& values) {
+  IVtlCollabEditHolder* holder = item_ ? item_->GetEditHolder() : nullptr;
+  if (!holder) return;
+  std::vector<IVtlCollabItemData*> made;
+  for (const auto& [property, bytes] : values) {
+    IVtlCollabItemData* data = holder->MakeEdit(property, bytes.data(), static_cast<LONG>(bytes.size()));
+    if (data) made.push_back(data);
+  }
+  if (made.empty()) return;
+  holder->BeginBatch();
+  for (IVtlCollabItemData* data : made) holder->ApplyEdit(data);
+  holder->EndBatch();
 }
 
 bool ItemSender::SendLastValuesLocked(const std::vector<int32_t>& properties) {
@@ -164,9 +201,12 @@ int ItemSender::EndEditLocked() {
   // (a closed link drops what it had queued), so the whole edit goes again on this one.
   if (room_->EchoEpoch() != beginEpoch_ && !SendLastValuesLocked(std::vector<int32_t>(editProperties_))) return 0;
   // Counted before it goes: its echo may come back before Queue returns.
-  receiver_.OwnEditSent(editProperties_);
+  receiver_.OwnEditSent(editProperties_, beginTick_);
+  const uint32_t settleEpoch = room_->SettleEpoch();
+  const bool mixed = room_->WaysMixed();
   const int sent = Queue(kPacketEditMessage, kEditEnd, 0, 0, 0, [](Packet&) {});
   if (!sent) receiver_.OwnEditWithdrawn();
+  if (sent && mixed) receiver_.OwnEditSentMixed(editProperties_, settleEpoch);
   return sent;
 }
 

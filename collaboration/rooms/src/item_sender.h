@@ -64,6 +64,8 @@ class ItemSender final : public IItemSender {
   bool SendLastValuesLocked(const std::vector<int32_t>& properties);
   // Queues a kind-3 packet of the property's value; it is kept as the property's last sent.
   bool SendPiece(int32_t value, std::vector<unsigned char> bytes);
+  // Applies the values to the host's item as an edit of this member's.
+  void ShowValues(const std::vector<std::pair<int32_t, std::vector<unsigned char>>>& values);
 
   MeetingRoom* room_;
   IVtlCollabItem* item_ = nullptr;
@@ -76,6 +78,7 @@ class ItemSender final : public IItemSender {
   bool hasPending_ = false;
   std::vector<int32_t> editProperties_;                     // the values of the pieces of the edit being sent
   uint32_t beginEpoch_ = 0;                                 // the room's way when the edit began
+  int32_t beginTick_ = 0;                                   // the tick count the edit's begin carries
   std::map<int32_t, std::vector<unsigned char>> lastSent_;  // each property's last sent bytes
   std::mutex lock_;
 };

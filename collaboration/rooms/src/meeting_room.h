@@ -113,6 +113,20 @@ class MeetingRoom : public IMeetingRoom {
     const uint32_t epoch = ++echoEpoch_;
     if (lost) lostEpoch_ = epoch;
   }
+  // Whether the room's members may be on different ways (this member on the chat room alone,
+  // or some occupant of the chat room off the link): own edits then go where not every member
+  // may order them alike. Once all are on the link again, the settle epoch moves on, and each
+  // item edited meanwhile sends its last values again through the one way (and shows them).
+  // When they become mixed, the mix epoch moves on: own edits of the last seconds went on the
+  // one way and may have missed a member that has just left it, so they go again as well.
+  bool WaysMixed() const { return waysMixed_.load(); }
+  uint32_t SettleEpoch() const { return settleEpoch_.load(); }
+  uint32_t MixEpoch() const { return mixEpoch_.load(); }
+  void SetWaysMixed(bool mixed) {
+    const bool was = waysMixed_.exchange(mixed);
+    if (was && !mixed) ++settleEpoch_;
+    if (!was && mixed) ++mixEpoch_;
+  }
   // Held while an own edit is counted and handed to the way, and while a link opens or closes
   // with its new epoch: an edit then always goes on the way of the epoch it was counted in,
   // and an echo is counted in the epoch of the way it came on. Taken before the room's lock
@@ -130,6 +144,9 @@ class MeetingRoom : public IMeetingRoom {
   std::atomic<bool> echoes_{false};
   std::atomic<uint32_t> echoEpoch_{0};
   std::atomic<uint32_t> lostEpoch_{0};
+  std::atomic<bool> waysMixed_{false};
+  std::atomic<uint32_t> settleEpoch_{0};
+  std::atomic<uint32_t> mixEpoch_{0};
   CollaborationUnit collaboration_;
   InformationUnit information_;
   WorkbookSyncManager workbook_;

@@ -18,6 +18,8 @@ class CallbackFunctorBase {
  public:
   virtual ~CallbackFunctorBase() = default;
   virtual int Service() = 0;
+  // The way the packet came: 1 for a server link, 0 for the chat room (the receivers' ways).
+  int Way() const { return sender_ && sender_->IsServerLink() ? 1 : 0; }
 
   ISender* sender_ = nullptr;
   Packet* packet_ = nullptr;

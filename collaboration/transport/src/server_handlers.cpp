@@ -29,6 +29,15 @@ std::u16string_view RecordUser(const MemberRecord& record) {
 
 std::string_view RecordRoom(const MemberRecord& record) { return std::string_view(record.roomName); }
 
+// The state flags and tick count behind the record of an edit's begin.
+bool ReadBeginTick(const Packet& packet, int32_t& state, int32_t& tick) {
+  constexpr size_t at = kPacketHeaderSize + kMemberRecordSize;
+  if (!packet.Data() || packet.TotalSize() < at + 8) return false;
+  state = LoadInt32LE(packet.Data() + at);
+  tick = LoadInt32LE(packet.Data() + at + 4);
+  return true;
+}
+
 // The room name and user name at the head of the synchronisation packets.
 struct Head {
   std::string_view room;
@@ -72,9 +81,14 @@ int EnforceSendingEditMessage::Service() {
     // The end of an own edit marks its place in the order the others receive edits.
     // It comes on the reactor's thread after the link opened, and the link closes on that
     // thread too: the room's epoch is the link's.
-    if (kind == 1) {
-      if (std::shared_ptr<ItemSender> own = scope.room()->CoEdit().FindSender(selector))
-        own->Receiver().OwnEditEchoed(scope.room()->EchoEpoch());
+    if (kind == 0 || kind == 1) {
+      if (std::shared_ptr<ItemSender> own = scope.room()->CoEdit().FindSender(selector)) {
+        if (kind == 1) {
+          own->Receiver().OwnEditEchoed(scope.room()->EchoEpoch(), Way());
+        } else if (int32_t state = 0, tick = 0; ReadBeginTick(*packet_, state, tick)) {
+          own->Receiver().OwnBeginEchoed(tick, Way());
+        }
+      }
     }
     return 0;
   }
@@ -89,7 +103,7 @@ int EnforceSendingEditMessage::Service() {
     return 0;
   }
   if (kind == 0 || kind == 1 || kind == 3) {
-    receiver = &sender->Receiver();
+    return sender->Receiver().ReceiveOn(*packet_, Way()) ? 0 : -1;
   } else if (kind == 4 || kind == 5) {
     receiver = &sender->Downloads();
   }

@@ -65,6 +65,9 @@ ClientModuleHandler::ClientModuleHandler(std::shared_ptr<LinkState> state) : sta
 }
 
 int ClientModuleHandler::open(void* p) {
+  // Once registered, the reactor thread may read the peer's close and close the handler while
+  // this still runs on the connect's thread: the close waits for the handler lock.
+  std::lock_guard registering(lock_);
   if (Base::open(p) == -1) {
     const std::string line = "Failed. ClientModuleHandler::open(p). Error Code = " + std::to_string(errno);
     DebugTrace(line.c_str());
@@ -91,6 +94,7 @@ int ClientModuleHandler::open(void* p) {
     std::lock_guard hold(state_->lock);
     state_->open = true;
     state_->connecting = false;
+    if (state_->owner) state_->owner->LinkOpened();
   }
   state_->changed.notify_all();
   return QueueBlock(opening) ? 0 : -1;
@@ -203,6 +207,10 @@ int ClientModuleHandler::handle_exception(ACE_HANDLE) {
 
 int ClientModuleHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask mask) {
   if (mask == ACE_Event_Handler::WRITE_MASK) return 0;
+  {
+    // An open still running on the connect's thread finishes first.
+    std::lock_guard opened(lock_);
+  }
   if (closing_) return 0;
   closing_ = true;
   // The link closes and its epoch ends under the room's way lock, taken before the state's:
@@ -229,6 +237,7 @@ int ClientModuleHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask mask) {
       state_->open = false;
       state_->closed = true;
       state_->connecting = false;
+      if (state_->owner) state_->owner->LinkClosed();
     }
     // Let go while the state is still held: once the handler is seen gone, the owner's
     // destructor may go on to delete the room and its lock.

@@ -183,7 +183,9 @@ void TendrilXmppChatroomHandler::MessageReceived(const ChatRoomMessage& message)
 }
 
 void TendrilXmppChatroomHandler::OwnEcho(const Packet& packet) {
-  if (!room_ || packet.Type() != kPacketEditMessage || packet.EditKind() != 1) return;
+  if (!room_ || packet.Type() != kPacketEditMessage) return;
+  const int32_t kind = packet.EditKind();
+  if (kind != 0 && kind != 1) return;
   uint32_t wayEpoch = 0;
   {
     // While the link is open the room's own edits go on it, and the chat room's echoes are of
@@ -196,19 +198,43 @@ void TendrilXmppChatroomHandler::OwnEcho(const Packet& packet) {
   const unsigned char* record = packet.Data() + kPacketHeaderSize + offsetof(MemberRecord, itemSelector);
   ItemSelector selector;
   for (int i = 0; i < 4; ++i) selector.values[i] = LoadInt32LE(record + 4 * i);
-  if (std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector)) own->Receiver().OwnEditEchoed(wayEpoch);
+  std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector);
+  if (!own) return;
+  if (kind == 1) {
+    own->Receiver().OwnEditEchoed(wayEpoch, ItemReceiveManager::kWayChat);
+  } else if (packet.DataSize() >= kPacketHeaderSize + kMemberRecordSize + 8) {
+    // The begin's tick count: the end that follows it on this way is that edit's.
+    const int32_t tick = LoadInt32LE(packet.Data() + kPacketHeaderSize + kMemberRecordSize + 4);
+    own->Receiver().OwnBeginEchoed(tick, ItemReceiveManager::kWayChat);
+  }
 }
 
 bool ChatPacketSender::Send(Packet& packet) {
-  if (link_ && link_(packet)) return true;
+  // While some occupant of the room does not read the link, what the link takes goes to the
+  // room as well (its text is taken first: the link takes the block); a member on both ways
+  // drops the second copy.
+  const bool both = chat_ && chat_->InRoom() && chat_->OthersOffLink() && packet.IsUsable();
+  std::string text;
+  const ChatOutbox::Shape shape = paced_ ? ChatOutbox::Describe(packet) : ChatOutbox::Shape();
+  if (both) text = EncodePacketText(packet);
+  const bool linked = link_ && link_(packet);
+  if (linked && !both) return true;
   const uint32_t counter = ++counter_;
-  // Not in the room: the packet is dropped, the counter still advances.
-  if (!chat_ || !chat_->InRoom() || !packet.IsUsable()) {
-    if (dropped_) dropped_();
+  if (!linked) {
+    // Not in the room: the packet is dropped, the counter still advances.
+    if (!chat_ || !chat_->InRoom() || !packet.IsUsable()) {
+      if (dropped_) dropped_();
+      return true;
+    }
+    text = EncodePacketText(packet);
+  }
+  std::vector<std::string> chunks = MakeChunks(counter, text);
+  if (paced_) {
+    outbox_.Queue(shape, std::move(chunks));
+    chat_->Wake();
     return true;
   }
-  const std::string text = EncodePacketText(packet);
-  for (const std::string& chunk : MakeChunks(counter, text)) chat_->SendGroupChat(chunk);
+  for (const std::string& chunk : chunks) chat_->SendGroupChat(chunk);
   return true;
 }
 

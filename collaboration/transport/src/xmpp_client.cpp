@@ -3,6 +3,7 @@
 // manager, where the chat-room handler runs; sends from any thread are queued to the I/O thread.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,6 +41,19 @@ class XmppSession;
 // to the longest.
 constexpr int kFirstReconnectMs = 250;
 constexpr int kLongestReconnectMs = 4000;
+// The status an occupant's presence in the chat room carries while its server link is open:
+// the others then know it reads what goes on the link.
+const char kLinkedStatus[] = "tendril-linked";
+// Chunk bytes sent to the chat room and not reflected back yet, at most: about half a second of
+// what a default Debian prosody reads from a client (10 kB/s), so that what waits stays in the
+// outbox, where a later value replaces an earlier one, and not in the sockets' buffers.
+constexpr size_t kChatWindowBytes = 4096;
+
+uint64_t SteadyMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
 
 // The transport as the room sees it; everything here but Send runs on the runtime's thread.
 class TendrilXmppClient final : public ISender, public IChatRoomLink, public ClientModule::ILinkOwner {
@@ -50,11 +64,37 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   bool Send(Packet& packet) override { return sender_.Send(packet); }
   IMeetingRoom* SenderRoom() override { return room_; }
   bool InRoom() override { return inRoom_.load(); }
+  bool OthersOffLink() override { return offLink_.load() > 0; }
   void SendGroupChat(const std::string& body) override;
+  void Wake() override {
+    runtime_->io.Run([this] { PumpChat(); });
+  }
+  // On the I/O thread: sends what the outbox lets go; the room reflected an own message.
+  void PumpChat();
+  void OnChatEcho() {
+    sender_.Echoed(SteadyMs());
+    PumpChat();
+  }
   IMeetingRoom* LinkRoom() override { return room_; }
   // The chat room reflects each group-chat message to its sender too, in its one order.
   bool FallbackEchoes() override { return inRoom_.load(); }
-
+  // The link opened or closed: the others are told through the chat room; a closed link is
+  // opened again on its own, whatever the chat connection does. Both on the I/O thread, which
+  // runs whether or not the host takes its messages.
+  void LinkOpened() override {
+    runtime_->io.Run([this] { OnLinkOpened(); });
+  }
+  void LinkClosed() override {
+    runtime_->io.Run([this] { OnLinkClosed(); });
+  }
+  // The chat room's occupants whose presence does not say their link is open (the I/O thread).
+  void SetOthersOffLink(int count) {
+    offLink_ = count;
+    UpdateWays();
+  }
+  // On the I/O thread: whether every member reads the link (this one on it and in the chat
+  // room, and no occupant off it) goes to the room.
+  void UpdateWays();
   // Events from the session, on the runtime's thread.
   void OnConnected();
   void OnEntered(const std::vector<std::string>& occupants, const std::string& nick);
@@ -70,6 +110,11 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   // The session went: a new one logs in again after a wait (the runtime's thread).
   void ScheduleReconnect();
   void Reconnect();
+  void OnLinkOpened();
+  void OnLinkClosed();
+  void ReconnectLink();
+  // Tells the chat room whether the link is open (the own presence's status).
+  void AnnounceLink(bool linked);
 
   // Posts work for this client to the runtime's thread; dropped once the client is gone.
   template <class F>
@@ -84,6 +129,7 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   XmppRuntime* runtime_;
   IMeetingRoom* room_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<bool> ioAlive_ = std::make_shared<bool>(true);  // the I/O thread's alone
   TendrilXmppChatroomHandler handler_;
   ChatPacketSender sender_;
   std::atomic<bool> inRoom_{false};
@@ -91,7 +137,11 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   XmppLogin login_;
   std::string address_;
   int reconnectMs_ = kFirstReconnectMs;
+  int linkReconnectMs_ = kFirstReconnectMs;  // the I/O thread's
+  bool linkReconnectDue_ = false;            // the I/O thread's: a reopening of the link waits
+  std::atomic<int> offLink_{0};
   XmppSession* session_ = nullptr;  // the I/O thread's, once made
+  bool pumpDue_ = false;            // the I/O thread's: a look at stalled echoes waits
   ClientModule::ReactorClient link_;
 };
 
@@ -139,6 +189,12 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
   void SendGroupChat(const std::string& body) {
     if (room_ && entered_) room_->send(body);
   }
+  bool Entered() const { return entered_; }
+  void SetLinked(bool linked) {
+    if (linked_ == linked) return;
+    linked_ = linked;
+    if (room_ && entered_) room_->setPresence(gloox::Presence::Available, linked ? kLinkedStatus : "");
+  }
 
   // gloox::ConnectionListener
   void onConnect() override {
@@ -162,7 +218,9 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
       for (const std::string& nick : present_) owner_->Post([nick](TendrilXmppClient* c) { c->OnMemberExited(nick); });
     }
     present_.clear();
+    offLink_.clear();
     entered_ = false;
+    owner_->SetOthersOffLink(0);
     ReportClosed(error);
   }
   bool onTLSConnect(const gloox::CertInfo&) override { return false; }
@@ -176,11 +234,15 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
       if (available && !entered_) {
         entered_ = true;
         nick_ = nick;
+        // The presence the room was joined with says nothing of the link.
+        if (linked_) room_->setPresence(gloox::Presence::Available, kLinkedStatus);
+        owner_->UpdateWays();
         auto occupants = std::vector<std::string>(present_.begin(), present_.end());
         owner_->Post([occupants, nick](TendrilXmppClient* c) { c->OnEntered(occupants, nick); });
       }
       return;
     }
+    NoteLink(nick, available && presence.status() == kLinkedStatus, available);
     if (available) {
       if (!present_.insert(nick).second || !entered_) return;
       owner_->Post([nick](TendrilXmppClient* c) { c->OnMemberEntered(nick); });
@@ -189,6 +251,8 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
     }
   }
   void handleMUCMessage(gloox::MUCRoom*, const gloox::Message& msg, bool priv) override {
+    // The room reflects each own message: one fewer in flight.
+    if (!priv && msg.when() == nullptr && msg.from().resource() == nick_) owner_->OnChatEcho();
     ChatRoomMessage message;
     message.sender = msg.from().resource();
     message.type = priv || msg.subtype() != gloox::Message::Groupchat ? "chat" : "groupchat";
@@ -215,6 +279,16 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
   void handleMUCItems(gloox::MUCRoom*, const gloox::Disco::ItemList&) override {}
 
  private:
+  // Keeps the set of present occupants whose link is not known open, and its size for senders.
+  void NoteLink(const std::string& nick, bool linked, bool present) {
+    if (present && !linked) {
+      offLink_.insert(nick);
+    } else {
+      offLink_.erase(nick);
+    }
+    owner_->SetOthersOffLink(static_cast<int>(offLink_.size()));
+  }
+
   // A session ends once, whichever way the library tells it.
   void ReportClosed(int error) {
     if (closed_) return;
@@ -231,6 +305,8 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
   std::unique_ptr<gloox::MUCRoom> room_;
   std::string nick_;
   std::set<std::string> present_;
+  std::set<std::string> offLink_;  // present occupants not on the link
+  bool linked_ = false;            // the own link is open
   bool entered_ = false;
   bool assigned_ = false;  // the nickname is the server's part of the own address
   int attempt_ = 0;
@@ -240,7 +316,7 @@ TendrilXmppClient::TendrilXmppClient(XmppRuntime* runtime, IMeetingRoom* room, c
     : runtime_(runtime),
       room_(room),
       handler_(room, this),
-      sender_([this](Packet& packet) { return link_.SendPacketToServer(packet); }, this),
+      sender_([this](Packet& packet) { return link_.SendPacketToServer(packet); }, this, kChatWindowBytes),
       login_(login),
       address_(ChatRoomAddress(login.roomName, login.domain)) {
   link_.SetOwner(this);
@@ -262,12 +338,28 @@ TendrilXmppClient::~TendrilXmppClient() {
   runtime_->io.RunAndWait([this] {
     delete session_;
     session_ = nullptr;
+    ioAlive_.reset();
   });
 }
 
 void TendrilXmppClient::SendGroupChat(const std::string& body) {
   runtime_->io.Run([this, body] {
     if (session_) session_->SendGroupChat(body);
+  });
+}
+
+void TendrilXmppClient::PumpChat() {
+  if (!session_ || !session_->Entered()) return;
+  for (const std::string& message : sender_.TakeReady(SteadyMs())) session_->SendGroupChat(message);
+  if (pumpDue_ || !sender_.Outbox().InFlight()) return;
+  // Echoes that do not come are given up after a while: a look then lets the rest go. The
+  // client's teardown runs on this thread too, after which the look finds no client.
+  pumpDue_ = true;
+  std::weak_ptr<bool> ioAlive = ioAlive_;
+  runtime_->io.RunAfter(static_cast<int>(ChatOutbox::kEchoWaitMs), [this, ioAlive] {
+    if (ioAlive.expired()) return;
+    pumpDue_ = false;
+    PumpChat();
   });
 }
 
@@ -293,20 +385,63 @@ void TendrilXmppClient::Reconnect() {
   });
 }
 
+void TendrilXmppClient::UpdateWays() {
+  SetWaysMixed(room_, !(link_.IsOpen() && session_ && session_->Entered() && offLink_.load() == 0));
+}
+
+void TendrilXmppClient::OnLinkOpened() {
+  linkReconnectMs_ = kFirstReconnectMs;
+  if (session_) session_->SetLinked(true);
+  UpdateWays();
+}
+
+void TendrilXmppClient::OnLinkClosed() {
+  if (session_) session_->SetLinked(false);
+  UpdateWays();
+  if (linkReconnectDue_) return;
+  // Members that stayed in the chat room would otherwise keep to it, while one that joins
+  // later links: the link is opened again after a wait, doubled while it fails. The client's
+  // teardown runs on this thread too, after which the wait finds no client.
+  linkReconnectDue_ = true;
+  std::weak_ptr<bool> ioAlive = ioAlive_;
+  runtime_->io.RunAfter(linkReconnectMs_, [this, ioAlive] {
+    if (!ioAlive.expired()) ReconnectLink();
+  });
+  linkReconnectMs_ = std::min(linkReconnectMs_ * 2, kLongestReconnectMs);
+}
+
+void TendrilXmppClient::ReconnectLink() {
+  linkReconnectDue_ = false;
+  if (link_.IsOpen() || link_.IsConnecting()) return;
+  // A connect that cannot even start is tried again like one that failed.
+  if (link_.ConnectToServer(nullptr) != 0 && !link_.IsConnecting()) OnLinkClosed();
+}
+
+void TendrilXmppClient::AnnounceLink(bool linked) {
+  runtime_->io.Run([this, linked] {
+    if (session_) session_->SetLinked(linked);
+  });
+}
+
 void TendrilXmppClient::OnConnected() {
   DebugTrace("OnOpen");
   reconnectMs_ = kFirstReconnectMs;
   handler_.Opened();
   XmppSession* session = session_;
   runtime_->io.Run([session] { session->Join(); });
-  // The TCP link comes up after the chat room.
-  link_.ConnectToServer(nullptr);
+  // The TCP link comes up after the chat room (unless it is open or opening on its own); the
+  // link is opened on the I/O thread alone.
+  runtime_->io.Run([this] { ReconnectLink(); });
 }
 
 void TendrilXmppClient::OnEntered(const std::vector<std::string>& occupants, const std::string& nick) {
   DebugTrace("ChatroomEnteredStatus");
   inRoom_ = true;
   handler_.EnteredStatus(0, occupants, nick);
+  AnnounceLink(link_.IsOpen());
+  // A new connection: nothing sent on the old one comes back through it.
+  sender_.Outbox().ForgetInFlight();
+  Wake();
 }
 
 void TendrilXmppClient::OnClosed(int error) {

@@ -18,6 +18,9 @@ class ISender {
   virtual bool Send(Packet& packet) = 0;
   // The room whose packets this sender carries, when it is one room's (its link or chat room).
   virtual IMeetingRoom* SenderRoom() { return nullptr; }
+  // Whether this is a server link (else a chat room, or a test's): each way's packets make
+  // their own edits at a receiver.
+  virtual bool IsServerLink() { return false; }
 
  protected:
   ~ISender() = default;

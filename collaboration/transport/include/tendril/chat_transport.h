@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <tendril/chat_outbox.h>
 #include <tendril/chunk_codec.h>
 #include <tendril/export.h>
 #include <tendril/nickname_bindings.h>
@@ -30,6 +31,11 @@ class IChatRoomLink {
   virtual bool InRoom() = 0;
   // One group-chat message to the room.
   virtual void SendGroupChat(const std::string& body) = 0;
+  // Whether some occupant of the room does not read the server link (its presence does not
+  // say its link is open): then what goes on the link goes to the room as well.
+  virtual bool OthersOffLink() { return false; }
+  // Messages wait in the sender's outbox: they are to be taken (`TakeReady`) and sent.
+  virtual void Wake() {}
 
  protected:
   ~IChatRoomLink() = default;
@@ -95,14 +101,22 @@ class TENDRIL_API TendrilXmppChatroomHandler {
   int nextNumber_ = 0;
 };
 
-// The sending side: the TCP link first, else chunks to the chat room.
+// The sending side: the TCP link first, else chunks to the chat room; to both while some
+// occupant of the room does not read the link.
 class TENDRIL_API ChatPacketSender {
  public:
   // `link` offers the packet to the room's TCP link and answers whether it took it.
-  ChatPacketSender(std::function<bool(Packet&)> link, IChatRoomLink* chat) : link_(std::move(link)), chat_(chat) {}
+  // `windowBytes`: chunk bytes sent to the room and not reflected back yet at most (0: no
+  // bound); the rest waits in the outbox until `TakeReady` hands it out.
+  ChatPacketSender(std::function<bool(Packet&)> link, IChatRoomLink* chat, size_t windowBytes = 0)
+      : link_(std::move(link)), chat_(chat), outbox_(windowBytes), paced_(windowBytes != 0) {}
 
   // True when the packet went (or was dropped because the chat room is not entered).
   bool Send(Packet& packet);
+  // With a window: the chunks that may go to the room now, and the room's echo of one.
+  std::vector<std::string> TakeReady(uint64_t nowMs) { return outbox_.Take(nowMs); }
+  void Echoed(uint64_t nowMs) { outbox_.Echoed(nowMs); }
+  ChatOutbox& Outbox() { return outbox_; }
   uint32_t Counter() const { return counter_.load(); }
   // Told when a packet goes nowhere (neither link nor chat room takes it).
   void OnDropped(std::function<void()> dropped) { dropped_ = std::move(dropped); }
@@ -111,6 +125,8 @@ class TENDRIL_API ChatPacketSender {
   std::function<bool(Packet&)> link_;
   std::function<void()> dropped_;
   IChatRoomLink* chat_;
+  ChatOutbox outbox_;
+  bool paced_;
   std::atomic<uint32_t> counter_{0};  // two threads send
 };
 

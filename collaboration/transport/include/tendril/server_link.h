@@ -37,6 +37,10 @@ class ILinkOwner {
   // room does while it is entered. An edit of another member that arrives while an own edit is
   // on that way is then known to be the earlier one, and never waits for a first echo.
   virtual bool FallbackEchoes() { return false; }
+  // The link opened, or closed (a connect that failed included); on the reactor thread or the
+  // connect's, with the link's state held: the owner only takes note.
+  virtual void LinkOpened() {}
+  virtual void LinkClosed() {}
 
  protected:
   ~ILinkOwner() = default;
@@ -84,6 +88,7 @@ class TENDRIL_API ClientModuleHandler : public ACE_Svc_Handler<ACE_SOCK_Stream, 
   // Queues the packet (the queue takes its block); false before the link has opened.
   bool Send(Packet& packet) override;
   IMeetingRoom* SenderRoom() override;
+  bool IsServerLink() override { return true; }
   int handle_input(ACE_HANDLE) override;
   int handle_output(ACE_HANDLE) override;
   // A close asked for by the link's client, on the reactor thread.
