@@ -132,6 +132,17 @@ class CoEditHostsTest : public testing::Test {
     }
   }
 
+  // Ann and Bob join through the server, which then stops; answers the port it was on.
+  uint16_t JoinThroughAServerThatGoes(std::unique_ptr<Host>& ann, std::unique_ptr<Host>& bob) {
+    if (!StartCollab()) return 0;
+    ann = Join("ann");
+    bob = Join("bob");
+    const uint16_t port = collabPort_;
+    collab_->Stop();
+    collab_.reset();
+    return port;
+  }
+
   void EightMembersOverTheChatRoomConverge(int count, std::chrono::seconds within);
   // Two members write topic 0 at once, `count` edits each, while the third watches.
   void TwoMembersWriteOneTopic(Host& ann, Host& bob, Host& cid, int count, const std::string& round = "");
@@ -263,13 +274,9 @@ TEST_F(CoEditHostsTest, AnEditTheServerNeverRelayedGoesAgainThroughTheChatRoom) 
 // back, each member's link opens again on its own (its chat connection stays as it was), and
 // edits go through the server again. A chat server restart changes nothing of that.
 TEST_F(CoEditHostsTest, ChatRoomCarriesEditsUntilTheLinkComesBackOnItsOwn) {
-  ASSERT_TRUE(StartCollab());
-  auto ann = Join("ann");
-  auto bob = Join("bob");
+  std::unique_ptr<Host> ann, bob;
+  const uint16_t serverPort = JoinThroughAServerThatGoes(ann, bob);
   ASSERT_TRUE(ann && bob);
-  const uint16_t serverPort = collabPort_;
-  collab_->Stop();
-  collab_.reset();
 
   std::vector<std::string> maps;
   // Edits made after the cut reach the other member through the chat room.
@@ -304,13 +311,9 @@ TEST_F(CoEditHostsTest, ChatRoomCarriesEditsUntilTheLinkComesBackOnItsOwn) {
 // alone is cut off the server (which refuses her meanwhile): the others' edits reach her through
 // the chat room as well, hers reach them, and her link comes back on its own.
 TEST_F(CoEditHostsTest, MembersOnTheLinkAndOnTheChatRoomReachEachOther) {
-  ASSERT_TRUE(StartCollab());
-  auto ann = Join("ann");
-  auto bob = Join("bob");
+  std::unique_ptr<Host> ann, bob;
+  const uint16_t serverPort = JoinThroughAServerThatGoes(ann, bob);
   ASSERT_TRUE(ann && bob);
-  const uint16_t serverPort = collabPort_;
-  collab_->Stop();
-  collab_.reset();
   ASSERT_TRUE(StartCollab(serverPort));
   auto carl = Join("carl");
   ASSERT_TRUE(carl);
