@@ -92,6 +92,7 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
     offLink_ = count;
     UpdateWays();
   }
+  bool LinkOpen() { return link_.IsOpen(); }
   // On the I/O thread: whether every member reads the link (this one on it and in the chat
   // room, and no occupant off it) goes to the room.
   void UpdateWays();
@@ -113,8 +114,6 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   void OnLinkOpened();
   void OnLinkClosed();
   void ReconnectLink();
-  // Tells the chat room whether the link is open (the own presence's status).
-  void AnnounceLink(bool linked);
 
   // Posts work for this client to the runtime's thread; dropped once the client is gone.
   template <class F>
@@ -234,8 +233,9 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
       if (available && !entered_) {
         entered_ = true;
         nick_ = nick;
-        // The presence the room was joined with says nothing of the link.
-        if (linked_) room_->setPresence(gloox::Presence::Available, kLinkedStatus);
+        // The presence the room was joined with says nothing of the link: it is told now.
+        linked_ = false;
+        SetLinked(owner_->LinkOpen());
         owner_->UpdateWays();
         auto occupants = std::vector<std::string>(present_.begin(), present_.end());
         owner_->Post([occupants, nick](TendrilXmppClient* c) { c->OnEntered(occupants, nick); });
@@ -417,12 +417,6 @@ void TendrilXmppClient::ReconnectLink() {
   if (link_.ConnectToServer(nullptr) != 0 && !link_.IsConnecting()) OnLinkClosed();
 }
 
-void TendrilXmppClient::AnnounceLink(bool linked) {
-  runtime_->io.Run([this, linked] {
-    if (session_) session_->SetLinked(linked);
-  });
-}
-
 void TendrilXmppClient::OnConnected() {
   DebugTrace("OnOpen");
   reconnectMs_ = kFirstReconnectMs;
@@ -438,7 +432,6 @@ void TendrilXmppClient::OnEntered(const std::vector<std::string>& occupants, con
   DebugTrace("ChatroomEnteredStatus");
   inRoom_ = true;
   handler_.EnteredStatus(0, occupants, nick);
-  AnnounceLink(link_.IsOpen());
   // A new connection: nothing sent on the old one comes back through it.
   sender_.Outbox().ForgetInFlight();
   Wake();
