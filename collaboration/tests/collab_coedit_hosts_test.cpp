@@ -98,12 +98,15 @@ class CoEditHostsTest : public testing::Test {
     return host;
   }
 
-  // Pumps the host (each command does) until the server has registered the user's link.
-  bool Registered(Host& host, const std::string& user) {
+  // Pumps the host (each command does) until the server has registered the user's link, in a
+  // line after the first `after` lines of the server.
+  bool Registered(Host& host, const std::string& user, size_t after = 0) {
     const auto deadline = std::chrono::steady_clock::now() + 15s;
     while (std::chrono::steady_clock::now() < deadline) {
       host.Ask("print");
-      for (const std::string& line : collab_->Lines()) {
+      const std::vector<std::string> lines = collab_->Lines();
+      for (size_t i = after; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         // A member that joins again while the chat server still lists its old session is given
         // a nickname of its own ("ann#2"), which becomes its user name in the room.
         if (Contains(line, "\"registered\"") &&
@@ -219,12 +222,14 @@ TEST_F(CoEditHostsTest, ServerDroppedDuringABurstKillsNoHost) {
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     if (round > 0) {
-      // A room made again opens a new link.
-      for (auto* host : {ann.get(), bob.get()}) {
-        ASSERT_TRUE(Contains(host->Ask("leave"), "\"ok\":true"));
-        ASSERT_TRUE(Contains(host->Ask("join trip"), "\"ok\":true"));
-      }
-      ASSERT_TRUE(Registered(*ann, "ann") && Registered(*bob, "bob"));
+      // A room made again opens a new link (the old rooms' links, opened again on their own
+      // before they went, registered too).
+      for (auto* host : {ann.get(), bob.get()}) ASSERT_TRUE(Contains(host->Ask("leave"), "\"ok\":true"));
+      collab_->Send("ping left");
+      ASSERT_TRUE(collab_->WaitForLine([](const std::string& l) { return Contains(l, "\"pong\""); }, 10s));
+      const size_t before = collab_->Lines().size();
+      for (auto* host : {ann.get(), bob.get()}) ASSERT_TRUE(Contains(host->Ask("join trip"), "\"ok\":true"));
+      ASSERT_TRUE(Registered(*ann, "ann", before) && Registered(*bob, "bob", before));
       collab_->Lines();
     }
     std::thread annWrites([&] { ann->Ask("burst 1 a 400 100"); });
