@@ -67,7 +67,9 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   bool OthersOffLink() override { return offLink_.load() > 0; }
   void SendGroupChat(const std::string& body) override;
   void Wake() override {
-    runtime_->io.Run([this] { PumpChat(); });
+    runtime_->io.Run([this, alive = ioAlive_] {
+      if (*alive) PumpChat();
+    });
   }
   // On the I/O thread: sends what the outbox lets go; the room reflected an own message.
   void PumpChat();
@@ -81,11 +83,17 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   // The link opened or closed: the others are told through the chat room; a closed link is
   // opened again on its own, whatever the chat connection does. Both on the I/O thread, which
   // runs whether or not the host takes its messages.
+  // The link's connect may still open it while this client goes (its teardown waits for the
+  // connect after the I/O thread's part of it has run): such work finds no client.
   void LinkOpened() override {
-    runtime_->io.Run([this] { OnLinkOpened(); });
+    runtime_->io.Run([this, alive = ioAlive_] {
+      if (*alive) OnLinkOpened();
+    });
   }
   void LinkClosed() override {
-    runtime_->io.Run([this] { OnLinkClosed(); });
+    runtime_->io.Run([this, alive = ioAlive_] {
+      if (*alive) OnLinkClosed();
+    });
   }
   // The chat room's occupants whose presence does not say their link is open (the I/O thread).
   void SetOthersOffLink(int count) {
@@ -128,7 +136,9 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   XmppRuntime* runtime_;
   IMeetingRoom* room_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::shared_ptr<bool> ioAlive_ = std::make_shared<bool>(true);  // the I/O thread's alone
+  // Set and read on the I/O thread alone; the pointer itself never changes, so any thread may
+  // copy it into work it queues there.
+  const std::shared_ptr<bool> ioAlive_ = std::make_shared<bool>(true);
   TendrilXmppChatroomHandler handler_;
   ChatPacketSender sender_;
   std::atomic<bool> inRoom_{false};
@@ -338,7 +348,7 @@ TendrilXmppClient::~TendrilXmppClient() {
   runtime_->io.RunAndWait([this] {
     delete session_;
     session_ = nullptr;
-    ioAlive_.reset();
+    *ioAlive_ = false;
   });
 }
 
@@ -355,9 +365,9 @@ void TendrilXmppClient::PumpChat() {
   // Echoes that do not come are given up after a while: a look then lets the rest go. The
   // client's teardown runs on this thread too, after which the look finds no client.
   pumpDue_ = true;
-  std::weak_ptr<bool> ioAlive = ioAlive_;
+  std::shared_ptr<bool> ioAlive = ioAlive_;
   runtime_->io.RunAfter(static_cast<int>(ChatOutbox::kEchoWaitMs), [this, ioAlive] {
-    if (ioAlive.expired()) return;
+    if (!*ioAlive) return;
     pumpDue_ = false;
     PumpChat();
   });
@@ -403,9 +413,9 @@ void TendrilXmppClient::OnLinkClosed() {
   // later links: the link is opened again after a wait, doubled while it fails. The client's
   // teardown runs on this thread too, after which the wait finds no client.
   linkReconnectDue_ = true;
-  std::weak_ptr<bool> ioAlive = ioAlive_;
+  std::shared_ptr<bool> ioAlive = ioAlive_;
   runtime_->io.RunAfter(linkReconnectMs_, [this, ioAlive] {
-    if (!ioAlive.expired()) ReconnectLink();
+    if (*ioAlive) ReconnectLink();
   });
   linkReconnectMs_ = std::min(linkReconnectMs_ * 2, kLongestReconnectMs);
 }
