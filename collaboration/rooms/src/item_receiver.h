@@ -103,6 +103,8 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   void OwnEditSentMixed(const std::vector<int32_t>& properties, uint32_t epoch);
 
   size_t QueuedPackets();
+  // Held while the host's item applies edits: taken before the item's own lock.
+  std::recursive_mutex& Lock() { return lock_; }
 
  private:
   struct Record {

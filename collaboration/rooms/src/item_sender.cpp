@@ -165,6 +165,8 @@ void ItemSender::ResendLostEdits() {
 void ItemSender::ShowValues(const std::vector<std::pair<int32_t, std::vector<unsigned char>>>& values) {
   IVtlCollabEditHolder* holder = item_ ? item_->GetEditHolder() : nullptr;
   if (!holder) return;
+  // The receiver's lock comes before the host item's, as when it applies the others' edits.
+  std::lock_guard order(receiver_.Lock());
   std::vector<IVtlCollabItemData*> made;
   for (const auto& [property, bytes] : values) {
     IVtlCollabItemData* data = holder->MakeEdit(property, bytes.data(), static_cast<LONG>(bytes.size()));
