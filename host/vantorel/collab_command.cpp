@@ -69,6 +69,14 @@ bool ParsePath(const std::string& text, std::vector<int>* path) {
   return true;
 }
 
+// Reads the next word as a topic's path and finds that topic's selector; false when the word
+// is no path or names no topic.
+bool ReadTopic(std::istream& in, int doc, std::vector<int>* path, LONG selector[4]) {
+  std::string where;
+  in >> where;
+  return ParsePath(where, path) && TopicSelector(doc, *path, selector);
+}
+
 // The topic tree as [path, text] pairs.
 void Tree(int doc, std::vector<int>& path, std::string& out) {
   const std::u16string text = TopicText(doc, path);
@@ -215,33 +223,29 @@ int CollabSession(const std::string& file, const std::string& user) {
         answer = "{\"ok\":true,\"room\":" + std::to_string(id) + "}";
       }
     } else if (command == "edit" && room) {
-      std::string where, text;
-      in >> where;
-      std::getline(in >> std::ws, text);
       std::vector<int> path;
       LONG selector[4];
-      if (ParsePath(where, &path) && TopicSelector(doc, path, selector)) {
+      const bool found = ReadTopic(in, doc, &path, selector);
+      std::string text;
+      std::getline(in >> std::ws, text);
+      if (found) {
         answer = std::string("{\"ok\":") + (EditTopic(room, doc, path, text) ? "true" : "false") + "}";
       }
     } else if (command == "burst" && room) {
       answer = Burst(room, doc, in);
     } else if (command == "lock" && room) {
-      std::string where;
-      in >> where;
       std::vector<int> path;
       LONG selector[4];
-      if (ParsePath(where, &path) && TopicSelector(doc, path, selector)) {
+      if (ReadTopic(in, doc, &path, selector)) {
         ItemSelector item;
         std::copy_n(selector, 4, item.values);
         const int sent = room->GetCoEditManager()->GetItemSender(item)->LockTopic(item, 1);
         answer = std::string("{\"ok\":") + (sent ? "true" : "false") + "}";
       }
     } else if (command == "locked") {
-      std::string where;
-      in >> where;
       std::vector<int> path;
       LONG selector[4];
-      if (ParsePath(where, &path) && TopicSelector(doc, path, selector)) {
+      if (ReadTopic(in, doc, &path, selector)) {
         answer = "{\"ok\":true,\"holder\":" + std::to_string(LockHolder(doc, selector)) + "}";
       }
     } else if (command == "sync" && room) {
@@ -252,11 +256,9 @@ int CollabSession(const std::string& file, const std::string& user) {
     } else if (command == "synced" && book) {
       answer = std::string("{\"ok\":true,\"synced\":") + (book->Synced() ? "true" : "false") + "}";
     } else if (command == "selector") {
-      std::string where;
-      in >> where;
       std::vector<int> path;
       LONG selector[4];
-      if (ParsePath(where, &path) && TopicSelector(doc, path, selector)) {
+      if (ReadTopic(in, doc, &path, selector)) {
         answer = "{\"ok\":true,\"selector\":[" + std::to_string(selector[0]) + "," + std::to_string(selector[1]) + "," +
                  std::to_string(selector[2]) + "," + std::to_string(selector[3]) + "]}";
       }
