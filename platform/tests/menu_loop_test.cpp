@@ -1,6 +1,7 @@
 // The system's menu loop driven through the idle handler: the notifications of a tracked
-// pop-up in order, the menu bar's keys and clicks, mnemonics, the menu delay on the test
-// clock, and the loop's ends (Esc, a press outside, EndMenu, a quit message).
+// pop-up in order, the menu bar's keys and clicks, the menu delay on the test clock, and
+// the loop's ends (Esc, a press outside, EndMenu, a quit message). The navigation rules
+// themselves are tested once, in menu_navigation_test.cpp.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -421,83 +422,6 @@ TEST_F(MenuLoopTest, NotifyByPositionSendsMenuCommand) {
   for (const Note& n : Notes(w)) byPosition += n == Note{WM_MENUCOMMAND, 1, L(menu)};
   EXPECT_EQ(byPosition, 1) << "the position and the menu";
   EXPECT_EQ(Count(w, WM_COMMAND), 0);
-}
-
-TEST_F(MenuLoopTest, MnemonicsAndMenuCharAnswers) {
-  HWND w = Owner();
-  HMENU twice = Popup({{1, u"&first"}, {2, u"&fine"}, {3, u"&go"}});
-  // Two enabled "&f" items: f selects the first, then the second; never executes.
-  std::vector<WPARAM> selected;
-  Script script;
-  script.steps = {[] { Kx2InjectKeyStroke('F'); },
-                  [&] {
-                    for (const Note& n : Notes(w))
-                      if (n.message == WM_MENUSELECT && HIWORD(n.wParam) != 0xFFFF)
-                        selected.push_back(LOWORD(n.wParam));
-                    Kx2InjectKeyStroke('F');
-                  },
-                  [] { Key(VK_ESCAPE); }};
-  script.Start();
-  EXPECT_EQ(TrackPopupMenuEx(twice, TPM_RETURNCMD, 150, 150, w, nullptr), 0);
-  EXPECT_EQ(selected, (std::vector<WPARAM>{1}));
-  int last = 0;
-  for (const Note& n : Notes(w))
-    if (n.message == WM_MENUSELECT && HIWORD(n.wParam) != 0xFFFF && n.wParam) last = LOWORD(n.wParam);
-  EXPECT_EQ(last, 2);
-
-  // A single match is executed at once.
-  Script single;
-  single.steps = {[] { Kx2InjectKeyStroke('G'); }};
-  single.Start();
-  EXPECT_EQ(TrackPopupMenuEx(twice, TPM_RETURNCMD, 150, 150, w, nullptr), 3);
-
-  // No match: the owner's WM_MENUCHAR answer decides.
-  const struct {
-    LRESULT answer;
-    UINT_PTR result;
-    bool endsAtOnce;
-  } cases[] = {
-      {MAKELRESULT(1, MNC_EXECUTE), 2, true},   // an index inside the menu: executed
-      {MAKELRESULT(9, MNC_EXECUTE), 0, false},  // outside: nothing
-      {MAKELRESULT(0, MNC_CLOSE), 0, true},
-      {MAKELRESULT(2, MNC_SELECT), 0, false},
-  };
-  for (const auto& c : cases) {
-    g_menuCharAnswer = c.answer;
-    Journal().clear();
-    Script typed;
-    typed.steps = {[] { Kx2InjectKeyStroke('Z'); }, [] { Key(VK_ESCAPE); }};
-    typed.Start();
-    EXPECT_EQ(TrackPopupMenuEx(twice, TPM_RETURNCMD, 150, 150, w, nullptr), c.result) << c.answer;
-    EXPECT_EQ(typed.next == 1, c.endsAtOnce) << c.answer;
-    EXPECT_EQ(Count(w, WM_MENUCHAR), 1);
-    bool charSent = false;
-    for (const Note& n : Notes(w))
-      charSent |= n.message == WM_MENUCHAR && n.wParam == MAKEWPARAM('z', MF_POPUP) && n.lParam == L(twice);
-    EXPECT_TRUE(charSent);
-    Kx2SetIdleHandler(nullptr, nullptr);
-  }
-}
-
-TEST_F(MenuLoopTest, SeparatorsOnlyMenuAnswersKeysInBoundedTurns) {
-  HWND w = Owner();
-  HMENU bare = CreatePopupMenu();
-  menus_.push_back(bare);
-  for (int i = 0; i < 3; ++i) AppendMenuW(bare, MF_SEPARATOR, 0, nullptr);
-  Script script;
-  script.steps = {[] { Key(VK_DOWN); }, [] { Key(VK_UP); }, [] { Kx2InjectKeyStroke('Q'); },
-                  // The mouse may select a separator; a letter from there must end too.
-                  [&] {
-                    RECT r{};
-                    GetMenuItemRect(w, bare, 1, &r);
-                    Kx2InjectMouseMove(r.left + 5, (r.top + r.bottom) / 2);
-                  },
-                  [] { Kx2InjectKeyStroke('Q'); }, [] { Key(VK_ESCAPE); }};
-  script.Start();
-  g_menuCharAnswer = MAKELRESULT(0, MNC_SELECT + 1);  // an answer that changes nothing
-  EXPECT_EQ(TrackPopupMenuEx(bare, TPM_RETURNCMD, 150, 150, w, nullptr), 0);
-  EXPECT_EQ(script.next, script.steps.size());
-  EXPECT_LE(script.turns, 12);
 }
 
 TEST_F(MenuLoopTest, QuitDuringARunEndsItAndStaysQueued) {

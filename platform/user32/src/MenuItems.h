@@ -4,30 +4,23 @@
 
 #include <string>
 
+#include "kx2/MenuNavigation.h"
 #include "win/gdi.h"
 #include "win/menu.h"
 #include "win/user.h"
 
 namespace kx2::user32 {
 
-struct MenuItemFacts {
-  bool exists = false;
-  UINT id = 0;
-  UINT type = 0;
-  UINT state = 0;
-  HMENU submenu = nullptr;
+// What navigation reads (exists, id, type, state, sub-menu), and what drawing reads too.
+struct MenuItemFacts : kx2::MenuNavItem {
   ULONG_PTR data = 0;
   HBITMAP bitmap = nullptr;  // hbmpItem, or the bitmap of an MFT_BITMAP item
   HBITMAP checkedBitmap = nullptr, uncheckedBitmap = nullptr;
   std::u16string text;
 
-  bool Separator() const { return (type & MFT_SEPARATOR) != 0; }
   bool OwnerDrawn() const { return (type & MFT_OWNERDRAW) != 0; }
-  bool Enabled() const { return (state & MFS_GRAYED) == 0; }
   bool Checked() const { return (state & MFS_CHECKED) != 0; }
   bool Default() const { return (state & MFS_DEFAULT) != 0; }
-  // The buttons a maximised MDI child puts on its frame's bar.
-  bool MdiButton() const { return id == SC_MINIMIZE || id == SC_CLOSE || id == SC_RESTORE; }
   // A handle rather than one of the predefined HBMMENU_ pictures.
   bool RealBitmap() const { return reinterpret_cast<uintptr_t>(bitmap) > 0xFFFF; }
   bool PredefinedBitmap() const {

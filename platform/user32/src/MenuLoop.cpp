@@ -59,11 +59,6 @@ MenuItemFacts MenuLevel::Item(int index) const {
   return ReadMenuItem(menu, index);
 }
 
-HMENU MenuLevel::Submenu(int index) const {
-  if (bar && system) return index == 0 ? menu : nullptr;
-  return GetSubMenu(menu, index);
-}
-
 std::vector<RECT> MenuLevel::ScreenItems() const {
   std::vector<RECT> items;
   RECT window{};
@@ -277,6 +272,7 @@ void MenuLoop::RunLoop(bool mousePress) {
     FilterMessage(press, false);
   }
   while (inLoop_ && root_ && GetCapture() == captureWindow_ && IsWindow(owner_)) {
+    retired_.clear();
     if (endRequested_) {
       EndMenu();
       break;
@@ -284,7 +280,7 @@ void MenuLoop::RunLoop(bool mousePress) {
     MSG msg{};
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
       if (idleAllowed && !noNotify_) {
-        MenuLevel* deepest = Deepest();
+        MenuLevel* deepest = Of(Deepest());
         Send(WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(deepest ? deepest->hwnd : owner_));
       }
       idleAllowed = false;
@@ -321,6 +317,7 @@ void MenuLoop::RunLoop(bool mousePress) {
     else
       ReleaseCapture();
   }
+  retired_.clear();
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
@@ -479,7 +476,7 @@ void MenuLoop::EndMenu(UINT message, WPARAM wParam, LPARAM lParam) {
   if (root_) {
     CloseSubmenus(root_.get());
     root_->selected = -1;
-    Invalidate(root_.get());
+    Redraw(root_.get());
   }
   if (captureWindow_ && GetCapture() == captureWindow_) {
     if (outer_ && outer_->captureWindow_ && IsWindow(outer_->captureWindow_))
@@ -522,12 +519,6 @@ void MenuLoop::Execute(HMENU menu, int position, bool system) {
 
 // ---- Hit testing -------------------------------------------------------------------------------
 
-MenuLevel* MenuLoop::Deepest() const {
-  MenuLevel* level = root_.get();
-  while (level && level->child) level = level->child.get();
-  return level;
-}
-
 MenuLevel* MenuLoop::Other(const MenuLevel* level) const {
   if (level == root_.get()) return alternate_.get();
   if (level == alternate_.get()) return root_.get();
@@ -536,14 +527,14 @@ MenuLevel* MenuLoop::Other(const MenuLevel* level) const {
 
 MenuLevel* MenuLoop::LevelOfWindow(HWND hwnd) const {
   for (MenuLevel* top : {root_.get(), alternate_.get()})
-    for (MenuLevel* level = top; level; level = level->child.get())
+    for (MenuLevel* level = top; level; level = Of(level->child))
       if (level->hwnd == hwnd) return level;
   return nullptr;
 }
 
 bool MenuLoop::ItemRect(HMENU menu, int index, RECT* out) const {
   for (MenuLevel* top : {root_.get(), alternate_.get()}) {
-    for (MenuLevel* level = top; level; level = level->child.get()) {
+    for (MenuLevel* level = top; level; level = Of(level->child)) {
       if (level->menu != menu || (level->bar && level->system)) continue;
       const std::vector<RECT> items = level->ScreenItems();
       if (index < 0 || static_cast<size_t>(index) >= items.size()) return false;
@@ -558,7 +549,7 @@ MenuLoop::Hit MenuLoop::HitTest(POINT pt) const { return root_ ? HitLevel(pt, ro
 
 MenuLoop::Hit MenuLoop::HitLevel(POINT pt, MenuLevel* level) const {
   if (level->child) {
-    const Hit inner = HitLevel(pt, level->child.get());
+    const Hit inner = HitLevel(pt, Of(level->child));
     if (inner.level) return inner;
   }
   if (!level->bar) {

@@ -13,48 +13,45 @@
 
 #include "MenuItems.h"
 #include "MenuPopupDraw.h"
+#include "kx2/MenuNavigation.h"
 
 namespace kx2::user32 {
 
 class MenuLoop;
 
-constexpr UINT_PTR kMenuOpenTimer = 2764;
-constexpr UINT_PTR kMenuCloseTimer = 2747;
+using kx2::kMenuCloseTimer;
+using kx2::kMenuOpenTimer;
 
 // One level of a running menu: a pop-up in a "#32768" window, the owner's menu bar, or
 // the owner's window menu standing on its caption icon (a bar of one item).
-struct MenuLevel {
+struct MenuLevel : kx2::MenuNavLevel {
   MenuLevel(MenuLoop* loop, HWND owner) : loop(loop), owner(owner) {}
-  ~MenuLevel();
-  MenuLevel(const MenuLevel&) = delete;
-  MenuLevel& operator=(const MenuLevel&) = delete;
+  ~MenuLevel() override;
 
   MenuLoop* loop;
   HWND owner;
   HMENU menu = nullptr;
   HWND hwnd = nullptr;  // the pop-up's window; the owner for a bar
-  bool bar = false, system = false;
-  PopupLayout layout;  // pop-ups
-  int selected = -1, opened = -1;
-  bool reclick = false, dropDown = false, closePending = false, notified = false, droppedLeft = false;
-  UINT_PTR openTimer = 0, closeTimer = 0;
-  std::unique_ptr<MenuLevel> child;
-  MenuLevel* parent = nullptr;
+  PopupLayout layout;   // pop-ups
+  bool droppedLeft = false;
 
   int Count() const;
   MenuItemFacts Item(int index) const;
-  HMENU Submenu(int index) const;
   // Item rectangles on the screen.
   std::vector<RECT> ScreenItems() const;
   int ItemAt(POINT screen) const;
+
+  HMENU Menu() const override { return menu; }
+  int ItemCount() override { return Count(); }
+  kx2::MenuNavItem ItemFacts(int index) override;
+  std::u16string ItemText(int index) override { return Item(index).text; }
+  HWND TimerWindow() const override { return hwnd; }
 };
 
-class MenuLoop {
+class MenuLoop : public kx2::MenuNavigator {
  public:
   explicit MenuLoop(HWND owner);
-  ~MenuLoop();
-  MenuLoop(const MenuLoop&) = delete;
-  MenuLoop& operator=(const MenuLoop&) = delete;
+  ~MenuLoop() override;
 
   // A pop-up at a point (TrackPopupMenuEx): the command with TPM_RETURNCMD, else 1; 0
   // when it could not be shown.
@@ -85,6 +82,8 @@ class MenuLoop {
     int index = -1;
   };
 
+  static MenuLevel* Of(kx2::MenuNavLevel* level) { return static_cast<MenuLevel*>(level); }
+
   void Attach(std::unique_ptr<MenuLevel> root);
   void Start(bool keyboard);
   void RunLoop(bool mousePress);
@@ -100,46 +99,39 @@ class MenuLoop {
   Hit HitTest(POINT pt) const;
   Hit HitLevel(POINT pt, MenuLevel* level) const;
   Hit HitItems(POINT pt, MenuLevel* level) const;
-  MenuLevel* Deepest() const;
   MenuLevel* Other(const MenuLevel* level) const;
   MenuLevel* LevelOfWindow(HWND hwnd) const;
 
-  int NextItem(const MenuLevel* m, int index, bool forward, bool noWrap) const;
-  bool Skipped(const MenuLevel* m, int index) const;
-  void Select(MenuLevel* m, int index);
-  void NotifySelect(MenuLevel* m);
-  void Invalidate(MenuLevel* m);
-  bool StartCloseTimer(MenuLevel* m);
-  bool StartOpenTimer(MenuLevel* m);
-  void KillOpenTimer(MenuLevel* m);
-  void KillCloseTimer(MenuLevel* m);
-  HWND OpenSubmenu(MenuLevel* m);
-  void CloseSubmenus(MenuLevel* m);
-  bool CloseChildSelection(MenuLevel* m);
-  void Click(MenuLevel* m, int index, bool button);
-  void MouseMove(POINT pt);
-  void ButtonUp(MenuLevel* m, int index);
-  void DoubleClick(MenuLevel* m, int index);
-  void OnKey(MenuLevel* m, UINT key);
-  void OnLeftRight(MenuLevel* m, bool right);
-  int FindMnemonic(const MenuLevel* m, WCHAR ch, int start) const;
-  void OnChar(MenuLevel* m, WCHAR ch);
-  void SwapRoots();
   void Execute(HMENU menu, int position, bool system);
   bool ShowPopup(MenuLevel* popup, POINT at);
   std::unique_ptr<MenuLevel> MakeSystemBar(HMENU systemMenu);
   bool Send(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr);
 
+  // What navigation asks of the run.
+  bool Notify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) override;
+  void Redraw(kx2::MenuNavLevel* m) override;
+  kx2::MenuNavLevel* LevelAt(POINT pt, int* index) override;
+  kx2::MenuNavLevel* NewPopup(HMENU menu) override;
+  void ShowSubmenu(kx2::MenuNavLevel* parent, kx2::MenuNavLevel* popup, int index) override;
+  void ReleasePopup(kx2::MenuNavLevel* popup) override;
+  void Choose(HMENU menu, int position, const kx2::MenuNavLevel* m) override;
+  void Dismiss() override { EndMenu(); }
+  bool Ending() const override { return ending_ || endRequested_; }
+  kx2::MenuNavLevel* Root() const override { return root_.get(); }
+  kx2::MenuNavLevel* AlternateRoot() const override { return alternate_.get(); }
+  void ExchangeRoots() override { std::swap(root_, alternate_); }
+
   HWND owner_;
   MenuLoop* outer_;
   std::unique_ptr<MenuLevel> root_, alternate_;
-  bool keyboard_ = false, buttonDown_ = false, inLoop_ = false, ending_ = false, started_ = false;
-  bool notifyByPosition_ = false, noNotify_ = false, rightButton_ = false, returnCommand_ = false;
+  // The pop-ups open now; those closed while a message is handled, freed at the next turn
+  // so that no handler up the stack holds a freed level.
+  std::vector<std::unique_ptr<MenuLevel>> popups_, retired_;
+  bool inLoop_ = false, ending_ = false, started_ = false;
+  bool notifyByPosition_ = false, rightButton_ = false, returnCommand_ = false;
   bool ignoreFirstUp_ = false, endRequested_ = false;
   HWND captureWindow_ = nullptr;
-  POINT lastMouse_{INT32_MIN, INT32_MIN};
   WPARAM resultCommand_ = 0;
-  UINT showDelay_ = 400;
 };
 
 }  // namespace kx2::user32

@@ -114,7 +114,7 @@ void BM_SkinnedPopupLayoutAndPaint(benchmark::State& state) {
     popup->m_pLoop = loop;
     popup->m_hOwner = owner.hwnd;
     popup->m_hMenu = menu;
-    popup->m_nSelected = 3;
+    popup->selected = 3;
     if (!popup->IsThemed()) state.SkipWithError("not themed");
     const SIZE size = popup->Layout();
     MemoryDC target(size);

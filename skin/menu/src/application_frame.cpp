@@ -20,7 +20,7 @@ ON_MESSAGE(WM_CONTEXTMENU, OnContextMenuMessage)
 END_MESSAGE_MAP()
 
 CKtkSkinObjectApplicationFrame::CKtkSkinObjectApplicationFrame() : m_pMenuBar(new CKtkSkinPopupMenu) {
-  m_pMenuBar->m_bMenuBar = TRUE;
+  m_pMenuBar->bar = TRUE;
 }
 
 CKtkSkinObjectApplicationFrame::~CKtkSkinObjectApplicationFrame() { m_pMenuBar->InternalRelease(); }
@@ -38,7 +38,7 @@ BOOL CKtkSkinObjectApplicationFrame::HasMenuBar() const {
 void CKtkSkinObjectApplicationFrame::ForgetMenuBar() {
   m_pMenuBar->m_items.clear();
   m_pMenuBar->m_hMenu = nullptr;
-  m_pMenuBar->m_nSelected = -1;
+  m_pMenuBar->selected = -1;
   m_rcMenuBar = RECT{};
 }
 
@@ -102,8 +102,8 @@ BOOL CKtkSkinObjectApplicationFrame::HandleNcMouseMove(int x, int y) {
     item = MenuBarItemFromPoint(ToMenuPoint(x, y));
     if (HitTest(x, y) != HTMENU) item = -1;
   }
-  if (item == m_pMenuBar->m_nSelected) return item >= 0;
-  m_pMenuBar->m_nSelected = item;
+  if (item == m_pMenuBar->selected) return item >= 0;
+  m_pMenuBar->selected = item;
   RedrawMenuBar();
   if (item >= 0)
     ::SetTimer(m_hWnd, KTK_FRAME_HOT_TIMER, 50, &KtkFrameTimer);
@@ -168,7 +168,7 @@ CKtkSkinMenuLoop* CKtkSkinObjectApplicationFrame::CreateMenuLoop() {
     HMENU system = ::GetSystemMenu(m_hWnd, FALSE);
     if (!system) return nullptr;
     ::SetMenuDefaultItem(system, SC_CLOSE, FALSE);
-    m_pMenuBar->m_bSystemMenu = TRUE;
+    m_pMenuBar->system = TRUE;
     m_pMenuBar->m_hMenu = system;
     m_pMenuBar->m_hWnd = m_pMenuBar->m_hOwner = m_hWnd;
     m_pMenuBar->UpdateSystemMenuItem();
@@ -176,7 +176,7 @@ CKtkSkinMenuLoop* CKtkSkinObjectApplicationFrame::CreateMenuLoop() {
   CKtkSkinMenuLoop* loop = CKtkSkinMenuLoop::Create(m_hWnd);
   if (!loop) return nullptr;
   // The hot item is no selection: the run starts from none, as the system's does.
-  m_pMenuBar->m_nSelected = -1;
+  m_pMenuBar->selected = -1;
   ::KillTimer(m_hWnd, KTK_FRAME_HOT_TIMER);
   loop->Attach(m_pMenuBar);
   return loop;

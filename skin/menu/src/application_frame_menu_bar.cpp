@@ -31,7 +31,7 @@ void CKtkSkinObjectApplicationFrame::LayoutMenuBar() {
   CKtkSkinPopupMenu& bar = *m_pMenuBar;
   bar.m_items.clear();
   bar.m_hMenu = nullptr;
-  bar.m_bSystemMenu = FALSE;
+  bar.system = FALSE;
   HMENU menu = (::GetWindowLongW(m_hWnd, GWL_STYLE) & WS_CHILD) ? nullptr : ::GetMenu(m_hWnd);
   if (!menu) return;
   bar.m_hMenu = menu;
@@ -100,7 +100,7 @@ void CKtkSkinObjectApplicationFrame::DrawMenuBar(HDC dc) {
 
   CKtkSkinPopupMenu& bar = *m_pMenuBar;
   // Items added or taken away since the last layout are placed before they are drawn.
-  if (!bar.m_bSystemMenu && bar.m_hMenu && ::GetMenuItemCount(bar.m_hMenu) != static_cast<int>(bar.m_items.size())) {
+  if (!bar.system && bar.m_hMenu && ::GetMenuItemCount(bar.m_hMenu) != static_cast<int>(bar.m_items.size())) {
     const RECT before = m_rcMenuBar;
     LayoutMenuBar();
     m_rcMenuBar.bottom = std::min(m_rcMenuBar.bottom, before.bottom);
@@ -110,7 +110,7 @@ void CKtkSkinObjectApplicationFrame::DrawMenuBar(HDC dc) {
   for (int i = 0; i < count; ++i) {
     CKtkSkinPopupMenuItem& item = *bar.m_items[static_cast<size_t>(i)];
     const RECT& box = item.m_rect;
-    const bool selected = i == bar.m_nSelected;
+    const bool selected = i == bar.selected;
     if (item.GetItemBitmap() == HBMMENU_SYSTEM) {
       const auto child = reinterpret_cast<HWND>(item.GetItemData());
       if (child && ::IsWindow(child))

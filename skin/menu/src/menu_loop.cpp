@@ -53,7 +53,7 @@ BOOL MenuStyle(HMENU menu, DWORD* style) {
 
 CKtkSkinMenuLoop::CKtkSkinMenuLoop(HWND owner) : m_hOwner(owner) {
   UINT delay = 0;
-  if (::SystemParametersInfoW(SPI_GETMENUSHOWDELAY, 0, &delay, 0)) m_nShowDelay = delay;
+  if (::SystemParametersInfoW(SPI_GETMENUSHOWDELAY, 0, &delay, 0)) showDelay_ = delay;
   CKtkSkinManager* manager = KtkSkinManagerIfMade();
   if (manager && manager->m_enabled) {
     CKtkSkinObject* object = owner ? manager->Lookup(owner) : nullptr;
@@ -91,11 +91,11 @@ void CKtkSkinMenuLoop::Free() {
     if (m_pRoot == system) m_pRoot = nullptr;
     if (m_pAlternateRoot == system) m_pAlternateRoot = nullptr;
     system->InternalRelease();
-  } else if (m_pRoot && m_pRoot->m_bSystemMenu) {
-    m_pRoot->m_bSystemMenu = FALSE;
+  } else if (m_pRoot && m_pRoot->system) {
+    m_pRoot->system = FALSE;
     m_pRoot->m_hMenu = nullptr;
     m_pRoot->m_items.clear();
-    if (m_pRoot->m_bMenuBar) m_pRoot->m_hWnd = nullptr;
+    if (m_pRoot->bar) m_pRoot->m_hWnd = nullptr;
   }
   if (m_pAttached) {
     m_pAttached->m_pLoop = nullptr;
@@ -145,26 +145,26 @@ void CKtkSkinMenuLoop::Attach(CKtkSkinPopupMenu* root) {
   root->InternalAddRef();
   m_pAttached = m_pRoot = root;
   root->m_pLoop = this;
-  m_bButtonDown = (::GetKeyState(VK_LBUTTON) & 0x8000) != 0;
-  root->m_bDropDown = FALSE;
-  if (!m_bNoNotify) Send(WM_ENTERMENULOOP, 0, 0);
+  buttonDown_ = (::GetKeyState(VK_LBUTTON) & 0x8000) != 0;
+  root->dropDown = FALSE;
+  if (!noNotify_) Send(WM_ENTERMENULOOP, 0, 0);
 }
 
 BOOL CKtkSkinMenuLoop::Start(BOOL keyboard) {
   if (!m_pRoot) return FALSE;
   KX2_ASSERT(!m_bStarted);  // a run starts once: by its caller, or by the loop as it begins
-  m_bKeyboardMode = keyboard;
+  keyboard_ = keyboard;
   m_bStarted = TRUE;
-  m_pRoot->m_bReClick = m_pRoot->m_bClosePending = FALSE;
+  m_pRoot->reclick = m_pRoot->closePending = FALSE;
   ::SetCapture(m_hOwner);
   m_hCaptureWindow = m_hOwner;
   Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hOwner), HTCAPTION);
-  if (m_pRoot->m_bMenuBar && !m_pRoot->m_bSystemMenu && !m_pAlternateRoot) {
+  if (m_pRoot->bar && !m_pRoot->system && !m_pAlternateRoot) {
     if (HMENU system = ::GetSystemMenu(m_hOwner, FALSE)) {
       ::SetMenuDefaultItem(system, SC_CLOSE, FALSE);
       auto* object = new (std::nothrow) CKtkSkinPopupMenu;
       if (object) {
-        object->m_bMenuBar = object->m_bSystemMenu = TRUE;
+        object->bar = object->system = TRUE;
         object->m_hWnd = m_hOwner;  // borrowed
         object->m_hOwner = m_hOwner;
         object->m_pLoop = this;
@@ -176,7 +176,7 @@ BOOL CKtkSkinMenuLoop::Start(BOOL keyboard) {
   }
   DWORD style = 0;
   m_bNotifyByPosition = m_pRoot->m_hMenu && MenuStyle(m_pRoot->m_hMenu, &style) && (style & MNS_NOTIFYBYPOS);
-  if (!m_bNoNotify) Send(WM_INITMENU, reinterpret_cast<WPARAM>(m_pRoot->m_hMenu), 0);
+  if (!noNotify_) Send(WM_INITMENU, reinterpret_cast<WPARAM>(m_pRoot->m_hMenu), 0);
   return TRUE;
 }
 
@@ -200,15 +200,15 @@ UINT_PTR CKtkSkinMenuLoop::Track(HMENU menu, UINT flags, int x, int y, HWND owne
     return 0;
   }
   popup->m_hMenu = menu;
-  popup->m_bSystemMenu = (flags & TPM_SYSTEMMENU) != 0;
+  popup->system = (flags & TPM_SYSTEMMENU) != 0;
   m_bReturnCommand = (flags & TPM_RETURNCMD) != 0;
   m_bRightButton = (flags & TPM_RIGHTBUTTON) != 0;
-  m_bNoNotify = (flags & TPM_NONOTIFY) != 0;
+  noNotify_ = (flags & TPM_NONOTIFY) != 0;
   Attach(popup);
   Start(FALSE);
   m_bIgnoreFirstButtonUp = wasDown;
-  if (!m_bNoNotify) Send(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), popup->m_bSystemMenu ? 0x10000 : 0);
-  popup->m_bPopupNotified = TRUE;
+  if (!noNotify_) Send(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), popup->system ? 0x10000 : 0);
+  popup->notified = TRUE;
 
   const SIZE size = popup->Layout();
   UINT align = flags;
@@ -228,12 +228,12 @@ UINT_PTR CKtkSkinMenuLoop::Track(HMENU menu, UINT flags, int x, int y, HWND owne
   KtkMenuSoundPlayer().Play(KTK_MENUSOUND_POPUP);
   if (!m_bEnding) ShowPopup(popup, at, size);
 
-  m_bButtonDown = wasDown;
+  buttonDown_ = wasDown;
   RunLoop(0);
   CloseSubmenus(popup);
-  if (popup->m_bPopupNotified && !m_bNoNotify)
-    Send(WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(menu), popup->m_bSystemMenu ? MF_SYSMENU << 16 : 0);
-  popup->m_bPopupNotified = FALSE;
+  if (popup->notified && !noNotify_)
+    Send(WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(menu), popup->system ? MF_SYSMENU << 16 : 0);
+  popup->notified = FALSE;
   if (popup->m_hWnd && ::IsWindow(popup->m_hWnd)) ::DestroyWindow(popup->m_hWnd);
   popup->InternalRelease();  // Attach's reference keeps it until Free
   ReleaseRetired();
@@ -242,7 +242,7 @@ UINT_PTR CKtkSkinMenuLoop::Track(HMENU menu, UINT flags, int x, int y, HWND owne
 
 void CKtkSkinMenuLoop::KeyMenu(WCHAR ch) {
   if (!m_pRoot) return;
-  if (m_bButtonDown) {
+  if (buttonDown_) {
     // No run while a button is held; the owner told the menu loop began hears it end.
     EndMenu();
     return;
@@ -252,19 +252,19 @@ void CKtkSkinMenuLoop::KeyMenu(WCHAR ch) {
   if (ch == 0) {
     Select(m_pRoot, NextItem(m_pRoot, -1, TRUE, FALSE));
   } else if (ch == u' ' || (ch == u'-' && child)) {
-    if (!m_pAlternateRoot && !m_pRoot->m_bSystemMenu) {
+    if (!m_pAlternateRoot && !m_pRoot->system) {
       EndMenu();
     } else {
       CloseSubmenus(m_pRoot);
-      if (!m_pRoot->m_bSystemMenu) SwapRoots();
+      if (!m_pRoot->system) SwapRoots();
       Select(m_pRoot, 0);
       OpenSubmenu(m_pRoot);
-      m_pRoot->m_bReClick = FALSE;
+      m_pRoot->reclick = FALSE;
     }
   } else {
     // The frame's own bar standing in for the system menu has no mnemonics of its own.
-    if (!(m_pRoot->m_bSystemMenu && m_pRoot->m_bMenuBar)) OnChar(m_pRoot, ch);
-    if (m_pRoot && m_pRoot->m_nSelected < 0) EndMenu();
+    if (!(m_pRoot->system && m_pRoot->bar)) OnChar(m_pRoot, ch);
+    if (m_pRoot && m_pRoot->selected < 0) EndMenu();
   }
   RunLoop(ch);
 }
@@ -284,7 +284,7 @@ void CKtkSkinMenuLoop::RunLoop(LPARAM) {
       EndMenu();
       return;
     }
-    if (m_pRoot && m_pRoot->m_bMenuBar) {
+    if (m_pRoot && m_pRoot->bar) {
       // The click that began the run was taken from the queue already: it counts as arrived.
       const MSG press{m_hOwner, WM_LBUTTONDOWN, 0, 0, 0, Cursor()};
       FilterMessage(press);
@@ -294,8 +294,8 @@ void CKtkSkinMenuLoop::RunLoop(LPARAM) {
     ReleaseRetired();
     MSG msg{};
     if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      if (idleAllowed && !m_bNoNotify) {
-        CKtkSkinPopupMenu* deepest = Deepest();
+      if (idleAllowed && !noNotify_) {
+        CKtkSkinPopupMenu* deepest = DeepestMenu();
         Send(WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(deepest ? deepest->m_hWnd : m_hOwner));
       }
       idleAllowed = false;
@@ -339,7 +339,7 @@ void CKtkSkinMenuLoop::RemovePress(const MSG& msg) {
 
 BOOL CKtkSkinMenuLoop::OnLeftPress(const MSG& msg, POINT cursor) {
   int index = -1;
-  m_bKeyboardMode = FALSE;
+  keyboard_ = FALSE;
   CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
   if (!hit) {
     EndMenu();  // the press stays queued for the window under the pointer
@@ -356,7 +356,7 @@ BOOL CKtkSkinMenuLoop::OnLeftPress(const MSG& msg, POINT cursor) {
 
 BOOL CKtkSkinMenuLoop::OnRightPress(const MSG& msg, POINT cursor) {
   int index = -1;
-  if (!m_bRightButton) m_bKeyboardMode = FALSE;
+  if (!m_bRightButton) keyboard_ = FALSE;
   CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
   if (!hit) {
     EndMenu();
@@ -380,18 +380,18 @@ BOOL CKtkSkinMenuLoop::OnDoubleClickMessage(POINT cursor) {
 // A right release in a run that does not take the right button only drops its queued twin.
 BOOL CKtkSkinMenuLoop::OnRightRelease() {
   MSG head{};
-  if (m_bButtonDown && ::PeekMessageW(&head, nullptr, 0, 0, PM_NOREMOVE) &&
+  if (buttonDown_ && ::PeekMessageW(&head, nullptr, 0, 0, PM_NOREMOVE) &&
       (head.message == WM_RBUTTONUP || head.message == WM_NCRBUTTONUP))
     ::PeekMessageW(&head, nullptr, head.message, head.message, PM_REMOVE);
   return TRUE;
 }
 
 BOOL CKtkSkinMenuLoop::OnRelease(POINT cursor) {
-  if (!m_bButtonDown) return TRUE;
+  if (!buttonDown_) return TRUE;
   int index = -1;
   CKtkSkinPopupMenu* hit = HitTest(cursor, &index);
   if (!hit) {
-    if (m_pRoot && !m_pRoot->m_bMenuBar && m_bIgnoreFirstButtonUp)
+    if (m_pRoot && !m_pRoot->bar && m_bIgnoreFirstButtonUp)
       m_bIgnoreFirstButtonUp = FALSE;
     else
       EndMenu();
@@ -399,13 +399,13 @@ BOOL CKtkSkinMenuLoop::OnRelease(POINT cursor) {
     m_bIgnoreFirstButtonUp = FALSE;
     ButtonUp(hit, index);
   }
-  m_bButtonDown = FALSE;
+  buttonDown_ = FALSE;
   return TRUE;
 }
 
 BOOL CKtkSkinMenuLoop::OnKeyDown(const MSG& msg) {
-  if (m_bButtonDown) return TRUE;
-  m_bKeyboardMode = TRUE;
+  if (buttonDown_) return TRUE;
+  keyboard_ = TRUE;
   switch (msg.wParam) {
     case VK_CANCEL:
     case VK_RETURN:
@@ -420,7 +420,7 @@ BOOL CKtkSkinMenuLoop::OnKeyDown(const MSG& msg) {
       OnKey(Deepest(), static_cast<UINT>(msg.wParam));
       return TRUE;
     case VK_TAB:
-      if (m_pRoot && m_pRoot->m_bMenuBar && !m_pRoot->m_pChild) {
+      if (m_pRoot && m_pRoot->bar && !m_pRoot->child) {
         EndMenu();
         return TRUE;
       }
@@ -437,12 +437,12 @@ BOOL CKtkSkinMenuLoop::OnTimer(const MSG& msg) {
   if (!menu) return FALSE;
   const bool ours = msg.wParam == KTK_MENU_OPEN_TIMER || msg.wParam == KTK_MENU_CLOSE_TIMER;
   // The owner's own timers go on while its menu bar runs.
-  if (!ours) return menu->m_bMenuBar ? FALSE : TRUE;
-  if (msg.wParam == KTK_MENU_OPEN_TIMER && menu->m_nOpenTimer == KTK_MENU_OPEN_TIMER) {
-    menu->m_bReClick = FALSE;
+  if (!ours) return menu->bar ? FALSE : TRUE;
+  if (msg.wParam == KTK_MENU_OPEN_TIMER && menu->openTimer == KTK_MENU_OPEN_TIMER) {
+    menu->reclick = FALSE;
     OpenSubmenu(menu);
-  } else if (msg.wParam == KTK_MENU_CLOSE_TIMER && menu->m_nCloseTimer == KTK_MENU_CLOSE_TIMER) {
-    menu->m_bReClick = FALSE;
+  } else if (msg.wParam == KTK_MENU_CLOSE_TIMER && menu->closeTimer == KTK_MENU_CLOSE_TIMER) {
+    menu->reclick = FALSE;
     CloseSubmenus(menu);
   } else {
     ::KillTimer(msg.hwnd, msg.wParam);  // left over from a popup that has gone
@@ -497,19 +497,19 @@ void CKtkSkinMenuLoop::EndMenu(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_bEnding) return;
   m_bEnding = TRUE;
   m_bInLoop = FALSE;
-  m_bButtonDown = FALSE;
+  buttonDown_ = FALSE;
   if (m_pRoot) {
     CloseSubmenus(m_pRoot);
-    m_pRoot->m_nSelected = -1;
+    m_pRoot->selected = -1;
     m_pRoot->Invalidate();
   }
   if (m_hCaptureWindow && ::GetCapture() == m_hCaptureWindow) ::ReleaseCapture();
   if (m_hOwner && ::IsWindow(m_hOwner)) {
-    if (m_pRoot && !m_pRoot->m_bMenuBar) {
+    if (m_pRoot && !m_pRoot->bar) {
       CloseSubmenus(m_pRoot);
       if (m_pRoot->m_hWnd && ::IsWindow(m_pRoot->m_hWnd)) ::DestroyWindow(m_pRoot->m_hWnd);
     }
-    if (!m_bNoNotify) {
+    if (!noNotify_) {
       Send(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
       Send(WM_EXITMENULOOP, 0, 0);
     }
@@ -532,7 +532,7 @@ void CKtkSkinMenuLoop::Execute(HMENU menu, int position) {
   info.cbSize = sizeof info;
   info.fMask = MIIM_ID;
   const UINT id = ::GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info) ? info.wID : 0;
-  if (m_pRoot && m_pRoot->m_bSystemMenu)
+  if (m_pRoot && m_pRoot->system)
     EndMenu(WM_SYSCOMMAND, id, 0);
   else if (m_bNotifyByPosition)
     EndMenu(WM_MENUCOMMAND, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(menu));
@@ -542,8 +542,8 @@ void CKtkSkinMenuLoop::Execute(HMENU menu, int position) {
 
 void CKtkSkinMenuLoop::Retire(CKtkSkinPopupMenu* popup) {
   if (!popup) return;
-  popup->m_pParent = nullptr;
-  if (popup->m_hWnd && !popup->m_bMenuBar && ::IsWindow(popup->m_hWnd)) ::DestroyWindow(popup->m_hWnd);
+  popup->parent = nullptr;
+  if (popup->m_hWnd && !popup->bar && ::IsWindow(popup->m_hWnd)) ::DestroyWindow(popup->m_hWnd);
   m_retired.push_back(popup);
 }
 

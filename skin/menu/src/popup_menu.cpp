@@ -39,14 +39,14 @@ CKtkSkinPopupMenu::CKtkSkinPopupMenu() = default;
 
 CKtkSkinPopupMenu::~CKtkSkinPopupMenu() {
   // A popup window that outlived its run must not keep pointing at a freed object.
-  if (!m_bMenuBar && m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+  if (!bar && m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
   if (m_hWnd && CWnd::FromHandlePermanent(m_hWnd) == this) Detach();
   m_hWnd = nullptr;
   m_items.clear();
 }
 
 int CKtkSkinPopupMenu::CountOfMenu() const {
-  if (m_bMenuBar && m_bSystemMenu) return m_hMenu ? 1 : 0;
+  if (bar && system) return m_hMenu ? 1 : 0;
   const int n = m_hMenu ? ::GetMenuItemCount(m_hMenu) : 0;
   return n > 0 ? n : 0;
 }
@@ -130,7 +130,7 @@ BOOL CKtkSkinPopupMenu::CreatePopupWindow(HWND owner) {
 
 void CKtkSkinPopupMenu::Invalidate() {
   if (!m_hWnd || !::IsWindow(m_hWnd)) return;
-  if (m_bMenuBar)
+  if (bar)
     ::SendMessageW(m_hWnd, WM_NCPAINT, 1, 0);
   else
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -153,4 +153,16 @@ LRESULT CKtkSkinPopupMenu::OnPaintMessage(WPARAM, LPARAM) {
   }
   ::EndPaint(m_hWnd, &ps);
   return 0;
+}
+
+kx2::MenuNavItem CKtkSkinPopupMenu::ItemFacts(int index) {
+  kx2::MenuNavItem facts;
+  CKtkSkinPopupMenuItem* item = GetItem(index);
+  if (!item) return facts;
+  facts.exists = true;
+  facts.id = item->GetID();
+  facts.type = item->GetType();
+  facts.state = item->GetState();
+  facts.submenu = item->GetSubMenu();
+  return facts;
 }

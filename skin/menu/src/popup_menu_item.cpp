@@ -7,7 +7,7 @@
 CKtkSkinPopupMenuItem::CKtkSkinPopupMenuItem(CKtkSkinPopupMenu* popup, HMENU menu, int position)
     : m_nPosition(position), m_hMenu(menu), m_pPopup(popup) {}
 
-BOOL CKtkSkinPopupMenuItem::IsSystemIcon() const { return m_pPopup && m_pPopup->m_bMenuBar && m_pPopup->m_bSystemMenu; }
+BOOL CKtkSkinPopupMenuItem::IsSystemIcon() const { return m_pPopup && m_pPopup->bar && m_pPopup->system; }
 
 BOOL CKtkSkinPopupMenuItem::Read(UINT mask, MENUITEMINFOW* info) const {
   *info = MENUITEMINFOW{};

@@ -115,7 +115,7 @@ ItemView ViewOf(const PopupPainter& p, int i) {
   const UINT type = item.GetType();
   const UINT state = item.GetState();
   const bool separator = (type & MFT_SEPARATOR) != 0;
-  const bool selected = i == p.menu.m_nSelected && !separator;
+  const bool selected = i == p.menu.selected && !separator;
   const bool enabled = (state & 3) == 0;
   COLORREF text = p.color(COLOR_MENUTEXT);
   if (!enabled)

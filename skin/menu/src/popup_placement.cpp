@@ -16,7 +16,7 @@ bool Overlaps(const RECT& a, const RECT& b) {
 }  // namespace
 
 POINT CKtkSkinPopupMenu::PlaceSubmenu(CKtkSkinPopupMenu* parent, const RECT& item, int width, int height) {
-  const bool underBar = parent && parent->m_bMenuBar;
+  const bool underBar = parent && parent->bar;
   POINT at = underBar ? POINT{item.left, item.bottom} : POINT{item.right - 3, item.top - 3};
   const RECT bounds = KtkMultiMonitor().GetMonitorArea(at);
   const HWND owner = m_hOwner;

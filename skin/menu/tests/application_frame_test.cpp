@@ -153,7 +153,7 @@ TEST_F(AppFrame, TheHitTestMirrorsInARightToLeftWindowAndTheHotItemClearsAtTheNe
   EXPECT_LE(std::abs(ItemCentre(frame, 0).x - mirrored.x), 1);
   Kx2InjectMouseMove(mirrored.x, mirrored.y);
   Pump();
-  EXPECT_EQ(frame->m_pMenuBar->m_nSelected, 0) << "File is hot";
+  EXPECT_EQ(frame->m_pMenuBar->selected, 0) << "File is hot";
 
   // Into the client: the hot item stays until the hover timer looks.
   RECT client{};
@@ -162,10 +162,10 @@ TEST_F(AppFrame, TheHitTestMirrorsInARightToLeftWindowAndTheHotItemClearsAtTheNe
   ClientToScreen(w, &inside);
   Kx2InjectMouseMove(inside.x, inside.y);
   Pump();
-  EXPECT_EQ(frame->m_pMenuBar->m_nSelected, 0);
+  EXPECT_EQ(frame->m_pMenuBar->selected, 0);
   Kx2ClockAdvance(50);
   Pump();
-  EXPECT_EQ(frame->m_pMenuBar->m_nSelected, -1);
+  EXPECT_EQ(frame->m_pMenuBar->selected, -1);
 }
 
 // The run both loops are held to: Alt+F, two items down, Enter.

@@ -1,7 +1,8 @@
 // The skinned menu loop on tracked popups, driven through the idle handler on the test
 // clock: notifications in order, the tracking flags, clicks and presses outside, the first
-// release of a press that opened the menu, mnemonics and WM_MENUCHAR answers, submenus on
-// the menu delay, and the mended ends (separators only, a quit posted during a run).
+// release of a press that opened the menu, submenus on the menu delay, and a quit posted
+// during a run. The navigation rules themselves (mnemonics, WM_MENUCHAR answers, the
+// keys' walk) are the platform's, tested in platform/tests/menu_navigation_test.cpp.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -194,90 +195,6 @@ TEST_F(SkinMenuLoop, APopupOpenedWithTheButtonDownIgnoresTheFirstReleaseOutside)
   EXPECT_EQ(pressed.next, 2u) << "ended at the release";
 }
 
-TEST_F(SkinMenuLoop, MnemonicsAndMenuCharAnswers) {
-  HWND w = Owner();
-  HMENU twice = Popup({{1, u"&first"}, {2, u"&fine"}, {3, u"&go"}});
-  std::vector<WPARAM> selected;
-  Script script;
-  script.steps = {[] { Kx2InjectKeyStroke('F'); },
-                  [&] {
-                    for (const Note& n : Notes(w))
-                      if (n.message == WM_MENUSELECT && HIWORD(n.wParam) != 0xFFFF)
-                        selected.push_back(LOWORD(n.wParam));
-                    Kx2InjectKeyStroke('F');
-                  },
-                  [] { Key(VK_ESCAPE); }};
-  script.Start(w);
-  EXPECT_EQ(Track(twice, TPM_RETURNCMD, w), 0u) << "two matches are selected, never executed";
-  EXPECT_EQ(selected, (std::vector<WPARAM>{1}));
-  int last = 0;
-  for (const Note& n : Notes(w))
-    if (n.message == WM_MENUSELECT && HIWORD(n.wParam) != 0xFFFF && n.wParam) last = LOWORD(n.wParam);
-  EXPECT_EQ(last, 2) << "the second f selects the second item";
-
-  Script single;
-  single.steps = {[] { Kx2InjectKeyStroke('G'); }};
-  single.Start(w);
-  EXPECT_EQ(Track(twice, TPM_RETURNCMD, w), 3u) << "a single match is executed";
-
-  const struct {
-    LRESULT answer;
-    UINT_PTR result;
-    bool endsAtOnce;
-  } cases[] = {
-      {MAKELRESULT(1, MNC_EXECUTE), 2, true},   // an index inside the menu: executed
-      {MAKELRESULT(9, MNC_EXECUTE), 0, false},  // outside: nothing
-      {MAKELRESULT(0, MNC_CLOSE), 0, true},    {MAKELRESULT(2, MNC_SELECT), 0, false},
-      {MAKELRESULT(0, MNC_IGNORE), 0, false},  // a beep; a popup stays
-  };
-  for (const auto& c : cases) {
-    Record().menuCharAnswer = c.answer;
-    Record().notes.clear();
-    Script typed;
-    typed.steps = {[] { Kx2InjectKeyStroke('Z'); }, [] { Key(VK_ESCAPE); }};
-    typed.Start(w);
-    EXPECT_EQ(Track(twice, TPM_RETURNCMD, w), c.result) << c.answer;
-    EXPECT_EQ(typed.next == 1, c.endsAtOnce) << c.answer;
-    const std::vector<Note> notes = Notes(w);
-    int chars = 0;
-    for (const Note& n : notes) chars += n == Note{w, WM_MENUCHAR, MAKEWPARAM('z', MF_POPUP), L(twice)};
-    EXPECT_EQ(chars, 1) << c.answer;
-    Kx2SetIdleHandler(nullptr, nullptr);
-  }
-}
-
-TEST_F(SkinMenuLoop, SeparatorsOnlyMenuAnswersKeysInBoundedTurns) {
-  HWND w = Owner();
-  Record().menuCharAnswer = MAKELRESULT(0, MNC_SELECT + 1);  // an answer that changes nothing
-  HMENU bare = Popup({{0, nullptr}, {0, nullptr}, {0, nullptr}});
-  Script script;
-  script.steps = {[] { Key(VK_DOWN); }, [] { Key(VK_UP); }, [] { Kx2InjectKeyStroke('Q'); }, [] { Key(VK_ESCAPE); }};
-  script.Start(w);
-  EXPECT_EQ(Track(bare, TPM_RETURNCMD, w), 0u);
-  EXPECT_EQ(script.next, script.steps.size());
-  EXPECT_FALSE(script.bailed);
-  EXPECT_LE(script.turns, 8);
-
-  // The mouse may select a separator; a letter no item answers must end from there too.
-  HMENU one = Popup({{1, u"One"}, {0, nullptr}, {0, nullptr}});
-  Script mouse;
-  mouse.steps = {[&] {
-                   const POINT middle = Centre(one, 1);
-                   Kx2InjectMouseMove(middle.x, middle.y);
-                 },
-                 [&] {
-                   CKtkSkinPopupMenu* shown = Shown(one);
-                   EXPECT_EQ(shown ? shown->m_nSelected : -2, 1);
-                   Kx2InjectKeyStroke('Q');
-                 },
-                 [] { Key(VK_ESCAPE); }};
-  mouse.Start(w);
-  EXPECT_EQ(Track(one, TPM_RETURNCMD, w), 0u);
-  EXPECT_EQ(mouse.next, mouse.steps.size());
-  EXPECT_FALSE(mouse.bailed);
-  EXPECT_LE(mouse.turns, 8);
-}
-
 TEST_F(SkinMenuLoop, AQuitDuringARunEndsItAndStaysQueued) {
   HWND w = Owner();
   HMENU menu = Popup({{1, u"&One"}});
@@ -341,7 +258,7 @@ TEST_F(SkinMenuLoop, SubmenusOpenAndCloseOnTheMenuDelay) {
   EXPECT_EQ(uninits, 1);
 }
 
-TEST_F(SkinMenuLoop, NotifyByPositionSendsMenuCommandAndKeysWalkSubmenus) {
+TEST_F(SkinMenuLoop, NotifyByPositionSendsMenuCommand) {
   HWND w = Owner();
   HMENU menu = Popup({{5, u"&A"}, {6, u"&B"}});
   MENUINFO info{sizeof(MENUINFO), MIM_STYLE, MNS_NOTIFYBYPOS, 0, nullptr, 0, 0};
@@ -356,35 +273,6 @@ TEST_F(SkinMenuLoop, NotifyByPositionSendsMenuCommandAndKeysWalkSubmenus) {
   for (const Note& n : Notes(w)) byPosition += n == Note{w, WM_MENUCOMMAND, 1, L(menu)};
   EXPECT_EQ(byPosition, 1);
   EXPECT_EQ(Count(w, WM_COMMAND), 0);
-
-  // Right opens a submenu, Left closes it, Esc in a submenu closes only that one.
-  HMENU sub = Popup({{10, u"&Inner"}, {11, u"&Other"}});
-  HMENU outer = Popup({});
-  AppendMenuW(outer, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), u"&More");
-  int open = -1, afterLeft = -1, afterEsc = -1;
-  Script keys;
-  keys.steps = {[] { Key(VK_DOWN); },
-                [] { Key(VK_RIGHT); },
-                [&] {
-                  open = Popups();
-                  Key(VK_LEFT);
-                },
-                [&] {
-                  afterLeft = Popups();
-                  Key(VK_RIGHT);
-                },
-                [] { Key(VK_ESCAPE); },
-                [&] {
-                  afterEsc = Popups();
-                  Key(VK_RIGHT);
-                },
-                [] { Key(VK_DOWN); },
-                [] { Key(VK_RETURN); }};
-  keys.Start(w);
-  EXPECT_EQ(Track(outer, TPM_RETURNCMD, w), 11u);
-  EXPECT_EQ(open, 2);
-  EXPECT_EQ(afterLeft, 1);
-  EXPECT_EQ(afterEsc, 1);
 }
 
 }  // namespace

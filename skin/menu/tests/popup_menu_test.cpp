@@ -166,7 +166,7 @@ TEST_F(PopupFixture, ThemedAndClassicPaintingByProbes) {
   {
     CKtkSkinPopupMenu* popup = Make(w, menu);
     const SIZE size = popup->Layout();
-    popup->m_nSelected = 0;
+    popup->selected = 0;
     Canvas c(popup, size);
     const RECT first = popup->GetItem(0)->m_rect, separator = popup->GetItem(1)->m_rect;
     const RECT more = popup->GetItem(4)->m_rect;
@@ -184,7 +184,7 @@ TEST_F(PopupFixture, ThemedAndClassicPaintingByProbes) {
     CKtkSkinPopupMenu* popup = Make(w, menu);
     ASSERT_TRUE(popup->IsThemed());
     const SIZE size = popup->Layout();
-    popup->m_nSelected = 3;  // a disabled item is still drawn hot
+    popup->selected = 3;  // a disabled item is still drawn hot
     Canvas c(popup, size);
     const RECT gone = popup->GetItem(3)->m_rect, separator = popup->GetItem(1)->m_rect;
     const RECT more = popup->GetItem(4)->m_rect;
@@ -227,7 +227,7 @@ TEST_F(PopupFixture, UnderABarNearTheBottomTheMenuOpensAbove) {
   HWND w = Owner();
   HMENU menu = Popup({{1, u"Item"}});
   CKtkSkinPopupMenu* bar = Make(w, menu);
-  bar->m_bMenuBar = TRUE;
+  bar->bar = TRUE;
   CKtkSkinPopupMenu* popup = Make(w, menu);
   const int bottom = GetSystemMetrics(SM_CYSCREEN);
   const RECT item{200, bottom - 40, 260, bottom - 21};

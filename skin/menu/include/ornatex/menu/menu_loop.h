@@ -3,12 +3,15 @@
 // command is chosen or the menu is dismissed. It holds the capture, pumps and filters the
 // thread's messages, moves the selection with the mouse and the keys, opens and closes
 // submenus on the system's menu delay, plays the menu sounds, and sends the owner the
-// notifications the system's loop sends, in the same order, then the command.
+// notifications the system's loop sends, in the same order, then the command. Which item
+// the keys and the mouse select, and when submenus open and close, is the platform's
+// menu navigation, shared with the system's loop.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include <kx2/MenuNavigation.h>
 #include <win/gdi.h>
 #include <win/types.h>
 #include <win/user.h>
@@ -20,7 +23,7 @@ class CKtkSkinPopupMenuItem;
 class CKtkSkinManagerMetrics;
 class CKtkSkinManagerSchema;
 
-class ORNATEX_API CKtkSkinMenuLoop {
+class ORNATEX_API CKtkSkinMenuLoop : public kx2::MenuNavigator {
  public:
   // A loop for the owner's run (null when it cannot be made); freed with Free.
   static CKtkSkinMenuLoop* Create(HWND owner);
@@ -39,29 +42,14 @@ class ORNATEX_API CKtkSkinMenuLoop {
   // at the cursor on a menu bar as arrived.
   void RunLoop(LPARAM param);
 
-  // The run's operations (public for the menu objects and tests).
+  // The run's operations (public for the menu objects and tests); the selection's are
+  // the navigation's.
   BOOL FilterMessage(const MSG& msg);
   // The menu and item under a screen point, deepest popups first (null, -1: none).
   CKtkSkinPopupMenu* HitTest(POINT point, int* index);
-  int NextItem(CKtkSkinPopupMenu* menu, int index, BOOL forward, BOOL noWrap);
-  CKtkSkinPopupMenuItem* Select(CKtkSkinPopupMenu* menu, int index);
-  void NotifySelect(CKtkSkinPopupMenu* menu);
-  BOOL StartCloseTimer(CKtkSkinPopupMenu* menu);
-  BOOL StartOpenTimer(CKtkSkinPopupMenu* menu);
-  HWND OpenSubmenu(CKtkSkinPopupMenu* menu);
-  void CloseSubmenus(CKtkSkinPopupMenu* menu);
-  BOOL CloseChildSelection(CKtkSkinPopupMenu* menu);
-  void Click(CKtkSkinPopupMenu* menu, int index, BOOL button);
-  void MouseMove(POINT point);
-  void ButtonUp(CKtkSkinPopupMenu* menu, int index);
-  void DoubleClick(CKtkSkinPopupMenu* menu, int index);
-  void OnKey(CKtkSkinPopupMenu* menu, UINT key);
-  int FindMnemonic(CKtkSkinPopupMenu* menu, WCHAR ch, int start);
-  void OnChar(CKtkSkinPopupMenu* menu, WCHAR ch);
-  void SwapRoots();
   void Execute(HMENU menu, int position);
   void EndMenu(UINT message = 0, WPARAM wParam = 0, LPARAM lParam = 0);
-  CKtkSkinPopupMenu* Deepest() const;
+  CKtkSkinPopupMenu* DeepestMenu() const;
 
   // What painting reads: the run's schema metrics (the system's without a skin) and the
   // menu font, plain or bold.
@@ -69,8 +57,6 @@ class ORNATEX_API CKtkSkinMenuLoop {
   HFONT GetMenuFont(BOOL bold);
   CKtkSkinManagerSchema* GetSchema() const { return m_pSchema; }
 
-  BOOL m_bKeyboardMode = FALSE;
-  BOOL m_bButtonDown = FALSE;
   BOOL m_bInLoop = FALSE;
   BOOL m_bEnding = FALSE;
   HWND m_hCaptureWindow = nullptr;
@@ -78,18 +64,15 @@ class ORNATEX_API CKtkSkinMenuLoop {
   CKtkSkinPopupMenu* m_pRoot = nullptr;
   CKtkSkinPopupMenu* m_pAlternateRoot = nullptr;
   BOOL m_bNotifyByPosition = FALSE;
-  BOOL m_bNoNotify = FALSE;
-  POINT m_lastMouse{INT32_MIN, INT32_MIN};
   BOOL m_bStarted = FALSE;
   BOOL m_bRightButton = FALSE;
   WPARAM m_resultCommand = 0;
   BOOL m_bReturnCommand = FALSE;
   BOOL m_bIgnoreFirstButtonUp = FALSE;
-  UINT m_nShowDelay = 400;
 
  private:
   explicit CKtkSkinMenuLoop(HWND owner);
-  ~CKtkSkinMenuLoop();
+  ~CKtkSkinMenuLoop() override;
   CKtkSkinMenuLoop(const CKtkSkinMenuLoop&) = delete;
   CKtkSkinMenuLoop& operator=(const CKtkSkinMenuLoop&) = delete;
 
@@ -102,14 +85,24 @@ class ORNATEX_API CKtkSkinMenuLoop {
   BOOL OnRelease(POINT cursor);
   BOOL OnKeyDown(const MSG& msg);
   BOOL OnTimer(const MSG& msg);
-  BOOL Skipped(CKtkSkinPopupMenu* menu, int index);
   CKtkSkinPopupMenu* HitMenu(POINT point, CKtkSkinPopupMenu* menu, int* index);
   CKtkSkinPopupMenu* HitBarItems(POINT point, CKtkSkinPopupMenu* menu, int* index);
   CKtkSkinPopupMenu* OtherRoot(CKtkSkinPopupMenu* menu) const;
   CKtkSkinPopupMenu* MenuOfWindow(HWND window) const;
-  void KillOpenTimer(CKtkSkinPopupMenu* menu);
-  void KillCloseTimer(CKtkSkinPopupMenu* menu);
-  void LeftRight(CKtkSkinPopupMenu* menu, BOOL right);
+
+  // What navigation asks of the run.
+  bool Notify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) override;
+  void Redraw(kx2::MenuNavLevel* menu) override;
+  kx2::MenuNavLevel* LevelAt(POINT point, int* index) override;
+  kx2::MenuNavLevel* NewPopup(HMENU menu) override;
+  void ShowSubmenu(kx2::MenuNavLevel* parent, kx2::MenuNavLevel* popup, int index) override;
+  void ReleasePopup(kx2::MenuNavLevel* popup) override;
+  void Choose(HMENU menu, int position, const kx2::MenuNavLevel*) override { Execute(menu, position); }
+  void Dismiss() override { EndMenu(); }
+  bool Ending() const override { return m_bEnding != FALSE; }
+  kx2::MenuNavLevel* Root() const override;
+  kx2::MenuNavLevel* AlternateRoot() const override;
+  void ExchangeRoots() override;
   // Shows a popup at a point, topmost and without activation.
   void ShowPopup(CKtkSkinPopupMenu* popup, POINT at, SIZE size);
   // The popup window goes at once; the object itself only when the message being handled

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <kx2/MenuNavigation.h>
 #include <win/afx.h>
 #include <win/gdi.h>
 #include <win/menu.h>
@@ -37,8 +38,8 @@ class CKtkSkinManagerMetrics;
 #define KTK_MENU_SYSTEMRESTORE 20
 
 // The loop's timers on a popup's window (on the frame's window for a menu bar).
-#define KTK_MENU_CLOSE_TIMER 2747
-#define KTK_MENU_OPEN_TIMER 2764
+#define KTK_MENU_CLOSE_TIMER kx2::kMenuCloseTimer
+#define KTK_MENU_OPEN_TIMER kx2::kMenuOpenTimer
 
 // One position of the menu: its rectangle (client coordinates of the popup; window
 // coordinates of the frame for a menu bar) and what it reads of the live item.
@@ -81,7 +82,10 @@ class ORNATEX_API CKtkSkinPopupMenuItem {
   BOOL IsSystemIcon() const;
 };
 
-class ORNATEX_API CKtkSkinPopupMenu : public CWnd {
+// The selection state (selected and opened item, the bar and window-menu flags, re-click,
+// drop-down, close pending, notified, the timers, parent and child) is the navigation
+// level's, which the menu loop moves.
+class ORNATEX_API CKtkSkinPopupMenu : public CWnd, public kx2::MenuNavLevel {
  public:
   CKtkSkinPopupMenu();
   // Destroys its own popup window when one is still there; a menu bar's borrowed handle
@@ -114,24 +118,23 @@ class ORNATEX_API CKtkSkinPopupMenu : public CWnd {
   CKtkSkinManagerMetrics* GetMetrics() const;
   HFONT GetMenuFont(BOOL bold) const;
 
+  // What navigation reads.
+  HMENU Menu() const override { return m_hMenu; }
+  int ItemCount() override { return GetItemCount(); }
+  kx2::MenuNavItem ItemFacts(int index) override;
+  std::u16string ItemText(int index) override { return GetItemText(index); }
+  HWND TimerWindow() const override { return m_hWnd; }
+  // The popup opened from this one, and the one this was opened from (levels of one run
+  // are all skinned popups).
+  CKtkSkinPopupMenu* ChildMenu() const { return static_cast<CKtkSkinPopupMenu*>(child); }
+  CKtkSkinPopupMenu* ParentMenu() const { return static_cast<CKtkSkinPopupMenu*>(parent); }
+
   HMENU m_hMenu = nullptr;
   std::vector<std::unique_ptr<CKtkSkinPopupMenuItem>> m_items;
-  int m_nSelected = -1;
-  int m_nOpenedItem = -1;
-  BOOL m_bMenuBar = FALSE;
-  BOOL m_bSystemMenu = FALSE;
-  BOOL m_bReClick = FALSE;
-  BOOL m_bDropDown = FALSE;
-  BOOL m_bClosePending = FALSE;
-  BOOL m_bPopupNotified = FALSE;
   BOOL m_bDroppedLeft = FALSE;
   HWND m_hOwner = nullptr;
   int m_nCheckWidth = 17;
   CKtkSkinMenuLoop* m_pLoop = nullptr;
-  UINT_PTR m_nCloseTimer = 0;
-  UINT_PTR m_nOpenTimer = 0;
-  CKtkSkinPopupMenu* m_pChild = nullptr;
-  CKtkSkinPopupMenu* m_pParent = nullptr;
 
  protected:
   LRESULT OnPaintMessage(WPARAM wParam, LPARAM lParam);
