@@ -113,6 +113,123 @@ TEST_F(Profile, ReadingFollowsWin32Rules) {
   EXPECT_EQ(std::u16string(section, n), std::u16string(u"Number=42abc\0", 13));
 }
 
+// A read that finds nothing answers with the default (an empty list, two terminators, for
+// the list reads) and ERROR_FILE_NOT_FOUND, whether the key, the section or the file is
+// missing or the file name is empty; a read that finds what it asks for leaves
+// ERROR_SUCCESS, so the last error always tells the two apart. GetPrivateProfileIntW with a
+// NULL section or key finds no key; a section's entries count as they are copied.
+TEST_F(Profile, ReadsThatFindNothingAnswerWithTheDefaultAndFileNotFound) {
+  WriteRaw("[S]\r\nk=v\r\nnum=42\r\n[E]\r\n=val5\r\n");
+  const std::u16string missingFile = kx2::ToWindowsPath(dir_ + "/missing.ini");
+  const char16_t* const existing = file_.c_str();
+  const char16_t* const missing = missingFile.c_str();
+  constexpr DWORD kStale = 0xDEADBEEF;
+  // The buffer up to the string's terminator, or the list's final one, with '|' for NUL; an
+  // empty list is two terminators.
+  auto shown = [](const std::u16string& buf, DWORD result, bool list) {
+    std::u16string out = buf.substr(0, list ? std::max<size_t>(result + 1, 2) : result + 1);
+    std::replace(out.begin(), out.end(), u'\0', u'|');
+    return out;
+  };
+
+  struct StringCase {
+    const char* what;
+    const char16_t *section, *key, *def, *file;
+    const char16_t* expected;
+    DWORD result, error;
+  } strings[] = {
+      {"found", u"S", u"k", u"def", existing, u"v|", 1, ERROR_SUCCESS},
+      {"missing key", u"S", u"none", u"def  ", existing, u"def|", 3, ERROR_FILE_NOT_FOUND},
+      {"missing section", u"Nope", u"k", u"def", existing, u"def|", 3, ERROR_FILE_NOT_FOUND},
+      {"missing file", u"S", u"k", u"def", missing, u"def|", 3, ERROR_FILE_NOT_FOUND},
+      {"empty file name", u"S", u"k", u"def", u"", u"def|", 3, ERROR_FILE_NOT_FOUND},
+      {"NULL default", u"S", u"none", nullptr, existing, u"|", 0, ERROR_FILE_NOT_FOUND},
+      {"section names", nullptr, nullptr, u"def", existing, u"S|E||", 4, ERROR_SUCCESS},
+      {"section names, missing file", nullptr, nullptr, u"def", missing, u"||", 0, ERROR_FILE_NOT_FOUND},
+      {"section names, empty file name", nullptr, nullptr, u"def", u"", u"||", 0, ERROR_FILE_NOT_FOUND},
+      {"keys", u"S", nullptr, u"def", existing, u"k|num||", 6, ERROR_SUCCESS},
+      {"keys, missing section", u"Nope", nullptr, u"def", existing, u"||", 0, ERROR_FILE_NOT_FOUND},
+      {"keys, missing file", u"S", nullptr, u"def", missing, u"||", 0, ERROR_FILE_NOT_FOUND},
+  };
+  for (const StringCase& c : strings) {
+    SCOPED_TRACE(c.what);
+    std::u16string buf(32, u'#');
+    SetLastError(kStale);
+    const DWORD n = GetPrivateProfileStringW(c.section, c.key, c.def, buf.data(), 32, c.file);
+    EXPECT_EQ(n, c.result);
+    EXPECT_EQ(shown(buf, n, !c.section || !c.key), c.expected);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+
+  struct IntCase {
+    const char* what;
+    const char16_t *section, *key, *file;
+    UINT result;
+    DWORD error;
+  } ints[] = {
+      {"found", u"S", u"num", existing, 42, ERROR_SUCCESS},
+      {"missing key", u"S", u"none", existing, 7, ERROR_FILE_NOT_FOUND},
+      {"missing file", u"S", u"num", missing, 7, ERROR_FILE_NOT_FOUND},
+      {"empty file name", u"S", u"num", u"", 7, ERROR_FILE_NOT_FOUND},
+      {"NULL section", nullptr, u"num", existing, 7, ERROR_FILE_NOT_FOUND},
+      {"NULL key", u"S", nullptr, existing, 7, ERROR_FILE_NOT_FOUND},
+  };
+  for (const IntCase& c : ints) {
+    SCOPED_TRACE(c.what);
+    SetLastError(kStale);
+    EXPECT_EQ(GetPrivateProfileIntW(c.section, c.key, 7, c.file), c.result);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+
+  struct SectionCase {
+    const char* what;
+    const char16_t *section, *file;
+    const char16_t* expected;
+    DWORD result, error;
+  } sections[] = {
+      {"entries", u"s", existing, u"k=v|num=42||", 11, ERROR_SUCCESS},
+      {"an entry with no key", u"E", existing, u"=val5||", 6, ERROR_SUCCESS},
+      {"missing section", u"Nope", existing, u"||", 0, ERROR_FILE_NOT_FOUND},
+      {"missing file", u"S", missing, u"||", 0, ERROR_FILE_NOT_FOUND},
+      {"empty file name", u"S", u"", u"||", 0, ERROR_FILE_NOT_FOUND},
+      {"NULL section", nullptr, existing, u"||", 0, ERROR_FILE_NOT_FOUND},
+  };
+  for (const SectionCase& c : sections) {
+    SCOPED_TRACE(c.what);
+    std::u16string buf(32, u'#');
+    SetLastError(kStale);
+    const DWORD n = GetPrivateProfileSectionW(c.section, buf.data(), 32, c.file);
+    EXPECT_EQ(n, c.result);
+    EXPECT_EQ(shown(buf, n, true), c.expected);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+}
+
+// Section names that would fill the buffer exactly, final terminator included, come back
+// cut: the size less two, the last name followed by two terminators. Both calls that list
+// them answer so.
+TEST_F(Profile, SectionNamesFillingTheBufferExactlyComeBackCut) {
+  WriteRaw("[S]\r\n[Ee]\r\n");  // "S", "Ee": six units with the final terminator
+  struct Case {
+    DWORD size;
+    std::u16string expected;
+    DWORD result;
+  } cases[] = {
+      {7, std::u16string(u"S\0Ee\0\0", 6), 5},
+      {6, std::u16string(u"S\0Ee\0\0", 6), 4},
+      {5, std::u16string(u"S\0E\0\0", 5), 3},
+      {2, std::u16string(u"\0\0", 2), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("size " + std::to_string(c.size));
+    std::u16string names(c.size, u'#'), strings(c.size, u'#');
+    EXPECT_EQ(GetPrivateProfileSectionNamesW(names.data(), c.size, file_.c_str()), c.result);
+    EXPECT_EQ(names.substr(0, c.expected.size()), c.expected);
+    EXPECT_EQ(GetPrivateProfileStringW(nullptr, nullptr, u"", strings.data(), c.size, file_.c_str()), c.result);
+    EXPECT_EQ(strings.substr(0, c.expected.size()), c.expected);
+  }
+}
+
 TEST_F(Profile, EditsKeepTheRestOfTheFile) {
   WriteRaw(
       "; keep me\r\n"

@@ -132,6 +132,83 @@ TEST_F(Registry, TooSmallBufferGivesMoreDataAndTheSize) {
   EXPECT_EQ(RegEnumValueW(key_, 0, name, &tiny, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
 }
 
+// What a read leaves in the caller's variables when it cannot hand the data over: the type
+// and the size the data needs whenever it answers ERROR_MORE_DATA (the name's buffer too
+// small as well as the data's), a size of 0 for a value that is not there, and the caller's
+// buffer size taken before anything is written, so that one variable may stand for both the
+// type and the size (it ends as the size).
+TEST_F(Registry, ShortBuffersMissingValuesAndOneVariableForTypeAndSize) {
+  const char16_t text[] = u"twelve chars";
+  ASSERT_EQ(RegSetValueExW(key_, u"Text", 0, REG_SZ, Bytes(text), sizeof text), ERROR_SUCCESS);
+  constexpr DWORD kNeeded = sizeof text, kAnsiNeeded = sizeof "twelve chars";
+  constexpr DWORD kAny = 0xFFFFFFFF;  // the type of a missing value is not looked at
+  struct Answer {
+    LONG result;
+    DWORD type, size, cch;
+    bool copied;
+  };
+  // Each call with a data buffer or none, a name buffer of `cch` units, `size` bytes of
+  // room, and the type and size in two variables or in one.
+  auto enumW = [&](DWORD cch, DWORD size, bool data, bool shared) {
+    char16_t name[16];
+    BYTE out[64] = {};
+    DWORD type = 0xBEEF;
+    DWORD* typeVar = shared ? &size : &type;
+    const LONG r = RegEnumValueW(key_, 0, name, &cch, nullptr, typeVar, data ? out : nullptr, &size);
+    return Answer{r, *typeVar, size, cch, std::memcmp(out, text, sizeof text) == 0};
+  };
+  auto queryW = [&](const char16_t* value, DWORD size, bool data, bool shared) {
+    BYTE out[64] = {};
+    DWORD type = 0xBEEF;
+    DWORD* typeVar = shared ? &size : &type;
+    const LONG r = RegQueryValueExW(key_, value, nullptr, typeVar, data ? out : nullptr, &size);
+    return Answer{r, *typeVar, size, 0, std::memcmp(out, text, sizeof text) == 0};
+  };
+  auto enumA = [&](DWORD cch, DWORD size) {
+    char name[16];
+    DWORD type = 0xBEEF;
+    const LONG r = RegEnumValueA(key_, 0, name, &cch, nullptr, &type, nullptr, &size);
+    return Answer{r, type, size, cch, false};
+  };
+  auto queryA = [&](const char* value, DWORD size, bool shared) {
+    char out[64] = {};
+    DWORD type = 0xBEEF;
+    DWORD* typeVar = shared ? &size : &type;
+    const LONG r = RegQueryValueExA(key_, value, nullptr, typeVar, reinterpret_cast<BYTE*>(out), &size);
+    return Answer{r, *typeVar, size, 0, std::strcmp(out, "twelve chars") == 0};
+  };
+  struct Case {
+    const char* what;
+    Answer answer, expected;
+  } cases[] = {
+      {"enum, name too small", enumW(2, 64, false, false), {ERROR_MORE_DATA, REG_SZ, kNeeded, 2, false}},
+      {"enum, name too small, data given", enumW(2, 64, true, false), {ERROR_MORE_DATA, REG_SZ, kNeeded, 2, false}},
+      {"enum, data too small", enumW(16, 4, true, false), {ERROR_MORE_DATA, REG_SZ, kNeeded, 4, false}},
+      {"enum, one variable", enumW(16, 64, true, true), {ERROR_SUCCESS, kNeeded, kNeeded, 4, true}},
+      {"enum, one variable, no data", enumW(16, 64, false, true), {ERROR_SUCCESS, kNeeded, kNeeded, 4, false}},
+      {"query, missing value", queryW(u"Absent", 77, false, false), {ERROR_FILE_NOT_FOUND, kAny, 0, 0, false}},
+      {"query, missing value, data given",
+       queryW(u"Absent", 64, true, false),
+       {ERROR_FILE_NOT_FOUND, kAny, 0, 0, false}},
+      {"query, data too small", queryW(u"Text", 10, true, false), {ERROR_MORE_DATA, REG_SZ, kNeeded, 0, false}},
+      {"query, one variable", queryW(u"Text", 64, true, true), {ERROR_SUCCESS, kNeeded, kNeeded, 0, true}},
+      {"query, one variable, no data", queryW(u"Text", 64, false, true), {ERROR_SUCCESS, kNeeded, kNeeded, 0, false}},
+      {"ansi enum, name too small", enumA(2, 64), {ERROR_MORE_DATA, REG_SZ, kAnsiNeeded, 2, false}},
+      {"ansi query, missing value", queryA("Absent", 77, false), {ERROR_FILE_NOT_FOUND, kAny, 0, 0, false}},
+      {"ansi query, one variable", queryA("Text", 64, true), {ERROR_SUCCESS, kAnsiNeeded, kAnsiNeeded, 0, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.answer.result, c.expected.result);
+    if (c.expected.type != kAny) {
+      EXPECT_EQ(c.answer.type, c.expected.type);
+    }
+    EXPECT_EQ(c.answer.size, c.expected.size);
+    EXPECT_EQ(c.answer.cch, c.expected.cch);
+    EXPECT_EQ(c.answer.copied, c.expected.copied);
+  }
+}
+
 TEST_F(Registry, ValuesOfEveryTypeComeBackByteForByte) {
   const DWORD dword = 0x12345678;
   const uint64_t qword = 0x0102030405060708ull;

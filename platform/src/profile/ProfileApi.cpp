@@ -93,33 +93,49 @@ bool SharingAllows(const std::string& path, bool writing) {
   return !kx2::WouldConflict(kx2::FileIdOf(st), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
-// The file's text; an absent file reads as empty.
-IniFile ReadIni(const std::string& path) {
+// The file's text; nullopt when there is no file to open.
+std::optional<IniFile> ReadIni(const std::string& path) {
   std::vector<uint8_t> bytes;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    uint8_t buf[65536];
-    for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      bytes.insert(bytes.end(), buf, buf + n);
-    }
-    close(fd);
+  if (fd < 0) return std::nullopt;
+  uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
   }
+  close(fd);
   return IniFile::Parse(bytes);
 }
 
-// The file's text, or nullopt with the last error set when its name is bad or another
-// handle keeps reads out.
-std::optional<IniFile> ReadProfile(LPCWSTR file) {
+// What a read looks in: the file's text (none when the file cannot be read) and the last
+// error a lookup that finds nothing leaves. A name that names no file, an empty one
+// included, is a file not found; a file another handle keeps reads out of is a sharing
+// violation.
+struct ProfileText {
+  IniFile ini;
+  bool read = false;
+  DWORD notFound = ERROR_FILE_NOT_FOUND;
+};
+
+ProfileText ReadProfile(LPCWSTR file) {
+  ProfileText text;
   auto path = ProfilePath(file, false);
-  if (!path) return std::nullopt;
+  if (!path) return text;
   if (!SharingAllows(*path, false)) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return std::nullopt;
+    text.notFound = ERROR_SHARING_VIOLATION;
+    return text;
   }
-  return ReadIni(*path);
+  if (auto ini = ReadIni(*path)) text.ini = std::move(*ini), text.read = true;
+  return text;
+}
+
+// Every read leaves a last error that tells whether it found what it asked for, so that a
+// caller can tell a value from the default it gave.
+DWORD Answer(const ProfileText& text, bool found, DWORD result) {
+  SetLastError(found ? ERROR_SUCCESS : text.notFound);
+  return result;
 }
 
 constexpr std::string_view kTemporaryPrefix = ".kx2-profile-";
@@ -190,7 +206,7 @@ BOOL EditProfile(LPCWSTR file, Edit edit) {
       return FALSE;
     }
     RemoveAbandonedTemporaries(folder);
-    IniFile ini = ReadIni(*path);
+    IniFile ini = ReadIni(*path).value_or(IniFile::Parse({}));
     std::vector<uint8_t> before = ini.Serialize();
     edit(ini);
     std::vector<uint8_t> after = ini.Serialize();
@@ -219,11 +235,16 @@ DWORD CopyString(std::u16string_view text, LPWSTR out, DWORD size) {
   return size - 1;
 }
 
-// Strings each terminated, and a final terminator; cut lists end with two terminators.
-DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size) {
+// Whether a list that fills the buffer exactly, final terminator included, fits. Windows
+// hands the section names back cut then; the other lists fit.
+enum class ExactFit { Fits, IsCut };
+
+// Strings each terminated, and a final terminator; cut lists end with two terminators and
+// count the size less two.
+DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size, ExactFit exact = ExactFit::Fits) {
   std::u16string all;
   for (const auto& s : items) all += s, all += u'\0';
-  if (all.size() + 1 <= size) {
+  if (all.size() + (exact == ExactFit::Fits ? 1 : 2) <= size) {
     std::memcpy(out, all.data(), all.size() * 2);
     out[all.size()] = 0;
     if (all.empty() && size > 1) out[1] = 0;
@@ -279,20 +300,20 @@ KX2_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, 
                                           LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
   if (!lpReturnedString || nSize == 0) return 0;
   try {
-    // A file that cannot be read has no keys: the caller gets its default, and the last
-    // error says why.
-    auto ini = ReadProfile(lpFileName);
-    const DWORD unreadable = ini ? ERROR_FILE_NOT_FOUND : GetLastError();
-    if (!ini) ini = IniFile::Parse({});
-    if (!lpAppName) return CopyList(ini->SectionNames(), lpReturnedString, nSize);
-    if (!lpKeyName) return CopyList(ini->KeyNames(View16(lpAppName)), lpReturnedString, nSize);
-    if (auto value = ini->Value(View16(lpAppName), View16(lpKeyName)))
-      return CopyString(Unquote(*value), lpReturnedString, nSize);
-    SetLastError(unreadable);
+    // A file that cannot be read has no sections: the caller gets its default.
+    const ProfileText text = ReadProfile(lpFileName);
+    const IniFile& ini = text.ini;
+    if (!lpAppName)
+      return Answer(text, text.read, CopyList(ini.SectionNames(), lpReturnedString, nSize, ExactFit::IsCut));
+    const std::u16string_view section = View16(lpAppName);
+    if (!lpKeyName)
+      return Answer(text, ini.HasSection(section), CopyList(ini.KeyNames(section), lpReturnedString, nSize));
+    if (auto value = ini.Value(section, View16(lpKeyName)))
+      return Answer(text, true, CopyString(Unquote(*value), lpReturnedString, nSize));
     // The default loses its trailing blanks, as Win32 does.
     std::u16string def(View16(lpDefault));
     while (!def.empty() && (def.back() == u' ' || def.back() == u'\t')) def.pop_back();
-    return CopyString(def, lpReturnedString, nSize);
+    return Answer(text, false, CopyString(def, lpReturnedString, nSize));
   } catch (...) {
     kx2::RecordCurrentException();
     lpReturnedString[0] = 0;
@@ -301,7 +322,11 @@ KX2_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, 
 }
 
 KX2_EXPORT UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
-  if (!lpAppName || !lpKeyName) return static_cast<UINT>(nDefault);
+  // Without a section and a key there is no key to find.
+  if (!lpAppName || !lpKeyName) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return static_cast<UINT>(nDefault);
+  }
   char16_t buf[64];
   DWORD n = GetPrivateProfileStringW(lpAppName, lpKeyName, u"", buf, 64, lpFileName);
   if (n == 0) return static_cast<UINT>(nDefault);
@@ -312,12 +337,11 @@ KX2_EXPORT DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedS
                                            LPCWSTR lpFileName) {
   if (!lpReturnedString || nSize == 0) return 0;
   try {
-    auto ini = ReadProfile(lpFileName);
-    if (!ini || !lpAppName) {
-      lpReturnedString[0] = 0;
-      return 0;
-    }
-    return CopyList(ini->SectionLines(View16(lpAppName)), lpReturnedString, nSize);
+    const ProfileText text = ReadProfile(lpFileName);
+    const bool found = lpAppName && text.ini.HasSection(View16(lpAppName));
+    const std::vector<std::u16string> lines =
+        found ? text.ini.SectionLines(View16(lpAppName)) : std::vector<std::u16string>{};
+    return Answer(text, found, CopyList(lines, lpReturnedString, nSize));
   } catch (...) {
     kx2::RecordCurrentException();
     lpReturnedString[0] = 0;

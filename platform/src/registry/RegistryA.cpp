@@ -25,15 +25,15 @@ std::vector<BYTE> ToAnsiData(const std::vector<BYTE>& wide) {
   return std::vector<BYTE>(text.begin(), text.end());
 }
 
-LONG CopyOut(const std::vector<BYTE>& data, LPBYTE out, LPDWORD cb) {
+// As the W forms: the caller's `room` is read before the type is written (one variable may
+// be both), and the size is always reported.
+LONG CopyOut(const std::vector<BYTE>& data, LPBYTE out, DWORD room, LPDWORD cb) {
   if (!cb) return ERROR_SUCCESS;
   DWORD size = static_cast<DWORD>(data.size());
-  if (out && *cb < size) {
-    *cb = size;
-    return ERROR_MORE_DATA;
-  }
-  if (out && size) std::memcpy(out, data.data(), size);
   *cb = size;
+  if (!out) return ERROR_SUCCESS;
+  if (room < size) return ERROR_MORE_DATA;
+  if (size) std::memcpy(out, data.data(), size);
   return ERROR_SUCCESS;
 }
 
@@ -171,12 +171,14 @@ KX2_EXPORT LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD
                                  LPDWORD lpcbData) {
   return Guard([&]() -> LONG {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+    const DWORD room = lpcbData ? *lpcbData : 0;
     DWORD type = 0;
     std::vector<BYTE> data;
     LONG r = ReadWide(hKey, Ptr(Widen(lpValueName)), &type, &data);
+    if (r == ERROR_FILE_NOT_FOUND && lpcbData) *lpcbData = 0;
     if (r != ERROR_SUCCESS) return r;
     if (lpType) *lpType = type;
-    return CopyOut(IsText(type) ? ToAnsiData(data) : data, lpData, lpcbData);
+    return CopyOut(IsText(type) ? ToAnsiData(data) : data, lpData, room, lpcbData);
   });
 }
 
@@ -196,6 +198,7 @@ KX2_EXPORT LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWO
                               LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   return Guard([&]() -> LONG {
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+    const DWORD room = lpcbData ? *lpcbData : 0;
     std::vector<char16_t> name(16384);
     DWORD cchName = 16384, type = 0;
     LONG r = RegEnumValueW(hKey, dwIndex, name.data(), &cchName, lpReserved, &type, nullptr, nullptr);
@@ -203,10 +206,11 @@ KX2_EXPORT LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWO
     std::vector<BYTE> data;
     r = ReadWide(hKey, name.data(), &type, &data);
     if (r != ERROR_SUCCESS) return r;
-    if (LONG c = CopyName(std::u16string(name.data(), cchName), lpValueName, lpcchValueName); c != ERROR_SUCCESS)
-      return c;
+    const LONG named = CopyName(std::u16string(name.data(), cchName), lpValueName, lpcchValueName);
     if (lpType) *lpType = type;
-    return CopyOut(IsText(type) ? ToAnsiData(data) : data, lpData, lpcbData);
+    const LONG copied =
+        CopyOut(IsText(type) ? ToAnsiData(data) : data, named == ERROR_SUCCESS ? lpData : nullptr, room, lpcbData);
+    return named != ERROR_SUCCESS ? named : copied;
   });
 }
 
@@ -225,7 +229,7 @@ KX2_EXPORT LONG RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG l
     std::string ansi = Narrow(text);
     if (!lpcbData) return ERROR_SUCCESS;
     DWORD cb = static_cast<DWORD>(*lpcbData < 0 ? 0 : *lpcbData);
-    LONG c = CopyOut(std::vector<BYTE>(ansi.begin(), ansi.end()), reinterpret_cast<LPBYTE>(lpData), &cb);
+    LONG c = CopyOut(std::vector<BYTE>(ansi.begin(), ansi.end()), reinterpret_cast<LPBYTE>(lpData), cb, &cb);
     *lpcbData = static_cast<LONG>(cb);
     return c;
   });

@@ -40,18 +40,16 @@ LONG CopyName(std::u16string_view name, LPWSTR buf, DWORD* cch) {
   return ERROR_SUCCESS;
 }
 
-// The data side of a query: size always reported, bytes copied only when they fit.
-LONG CopyData(const std::vector<BYTE>& data, LPBYTE out, LPDWORD cb) {
+// The data side of a query: size always reported, bytes copied only when they fit in the
+// `room` the caller gave. The room is read before the call writes anything: a caller may
+// pass one variable for the type and the size, which then ends as the size.
+LONG CopyData(const std::vector<BYTE>& data, LPBYTE out, DWORD room, LPDWORD cb) {
   if (!cb) return ERROR_SUCCESS;
   DWORD size = static_cast<DWORD>(data.size());
-  if (out) {
-    if (*cb < size) {
-      *cb = size;
-      return ERROR_MORE_DATA;
-    }
-    if (size) std::memcpy(out, data.data(), size);
-  }
   *cb = size;
+  if (!out) return ERROR_SUCCESS;
+  if (room < size) return ERROR_MORE_DATA;
+  if (size) std::memcpy(out, data.data(), size);
   return ERROR_SUCCESS;
 }
 
@@ -237,6 +235,7 @@ KX2_EXPORT LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWOR
                                  LPDWORD lpcbData) {
   return Guard([&]() -> LONG {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+    const DWORD room = lpcbData ? *lpcbData : 0;
     OpenKey k;
     if (LONG r = Resolve(hKey, &k); r != ERROR_SUCCESS) return r;
     std::optional<ValueRecord> v;
@@ -246,9 +245,12 @@ KX2_EXPORT LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWOR
       if (v) return ERROR_SUCCESS;
       return k.hive->KeyExists(k.id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     });
+    // A value that is not there has no bytes: a caller that sizes its buffer by the answer
+    // without looking at the result allocates and copies nothing.
+    if (r == ERROR_FILE_NOT_FOUND && lpcbData) *lpcbData = 0;
     if (r != ERROR_SUCCESS) return r;
     if (lpType) *lpType = v->type;
-    return CopyData(v->data, lpData, lpcbData);
+    return CopyData(v->data, lpData, room, lpcbData);
   });
 }
 
@@ -287,6 +289,7 @@ KX2_EXPORT LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDW
   return Guard([&]() -> LONG {
     if (!lpValueName || !lpcchValueName) return ERROR_INVALID_PARAMETER;
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+    const DWORD room = lpcbData ? *lpcbData : 0;
     OpenKey k;
     if (LONG r = Resolve(hKey, &k); r != ERROR_SUCCESS) return r;
     std::optional<ValueRecord> v;
@@ -296,9 +299,12 @@ KX2_EXPORT LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDW
       return v ? ERROR_SUCCESS : ERROR_NO_MORE_ITEMS;
     });
     if (r != ERROR_SUCCESS) return r;
-    if (LONG c = CopyName(v->name, lpValueName, lpcchValueName); c != ERROR_SUCCESS) return c;
+    // A name too long for its buffer still reports the value's type and size: the caller
+    // that asks again with more room learns at once how much the data needs.
+    const LONG named = CopyName(v->name, lpValueName, lpcchValueName);
     if (lpType) *lpType = v->type;
-    return CopyData(v->data, lpData, lpcbData);
+    const LONG copied = CopyData(v->data, named == ERROR_SUCCESS ? lpData : nullptr, room, lpcbData);
+    return named != ERROR_SUCCESS ? named : copied;
   });
 }
 
@@ -327,7 +333,7 @@ KX2_EXPORT LONG RegQueryValueW(HKEY hKey, LPCWSTR lpSubKey, LPWSTR lpData, PLONG
     if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size() * 2);
     if (!lpcbData) return ERROR_SUCCESS;
     DWORD cb = static_cast<DWORD>(*lpcbData < 0 ? 0 : *lpcbData);
-    LONG c = CopyData(bytes, reinterpret_cast<LPBYTE>(lpData), &cb);
+    LONG c = CopyData(bytes, reinterpret_cast<LPBYTE>(lpData), cb, &cb);
     *lpcbData = static_cast<LONG>(cb);
     return c;
   });
