@@ -24,6 +24,18 @@ XMIND_CONTENT = """<?xml version="1.0" encoding="UTF-8" standalone="no"?>
             <title>Buy seeds</title>
             <marker-refs><marker-ref marker-id="task-half"/></marker-refs>
             <labels><label>shopping</label></labels>
+            <children>
+              <topics type="attached">
+                <topic id="t8"><title>Tomatoes</title></topic>
+                <topic id="t9"><title>Beans</title></topic>
+              </topics>
+              <topics type="summary">
+                <topic id="t10"><title>Summer crops</title></topic>
+              </topics>
+            </children>
+            <summaries>
+              <summary id="m1" range="(0,1)" topic-id="t10"/>
+            </summaries>
           </topic>
           <topic id="t3" branch="folded">
             <title>Build beds</title>

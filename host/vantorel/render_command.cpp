@@ -23,6 +23,39 @@ Value PixelBox(const PixelMap& map, const MapBox& b) {
   return v;
 }
 
+Value PointJson(const PixelMap& map, const MapPoint& p) {
+  Value v = Value::MakeObject();
+  v.Set("x", int64_t(std::lround(map.X(p.x))));
+  v.Set("y", int64_t(std::lround(map.Y(p.y))));
+  return v;
+}
+
+const char* PlacementName(Placement p) {
+  switch (p) {
+    case Placement::kFloating:
+      return "floating";
+    case Placement::kCallout:
+      return "callout";
+    case Placement::kSummary:
+      return "summary";
+    default:
+      return "attached";
+  }
+}
+
+// Where a topic apart from the tree sits and why: its stored offset (hundredths of a point)
+// and whether it was moved on to keep clear.
+void AddPlacement(Value& b, const MapTopic& t) {
+  if (t.Attached()) return;
+  b.Set("placement", PlacementName(t.placement));
+  if (t.placement == Placement::kSummary) return;
+  Value offset = Value::MakeObject();
+  offset.Set("x", int64_t(t.offset.x));
+  offset.Set("y", int64_t(t.offset.y));
+  b.Set("offset", std::move(offset));
+  b.Set("moved", t.moved);
+}
+
 Value TopicJson(const PixelMap& map, const MapTopic& t) {
   Value b = Value::MakeObject();
   b.Set("text", PrintableUtf8(t.text));
@@ -30,6 +63,7 @@ Value TopicJson(const PixelMap& map, const MapTopic& t) {
   b.Set("id", t.id);
   b.Set("visible", t.visible);
   b.Set("folded", t.folded && !t.children.empty());
+  AddPlacement(b, t);
   if (t.visible) {
     b.Set("box", PixelBox(map, t.box));
     MapBox text{t.box.x + t.textX, t.box.y + t.textY, t.textWidth, t.textHeight};
@@ -43,8 +77,48 @@ Value TopicJson(const PixelMap& map, const MapTopic& t) {
       lines.Push(std::move(line));
     }
     b.Set("lines", std::move(lines));
+    if (!t.labels.Empty()) {
+      b.Set("labels", PrintableUtf8(t.labels.text));
+      b.Set("labels-box", PixelBox(map, MapBox{t.box.x + t.labels.box.x, t.box.y + t.labels.box.y, t.labels.box.width,
+                                               t.labels.box.height}));
+    }
   }
   return b;
+}
+
+Value RelationshipJson(const PixelMap& map, const MapScene& scene, const MapRelationship& r) {
+  Value v = Value::MakeObject();
+  v.Set("from", scene.topics[static_cast<size_t>(r.from)].id);
+  v.Set("to", scene.topics[static_cast<size_t>(r.to)].id);
+  Value curve = Value::MakeArray();
+  for (const MapPoint& p : r.curve) curve.Push(PointJson(map, p));
+  v.Set("curve", std::move(curve));
+  if (!r.title.Empty()) {
+    v.Set("title", PrintableUtf8(r.title.text));
+    v.Set("title-box", PixelBox(map, r.title.box));
+  }
+  return v;
+}
+
+// Each summary drawn: its members, its topic and its bracket's box; those not drawn, why.
+void AddSummaries(Value& root, const MapScene& scene, const PixelMap& map) {
+  Value drawn = Value::MakeArray(), left = Value::MakeArray();
+  for (const MapSummary& s : scene.summaries) {
+    Value v = Value::MakeObject();
+    Value members = Value::MakeArray();
+    for (int m : s.members) members.Push(scene.topics[static_cast<size_t>(m)].id);
+    v.Set("members", std::move(members));
+    if (s.topic >= 0) v.Set("topic", scene.topics[static_cast<size_t>(s.topic)].id);
+    if (s.visible) {
+      v.Set("bracket", PixelBox(map, s.bracket));
+      drawn.Push(std::move(v));
+    } else {
+      v.Set("why", "hidden");
+      left.Push(std::move(v));
+    }
+  }
+  root.Set("summaries-drawn", std::move(drawn));
+  root.Set("summaries-not-drawn", std::move(left));
 }
 
 // The indexes below `count` that `drawn` (ascending) does not hold.
@@ -71,19 +145,16 @@ Value DrawnJson(const MapScene& scene, const Painted& painted, const std::u16str
   root.Set("branches", n.branches);
   root.Set("relationships", n.relationships);
   root.Set("boundaries", n.boundaries);
+  root.Set("summaries", n.summaries);
+  root.Set("floating-scale-percent", scene.floatingScalePercent);
   root.Set("width", painted.width);
   root.Set("height", painted.height);
   Value boxes = Value::MakeArray();
   for (const MapTopic& t : scene.topics) boxes.Push(TopicJson(painted.map, t));
   root.Set("boxes", std::move(boxes));
   Value relationships = Value::MakeArray();
-  for (int i : painted.relationshipsDrawn) {
-    const MapRelationship& r = scene.relationships[static_cast<size_t>(i)];
-    Value v = Value::MakeObject();
-    v.Set("from", scene.topics[static_cast<size_t>(r.from)].id);
-    v.Set("to", scene.topics[static_cast<size_t>(r.to)].id);
-    relationships.Push(std::move(v));
-  }
+  for (int i : painted.relationshipsDrawn)
+    relationships.Push(RelationshipJson(painted.map, scene, scene.relationships[static_cast<size_t>(i)]));
   root.Set("relationships-drawn", std::move(relationships));
   Value bounds = Value::MakeArray();
   for (int i : painted.boundariesDrawn) {
@@ -95,6 +166,7 @@ Value DrawnJson(const MapScene& scene, const Painted& painted, const std::u16str
     bounds.Push(std::move(v));
   }
   root.Set("boundary-boxes", std::move(bounds));
+  AddSummaries(root, scene, painted.map);
   // What was not drawn, and why: every topic it joins or encloses is hidden under a folded
   // topic (an end the map does not hold is counted apart, as "unresolved").
   Value relationshipsLeft = Value::MakeArray();
@@ -144,6 +216,10 @@ int RenderMap(const RenderRequest& request) {
     }
   }
   CloseAllDocuments();
+  // Labels are XMind's: the other imports make labels of what their maps show otherwise
+  // (FreeMind's attribute values, MindManager's text labels), which the picture leaves out.
+  if (filter != u"XMIND")
+    for (MapTopic& t : scene.topics) t.labels.text.clear();
   MeasureAndLayOut(&scene);
   Painted painted;
   PaintRequest paint;

@@ -102,7 +102,58 @@ struct ImportWalk {
   MapScene& scene;
   BranchOwner owner;
   std::vector<BranchLook> outgoing;  // per topic, the look its children's branches take
+  // Relationship titles by the description's relationship number less one: the import
+  // attaches a title to the first end right after the relationship it names.
+  std::map<int64_t, std::u16string> relationshipTitles;
 };
+
+// A caption's look: the face of the text it belongs to, smaller, in dark grey.
+void SetCaptionStyle(MapCaption& caption, const std::u16string& face, int32_t size) {
+  caption.face = face;
+  caption.size = size;
+  caption.textColor = 0xFF404040u;
+}
+
+// The labels a topic carries, joined as one line, and the titles of the relationships
+// attached to it.
+void ReadAttached(ImportWalk& walk, const Value& node, MapTopic& t) {
+  const Value* attached = node.Find("attached");
+  if (!attached || attached->kind() != Value::Kind::Array) return;
+  int64_t lastRelationship = 0;
+  for (const Value& a : attached->items()) {
+    const Value* role = a.Find("role");
+    const std::string name = role && role->kind() == Value::Kind::String ? role->text() : std::string();
+    int64_t number = 0;
+    if (name == "labels") {
+      if (const Value* labels = a.Find("labels"); labels && labels->kind() == Value::Kind::Array)
+        for (const Value& label : labels->items()) {
+          if (label.kind() != Value::Kind::String || label.text().empty()) continue;
+          if (!t.labels.text.empty()) t.labels.text += u", ";
+          t.labels.text += kx2::Utf8ToUtf16(label.text());
+        }
+    } else if (name == "summary-member" && lastRelationship > 0) {
+      const Value* title = a.Find("title");
+      if (title && title->kind() == Value::Kind::String && !title->text().empty())
+        walk.relationshipTitles[lastRelationship - 1] = kx2::Utf8ToUtf16(title->text());
+    }
+    lastRelationship = name == "relationship" && IntAt(a, {"relationship"}, &number) ? number : 0;
+  }
+}
+
+// Floating topics and callouts keep their stored offset (hundredths of a point).
+void ReadPlacement(const Value& node, MapTopic& t) {
+  const Value* placement = node.Find("placement");
+  if (!placement || placement->kind() != Value::Kind::String) return;
+  if (placement->text() == "floating")
+    t.placement = Placement::kFloating;
+  else if (placement->text() == "callout")
+    t.placement = Placement::kCallout;
+  else
+    return;
+  constexpr int64_t kFar = 10000000;  // 100,000 points: further is read as that far
+  t.offset.x = static_cast<int32_t>(std::clamp<int64_t>(IntOr(node, {"format", "x"}, 0), -kFar, kFar));
+  t.offset.y = static_cast<int32_t>(std::clamp<int64_t>(IntOr(node, {"format", "y"}, 0), -kFar, kFar));
+}
 
 void ReadBoxLook(const Value& node, MapTopic& t) {
   // A topic's fill is in its format (FreeMind, MindManager) or in the line-and-fill object
@@ -151,6 +202,9 @@ void AddTopic(ImportWalk& walk, const Value& node, int parent, int level, size_t
   ApplyLevelDefaults(t);
   ReadTextStyle(node, t);
   ReadBoxLook(node, t);
+  ReadAttached(walk, node, t);
+  SetCaptionStyle(t.labels, t.face, std::max<int32_t>(700, t.size * 4 / 5));
+  ReadPlacement(node, t);
   const BranchLook own = ReadBranchLook(node);
   ApplyBranchLook(walk, own, t);
   // Under the parent's ownership, a topic without a line colour of its own passes on its own
@@ -190,11 +244,16 @@ int TopicOf(const std::map<std::string, int>& byId, const Value* end) {
   return it == byId.end() ? -1 : it->second;
 }
 
-void AddRelationships(const Value& document, const std::map<std::string, int>& byId, MapScene& scene) {
+void AddRelationships(const Value& document, const std::map<std::string, int>& byId, const ImportWalk& walk,
+                      MapScene& scene) {
   const Value* rels = document.Find("relationships");
   if (!rels || rels->kind() != Value::Kind::Array) return;
+  int64_t number = 0;
   for (const Value& r : rels->items()) {
     MapRelationship rel;
+    if (auto title = walk.relationshipTitles.find(number++); title != walk.relationshipTitles.end())
+      rel.title.text = title->second;
+    SetCaptionStyle(rel.title, TextStyle{}.face, 900);
     rel.from = TopicOf(byId, r.Find("from"));
     rel.to = TopicOf(byId, r.Find("to"));
     if (rel.from < 0 || rel.to < 0) {
@@ -232,6 +291,57 @@ void AddBoundaries(const Value& document, const std::map<std::string, int>& byId
   }
 }
 
+// The summary topics of a parent: the floating topics the import brought in last, at no
+// offset of their own, in the order of the parent's summaries.
+std::vector<int> SummaryTopicsOf(const MapScene& scene, int parent) {
+  std::vector<int> found;
+  const std::vector<int>& children = scene.topics[static_cast<size_t>(parent)].children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const MapTopic& c = scene.topics[static_cast<size_t>(*it)];
+    if (c.placement != Placement::kFloating || c.offset.x != 0 || c.offset.y != 0) break;
+    found.insert(found.begin(), *it);
+  }
+  return found;
+}
+
+// Summaries: siblings under one parent (a summary whose members have different parents, or
+// none, names no place and is counted as unresolved), each paired with a summary topic.
+void AddSummaries(const Value& document, const std::map<std::string, int>& byId, MapScene& scene) {
+  const Value* list = document.Find("summaries");
+  if (!list || list->kind() != Value::Kind::Array) return;
+  std::map<int, std::vector<size_t>> byParent;
+  for (const Value& s : list->items()) {
+    MapSummary summary;
+    if (const Value* topics = s.Find("topics"); topics && topics->kind() == Value::Kind::Array)
+      for (const Value& end : topics->items())
+        if (const int t = TopicOf(byId, &end); t >= 0) summary.members.push_back(t);
+    std::sort(summary.members.begin(), summary.members.end());
+    summary.parent = summary.members.empty() ? -1 : scene.topics[static_cast<size_t>(summary.members[0])].parent;
+    const bool siblings = std::all_of(summary.members.begin(), summary.members.end(), [&](int m) {
+      const MapTopic& t = scene.topics[static_cast<size_t>(m)];
+      return t.parent == summary.parent && t.Attached();
+    });
+    if (summary.parent < 0 || !siblings) {
+      ++scene.unresolved;
+      continue;
+    }
+    ColorAt(s, {"format -1", "line", "line", "color"}, &summary.lineColor);
+    summary.width = LineWidth(s, summary.width);
+    byParent[summary.parent].push_back(scene.summaries.size());
+    scene.summaries.push_back(std::move(summary));
+  }
+  for (const auto& [parent, summaries] : byParent) {
+    const std::vector<int> topics = SummaryTopicsOf(scene, parent);
+    // More topics than summaries: the summaries' are the last ones.
+    const size_t skip = topics.size() > summaries.size() ? topics.size() - summaries.size() : 0;
+    for (size_t i = 0; i < summaries.size() && skip + i < topics.size(); ++i) {
+      const int topic = topics[skip + i];
+      scene.summaries[summaries[i]].topic = topic;
+      scene.topics[static_cast<size_t>(topic)].placement = Placement::kSummary;
+    }
+  }
+}
+
 }  // namespace
 
 bool ParseHexColor(const std::string& text, uint32_t* argb) {
@@ -250,8 +360,9 @@ bool SceneFromDescription(const Value& document, MapScene* scene, BranchOwner ow
   AddTopic(walk, *root, -1, 0, 0);
   std::map<std::string, int> byId;
   for (size_t i = 0; i < scene->topics.size(); ++i) byId.emplace(scene->topics[i].id, static_cast<int>(i));
-  AddRelationships(document, byId, *scene);
+  AddRelationships(document, byId, walk, *scene);
   AddBoundaries(document, byId, *scene);
+  AddSummaries(document, byId, *scene);
   return true;
 }
 

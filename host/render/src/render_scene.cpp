@@ -59,11 +59,12 @@ struct PictureExtents {
 constexpr LONG kBranchKind = 102;    // cubic curve
 constexpr LONG kRelationKind = 200;  // curved relationship
 constexpr LONG kBoundaryKind = 304;  // rounded boundary
+constexpr LONG kElbowKind = 103;     // polyline at right angles
 
 // A GDI font for a topic's text style at a resolution, freed with the object.
 class TopicFont {
  public:
-  TopicFont(const MapTopic& t, int dpi) {
+  TopicFont(const TextStyle& t, int dpi) {
     const int height = -std::max(1, static_cast<int>(std::lround(t.size / 100.0 * dpi / 72.0)));
     font_ = CreateFontW(height, 0, 0, 0, t.bold ? 700 : 400, t.italic, 0, 0, 1, 0, 0, 0, 0, t.face.c_str());
   }
@@ -116,10 +117,10 @@ class PictureTarget {
 
 // One font per face, size, weight, slant and decorations.
 using FontKey = std::tuple<std::u16string, int32_t, bool, bool, bool, bool>;
-FontKey KeyOf(const MapTopic& t) { return {t.face, t.size, t.bold, t.italic, t.underline, t.strike}; }
+FontKey KeyOf(const TextStyle& t) { return {t.face, t.size, t.bold, t.italic, t.underline, t.strike}; }
 
 // A typography text object for a topic's face (in both slots), em size and weight.
-Present::Text::TextObject* NewTopicTextObject(IPresentTypography* typography, const MapTopic& t) {
+Present::Text::TextObject* NewTopicTextObject(IPresentTypography* typography, const TextStyle& t) {
   if (!typography) return nullptr;
   Present::Text::TextFormat format{};
   format.weight = t.bold ? 700 : 400;
@@ -133,8 +134,23 @@ Present::Text::TextObject* NewTopicTextObject(IPresentTypography* typography, co
   return typography->NewTextObject(&format);
 }
 
-// The stand-in's canvas owner: no picture files; a topic's text drawn on the picture's DC,
-// line by line, in its colour, with its underline and strike-out.
+// What the owner is asked to draw for a node: its host value B says which text of the item
+// that host value A numbers.
+enum TextOf : LONG { kTopicTitle = 0, kTopicLabels = 1, kRelationshipTitle = 2 };
+
+// Lines of one text as measured, and how they look.
+struct LinesView {
+  const TextStyle& style;
+  const std::vector<std::u16string>& lines;
+  const std::vector<int32_t>& widths;
+  int32_t lineHeight;
+};
+
+LinesView ViewOf(const MapCaption& c) { return LinesView{c, c.lines, c.lineWidths, c.lineHeight}; }
+
+// The stand-in's canvas owner: no picture files; a topic's text (its title, its labels) or a
+// relationship's title drawn on the picture's DC, line by line, in its colour, with its
+// underline and strike-out.
 class RenderOwner final : public IPresentCanvasOwner {
  public:
   RenderOwner(const MapScene& scene, HDC dc, int dpi, IPresentDesigner* designer, IPresentCanvas* canvas)
@@ -155,14 +171,24 @@ class RenderOwner final : public IPresentCanvasOwner {
     path->text[0] = 0;
     return TRUE;
   }
-  BOOL DrawText(const void* record, LONG hostA, LONG, POINT anchor) override {
-    if (!record || hostA < 0 || static_cast<size_t>(hostA) >= scene_.topics.size()) return FALSE;
-    const MapTopic& t = scene_.topics[static_cast<size_t>(hostA)];
-    const BOOL ok = DrawLines(record, t, anchor);
-    if (ok) {
-      ++textsDrawn;
-      DrawDecorations(t, anchor);
+  BOOL DrawText(const void* record, LONG hostA, LONG hostB, POINT anchor) override {
+    if (!record || hostA < 0) return FALSE;
+    const auto index = static_cast<size_t>(hostA);
+    BOOL ok = FALSE;
+    if (hostB == kRelationshipTitle) {
+      if (index >= scene_.relationships.size()) return FALSE;
+      ok = DrawLines(record, ViewOf(scene_.relationships[index].title), anchor);
+    } else {
+      if (index >= scene_.topics.size()) return FALSE;
+      const MapTopic& t = scene_.topics[index];
+      if (hostB == kTopicLabels) {
+        ok = DrawLines(record, ViewOf(t.labels), anchor);
+      } else {
+        ok = DrawLines(record, LinesView{t, LinesOf(t), t.lineWidths, t.lineHeight}, anchor);
+        if (ok) DrawDecorations(t, anchor);
+      }
     }
+    if (ok) ++textsDrawn;
     return ok;
   }
 
@@ -175,8 +201,9 @@ class RenderOwner final : public IPresentCanvasOwner {
   // As the host does: a calligraphy over the paint's own render, for this text only, given
   // the canvas's palette (without one it draws every text black); GDI text when the engine
   // makes none.
-  BOOL DrawLines(const void* record, const MapTopic& t, POINT anchor) {
-    const std::vector<std::u16string>& lines = LinesOf(t);
+  BOOL DrawLines(const void* record, const LinesView& text, POINT anchor) {
+    const TextStyle& t = text.style;
+    const std::vector<std::u16string>& lines = text.lines;
     auto* calligraphy = static_cast<IPresentCalligraphy*>(designer_->NewCalligraphy(const_cast<void*>(record)));
     const std::unique_ptr<IPresentCalligraphy, std::function<void(IPresentCalligraphy*)>> held(
         calligraphy, [this](IPresentCalligraphy* c) { designer_->FreeCalligraphy(c); });
@@ -187,10 +214,10 @@ class RenderOwner final : public IPresentCanvasOwner {
         const auto y = static_cast<int32_t>(std::lround(map.Y(anchor.y) * 7200.0 / dpi_));
         BOOL ok = TRUE;
         for (size_t i = 0; i < lines.size() && ok; ++i) {
-          Present::Text::CalligraphyText text{
-              object, x, y + static_cast<int32_t>(i) * t.lineHeight, 0, t.textColor, 0, 0, 0x10000000u};
+          Present::Text::CalligraphyText line{
+              object, x, y + static_cast<int32_t>(i) * text.lineHeight, 0, t.textColor, 0, 0, 0x10000000u};
           if (!lines[i].empty())
-            ok = calligraphy->DrawText(&text, lines[i].c_str(), int(lines[i].size()), nullptr, nullptr);
+            ok = calligraphy->DrawText(&line, lines[i].c_str(), int(lines[i].size()), nullptr, nullptr);
         }
         return ok;
       }
@@ -203,7 +230,7 @@ class RenderOwner final : public IPresentCanvasOwner {
     BOOL ok = TRUE;
     for (size_t i = 0; i < lines.size() && ok; ++i)
       ok = TextOutW(dc_, static_cast<int>(std::lround(map.X(anchor.x))),
-                    static_cast<int>(std::lround(map.Y(anchor.y + static_cast<LONG>(i) * t.lineHeight))),
+                    static_cast<int>(std::lround(map.Y(anchor.y + static_cast<LONG>(i) * text.lineHeight))),
                     lines[i].c_str(), int(lines[i].size()));
     SelectObject(dc_, old);
     return ok;
@@ -233,13 +260,13 @@ class RenderOwner final : public IPresentCanvasOwner {
     DeleteObject(pen);
   }
   // One typography text object per face, size, weight and slant.
-  Present::Text::TextObject* TextObjectFor(const MapTopic& t) {
+  Present::Text::TextObject* TextObjectFor(const TextStyle& t) {
     auto& object = textObjects_[KeyOf(t)];
     if (!object) object = NewTopicTextObject(designer_->GetTypography(), t);
     return object;
   }
   // One font per face, size, weight, slant and decorations for the whole paint.
-  HFONT FontFor(const MapTopic& t) {
+  HFONT FontFor(const TextStyle& t) {
     auto& font = fonts_[KeyOf(t)];
     if (!font) font = std::make_unique<TopicFont>(t, dpi_);
     return font->get();
@@ -303,32 +330,41 @@ class TextMeasurer {
   // The title's lines (its own, wrapped at the map's width or 30 em), each line's width,
   // the line height and the size of the whole.
   void operator()(MapTopic& t) {
-    const int32_t maxWidth = t.wrapWidth > 0 ? t.wrapWidth : kWrapEms * t.size;
-    t.lines.clear();
-    t.lineWidths.clear();
-    t.lineHeight = 0;
-    for (const std::u16string& own : SplitLines(t.text)) {
-      std::vector<int32_t> advances;
-      SIZE extent = Measure(t, own, &advances);
-      if (extent.cx <= maxWidth || own.size() < 2) {
-        Add(t, own, extent);
-        continue;
-      }
-      for (const std::u16string& piece : WrapLine(own, advances, maxWidth)) Add(t, piece, Measure(t, piece, nullptr));
-    }
+    Lines(t, t.text, t.wrapWidth > 0 ? t.wrapWidth : kWrapEms * t.size, &t.lines, &t.lineWidths, &t.lineHeight);
     t.textWidth = std::max(1, *std::max_element(t.lineWidths.begin(), t.lineWidths.end()));
     t.textHeight = t.lineHeight * static_cast<int32_t>(t.lines.size());
   }
+  void operator()(MapCaption& c) {
+    Lines(c, c.text, kWrapEms * c.size, &c.lines, &c.lineWidths, &c.lineHeight);
+    c.textWidth = std::max(1, *std::max_element(c.lineWidths.begin(), c.lineWidths.end()));
+    c.textHeight = c.lineHeight * static_cast<int32_t>(c.lines.size());
+  }
 
  private:
-  static void Add(MapTopic& t, const std::u16string& line, SIZE extent) {
-    t.lines.push_back(line);
-    t.lineWidths.push_back(static_cast<int32_t>(extent.cx));
-    t.lineHeight = std::max(t.lineHeight, static_cast<int32_t>(extent.cy));
+  // A text's own lines, each wrapped at `maxWidth`, with their widths and the line height.
+  void Lines(const TextStyle& style, const std::u16string& text, int32_t maxWidth, std::vector<std::u16string>* lines,
+             std::vector<int32_t>* widths, int32_t* lineHeight) {
+    lines->clear();
+    widths->clear();
+    *lineHeight = 0;
+    auto add = [&](const std::u16string& line, SIZE extent) {
+      lines->push_back(line);
+      widths->push_back(static_cast<int32_t>(extent.cx));
+      *lineHeight = std::max(*lineHeight, static_cast<int32_t>(extent.cy));
+    };
+    for (const std::u16string& own : SplitLines(text)) {
+      std::vector<int32_t> advances;
+      SIZE extent = Measure(style, own, &advances);
+      if (extent.cx <= maxWidth || own.size() < 2) {
+        add(own, extent);
+        continue;
+      }
+      for (const std::u16string& piece : WrapLine(own, advances, maxWidth)) add(piece, Measure(style, piece, nullptr));
+    }
   }
   // A line's extent in hundredths of a point and, when asked, the running advance after
   // each unit; an empty line is as high as a blank.
-  SIZE Measure(const MapTopic& t, const std::u16string& line, std::vector<int32_t>* advances) {
+  SIZE Measure(const TextStyle& t, const std::u16string& line, std::vector<int32_t>* advances) {
     const std::u16string text = line.empty() ? u" " : line;
     std::vector<int32_t> running(text.size());
     SIZE extent{0, 0};
@@ -478,7 +514,7 @@ bool SyncBoundaries(IPresentCanvas* canvas, const MapScene& scene, StyleBook& st
 bool SyncBranches(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
   for (size_t i = 1; i < scene.topics.size(); ++i) {
     const MapTopic& t = scene.topics[i];
-    if (!t.visible || t.branchShape == kBranchNone) continue;
+    if (!t.visible || !t.Attached() || t.branchShape == kBranchNone) continue;
     const MapTopic& parent = scene.topics[static_cast<size_t>(t.parent)];
     const MapBox& p = parent.box;
     const POINT a{t.side > 0 ? p.Right() : p.x, BranchY(parent)};
@@ -490,6 +526,29 @@ bool SyncBranches(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styl
   }
   return true;
 }
+
+// A caption's box as a figure of `kind` at `at` (host units from the map's origin), its text
+// drawn by the owner as host value B `which` of item `item`.
+bool SyncCaption(IPresentCanvas* canvas, const MapCaption& c, MapPoint at, LONG kind, LONG shapeId, LONG item,
+                 TextOf which) {
+  PresentGeometryInfo geometry{c.box.width, c.box.height, 0, 0, nullptr, 0};
+  PresentObjectInfo info{nullptr, kind, shapeId, 0, &geometry, item, which};
+  if (!canvas->SyncObject(&info)) return false;
+  PresentSecondAnchor text{1, c.textX, c.textY, {c.textWidth, c.textHeight, 0}, 0, 0};
+  PresentSketchInfo sketch{};
+  sketch.node = info.node;
+  sketch.x = at.x;
+  sketch.y = at.y;
+  sketch.geometry = &geometry;
+  sketch.second = &text;
+  return canvas->SetSketch(&sketch) != FALSE;
+}
+
+constexpr LONG kRectangleKind = 402, kRoundedKind = 403;
+// Labels in a light box with a fine border; a relationship's title on white without one, so
+// that the curve under it does not run through the text.
+constexpr uint32_t kLabelFill = 0xFFF2F2F2u, kLabelLine = 0xFFBFBFBFu;
+constexpr int32_t kLabelLineWidth = 75;
 
 bool SyncTopics(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
   for (size_t i = 0; i < scene.topics.size(); ++i) {
@@ -514,25 +573,13 @@ bool SyncTopics(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles
     sketch.second = &text;
     if (!canvas->SetSketch(&sketch)) return false;
     ++out->counts.topics;
+    // The labels after their topic: drawn over its fill.
+    if (!t.labels.Empty() &&
+        !SyncCaption(canvas, t.labels, MapPoint{t.box.x + t.labels.box.x, t.box.y + t.labels.box.y}, kRoundedKind,
+                     styles.Shape(kLabelFill, kLabelLine, kLabelLineWidth), LONG(i), kTopicLabels))
+      return false;
   }
   return true;
-}
-
-std::vector<POINT> RelationshipPoints(const MapTopic& f, const MapTopic& t) {
-  if (std::abs(t.box.MidX() - f.box.MidX()) * 2 < f.box.width + t.box.width) {
-    // One above the other: from their outer edges, bowed outwards.
-    const int side = f.side != 0 ? f.side : 1;
-    const LONG ax = side > 0 ? f.box.Right() : f.box.x, dx = side > 0 ? t.box.Right() : t.box.x;
-    const LONG bow = side * std::max<LONG>(3000, std::abs(t.box.MidY() - f.box.MidY()) / 2);
-    const LONG out = side > 0 ? std::max(ax, dx) + bow : std::min(ax, dx) + bow;
-    return {{ax, f.box.MidY()}, {out, f.box.MidY()}, {out, t.box.MidY()}, {dx, t.box.MidY()}};
-  }
-  // From the top edge of one to the top edge of the other, bowed upwards.
-  const POINT a{f.box.MidX(), f.box.y};
-  const POINT d{t.box.MidX(), t.box.y};
-  const LONG bow = std::max<LONG>(3000, std::abs(d.x - a.x) / 4);
-  const LONG top = std::min(a.y, d.y) - bow;
-  return {a, {a.x + (d.x - a.x) / 4, top}, {d.x - (d.x - a.x) / 4, top}, d};
 }
 
 bool SyncRelationships(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
@@ -541,11 +588,32 @@ bool SyncRelationships(IPresentCanvas* canvas, const MapScene& scene, StyleBook&
     const MapTopic& f = scene.topics[static_cast<size_t>(r.from)];
     const MapTopic& t = scene.topics[static_cast<size_t>(r.to)];
     if (!f.visible || !t.visible) continue;
-    if (!SyncLine(canvas, kRelationKind, styles.Shape(0, r.color, r.width, r.beginArrow, r.endArrow, r.dash),
-                  RelationshipPoints(f, t)))
+    std::vector<POINT> curve;
+    for (const MapPoint& p : r.curve) curve.push_back(POINT{p.x, p.y});
+    if (!SyncLine(canvas, kRelationKind, styles.Shape(0, r.color, r.width, r.beginArrow, r.endArrow, r.dash), curve))
       return false;
     ++out->counts.relationships;
     out->relationshipsDrawn.push_back(static_cast<int>(i));
+    if (!r.title.Empty() && !SyncCaption(canvas, r.title, MapPoint{r.title.box.x, r.title.box.y}, kRectangleKind,
+                                         styles.Shape(0xFFFFFFFFu, 0, 0), LONG(i), kRelationshipTitle))
+      return false;
+  }
+  return true;
+}
+
+// A summary's bracket: two elbows from its ends, along the far side of the members, meeting
+// at its tip level with the summary topic.
+bool SyncSummaries(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
+  for (const MapSummary& s : scene.summaries) {
+    if (!s.visible) continue;
+    const MapBox& b = s.bracket;
+    const LONG near = s.side > 0 ? b.x : b.Right(), far = s.side > 0 ? b.Right() : b.x, mid = (near + far) / 2;
+    const LONG tip =
+        s.topic >= 0 ? std::clamp(scene.topics[static_cast<size_t>(s.topic)].box.MidY(), b.y, b.Bottom()) : b.MidY();
+    const LONG shape = styles.Shape(0, s.lineColor, s.width);
+    for (const LONG end : {LONG(b.y), LONG(b.Bottom())})
+      if (!SyncLine(canvas, kElbowKind, shape, {{far, tip}, {mid, tip}, {mid, end}, {near, end}})) return false;
+    ++out->counts.summaries;
   }
   return true;
 }
@@ -553,7 +621,8 @@ bool SyncRelationships(IPresentCanvas* canvas, const MapScene& scene, StyleBook&
 // Boundaries first so that topics and branches lie over their fill; relationships last.
 bool SyncScene(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
   return SyncBoundaries(canvas, scene, styles, out) && SyncBranches(canvas, scene, styles, out) &&
-         SyncTopics(canvas, scene, styles, out) && SyncRelationships(canvas, scene, styles, out);
+         SyncSummaries(canvas, scene, styles, out) && SyncTopics(canvas, scene, styles, out) &&
+         SyncRelationships(canvas, scene, styles, out);
 }
 
 // The classic palette the canvas reads its indexed colours from.
@@ -729,7 +798,8 @@ void MeasureAndLayOut(MapScene* scene) {
       scene, [&](MapTopic& t) { measure(t); },
       [&](int32_t kind, int32_t w, int32_t h, MapBox* box, int32_t* x, int32_t* y) {
         return measure.ShapeAround(kind, w, h, box, x, y);
-      });
+      },
+      [&](MapCaption& c) { measure(c); });
 }
 
 }  // namespace vantorel::cli

@@ -37,17 +37,41 @@ enum BranchShape : int32_t {
   kBranchAngle = 6,
 };
 
-struct MapTopic {
-  std::u16string text;
-  std::string path;  // first lines of the titles from the root joined by "/" ("#N": untitled)
-  std::string id;    // child indexes from the root ("" the root, "0/2", ...), as the import names ends
+struct MapPoint {
+  int32_t x = 0, y = 0;  // hundredths of a point
+};
+
+// How a text looks: its font and colour.
+struct TextStyle {
   std::u16string face = u"DejaVu Sans";
   int32_t size = 1000;  // hundredths of a point
   bool bold = false;
   bool italic = false, underline = false, strike = false;
-  uint32_t textColor = 0xFF000000u;    // ARGB
-  uint32_t fillColor = 0xFFFFFFFFu;    // ARGB; 0 none
-  uint32_t lineColor = 0xFF7F7F7Fu;    // ARGB
+  uint32_t textColor = 0xFF000000u;  // ARGB
+};
+
+// A text drawn in a small box of its own: a topic's labels, a relationship's title.
+struct MapCaption : TextStyle {
+  std::u16string text;  // empty: none
+  std::vector<std::u16string> lines;
+  std::vector<int32_t> lineWidths;
+  int32_t lineHeight = 0;
+  int32_t textWidth = 0, textHeight = 0;
+  int32_t textX = 0, textY = 0;  // the text's corner inside the box
+  MapBox box;                    // a topic's labels: inside the topic's box, from its corner
+  bool Empty() const { return text.empty(); }
+};
+
+// Where a topic sits: on a branch from its parent, or apart from the tree (XMind's floating
+// topics and callouts, at their stored offsets; summary topics, beside their bracket).
+enum class Placement { kAttached, kFloating, kCallout, kSummary };
+
+struct MapTopic : TextStyle {
+  std::u16string text;
+  std::string path;                  // first lines of the titles from the root joined by "/" ("#N": untitled)
+  std::string id;                    // child indexes from the root ("" the root, "0/2", ...), as the import names ends
+  uint32_t fillColor = 0xFFFFFFFFu;  // ARGB; 0 none
+  uint32_t lineColor = 0xFF7F7F7Fu;  // ARGB
   uint32_t branchColor = 0xFF808080u;  // the branch from the parent
   int32_t branchWidth = 150;           // hundredths of a point
   int32_t branchShape = kBranchCurve;
@@ -68,6 +92,15 @@ struct MapTopic {
   MapBox box;
   int64_t subtreeHeight = 0;
   bool bounded = false;  // a boundary encloses this subtree: siblings keep clear of its margin
+  MapCaption labels;     // under the title, inside the box
+  Placement placement = Placement::kAttached;
+  MapPoint offset;     // floating and callout: the stored position, from the central topic's (a
+                       // callout: its parent's) centre to its own
+  bool moved = false;  // pushed further out along its offset to keep clear of the map
+  // Stacking room kept before and after this subtree among its siblings, for a summary
+  // topic taller than the members its bracket spans.
+  int64_t roomBefore = 0, roomAfter = 0;
+  bool Attached() const { return placement == Placement::kAttached; }
 };
 
 struct MapRelationship {
@@ -75,7 +108,22 @@ struct MapRelationship {
   uint32_t color = 0xFF808080u;
   int32_t width = 150;  // hundredths of a point
   uint8_t beginArrow = 0, endArrow = 0;
-  uint8_t dash = 0;  // the engine's dash codes: 0 solid, 1 round dot, 3 dash, 4 dash-dot ...
+  uint8_t dash = 0;   // the engine's dash codes: 0 solid, 1 round dot, 3 dash, 4 dash-dot ...
+  MapCaption title;   // at the curve's middle
+  MapPoint curve[4];  // the cubic from the first end to the second, placed with the topics
+};
+
+// A bracket over sibling topics (their subtrees), on the side away from their parent, with
+// the summary topic beside it.
+struct MapSummary {
+  std::vector<int> members;  // siblings, in their order under the parent
+  int parent = -1;
+  int topic = -1;  // the summary topic; -1 none
+  uint32_t lineColor = 0xFF808080u;
+  int32_t width = 100;  // hundredths of a point
+  int side = 1;
+  MapBox bracket;  // the bracket's box: its tip on the far edge, at the middle
+  bool visible = false;
 };
 
 struct MapBoundary {
@@ -92,7 +140,9 @@ struct MapScene {
   std::vector<MapTopic> topics;  // the root first
   std::vector<MapRelationship> relationships;
   std::vector<MapBoundary> boundaries;
+  std::vector<MapSummary> summaries;
   MapBox bounds;
+  int floatingScalePercent = 100;  // the one scale of every floating topic's stored offset
   // What the description named that the scene could not place (ends not found): counted so
   // that the command can say what it left out.
   int unresolved = 0;
@@ -111,6 +161,8 @@ bool SceneFromDescription(const Value& document, MapScene* scene, BranchOwner ow
 // Text measuring: the topic's title cut into the lines it is drawn as (its own lines,
 // wrapped), their height and the width and height of the whole, in hundredths of a point.
 using MeasureTextFn = std::function<void(MapTopic&)>;
+// The same for a caption (unwrapped lines).
+using MeasureCaptionFn = std::function<void(MapCaption&)>;
 
 // Shape sizing: the box of a topic's kind around its padded text (width and height in
 // hundredths of a point), and where the text's corner lies in it. False keeps the plain
@@ -128,7 +180,8 @@ std::vector<std::u16string> WrapLine(const std::u16string& line, const std::vect
 std::vector<std::u16string> SplitLines(const std::u16string& text);
 
 // Places every visible topic and the boundaries; the scene's bounds enclose everything drawn.
-void LayOutScene(MapScene* scene, const MeasureTextFn& measure, const ShapeAroundTextFn& shapeAround = nullptr);
+void LayOutScene(MapScene* scene, const MeasureTextFn& measure, const ShapeAroundTextFn& shapeAround = nullptr,
+                 const MeasureCaptionFn& measureCaption = nullptr);
 
 // The engine's topic kind for a host topic shape value; the rounded rectangle for values
 // the host does not know.
@@ -148,5 +201,11 @@ inline constexpr int32_t kSceneMargin = 1500;  // around the whole picture
 // leave: its centre this far out, this radius.
 inline constexpr int32_t kFoldMarkOffset = 600;
 inline constexpr int32_t kFoldMarkRadius = 525;
+// Labels: a smaller box under the title, its text this far in.
+inline constexpr int32_t kCaptionPadX = 300, kCaptionPadY = 120;
+inline constexpr int32_t kLabelGap = 300;  // title to labels box
+// A summary's bracket: this far beyond the subtrees it spans, this deep; its topic as far
+// beyond its tip.
+inline constexpr int32_t kBracketGap = 600, kBracketDepth = 900;
 
 }  // namespace vantorel::cli

@@ -23,7 +23,7 @@ struct PixelMap {
 };
 
 struct SyncCounts {
-  int topics = 0, branches = 0, relationships = 0, boundaries = 0;
+  int topics = 0, branches = 0, relationships = 0, boundaries = 0, summaries = 0;
 };
 
 struct PaintRequest {
