@@ -102,6 +102,13 @@ void SkipWithoutSharedMaps() {
   if (!fs::is_directory(kXmindMaps)) GTEST_SKIP() << kXmindMaps << " is absent: the real XMind maps are not checked";
 }
 
+// True, marking the test skipped, for a real map (a path) that is absent.
+bool SharedMapMissing(const std::string& map) {
+  if (map.find('/') == std::string::npos || fs::exists(map)) return false;
+  SkipWithoutSharedMaps();
+  return true;
+}
+
 // A floating topic's centre lies at the central topic's centre plus its stored offset (the
 // package's svg:x and svg:y, read as points) at the map's one scale, or further out along
 // that offset where it was moved to keep clear; no branch reaches it.
@@ -121,10 +128,7 @@ TEST_F(VantorelRenderXmind, FloatingTopicsSitAtTheirStoredOffsets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    if (c.map.find('/') != std::string::npos && !fs::exists(c.map)) {
-      SkipWithoutSharedMaps();
-      continue;
-    }
+    if (SharedMapMissing(c.map)) continue;
     const RunResult r = Render(c.map);
     ASSERT_EQ(r.code, 0) << r.out;
     const std::string topic = PathJson(r.out, c.path);
@@ -160,7 +164,7 @@ TEST_F(VantorelRenderXmind, FloatingTopicsSitAtTheirStoredOffsets) {
 // A floating topic or callout without an offset of its own (a callout is measured from its
 // parent) is moved off the map's topics rather than drawn over them.
 TEST_F(VantorelRenderXmind, FloatingTopicsWithoutOffsetsKeepClear) {
-  SkipWithoutSharedMaps();
+  if (!fs::is_directory(kXmindMaps)) GTEST_SKIP() << kXmindMaps << " is absent: the real XMind maps are not checked";
   struct Case {
     std::string map, path, placement;
   } cases[] = {
@@ -201,10 +205,7 @@ TEST_F(VantorelRenderXmind, SummaryBracketsSpanTheirMembers) {
                            kBoxPattern);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.map);
-    if (c.map.find('/') != std::string::npos && !fs::exists(c.map)) {
-      SkipWithoutSharedMaps();
-      continue;
-    }
+    if (SharedMapMissing(c.map)) continue;
     const RunResult r = Render(c.map);
     ASSERT_EQ(r.code, 0) << r.out;
     Picture pic(png());
