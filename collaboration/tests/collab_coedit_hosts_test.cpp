@@ -173,11 +173,7 @@ TEST_F(CoEditHostsTest, TwoMembersWritingOneTopicConvergeOnEveryHost) {
 
 // A relay that sends a packet twice (the begin, a piece or the end of an edit, to every member
 // and back to its sender) changes no host's map: each ends with the last edit relayed.
-// Disabled for now: on a loaded machine under the address sanitizer, with pieces relayed
-// twice, one writer can still end on the other writer's value while the rest agree (about
-// one run in two when the co-editing tests run side by side). Run it with
-// --gtest_also_run_disabled_tests while that is being mended.
-TEST_F(CoEditHostsTest, DISABLED_APacketRelayedTwiceChangesNoMap) {
+TEST_F(CoEditHostsTest, APacketRelayedTwiceChangesNoMap) {
   ASSERT_TRUE(StartCollab());
   auto ann = Join("ann");
   auto bob = Join("bob");
@@ -480,6 +476,26 @@ std::string PeerTopic(PeerProcess& peer, const std::string& selector) {
   return map->substr(begin, map->find('"', begin) - begin);
 }
 
+// The last map a chat peer printed, for a failure's message.
+std::string LastPeerMap(const PeerProcess& peer) {
+  const auto lines = peer.Lines();
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (Contains(*line, "\"map\"")) return *line;
+  }
+  return "(no map)";
+}
+
+// The edits a chat peer took from the others since the line holding `mark`, for a failure's message.
+std::string PeerEditsSince(const PeerProcess& peer, const std::string& mark) {
+  std::string edits;
+  bool after = false;
+  for (const std::string& line : peer.Lines()) {
+    if (Contains(line, mark)) after = true;
+    if (after && Contains(line, "\"edit\"")) edits += line + "\n";
+  }
+  return edits;
+}
+
 // A member written from the chat room's protocol alone joins under the nickname the server
 // assigned its anonymous login and names itself by its own user name in its records: it
 // co-edits with two hosts, all three writing at once, and every member ends with the same map.
@@ -531,13 +547,16 @@ TEST_F(CoEditHostsTest, AMemberUnderTheNicknameTheServerAssignedCoEditsWithTwoHo
       if (same || std::chrono::steady_clock::now() > deadline) return same;
     }
   };
-  EXPECT_TRUE(everyMemberShows(last)) << maps[0] << "\n" << maps[1] << "\n" << PeerTopic(*dan, selector[0]);
+  EXPECT_TRUE(everyMemberShows(last)) << maps[0] << "\n" << maps[1] << "\n" << LastPeerMap(*dan);
 
   // Then the peer writes a host's topic and a host the peer's.
   dan->Send("edit " + selector[0] + " by dan");
   ASSERT_TRUE(Contains(bob->Ask("edit 2 by bob"), "\"ok\":true"));
   const std::string after[3] = {"by dan", last[1], "by bob"};
-  EXPECT_TRUE(everyMemberShows(after)) << maps[0] << "\n" << maps[1] << "\n" << PeerTopic(*dan, selector[2]);
+  EXPECT_TRUE(everyMemberShows(after)) << maps[0] << "\n"
+                                       << maps[1] << "\n"
+                                       << LastPeerMap(*dan) << "\n"
+                                       << PeerEditsSince(*dan, "d-" + std::to_string(count - 1));
 }
 
 // The number event 20 (2, number) gives the newest member to join, from what `events` answered.

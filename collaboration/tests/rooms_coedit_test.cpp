@@ -123,6 +123,33 @@ TEST_F(RoomsCoEditTest, SenderPacketsCarryTheRecordAndTheirFields) {
   EXPECT_EQ(sender_.sent[4], Bytes().Record("r", u"ann", 0, 0, kZeros).Packet(24, 1));
 }
 
+// When the ways become mixed, own edits of the seconds before go again (a member may have
+// just left the way they went on); one sent after it went every way and goes once.
+TEST_F(RoomsCoEditTest, OnlyOwnEditsSentBeforeTheWaysMixedGoAgain) {
+  Kx2ClockSetManual(TRUE, 100000);
+  // The room has no server nor chat room: its transport has told it its ways are mixed.
+  TDRL_SetRoomWaysMixedForTest(room_, false);
+  IItemSender* first = coEdit_->GetItemSender(kFirst);
+  IItemSender* second = coEdit_->GetItemSender(kSecond);
+  auto edit = [](IItemSender* sender, const char* text) {
+    FakeData piece(0, text, 2);
+    ASSERT_EQ(sender->BeginEdit(), 1);
+    ASSERT_EQ(sender->SendItemData(&piece), 1);
+    ASSERT_EQ(sender->EndEdit(), 1);
+  };
+  edit(first, "a1");
+  Kx2ClockAdvance(1000);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  Kx2ClockAdvance(1000);
+  edit(second, "b1");
+  sender_.sent.clear();
+  room_->ForwardToCoEdit(2);
+  Kx2ClockSetManual(FALSE, 0);
+  // The first item's last value again, as a new edit; nothing of the second.
+  ASSERT_EQ(sender_.sent.size(), 3u);
+  EXPECT_EQ(sender_.sent[1], Bytes().Record("r", u"ann", 0, 2, kFirstValues).Raw("a1").Packet(24, 3));
+}
+
 TEST_F(RoomsCoEditTest, DataBeyondOnePacketIsNotSentNorMarkedSent) {
   IItemSender* sender = coEdit_->GetItemSender(kFirst);
   const std::string big(TDRL::kMaxPacketBody - TDRL::kMemberRecordSize + 1, 'a');

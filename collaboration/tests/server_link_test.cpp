@@ -333,6 +333,25 @@ TEST_F(ServerLinkTest, AConnectionDroppedInMidPacketClosesCleanly) {
   EXPECT_EQ(TDRL_QueuedItemPacketsForTest(trip->room, kItem), 0u);
 }
 
+// A connect nobody answers carried nothing: the way own edits take stays as it was. (A new
+// epoch for each failed attempt left a member on the chat room alone counting its edits'
+// echoes in an epoch gone by, and sending its last edit again over a later one of others.)
+TEST_F(ServerLinkTest, AConnectThatFailsLeavesTheWayAsItWas) {
+  ::setenv("KX2_TENDRIL_SERVER", "127.0.0.1:1", 1);
+  IMeetingRoom* room = manager_->FindMeetingRoomById(manager_->CreateMeetingRoom("refused"));
+  ASSERT_TRUE(room);
+  auto channel = std::make_unique<TDRL::TestLinkChannel>(room);
+  TDRL_SetRoomSenderForTest(room, channel.get());
+  const uint32_t epoch = TDRL_RoomWayEpochForTest(room);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_EQ(channel->Connect(), 0);
+    ASSERT_TRUE(channel->WaitSettled(kWaitMs));
+    EXPECT_FALSE(channel->IsOpen());
+  }
+  EXPECT_EQ(TDRL_RoomWayEpochForTest(room), epoch);
+  TDRL_SetRoomSenderForTest(room, nullptr);
+}
+
 TEST_F(ServerLinkTest, RoomsLinkedFedAndDestroyedInALoop) {
   for (int round = 0; round < 8; ++round) {
     const std::string name = "loop" + std::to_string(round);

@@ -154,6 +154,8 @@ void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& sent, int32_t t
   // Counted whether or not echoes are known to come yet: the first echo must find its own
   // edit at the front. A way that never echoes keeps only the latest.
   ownPending_.push_back(OwnEdit{tick, properties});
+  // A change of the ways since the last edit is taken in before that edit is noted as recent.
+  NoteWaysMixed();
   const uint64_t now = Kx2ClockNow();
   while (!recent_.empty() && (now - recent_.front().sentMs > kRecentMs || recent_.size() >= kMaxTaken)) {
     recent_.pop_front();
@@ -228,19 +230,23 @@ void ItemReceiveManager::KeepProperties(const std::vector<int32_t>& properties, 
   }
 }
 
+void ItemReceiveManager::NoteWaysMixed() {
+  if (!room_ || room_->MixEpoch() == mixEpoch_) return;
+  // The ways have become mixed: a member may have left the link while the last edits before
+  // that moment went on it alone. Those sent since went every way and need not go again (sent
+  // again later, they would come after, and undo, what others wrote meanwhile).
+  mixEpoch_ = room_->MixEpoch();
+  const uint64_t mixedAt = room_->MixedAtMs();
+  for (const RecentEdit& edit : recent_) {
+    if (edit.sentMs <= mixedAt && mixedAt - edit.sentMs <= kRecentMs) KeepProperties(edit.properties, lost_);
+  }
+  recent_.clear();
+}
+
 std::vector<int32_t> ItemReceiveManager::TakeLostOwnEdits() {
   std::lock_guard hold(lock_);
   EnterCurrentEpoch();
-  if (room_ && room_->MixEpoch() != mixEpoch_) {
-    // The ways have become mixed: a member may have left the link while the last edits went
-    // on it alone.
-    mixEpoch_ = room_->MixEpoch();
-    const uint64_t now = Kx2ClockNow();
-    for (const RecentEdit& edit : recent_) {
-      if (now - edit.sentMs <= kRecentMs) KeepProperties(edit.properties, lost_);
-    }
-    recent_.clear();
-  }
+  NoteWaysMixed();
   // The ways are one again since those edits went: their last values go through it.
   if (!mixed_.empty() && room_ && !room_->WaysMixed() && room_->SettleEpoch() != mixedEpoch_) {
     KeepProperties(std::exchange(mixed_, {}), lost_);

@@ -155,6 +155,8 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   static std::vector<int32_t> Properties(const Edit& edit);
   // Forgets the own edits of a way that has gone, keeping their properties where that way
   // lost them.
+  // Takes in a change of the room's ways to mixed: own edits of the seconds before it become lost.
+  void NoteWaysMixed();
   void EnterCurrentEpoch();
   void KeepLostProperties();
   static void KeepProperties(const std::vector<int32_t>& properties, std::vector<int32_t>& into);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <kx2/Clock.h>
 #include <tendril/tendril_interfaces.h>
 
 #include "chat_message_queue.h"
@@ -122,10 +123,16 @@ class MeetingRoom : public IMeetingRoom {
   bool WaysMixed() const { return waysMixed_.load(); }
   uint32_t SettleEpoch() const { return settleEpoch_.load(); }
   uint32_t MixEpoch() const { return mixEpoch_.load(); }
+  // When the ways last became mixed (the clock's milliseconds): own edits sent after it went
+  // every way already.
+  uint64_t MixedAtMs() const { return mixedAtMs_.load(); }
   void SetWaysMixed(bool mixed) {
     const bool was = waysMixed_.exchange(mixed);
     if (was && !mixed) ++settleEpoch_;
-    if (!was && mixed) ++mixEpoch_;
+    if (!was && mixed) {
+      mixedAtMs_ = Kx2ClockNow();
+      ++mixEpoch_;
+    }
   }
   // Held while an own edit is counted and handed to the way, and while a link opens or closes
   // with its new epoch: an edit then always goes on the way of the epoch it was counted in,
@@ -147,6 +154,7 @@ class MeetingRoom : public IMeetingRoom {
   std::atomic<bool> waysMixed_{false};
   std::atomic<uint32_t> settleEpoch_{0};
   std::atomic<uint32_t> mixEpoch_{0};
+  std::atomic<uint64_t> mixedAtMs_{0};
   CollaborationUnit collaboration_;
   InformationUnit information_;
   WorkbookSyncManager workbook_;

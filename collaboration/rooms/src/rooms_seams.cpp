@@ -38,3 +38,7 @@ uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room) {
   auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room);
   return meeting ? meeting->EchoEpoch() : 0;
 }
+
+void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed) {
+  if (auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room)) meeting->SetWaysMixed(mixed);
+}

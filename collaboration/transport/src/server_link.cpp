@@ -225,14 +225,17 @@ int ClientModuleHandler::handle_close(ACE_HANDLE, ACE_Reactor_Mask mask) {
     }
     way = LockWay(room);
   }
-  open_ = false;
+  const bool wasOpen = open_.exchange(false);
   if (state_) {
     std::lock_guard hold(state_->lock);
     if (state_->handler == this) {
       DebugTrace("void ReactorClient::Close(void)");
       // What went on this link and was not echoed yet may never come back, nor have reached
-      // the others; what goes from now on takes the owner's other way.
-      if (state_->owner) ForgetOwnEdits(state_->owner->LinkRoom(), state_->owner->FallbackEchoes(), true);
+      // the others; what goes from now on takes the owner's other way. A connect that failed
+      // carried nothing: the way the edits take stays as it was, and its echoes still count.
+      if (state_->owner && wasOpen) {
+        ForgetOwnEdits(state_->owner->LinkRoom(), state_->owner->FallbackEchoes(), true);
+      }
       state_->handler = nullptr;
       state_->open = false;
       state_->closed = true;

@@ -34,3 +34,5 @@ TENDRIL_API bool TDRL_SendThroughRoomForTest(IMeetingRoom* room, TDRL::Packet& p
 // The epoch of the room's way to the others: it changes whenever the server link opens or
 // closes, or a packet finds no way at all.
 TENDRIL_API uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room);
+// Tells the room whether its members are on different ways, as its chat transport does.
+TENDRIL_API void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed);
