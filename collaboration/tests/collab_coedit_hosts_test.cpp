@@ -579,7 +579,12 @@ testing::AssertionResult Synchronise(Host& master, Host& member) {
   if (number.empty()) return testing::AssertionFailure() << "the master saw no member join";
   if (!Contains(master.Ask("sync " + number), "\"ok\":true")) return testing::AssertionFailure() << "no grant";
   const std::string finished = "[21,0,2," + number + "]";
-  const std::string after = master.AskUntil("events", [&](const std::string& a) { return Contains(a, finished); });
+  // The member takes the grant and the book as it pumps its messages (a grant that came through
+  // the chat room waits for its pump), as a host's message loop does all along.
+  const std::string after = master.AskUntil("events", [&](const std::string& a) {
+    member.Ask("print");
+    return Contains(a, finished);
+  });
   if (!Contains(after, finished)) return testing::AssertionFailure() << "the member did not finish";
   if (!Contains(member.AskUntil("synced", [](const std::string& a) { return Contains(a, "\"synced\":true"); }),
                 "\"synced\":true")) {
