@@ -412,6 +412,51 @@ TEST_F(QuelAcceleratorLoop, QuitAndAnswersOfZero) {
   DestroyWindow(edit);
 }
 
+// Ctrl+Alt chords are AltGr keys: Alt comes as an ordinary key under Ctrl, so a host loop
+// that hands the accelerators its key-downs and dispatches the rest gets the command, and
+// letting go of Alt afterwards does not put the window into menu mode.
+int g_keyMenus = 0;
+WNDPROC g_hostProc = nullptr;
+LRESULT CALLBACK CountKeyMenus(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) ++g_keyMenus;
+  return CallWindowProcW(g_hostProc, hwnd, message, wParam, lParam);
+}
+BOOL LeaveMenuMode(void* context) {
+  auto* turns = static_cast<int*>(context);
+  if ((*turns)++ < 10) Kx2InjectKeyStroke(VK_ESCAPE);
+  return *turns < 10;
+}
+
+TEST_F(QuelAccelerators, ACtrlAltChordRunsItsCommandAndLeavesNoMenuMode) {
+  const tagAccelEntry entries[] = {Entry(kCtrl | kAlt | 'D', 0, 160)};
+  tagAccelTable* table = _ExpAcceleratorCreate(entries, 1);
+  queltest::Answers().onCommand = [](WPARAM command) {
+    Commands().push_back(command);
+    return LRESULT{0};
+  };
+  g_keyMenus = 0;
+  g_hostProc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountKeyMenus)));
+  int turns = 0;
+  Kx2SetIdleHandler(&LeaveMenuMode, &turns);  // a menu run that should not begin is left
+  const UINT chord[] = {VK_CONTROL, VK_MENU, 'D'};
+  for (UINT key : chord) Kx2InjectKey(key, TRUE);
+  for (size_t i = 3; i-- > 0;) Kx2InjectKey(chord[i], FALSE);
+  MSG msg{};
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    const bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (keyDown && _ExpAcceleratorInterpret(host_, table, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  Kx2SetIdleHandler(nullptr, nullptr);
+  SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_hostProc));
+  EXPECT_EQ(Commands(), (std::vector<WPARAM>{160}));
+  EXPECT_EQ(g_keyMenus, 0);
+  EXPECT_EQ(turns, 0) << "no menu run";
+  _ExpAcceleratorRelease(table);
+}
+
 }  // namespace
 
 }  // namespace quel_accelerators_test

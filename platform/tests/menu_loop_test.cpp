@@ -502,7 +502,7 @@ TEST_F(MenuLoopTest, ArrowsPastTheBarsEndReachTheWindowMenuAndWrap) {
       {WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP), L(bar)},
       {WM_MENUSELECT, MAKEWPARAM(1, MF_POPUP), L(bar)},
       {WM_MENUSELECT, 0, 0},  // the bar lets go of its selection
-      {WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP | MF_SYSMENU), L(system)},
+      {WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP | MF_SYSMENU | MF_HILITE), L(system)},
       {WM_MENUSELECT, 0, 0},
       {WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP), L(bar)},
   };

@@ -118,10 +118,11 @@ class KX2_API MenuNavigator {
   virtual MenuNavLevel* AlternateRoot() const = 0;
   virtual void ExchangeRoots() = 0;
 
-  bool keyboard_ = false;    // the keys move the selection (MF_MOUSESELECT off)
-  bool buttonDown_ = false;  // a press began on a menu and its release has not come
-  bool noNotify_ = false;    // TPM_NONOTIFY
-  UINT showDelay_ = 400;     // the menu delay, in milliseconds
+  bool keyboard_ = false;          // the keys move the selection (MF_MOUSESELECT off)
+  bool buttonDown_ = false;        // a press began on a menu and its release has not come
+  bool noNotify_ = false;          // TPM_NONOTIFY
+  bool hiliteSystemMenu_ = false;  // the window menu's WM_MENUSELECT says MF_HILITE
+  UINT showDelay_ = 400;           // the menu delay, in milliseconds
   POINT lastMouse_{INT32_MIN, INT32_MIN};
 
  private:

@@ -8,3 +8,5 @@
 KX2_EXPORT BOOL Kx2WindowKeepText(HWND hWnd, LPCWSTR text);
 // The length of the kept text.
 KX2_EXPORT int Kx2WindowTextLength(HWND hWnd);
+// The thread's WH_CBT hooks for a code; non-zero: a hook refused the operation.
+KX2_EXPORT LRESULT Kx2CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);

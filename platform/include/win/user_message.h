@@ -59,6 +59,7 @@
 #define WM_NOTIFY 0x004E
 #define WM_INPUTLANGCHANGEREQUEST 0x0050
 #define WM_INPUTLANGCHANGE 0x0051
+#define WM_KEYF1 0x004D  // F1 pressed: DefWindowProcW turns it into WM_HELP
 #define WM_HELP 0x0053
 // WM_HELP's record (lParam): what was clicked in help mode or had the focus for F1.
 #define HELPINFO_WINDOW 0x0001

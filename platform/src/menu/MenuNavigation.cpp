@@ -103,7 +103,7 @@ void MenuNavigator::NotifySelect(MenuNavLevel* m) {
   UINT flags = (item.state | item.type) & 0xFFFF;
   if (popup) flags |= MF_POPUP;
   if (!keyboard_) flags |= MF_MOUSESELECT;
-  if (m->system) flags |= MF_SYSMENU;
+  if (m->system) flags |= MF_SYSMENU | (hiliteSystemMenu_ ? MF_HILITE : 0);
   const UINT low = popup ? static_cast<UINT>(m->selected) : item.id;
   Notify(WM_MENUSELECT, MAKEWPARAM(low & 0xFFFF, flags & 0xFFFF), reinterpret_cast<LPARAM>(m->Menu()));
 }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/UserCore.h"
 #include "user/Core.h"
 
 struct Kx2WinEventHook {};
@@ -240,4 +241,8 @@ KX2_EXPORT BOOL UnhookWinEvent(HWINEVENTHOOK hWinEventHook) {
 
 KX2_EXPORT void NotifyWinEvent(DWORD event, HWND hwnd, LONG idObject, LONG idChild) {
   kx2::Guard([&] { RaiseWinEvent(event, hwnd, idObject, idChild); });
+}
+
+KX2_EXPORT LRESULT Kx2CallCbtHooks(int code, WPARAM wParam, LPARAM lParam) {
+  return kx2::Guard(LRESULT{0}, [&] { return kx2::user::CallCbtHooks(code, wParam, lParam); });
 }

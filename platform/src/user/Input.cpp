@@ -135,12 +135,14 @@ bool TranslateKey(ThreadQueue& queue, const InputEvent& event, MSG* out) {
   const bool down = event.kind == WM_KEYDOWN;
   const bool alt = (event.keys[VK_MENU] & 0x80) != 0;
   const bool control = (event.keys[VK_CONTROL] & 0x80) != 0;
-  const bool system = (alt && !control) || vk == VK_F10 || (vk == VK_MENU);
+  // With Ctrl down, Alt and the keys pressed under it are ordinary keys (AltGr text); the
+  // context bit still says that Alt is down.
+  const bool system = (alt && !control) || vk == VK_F10 || (vk == VK_MENU && !control);
   const bool wasDown = (queue.keys[vk] & 0x80) != 0;
   const UINT scan = event.scan ? event.scan : ScanCode(vk);
   LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
   if (event.scan ? event.extended : IsExtended(vk)) lParam |= 1 << 24;
-  if (alt && !control) lParam |= 1 << 29;
+  if (alt) lParam |= 1 << 29;
   if (down ? wasDown : true) lParam |= 1 << 30;
   if (!down) lParam |= static_cast<LPARAM>(1u << 31);
   UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);

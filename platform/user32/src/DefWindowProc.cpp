@@ -137,6 +137,8 @@ bool RefusedWhileDisabled(HWND hwnd, WPARAM command) {
 
 LRESULT SystemCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
   if (RefusedWhileDisabled(hwnd, command)) return 0;
+  // A CBT hook may keep the command from being carried out.
+  if (Kx2CallCbtHooks(HCBT_SYSCOMMAND, command, lParam)) return 0;
   switch (command & 0xFFF0) {
     case SC_MOVE:
     case SC_SIZE:
@@ -225,6 +227,24 @@ LRESULT NonClientDoubleClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return kx2::user32::NonClientButtonDown(hwnd, wParam, lParam);
+}
+
+// F1: help for the window itself, at the cursor.
+LRESULT AskForHelp(HWND hwnd) {
+  HELPINFO info{};
+  info.cbSize = sizeof info;
+  info.iContextType = HELPINFO_WINDOW;
+  info.iCtrlId = IsChildWindow(hwnd) ? GetDlgCtrlID(hwnd) : 0;
+  info.hItemHandle = hwnd;
+  GetCursorPos(&info.MousePos);
+  SendMessageW(hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  return 0;
+}
+
+// Help goes on to a child's parent, or to a top-level window's owner.
+LRESULT PassHelpOn(HWND hwnd, LPARAM lParam) {
+  HWND next = IsChildWindow(hwnd) ? GetParent(hwnd) : GetWindow(hwnd, GW_OWNER);
+  return next ? SendMessageW(next, WM_HELP, 0, lParam) : 0;
 }
 
 LRESULT KeepIcon(HWND hwnd, WPARAM which, HANDLE icon) {
@@ -334,7 +354,10 @@ LRESULT Default(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CANCELMODE:
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
+    case WM_KEYF1:
+      return AskForHelp(hwnd);
     case WM_HELP:
+      return PassHelpOn(hwnd, lParam);
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:

@@ -94,6 +94,8 @@ int MenuLevel::ItemAt(POINT screen) const {
 // ---- The run ---------------------------------------------------------------------------------
 
 MenuLoop::MenuLoop(HWND owner) : owner_(owner), outer_(t_active) {
+  // The system's window menu reports its selected item highlighted.
+  hiliteSystemMenu_ = true;
   UINT delay = 0;
   if (SystemParametersInfoW(SPI_GETMENUSHOWDELAY, 0, &delay, 0)) showDelay_ = delay;
   t_active = this;
@@ -195,8 +197,9 @@ void MenuLoop::KeyMenu(WCHAR ch) {
       root_->reclick = false;
     }
   } else {
-    // The window menu standing in for a bar has no mnemonics of its own.
-    if (!root_->system) OnChar(root_.get(), ch);
+    // The window menu standing in for a bar has no mnemonics of its own: the owner is
+    // asked about the letter (WM_MENUCHAR with MF_SYSMENU).
+    OnChar(root_.get(), ch);
     if (root_ && root_->selected < 0) EndMenu();
   }
   RunLoop(false);

@@ -109,6 +109,7 @@ class FrameBar : public ScrollTrackSite {
 
 // The per-thread state of the menu keys: Alt went down and nothing else since.
 thread_local bool t_altAlone = false;
+thread_local bool t_f10Down = false;  // F10 pressed here, its release not yet come
 
 }  // namespace
 
@@ -252,29 +253,48 @@ void ContextHelp(HWND hwnd) {
   SendMessageW(clicked, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+// Alt and F10 pressed; Shift+F10 asks for the context menu from the keyboard instead.
+bool MenuKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  // A repeat of a held Alt does not count as another key.
+  if (wParam == VK_MENU) {
+    if (!(lParam & (1 << 30))) t_altAlone = true;
+  } else {
+    t_altAlone = false;
+  }
+  t_f10Down = false;
+  if (wParam == VK_F10) {
+    if (GetKeyState(VK_SHIFT) < 0) {
+      SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+      return true;
+    }
+    t_f10Down = true;
+  }
+  return wParam == VK_MENU || wParam == VK_F10;
+}
+
 bool MenuKey(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND top = GetAncestor(hwnd, GA_ROOT);
   if (!top) top = hwnd;
   switch (message) {
     case WM_SYSKEYDOWN:
-      // A repeat of a held Alt does not count as another key.
-      if (wParam == VK_MENU) {
-        if (!(lParam & (1 << 30))) t_altAlone = true;
-      } else {
-        t_altAlone = false;
-      }
-      return wParam == VK_MENU || wParam == VK_F10;
+      return MenuKeyDown(hwnd, wParam, lParam);
     case WM_KEYDOWN:
-      t_altAlone = false;
+      t_altAlone = t_f10Down = false;
+      if (wParam == VK_F1) SendMessageW(hwnd, WM_KEYF1, 0, 0);
       return false;
     case WM_SYSKEYUP:
     case WM_KEYUP:
-      if ((wParam == VK_MENU && t_altAlone) || (wParam == VK_F10 && message == WM_SYSKEYUP)) {
-        t_altAlone = false;
+      // F10 opens the menu at its release only when its press came here too: the press
+      // that ended a menu run went to that run.
+      if ((wParam == VK_MENU && t_altAlone) || (wParam == VK_F10 && message == WM_SYSKEYUP && t_f10Down)) {
+        t_altAlone = t_f10Down = false;
         SendMessageW(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
         return true;
       }
       if (wParam == VK_MENU) t_altAlone = false;
+      if (wParam == VK_F10) t_f10Down = false;
+      if (wParam == VK_APPS && message == WM_KEYUP)
+        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
       return false;
     case WM_SYSCHAR:
       // Alt with a character: the window menu for a space, else the menu bar's mnemonic.

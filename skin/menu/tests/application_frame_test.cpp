@@ -349,6 +349,36 @@ TEST_F(AppFrame, WithTheMenuOptionOffCommandsAndContextMenusAreTheSystems) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// The keys that ask for a context menu from the keyboard reach the frame's WM_CONTEXTMENU
+// through the default procedure, with no position; no menu run starts and no skinned menu
+// shows.
+TEST_F(AppFrame, ShiftF10AndTheAppsKeyAskTheFrameForItsContextMenu) {
+  LoadSkin();
+  HWND w = Owner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, Bar());
+  ASSERT_NE(FrameOf(w), nullptr);
+  std::vector<std::pair<WPARAM, LPARAM>> asked;
+  Record().onMessage = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == w && message == WM_CONTEXTMENU) asked.emplace_back(wParam, lParam);
+  };
+  Script script;  // a menu run that should not have begun is left
+  script.steps = {[] { Key(VK_ESCAPE); }, [] { Key(VK_ESCAPE); }};
+  script.Start(w);
+  Kx2InjectKey(VK_SHIFT, TRUE);
+  Kx2InjectKeyStroke(VK_F10);
+  Kx2InjectKey(VK_SHIFT, FALSE);
+  Pump();
+  Kx2InjectKeyStroke(VK_APPS);
+  Pump();
+  Kx2SetIdleHandler(nullptr, nullptr);
+  Record().onMessage = nullptr;
+  const std::pair<WPARAM, LPARAM> fromKeys{reinterpret_cast<WPARAM>(w), LPARAM{-1}};
+  EXPECT_EQ(asked, (std::vector<std::pair<WPARAM, LPARAM>>{fromKeys, fromKeys}));
+  EXPECT_EQ(Count(w, WM_SYSCOMMAND), 0);
+  EXPECT_EQ(Count(w, WM_ENTERMENULOOP), 0);
+  EXPECT_EQ(Count(w, WM_INITMENUPOPUP), 0);
+  EXPECT_EQ(script.turns, 0) << "no menu run";
+}
+
 TEST_F(AppFrame, CapturesShowTheSkinnedBarAndTheOpenMenusParts) {
   LoadSkin();
   HMENU bar = Bar();
