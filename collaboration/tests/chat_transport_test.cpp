@@ -18,6 +18,7 @@
 #include <vantorel/object_census.h>
 
 #include "recording_sender.h"
+#include "text_edit_chunks.h"
 #include "ui_events.h"
 
 namespace chat_transport_test {
@@ -247,19 +248,8 @@ TEST_F(ChatRoomHandlerTest, EachNicknameIsBoundToTheFirstUserItsRecordsName) {
   // One edit of the topic to `text`, sent by `nick` under `user`; answers the topic's text
   // once what arrived has been applied.
   auto edit = [&](const std::string& nick, const std::u16string& user, const std::u16string& text) {
-    const std::vector<unsigned char> data = vantorel::EncodeTextValue(text);
-    const std::string raw(data.begin(), data.end());
-    for (const auto& packet :
-         {Bytes().Record("r", user, 0, 12, values).Int(1).Int(7).Int(0).Packet(24, 0),
-          Bytes()
-              .Record("r", user, vantorel::kCollabTopicText, static_cast<int32_t>(raw.size()), values)
-              .Raw(raw)
-              .Packet(24, 3),
-          Bytes().Record("r", user, 0, 0, values).Packet(24, 1)}) {
-      const std::string text64 = TDRL::Base64Encode(packet.data(), packet.size());
-      for (const std::string& chunk : TDRL::MakeChunks(++counter, text64)) {
-        handler.MessageReceived(TDRL::ChatRoomMessage{nick, "groupchat", false, chunk});
-      }
+    for (const std::string& chunk : TextEditChunks("r", user, values, text, counter)) {
+      handler.MessageReceived(TDRL::ChatRoomMessage{nick, "groupchat", false, chunk});
     }
     room_->ForwardToCoEdit(2);
     return vantorel::TopicText(doc, {0});

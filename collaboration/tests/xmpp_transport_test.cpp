@@ -33,6 +33,7 @@
 #include <win/user_message.h>
 
 #include "recording_sender.h"
+#include "text_edit_chunks.h"
 #include "ui_events.h"
 
 namespace xmpp_transport_test {
@@ -281,18 +282,7 @@ TEST_F(XmppTransportTest, EditsCountOnlyUnderTheUserTheirSendersRecordsName) {
     LONG selector[4];
     ASSERT_TRUE(vantorel::TopicSelector(doc, path, selector));
     const int32_t values[4] = {selector[0], selector[1], selector[2], selector[3]};
-    const std::vector<unsigned char> data = vantorel::EncodeTextValue(text);
-    const std::string raw(data.begin(), data.end());
-    for (const auto& packet :
-         {Bytes().Record("trip", user, 0, 12, values).Int(1).Int(7).Int(0).Packet(24, 0),
-          Bytes()
-              .Record("trip", user, vantorel::kCollabTopicText, static_cast<int32_t>(raw.size()), values)
-              .Raw(raw)
-              .Packet(24, 3),
-          Bytes().Record("trip", user, 0, 0, values).Packet(24, 1)}) {
-      const std::string text64 = TDRL::Base64Encode(packet.data(), packet.size());
-      for (const std::string& chunk : TDRL::MakeChunks(++counter, text64)) anonymous.Say(chunk);
-    }
+    for (const std::string& chunk : TextEditChunks("trip", user, values, text, counter)) anonymous.Say(chunk);
   };
   auto topic = [&](const std::vector<int>& path) { return vantorel::TopicText(doc, path); };
   // Under another occupant's name: dropped.
