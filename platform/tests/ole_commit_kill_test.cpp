@@ -11,6 +11,10 @@
 #include <win/fileapi.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -95,16 +99,19 @@ bool Fill(IStorage* root, const State& state) {
   return true;
 }
 
-bool CommitState(const char16_t* path, const State& state) {
+bool CommitState(const char16_t* path, const State& state, DWORD mode = kReadWrite) {
   kx2::Ref<IStorage> root;
-  if (StgOpenStorage(path, nullptr, kReadWrite, nullptr, 0, root.put()) != S_OK) return false;
+  if (StgOpenStorage(path, nullptr, mode, nullptr, 0, root.put()) != S_OK) return false;
   return Fill(root.get(), state) && root->Commit(STGC_DEFAULT) == S_OK;
 }
 
-// Steps seen, and the step at which the process dies (0: never).
+// Steps seen, and the step at which the process dies (0: never), or stops to be killed
+// from outside once it has said so on `stopped`.
 struct StepLog {
   int seen = 0;
   int dieAt = 0;
+  int stopAt = 0;
+  int stopped = -1;
   std::vector<Kx2CommitStep> steps;
 };
 
@@ -112,6 +119,10 @@ void OnStep(Kx2CommitStep step, void* context) {
   auto* log = static_cast<StepLog*>(context);
   ++log->seen;
   if (log->dieAt == log->seen) kill(getpid(), SIGKILL);
+  if (log->stopAt == log->seen) {
+    (void)!write(log->stopped, "s", 1);
+    for (;;) pause();
+  }
   if (log->dieAt == 0) log->steps.push_back(step);
 }
 
@@ -198,6 +209,62 @@ class OleCommitKill : public TempDrive {
 };
 
 TEST_F(OleCommitKill, KillsInsideAGrowingCommitLeaveOneWholeState) { RunRounds(Small(), Large()); }
+
+// A reader that opens while another process commits waits for the commit; when that process
+// dies at any step of it, the reader gets the previous document or the new one, whole.
+TEST_F(OleCommitKill, AReaderBesideAKilledCommitSeesOneWholeState) {
+  constexpr DWORD kWriter = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE;
+  constexpr DWORD kReader = STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_NONE;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Prepare(u"T:\\doc.stg", round % 2 ? Large() : Small(), 1 + round % 2);
+    const State from = round % 2 ? Large() : Small(), to = round % 2 ? Small() : Large();
+    const std::vector<Kx2CommitStep> steps = StepsOf("doc.stg", to);
+    ASSERT_GE(steps.size(), 5u);
+    const int stopAt = 1 + round * static_cast<int>(steps.size()) / 6;
+    int stopped[2];
+    ASSERT_EQ(pipe(stopped), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      StepLog log;
+      log.stopAt = stopAt;
+      log.stopped = stopped[1];
+      Kx2SetCommitHook(OnStep, &log);
+      _exit(CommitState(u"T:\\doc.stg", to, kWriter) ? 0 : 3);
+    }
+    char c = 0;
+    ASSERT_EQ(read(stopped[0], &c, 1), 1);  // the child stands inside its commit
+    std::mutex lock;
+    std::condition_variable changed;
+    bool opening = false;
+    HRESULT answer = E_FAIL;
+    State seen;
+    std::thread reader([&] {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        opening = true;
+      }
+      changed.notify_all();
+      kx2::Ref<IStorage> root;
+      answer = StgOpenStorage(u"T:\\doc.stg", nullptr, kReader, nullptr, 0, root.put());
+      if (answer == S_OK && !Collect(root.get(), "", &seen)) answer = E_FAIL;
+    });
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return opening; }));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    reader.join();
+    close(stopped[0]);
+    close(stopped[1]);
+    bool headerIn = false;
+    for (int k = 0; k < stopAt; ++k) headerIn = headerIn || steps[k] == KX2_COMMIT_HEADER_WRITTEN;
+    EXPECT_EQ(answer, S_OK) << "stopped at step " << stopAt << " of " << steps.size();
+    EXPECT_TRUE(seen == (headerIn ? to : from)) << "stopped at step " << stopAt << ": the reader saw a mixed document";
+  }
+}
 
 TEST_F(OleCommitKill, KillsInsideAShrinkingCommitLeaveOneWholeState) { RunRounds(Large(), Small()); }
 

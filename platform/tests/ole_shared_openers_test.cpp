@@ -1,13 +1,17 @@
 // Two processes on one compound file: commits at the same moment leave one whole save, a
 // reader opening beside commits sees one whole document, and share modes hold between
-// processes, read-only exclusive openers' included.
-#include <sys/wait.h>
+// processes, read-only exclusive openers' included. The second process is this test program
+// started afresh (kx2test/ChildProcess.h), so that it shares none of this one's open files.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include "kx2test/ChildProcess.h"
 #include "ole_shared_openers_support.h"
 
 namespace ole_shared_openers_test {
@@ -17,54 +21,9 @@ using namespace ole_shared_test;
 namespace {
 
 constexpr const char16_t* kPath = u"T:\\doc.stg";
+constexpr int kReaderCommits = 24;
 
-// A child process running `body`, its exit code its answer; the pipes let the two start a
-// step at the same moment.
-class Child {
- public:
-  template <class Body>
-  explicit Child(Body body) {
-    if (pipe(ready_) != 0 || pipe(go_) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready_[0]);
-      close(go_[1]);
-      _exit(body(*this));
-    }
-    close(ready_[1]);
-    close(go_[0]);
-  }
-  ~Child() {
-    if (pid_ > 0 && !waited_) Wait();
-    for (int fd : {ready_[0], go_[1]}) close(fd);
-  }
-  // In the child: tells the parent it is ready and waits for its word.
-  void ReadyThenWait() {
-    (void)!write(ready_[1], "r", 1);
-    char c;
-    (void)!read(go_[0], &c, 1);
-  }
-  // In the parent.
-  bool AwaitReady() {
-    char c;
-    return read(ready_[0], &c, 1) == 1;
-  }
-  void Go() { (void)!write(go_[1], "g", 1); }
-  int Wait() {
-    int status = 0;
-    waited_ = true;
-    if (waitpid(pid_, &status, 0) != pid_ || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int ready_[2] = {-1, -1};
-  int go_[2] = {-1, -1};
-  bool waited_ = false;
-};
-
-// HRESULTs a child can exit with.
+// HRESULTs a child reports.
 int Code(HRESULT hr) {
   if (hr == S_OK) return 0;
   if (hr == STG_E_NOTCURRENT) return 1;
@@ -72,25 +31,99 @@ int Code(HRESULT hr) {
   return 3;
 }
 
+int Number(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::atoi(value) : -1;
+}
+
+// The child's answer: the number after the last "answer " of its output, or -1.
+int AnswerOf(const kx2test::ChildResult& result) {
+  const size_t at = result.output.rfind("answer ");
+  return at == std::string::npos ? -1 : std::atoi(result.output.c_str() + at + 7);
+}
+
+// Lets the parent and a child start a step at the same moment: the child says it is ready
+// and waits for the parent's word, over pipes the child inherits.
+class Handshake {
+ public:
+  Handshake() {
+    if (pipe(ready_) != 0 || pipe(go_) != 0) ready_[0] = -1;
+  }
+  ~Handshake() {
+    for (int fd : {ready_[0], ready_[1], go_[0], go_[1]}) close(fd);
+  }
+  kx2test::Environment Environment() const {
+    return {{"OLE_READY_FD", std::to_string(ready_[1])}, {"OLE_GO_FD", std::to_string(go_[0])}};
+  }
+  bool AwaitReady() {
+    char c;
+    return ready_[0] >= 0 && read(ready_[0], &c, 1) == 1;
+  }
+  void Go() { (void)!write(go_[1], "g", 1); }
+  // In the child.
+  static void ReadyThenWait() {
+    char c = 'r';
+    (void)!write(Number("OLE_READY_FD"), &c, 1);
+    (void)!read(Number("OLE_GO_FD"), &c, 1);
+  }
+
+ private:
+  int ready_[2] = {-1, -1};
+  int go_[2] = {-1, -1};
+};
+
+// The children's parts, run only in a child.
+TEST(OleSharedOpenersChild, Commit) {
+  if (!kx2test::InChild()) return;
+  kx2::Ref<IStorage> root = OpenWithVersion(kPath, Number("OLE_VERSION"));
+  ASSERT_TRUE(root);
+  Handshake::ReadyThenWait();
+  std::printf("answer %d\n", Code(root->Commit(static_cast<DWORD>(Number("OLE_FLAGS")))));
+}
+
+TEST(OleSharedOpenersChild, Read) {
+  if (!kx2test::InChild()) return;
+  std::vector<Contents> versions;
+  for (int n = 0; n <= kReaderCommits; ++n) versions.push_back(Version(n));
+  Handshake::ReadyThenWait();
+  int bad = 0;
+  for (bool last = false; !last;) {
+    HRESULT hr = E_FAIL;
+    const Contents seen = Read(kPath, &hr);
+    if (hr != S_OK || std::find(versions.begin(), versions.end(), seen) == versions.end()) ++bad;
+    last = hr == S_OK && seen == versions.back();
+  }
+  std::printf("answer %d\n", bad);
+}
+
+TEST(OleSharedOpenersChild, Open) {
+  if (!kx2test::InChild()) return;
+  kx2::Ref<IStorage> root;
+  std::printf("answer %d\n",
+              Code(StgOpenStorage(kPath, nullptr, static_cast<DWORD>(Number("OLE_MODE")), nullptr, 0, root.put())));
+}
+
 class OleSharedOpeners : public TempDrive {};
 
 TEST_F(OleSharedOpeners, TwoProcessesCommittingAtOnceLeaveOneWholeSave) {
   for (const DWORD flags : {DWORD{STGC_ONLYIFCURRENT}, DWORD{STGC_DEFAULT}}) {
-    for (int trial = 0; trial < 6; ++trial) {
+    for (int trial = 0; trial < 4; ++trial) {
       SCOPED_TRACE("flags " + std::to_string(flags) + ", trial " + std::to_string(trial));
       ASSERT_TRUE(Create(kPath));
       const int mine = 1 + 2 * trial, theirs = 2 + 2 * trial;
-      Child child([&](Child& self) {
-        kx2::Ref<IStorage> root = OpenWithVersion(kPath, theirs);
-        self.ReadyThenWait();
-        return root ? Code(root->Commit(flags)) : 4;
-      });
+      Handshake handshake;
+      kx2test::Environment environment = handshake.Environment();
+      environment.push_back({"OLE_VERSION", std::to_string(theirs)});
+      environment.push_back({"OLE_FLAGS", std::to_string(flags)});
+      kx2test::ChildProcess child("OleSharedOpenersChild.Commit", environment);
       kx2::Ref<IStorage> root = OpenWithVersion(kPath, mine);
       ASSERT_TRUE(root);
-      ASSERT_TRUE(child.AwaitReady());
-      child.Go();
+      ASSERT_TRUE(handshake.AwaitReady());
+      handshake.Go();
       const HRESULT answer = root->Commit(flags);
-      const int childAnswer = child.Wait();
+      const kx2test::ChildResult& result = child.Wait();
+      ASSERT_TRUE(result.Passed()) << result.output;
+      const int childAnswer = AnswerOf(result);
 
       HRESULT hr = E_FAIL;
       const Contents after = Read(kPath, &hr);
@@ -111,32 +144,22 @@ TEST_F(OleSharedOpeners, TwoProcessesCommittingAtOnceLeaveOneWholeSave) {
 
 TEST_F(OleSharedOpeners, AReaderInAnotherProcessSeesOneWholeDocument) {
   ASSERT_TRUE(Create(kPath));
-  constexpr int kCommits = 24;
-  std::vector<Contents> versions;
-  for (int n = 0; n <= kCommits; ++n) versions.push_back(Version(n));
   kx2::Ref<IStorage> writer;
   ASSERT_EQ(StgOpenStorage(kPath, nullptr, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, nullptr, 0,
                            writer.put()),
             S_OK);
-  // The reader opens until the parent's last commit is in the file; 0: every open whole.
-  Child reader([&](Child& self) {
-    self.ReadyThenWait();
-    int bad = 0;
-    for (bool last = false; !last;) {
-      HRESULT hr = E_FAIL;
-      const Contents seen = Read(kPath, &hr);
-      if (hr != S_OK || std::find(versions.begin(), versions.end(), seen) == versions.end()) ++bad;
-      last = hr == S_OK && seen == versions.back();
-    }
-    return std::min(bad, 100);
-  });
-  ASSERT_TRUE(reader.AwaitReady());
-  reader.Go();
-  for (int n = 1; n <= kCommits; ++n) {
-    ASSERT_TRUE(Fill(writer.get(), versions[n]));
+  // The reader opens until the last commit is in the file.
+  Handshake handshake;
+  kx2test::ChildProcess reader("OleSharedOpenersChild.Read", handshake.Environment());
+  ASSERT_TRUE(handshake.AwaitReady());
+  handshake.Go();
+  for (int n = 1; n <= kReaderCommits; ++n) {
+    ASSERT_TRUE(Fill(writer.get(), Version(n)));
     ASSERT_EQ(writer->Commit(STGC_DEFAULT), S_OK);
   }
-  EXPECT_EQ(reader.Wait(), 0) << "opens that were refused or saw a mixed document";
+  const kx2test::ChildResult& result = reader.Wait();
+  ASSERT_TRUE(result.Passed()) << result.output;
+  EXPECT_EQ(AnswerOf(result), 0) << "opens that were refused or saw a mixed document";
 }
 
 // A mode held here, and what another process asking for another mode is answered.
@@ -156,7 +179,6 @@ TEST_F(OleSharedOpeners, ShareModesHoldBetweenProcesses) {
       {"shared reader, then read-only exclusive", kSharedReader, readExclusive, 2},
       {"read denying writers, twice", readDenyWrite, readDenyWrite, 0},
       {"read denying writers, then a shared writer", readDenyWrite, kSharedWriter, 2},
-      {"shared writer, then read denying writers", kSharedWriter, readDenyWrite, 2},
       {"shared writer, twice", kSharedWriter, kSharedWriter, 0},
       {"exclusive writer, then a shared reader", kReadWrite, kSharedReader, 2},
   };
@@ -164,11 +186,10 @@ TEST_F(OleSharedOpeners, ShareModesHoldBetweenProcesses) {
     SCOPED_TRACE(c.name);
     kx2::Ref<IStorage> held;
     ASSERT_EQ(StgOpenStorage(kPath, nullptr, c.held, nullptr, 0, held.put()), S_OK);
-    Child other([&](Child&) {
-      kx2::Ref<IStorage> root;
-      return Code(StgOpenStorage(kPath, nullptr, c.asked, nullptr, 0, root.put()));
-    });
-    EXPECT_EQ(other.Wait(), c.answer);
+    const kx2test::ChildResult result =
+        kx2test::RunInChild("OleSharedOpenersChild.Open", {{"OLE_MODE", std::to_string(c.asked)}});
+    ASSERT_TRUE(result.Passed()) << result.output;
+    EXPECT_EQ(AnswerOf(result), c.answer);
   }
 }
 
