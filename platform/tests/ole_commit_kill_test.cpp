@@ -236,7 +236,7 @@ TEST_F(OleCommitKill, AReaderBesideAKilledCommitSeesOneWholeState) {
     ASSERT_EQ(read(stopped[0], &c, 1), 1);  // the child stands inside its commit
     std::mutex lock;
     std::condition_variable changed;
-    bool opening = false;
+    bool opening = false, finished = false;
     HRESULT answer = E_FAIL;
     State seen;
     std::thread reader([&] {
@@ -248,10 +248,17 @@ TEST_F(OleCommitKill, AReaderBesideAKilledCommitSeesOneWholeState) {
       kx2::Ref<IStorage> root;
       answer = StgOpenStorage(u"T:\\doc.stg", nullptr, kReader, nullptr, 0, root.put());
       if (answer == S_OK && !Collect(root.get(), "", &seen)) answer = E_FAIL;
+      root.reset();
+      std::lock_guard<std::mutex> hold(lock);
+      finished = true;
+      changed.notify_all();
     });
     {
       std::unique_lock<std::mutex> hold(lock);
       ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return opening; }));
+      // It cannot open while the commit stands: it reads nothing until the writer is gone.
+      EXPECT_FALSE(changed.wait_for(hold, std::chrono::milliseconds(300), [&] { return finished; }))
+          << "the reader opened the document while a commit was under way";
     }
     kill(child, SIGKILL);
     int status = 0;

@@ -20,7 +20,7 @@ using Contents = std::map<std::u16string, std::vector<uint8_t>>;
 
 // The stream neither opener touches.
 inline const std::vector<uint8_t>& Untouched() {
-  static const std::vector<uint8_t> bytes = Pattern(300000, 99);
+  static const std::vector<uint8_t> bytes = Pattern(100000, 99);
   return bytes;
 }
 
@@ -29,7 +29,7 @@ inline const std::vector<uint8_t>& Untouched() {
 inline Contents Version(int n) {
   Contents c;
   c[u"Keep"] = Untouched();
-  c[u"S"] = Pattern(n % 2 ? 2538 : 200000 + 512 * (n % 7), 1000 + n);
+  c[u"S"] = Pattern(n % 2 ? 2538 : 70000 + 512 * (n % 7), 1000 + n);
   c[u"Only" + std::u16string(1, static_cast<char16_t>(u'A' + n % 26))] = Pattern(100 + n, 2000 + n);
   return c;
 }

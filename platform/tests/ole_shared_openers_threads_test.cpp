@@ -57,37 +57,36 @@ TEST_F(OleSharedOpenersThreads, TwoCommitsAtOnceLeaveOneWholeSave) {
   }
 }
 
+// The writer commits version after version until the reader has opened the file many
+// times; every open must answer S_OK with one of the versions, whole.
 TEST_F(OleSharedOpenersThreads, AReaderOpeningBesideCommitsSeesOneWholeDocument) {
   ASSERT_TRUE(Create(kPath));
-  constexpr int kCommits = 24;
+  constexpr int kVersions = 8, kOpens = 400;
   std::vector<Contents> versions;
-  for (int n = 0; n <= kCommits; ++n) versions.push_back(Version(n));
+  for (int n = 0; n < kVersions; ++n) versions.push_back(Version(n));
   kx2::Ref<IStorage> writer;
   ASSERT_EQ(StgOpenStorage(kPath, nullptr, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, nullptr, 0,
                            writer.put()),
             S_OK);
-  std::atomic<bool> done{false};
-  int opens = 0, damaged = 0, torn = 0;
+  std::atomic<int> opens{0};
+  int damaged = 0, torn = 0;
   std::thread reader([&] {
-    while (!done.load()) {
+    for (; opens.load() < kOpens; ++opens) {
       HRESULT hr = E_FAIL;
       const Contents seen = Read(kPath, &hr);
-      ++opens;
       if (hr != S_OK)
         ++damaged;
       else if (std::find(versions.begin(), versions.end(), seen) == versions.end())
         ++torn;
     }
   });
-  for (int n = 1; n <= kCommits; ++n) {
-    ASSERT_TRUE(Fill(writer.get(), versions[n]));
+  for (int n = 1; opens.load() < kOpens; ++n) {
+    ASSERT_TRUE(Fill(writer.get(), versions[n % kVersions]));
     ASSERT_EQ(writer->Commit(STGC_DEFAULT), S_OK);
   }
-  done = true;
   reader.join();
-  EXPECT_GT(opens, 0);
-  EXPECT_EQ(damaged, 0) << "of " << opens << " opens";
-  EXPECT_EQ(torn, 0) << "of " << opens << " opens";
+  EXPECT_EQ(damaged, 0) << "of " << kOpens << " opens";
+  EXPECT_EQ(torn, 0) << "of " << kOpens << " opens";
 }
 
 TEST_F(OleSharedOpenersThreads, OfTwoExclusiveOpensAtOnceOneIsRefused) {
