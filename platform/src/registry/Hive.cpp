@@ -18,9 +18,14 @@
 // A path of several key names is one statement (a join per name); inside one transaction a
 // key it found or made is not looked up again (nothing else can delete it meanwhile), and
 // several writes to one key's values date them once, with the last write's time, before
-// anything reads the time and before the commit. The usage report's benchmark
-// (update/bench/usage_report.cpp) measures the registry transaction within the report's
-// whole work.
+// anything reads the time and before the commit. A walk of a key's values or sub-keys by
+// index reads their order once, in one query, and each call then reads its one row by the
+// order's index; the order is kept while PRAGMA data_version (other connections' commits)
+// and this connection's count of changes stay as they were, so a walk costs what one query
+// costs, and sees every change made between its calls
+// (platform/bench/profile_registry_reads.cpp measures it beside SQLite running that query).
+// The usage report's benchmark (update/bench/usage_report.cpp) measures the registry
+// transaction within the report's whole work.
 #include "registry/Hive.h"
 
 #include <sqlite3.h>
