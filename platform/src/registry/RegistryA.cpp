@@ -175,7 +175,7 @@ KX2_EXPORT LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD
     DWORD type = 0;
     std::vector<BYTE> data;
     LONG r = ReadWide(hKey, Ptr(Widen(lpValueName)), &type, &data);
-    if (r == ERROR_FILE_NOT_FOUND && lpcbData) *lpcbData = 0;
+    if (r == ERROR_FILE_NOT_FOUND && lpcbData && !lpData) *lpcbData = 0;
     if (r != ERROR_SUCCESS) return r;
     if (lpType) *lpType = type;
     return CopyOut(IsText(type) ? ToAnsiData(data) : data, lpData, room, lpcbData);
@@ -187,8 +187,9 @@ KX2_EXPORT LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DW
   return Guard([&]() -> LONG {
     if (!lpData && cbData) return ERROR_NOACCESS;
     if (!IsText(dwType)) return RegSetValueExW(hKey, Ptr(Widen(lpValueName)), Reserved, dwType, lpData, cbData);
-    // The converted text, exactly: nothing of the caller's lies after it to look at.
-    std::u16string wide = kx2::ansi::WidenBytes(reinterpret_cast<const char*>(lpData), cbData);
+    // As the UTF-16 form: a text given without its terminator keeps the one right after it.
+    const DWORD stored = cbData && lpData[cbData - 1] != 0 && lpData[cbData] == 0 ? cbData + 1 : cbData;
+    std::u16string wide = kx2::ansi::WidenBytes(reinterpret_cast<const char*>(lpData), stored);
     return kx2::reg::SetValueBytes(hKey, Ptr(Widen(lpValueName)), dwType, reinterpret_cast<const BYTE*>(wide.data()),
                                    static_cast<DWORD>(wide.size() * 2));
   });
@@ -206,10 +207,15 @@ KX2_EXPORT LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWO
     std::vector<BYTE> data;
     r = ReadWide(hKey, name.data(), &type, &data);
     if (r != ERROR_SUCCESS) return r;
-    const LONG named = CopyName(std::u16string(name.data(), cchName), lpValueName, lpcchValueName);
+    // Data that does not fit leaves the name and its count as the caller gave them.
+    const std::vector<BYTE> ansiData = IsText(type) ? ToAnsiData(data) : data;
     if (lpType) *lpType = type;
-    const LONG copied =
-        CopyOut(IsText(type) ? ToAnsiData(data) : data, named == ERROR_SUCCESS ? lpData : nullptr, room, lpcbData);
+    if (lpData && room < ansiData.size()) {
+      *lpcbData = static_cast<DWORD>(ansiData.size());
+      return ERROR_MORE_DATA;
+    }
+    const LONG named = CopyName(std::u16string(name.data(), cchName), lpValueName, lpcchValueName);
+    const LONG copied = CopyOut(ansiData, named == ERROR_SUCCESS ? lpData : nullptr, room, lpcbData);
     return named != ERROR_SUCCESS ? named : copied;
   });
 }

@@ -245,9 +245,9 @@ KX2_EXPORT LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWOR
       if (v) return ERROR_SUCCESS;
       return k.hive->KeyExists(k.id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     });
-    // A value that is not there has no bytes: a caller that sizes its buffer by the answer
-    // without looking at the result allocates and copies nothing.
-    if (r == ERROR_FILE_NOT_FOUND && lpcbData) *lpcbData = 0;
+    // A value that is not there has no bytes: a caller asking for the size alone learns 0,
+    // and one that gave a buffer keeps its own size.
+    if (r == ERROR_FILE_NOT_FOUND && lpcbData && !lpData) *lpcbData = 0;
     if (r != ERROR_SUCCESS) return r;
     if (lpType) *lpType = v->type;
     return CopyData(v->data, lpData, room, lpcbData);
