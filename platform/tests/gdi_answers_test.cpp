@@ -100,6 +100,77 @@ TEST(GdiAnswers, MirroredLayoutTurnsTheMappingAnisotropic) {
   EXPECT_EQ(viewport.cx, 1) << "the extents stay: one unit is one pixel";
 }
 
+TEST(GdiAnswers, AMirroredDcHasNoPlainTextMode) {
+  Surface surface(4, 4);
+  SetLayout(surface.dc, LAYOUT_RTL);
+  EXPECT_EQ(SetMapMode(surface.dc, MM_TEXT), MM_ANISOTROPIC);
+  EXPECT_EQ(GetMapMode(surface.dc), MM_ANISOTROPIC);
+  SIZE window{}, viewport{};
+  GetWindowExtEx(surface.dc, &window);
+  GetViewportExtEx(surface.dc, &viewport);
+  EXPECT_EQ(window.cx, 1);
+  EXPECT_EQ(viewport.cx, 1);
+  // Other modes are taken as asked; back in the left-to-right layout, so is MM_TEXT.
+  SetMapMode(surface.dc, MM_LOMETRIC);
+  EXPECT_EQ(GetMapMode(surface.dc), MM_LOMETRIC);
+  SetLayout(surface.dc, 0);
+  SetMapMode(surface.dc, MM_TEXT);
+  EXPECT_EQ(GetMapMode(surface.dc), MM_TEXT);
+}
+
+TEST(GdiAnswers, MeasuringNoTextGivesAnEmptyRectangle) {
+  Surface surface(4, 4);
+  for (UINT format : {DT_CALCRECT, DT_CALCRECT | DT_SINGLELINE, DT_CALCRECT | DT_WORDBREAK}) {
+    RECT r{10, 20, 110, 220};
+    EXPECT_EQ(DrawTextW(surface.dc, u"", -1, &r, format), 0) << format;
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right, 10) << format;
+    EXPECT_EQ(r.bottom, 20) << format;
+    RECT ex{10, 20, 110, 220};
+    WCHAR none[] = u"";
+    EXPECT_EQ(DrawTextExW(surface.dc, none, 0, &ex, format, nullptr), 0) << format;
+    EXPECT_EQ(ex.right, 10) << format;
+    EXPECT_EQ(ex.bottom, 20) << format;
+  }
+}
+
+TEST(GdiAnswers, ACompatibleBitmapOfNoSizeIsOneMonochromePixel) {
+  HDC screen = GetDC(nullptr);
+  for (const SIZE size : {SIZE{0, 0}, SIZE{0, 5}, SIZE{5, 0}}) {
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+    ASSERT_NE(bitmap, nullptr) << size.cx << "x" << size.cy;
+    BITMAP info{};
+    ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), int{sizeof info});
+    EXPECT_EQ(info.bmWidth, 1);
+    EXPECT_EQ(info.bmHeight, 1);
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    DeleteObject(bitmap);
+  }
+  ReleaseDC(nullptr, screen);
+}
+
+TEST(GdiAnswers, RasterOperationsWithoutASourceRunOverTheFourthByteToo) {
+  const struct {
+    DWORD rop;
+    uint32_t before, after;
+  } cases[] = {
+      {WHITENESS, 0x11223344, 0xFFFFFFFF}, {BLACKNESS, 0x11223344, 0x00000000}, {DSTINVERT, 0x11223344, 0xEEDDCCBB},
+      {PATINVERT, 0x11223344, 0x11DDCCBB},  // a white brush: the colour inverts, the fourth byte stays
+      {PATCOPY, 0x11223344, 0x00FFFFFF},
+  };
+  for (const auto& c : cases) {
+    Surface surface(2, 1);
+    surface.pixels[0] = surface.pixels[1] = c.before;
+    HGDIOBJ old = SelectObject(surface.dc, GetStockObject(WHITE_BRUSH));
+    ASSERT_TRUE(PatBlt(surface.dc, 0, 0, 1, 1, c.rop)) << std::hex << c.rop;
+    SelectObject(surface.dc, old);
+    GdiFlush();
+    EXPECT_EQ(surface.pixels[0], c.after) << std::hex << c.rop;
+    EXPECT_EQ(surface.pixels[1], c.before) << "outside the rectangle";
+  }
+}
+
 TEST(GdiAnswers, MetricModesMapTheDeviceSizeOntoItsPixels) {
   Surface surface(4, 4);
   HDC screen = GetDC(nullptr);

@@ -11,6 +11,7 @@
 #include <new>
 
 #include <kx2/ErrorBoundary.h>
+#include <kx2/PointerArgs.h>
 #include <win/kernel.h>
 
 #include "Dc.h"
@@ -164,6 +165,7 @@ KX2_EXPORT HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBit
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
+    if (kx2::RejectBadOptional(lpBits)) return nullptr;
     if (lpBits) {
       // Device-dependent rows: WORD-aligned, top row first.
       const auto* src = static_cast<const uint8_t*>(lpBits);
@@ -187,7 +189,9 @@ KX2_EXPORT HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     auto dc = LookupDc(hdc);
     if (!dc) return BadHandle(HBITMAP{});
     auto b = std::make_shared<Bitmap>();
-    if (!b->Allocate(cx, cy, dc->Mono() ? 1 : 32)) {
+    // No width or no height makes the one-pixel monochrome bitmap a memory DC starts with.
+    const bool none = cx == 0 || cy == 0;
+    if (!b->Allocate(none ? 1 : cx, none ? 1 : cy, none || dc->Mono() ? 1 : 32)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
@@ -198,6 +202,7 @@ KX2_EXPORT HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
 KX2_EXPORT HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
                                     DWORD) {
   return kx2::Guard(HBITMAP{}, [&]() -> HBITMAP {
+    if (kx2::RejectBadOptional(ppvBits)) return nullptr;
     if (ppvBits) *ppvBits = nullptr;
     DibFormat f;
     if (hSection || !ReadDibFormat(pbmi, usage, &f)) {
@@ -213,7 +218,8 @@ KX2_EXPORT HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
 KX2_EXPORT HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
                                   const BITMAPINFO* pbmi, UINT iUsage) {
   return kx2::Guard(HBITMAP{}, [&]() -> HBITMAP {
-    if (!pbmih || pbmih->biWidth <= 0 || pbmih->biHeight == 0) {
+    if (kx2::NotAPointer(pbmih) || pbmih->biWidth <= 0 || pbmih->biHeight == 0 ||
+        ((flInit & CBM_INIT) && (kx2::RejectBadOptional(pjBits) || kx2::RejectBadOptional(pbmi)))) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
@@ -236,7 +242,7 @@ KX2_EXPORT int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const vo
     auto b = LookupAs<Bitmap>(hbm);
     if (!b) return BadHandle(0);
     DibFormat f;
-    if (!lpBits || !ReadDibFormat(lpbmi, ColorUse, &f) || start > 32767 || cLines > 32767) {
+    if (kx2::NotAPointer(lpBits) || !ReadDibFormat(lpbmi, ColorUse, &f) || start > 32767 || cLines > 32767) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
@@ -267,7 +273,7 @@ KX2_EXPORT int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID l
   return kx2::Guard(0, [&]() -> int {
     auto b = LookupAs<Bitmap>(hbm);
     if (!b) return BadHandle(0);
-    if (!lpbmi) {
+    if (kx2::NotAPointer(lpbmi) || kx2::RejectBadOptional(lpvBits)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
@@ -333,7 +339,7 @@ KX2_EXPORT LONG GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits) {
     const size_t rowBytes = ((static_cast<size_t>(b->width) * b->bitsPixel + 15) / 16) * 2;
     const size_t total = rowBytes * static_cast<size_t>(b->height);
     if (!lpvBits) return static_cast<LONG>(total);
-    if (cb <= 0) return 0;
+    if (cb <= 0 || kx2::RejectNotAPointer(lpvBits)) return 0;
     std::vector<uint8_t> out(total, 0);
     for (int y = 0; y < b->height; ++y) {
       uint8_t* row = out.data() + rowBytes * static_cast<size_t>(y);
@@ -354,7 +360,8 @@ KX2_EXPORT LONG GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits) {
 KX2_EXPORT BOOL GetBitmapDimensionEx(HBITMAP hbit, SIZE* lpsize) {
   auto b = LookupAs<Bitmap>(hbit);
   if (!b) return BadHandle(FALSE);
-  if (lpsize) *lpsize = b->dimension;
+  if (kx2::RejectNotAPointer(lpsize)) return FALSE;
+  *lpsize = b->dimension;
   return TRUE;
 }
 

@@ -10,6 +10,7 @@
 #include <win/kernel.h>
 
 #include "Dc.h"
+#include "kx2/PointerArgs.h"
 #include "Font.h"
 #include "ScreenDc.h"
 #include "SystemObjects.h"
@@ -329,7 +330,9 @@ KX2_EXPORT int SetMapMode(HDC hdc, int iMode) {
     }
     const int old = dc.state.mapMode;
     DcState& s = dc.state;
-    s.mapMode = iMode;
+    // A mirrored DC has no plain text mode: its mapping stays the freely scaled one, one
+    // unit a pixel.
+    s.mapMode = iMode == MM_TEXT && (dc.layout & LAYOUT_RTL) ? MM_ANISOTROPIC : iMode;
     switch (iMode) {
       case MM_TEXT:
         s.windowExt = {1, 1}, s.viewportExt = {1, 1};
@@ -359,6 +362,7 @@ KX2_EXPORT int GetMapMode(HDC hdc) {
 namespace {
 
 BOOL SetPointField(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT old, bool offset) {
+  if (kx2::RejectBadOptional(old)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
     POINT& p = dc.state.*field;
     if (old) *old = p;
@@ -371,6 +375,7 @@ BOOL SetPointField(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT old, bo
 }
 
 BOOL SetExtent(HDC hdc, SIZE DcState::*field, int x, int y, SIZE* old) {
+  if (kx2::RejectBadOptional(old)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
     SIZE& s = dc.state.*field;
     if (old) *old = s;
@@ -400,9 +405,11 @@ KX2_EXPORT BOOL OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
   return SetPointField(hdc, &DcState::viewportOrg, x, y, lppt, true);
 }
 KX2_EXPORT BOOL GetWindowOrgEx(HDC hdc, LPPOINT p) {
+  if (kx2::RejectNotAPointer(p)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL { return p ? (*p = dc.state.windowOrg, TRUE) : FALSE; });
 }
 KX2_EXPORT BOOL GetViewportOrgEx(HDC hdc, LPPOINT p) {
+  if (kx2::RejectNotAPointer(p)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL { return p ? (*p = dc.state.viewportOrg, TRUE) : FALSE; });
 }
 KX2_EXPORT BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* old) {
@@ -412,13 +419,16 @@ KX2_EXPORT BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* old) {
   return SetExtent(hdc, &DcState::viewportExt, x, y, old);
 }
 KX2_EXPORT BOOL GetWindowExtEx(HDC hdc, SIZE* s) {
+  if (kx2::RejectNotAPointer(s)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL { return s ? (*s = dc.state.windowExt, TRUE) : FALSE; });
 }
 KX2_EXPORT BOOL GetViewportExtEx(HDC hdc, SIZE* s) {
+  if (kx2::RejectNotAPointer(s)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL { return s ? (*s = dc.state.viewportExt, TRUE) : FALSE; });
 }
 
 KX2_EXPORT BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) {
+  if (c > 0 && kx2::RejectNotAPointer(lppt)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
     if (c < 0 || (c > 0 && !lppt)) return FALSE;
     for (int i = 0; i < c; ++i) lppt[i] = dc.ToDevice(lppt[i].x, lppt[i].y);
@@ -427,6 +437,7 @@ KX2_EXPORT BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) {
 }
 
 KX2_EXPORT BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c) {
+  if (c > 0 && kx2::RejectNotAPointer(lppt)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
     if (c < 0 || (c > 0 && !lppt)) return FALSE;
     for (int i = 0; i < c; ++i) lppt[i] = dc.ToLogical(lppt[i].x, lppt[i].y);

@@ -102,6 +102,7 @@ HINSTANCE OwnerOf(HINSTANCE instance) { return instance ? instance : GetModuleHa
 bool ValidName(LPCWSTR name) {
   if (!name) return false;
   if (IS_INTRESOURCE(name)) return reinterpret_cast<ULONG_PTR>(name) != 0;
+  if (kx2::NotAPointer(name)) return false;
   size_t length = kx2::StrLen16(name);
   return length > 0 && length <= kMaxClassName;
 }
@@ -222,7 +223,7 @@ KX2_EXPORT ATOM RegisterClassW(const WNDCLASSW* lpWndClass) {
 
 KX2_EXPORT ATOM RegisterClassExW(const WNDCLASSEXW* lpWndClass) {
   try {
-    if (!lpWndClass || lpWndClass->cbSize != sizeof(WNDCLASSEXW)) {
+    if (kx2::NotAPointer(lpWndClass) || lpWndClass->cbSize != sizeof(WNDCLASSEXW)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
@@ -254,7 +255,7 @@ KX2_EXPORT BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
 
 KX2_EXPORT BOOL GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEXW lpwcx) {
   try {
-    if (!lpwcx || lpwcx->cbSize != sizeof(WNDCLASSEXW)) {
+    if (kx2::NotAPointer(lpwcx) || lpwcx->cbSize != sizeof(WNDCLASSEXW)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
