@@ -160,7 +160,7 @@ TEST_F(KeyboardOrder, F1SendsKeyF1AndHelpForTheFocusedWindow) {
   UnregisterClassW(u"HelpParent", nullptr);
 }
 
-TEST_F(KeyboardOrder, AnAltLetterNoItemAnswersAsksTheOwnerWithMenuChar) {
+TEST_F(KeyboardOrder, AnAltLetterNoItemAnswersAsksTheOwnerWithMenuCharAndLeavesOrdinaryKeyUps) {
   for (const bool withBar : {true, false}) {
     HWND h = Focused(withBar);
     Kx2InjectKey(VK_MENU, TRUE);
@@ -173,19 +173,8 @@ TEST_F(KeyboardOrder, AnAltLetterNoItemAnswersAsksTheOwnerWithMenuChar) {
     EXPECT_EQ(asked[0].wParam, MAKEWPARAM('q', withBar ? 0 : MF_SYSMENU)) << withBar;
     EXPECT_EQ(asked[0].lParam, reinterpret_cast<LPARAM>(menu)) << withBar;
     EXPECT_EQ(Count(WM_EXITMENULOOP, h), 1u) << "the answer 0 ends the run at once";
-    DestroyWindow(h);
-  }
-}
-
-// The Alt press that the keyboard menu took (Alt with a letter no item answers) sends its
-// key-ups as ordinary ones; the letter's still says that Alt is down.
-TEST_F(KeyboardOrder, AnUnmatchedAltLetterSendsItsKeyUpsAsOrdinaryKeys) {
-  for (const bool withBar : {true, false}) {
-    HWND h = Focused(withBar);
-    Kx2InjectKey(VK_MENU, TRUE);
-    Kx2InjectKeyStroke('Q');
-    Kx2InjectKey(VK_MENU, FALSE);
-    Pump();
+    // The Alt press the menu took sends its key-ups as ordinary ones; the letter's still
+    // says that Alt is down.
     std::vector<std::tuple<UINT, WPARAM, bool>> keys;
     for (const Seen& s : Log())
       if (s.hwnd == h &&
