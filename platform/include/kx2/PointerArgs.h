@@ -19,4 +19,10 @@ inline bool RejectNotAPointer(const void* p) noexcept {
   return true;
 }
 
+// Whether an integer stands for any of the pointers (NULL is left to each entry's own rule).
+template <class... P>
+bool AnyNotAPointer(P... p) noexcept {
+  return ((p && NotAPointer(p)) || ...);
+}
+
 }  // namespace kx2
