@@ -128,11 +128,15 @@ void IniFile::SplitLines(size_t from, std::u16string& text) {
   const size_t unit = wide ? 2 : 1;
   const size_t stop = from + (b.size() - from) / unit * unit;
   tailAt_ = stop;
-  text.reserve((stop - from) / unit);  // no encoding makes more units than it has bytes
   auto unitAt = [&](size_t i) -> char16_t {
     if (!wide) return b[i];
     return static_cast<char16_t>(encoding_ == Encoding::Utf16Le ? LoadLe16(&b[i]) : LoadBe16(&b[i]));
   };
+  text.reserve((stop - from) / unit);  // no encoding makes more units than it has bytes
+  // One line more than the line ends at most: the lines are made in place, never moved.
+  size_t ends = 1;
+  for (size_t i = from; i < stop; i += unit) ends += unitAt(i) == u'\n' || unitAt(i) == u'\r';
+  lines_.reserve(ends);
   for (size_t start = from; start < stop;) {
     size_t textEnd = start;
     while (textEnd < stop && unitAt(textEnd) != u'\r' && unitAt(textEnd) != u'\n') textEnd += unit;
