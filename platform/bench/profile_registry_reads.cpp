@@ -15,11 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "kx2/PathMap.h"
 #include "kx2/Registry.h"
@@ -68,6 +70,8 @@ void ReadLast(const std::u16string& file) {
 
 void BM_ProfileReadKept(benchmark::State& state) {
   const std::u16string file = kx2::ToWindowsPath(IniPath());
+  // A file changed a moment ago is read again at each call, until its change settles.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ReadLast(file);
   for (auto _ : state) ReadLast(file);
 }

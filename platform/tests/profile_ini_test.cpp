@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <string>
@@ -210,6 +211,48 @@ TEST_F(Profile, AFifoOrADeviceIsNoFile) {
   SetLastError(0);
   EXPECT_EQ(GetPrivateProfileSectionNamesW(names, 16, device.c_str()), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// An integer where a profile call takes a text or a buffer is never read: the call fails
+// with ERROR_INVALID_PARAMETER, and the file stays as it was.
+TEST_F(Profile, IntegersWherePointersGoAreInvalidParameters) {
+  WriteRaw("[S]\r\nk=v\r\n");
+  const std::string before = ReadRaw();
+  auto text = reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(0x1234));
+  const char16_t* file = file_.c_str();
+  char16_t buf[16];
+  struct Case {
+    const char* what;
+    std::function<LONG_PTR()> call;
+    LONG_PTR answer;
+  } cases[] = {
+      {"GetPrivateProfileStringW section",
+       [&] { return LONG_PTR{GetPrivateProfileStringW(text, u"k", u"", buf, 16, file)}; }, 0},
+      {"GetPrivateProfileStringW buffer",
+       [&] { return LONG_PTR{GetPrivateProfileStringW(u"S", u"k", u"", text, 16, file)}; }, 0},
+      {"GetPrivateProfileStringW file",
+       [&] { return LONG_PTR{GetPrivateProfileStringW(u"S", u"k", u"", buf, 16, text)}; }, 0},
+      {"GetPrivateProfileIntW key", [&] { return LONG_PTR{GetPrivateProfileIntW(u"S", text, 7, file)}; }, 7},
+      {"GetPrivateProfileSectionW buffer", [&] { return LONG_PTR{GetPrivateProfileSectionW(u"S", text, 16, file)}; },
+       0},
+      {"GetPrivateProfileSectionNamesW buffer",
+       [&] { return LONG_PTR{GetPrivateProfileSectionNamesW(text, 16, file)}; }, 0},
+      {"WritePrivateProfileStringW value", [&] { return LONG_PTR{WritePrivateProfileStringW(u"S", u"k", text, file)}; },
+       FALSE},
+      {"WritePrivateProfileSectionW lines", [&] { return LONG_PTR{WritePrivateProfileSectionW(u"S", text, file)}; },
+       FALSE},
+      {"GetPrivateProfileStructW record", [&] { return LONG_PTR{GetPrivateProfileStructW(u"S", u"k", text, 4, file)}; },
+       FALSE},
+      {"WritePrivateProfileStructW record",
+       [&] { return LONG_PTR{WritePrivateProfileStructW(u"S", u"k", text, 4, file)}; }, FALSE},
+      {"GetProfileStringW key", [&] { return LONG_PTR{GetProfileStringW(u"S", text, u"", buf, 16)}; }, 0},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(c.call(), c.answer) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
+  }
+  EXPECT_EQ(ReadRaw(), before);
 }
 
 // A section's lines come back whole, those without "=" too: four lines, 35 units.

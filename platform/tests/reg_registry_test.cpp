@@ -757,6 +757,48 @@ std::vector<std::u16string> Names(std::initializer_list<const char16_t*> names) 
   return std::vector<std::u16string>(names.begin(), names.end());
 }
 
+// An integer where a call takes a name, a buffer or a size is never read: the call answers
+// ERROR_NOACCESS, as the kernel's probe of the argument does.
+TEST_F(Registry, IntegersWherePointersGoAnswerNoAccess) {
+  ASSERT_EQ(RegSetValueExW(key_, u"Kept", 0, REG_DWORD, Bytes("\1\0\0\0"), 4), ERROR_SUCCESS);
+  auto text = reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(0x1234));
+  auto ansi = reinterpret_cast<LPSTR>(static_cast<uintptr_t>(0x1234));
+  auto number = reinterpret_cast<LPDWORD>(static_cast<uintptr_t>(0x1234));
+  auto bytes = reinterpret_cast<LPBYTE>(static_cast<uintptr_t>(0x1234));
+  auto handle = reinterpret_cast<PHKEY>(static_cast<uintptr_t>(0x1234));
+  char16_t name[16];
+  DWORD cch = 16, size = 4;
+  struct Case {
+    const char* what;
+    LONG answer;
+  } cases[] = {
+      {"RegOpenKeyExW name", RegOpenKeyExW(key_, text, 0, KEY_READ, &key_)},
+      {"RegOpenKeyExW result", RegOpenKeyExW(key_, u"", 0, KEY_READ, handle)},
+      {"RegCreateKeyExW class", RegCreateKeyExW(key_, u"Sub", 0, text, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr)},
+      {"RegDeleteKeyW name", RegDeleteKeyW(key_, text)},
+      {"RegQueryValueExW name", RegQueryValueExW(key_, text, nullptr, nullptr, nullptr, &size)},
+      {"RegQueryValueExW data", RegQueryValueExW(key_, u"Kept", nullptr, nullptr, bytes, &size)},
+      {"RegQueryValueExW size", RegQueryValueExW(key_, u"Kept", nullptr, nullptr, nullptr, number)},
+      {"RegSetValueExW data", RegSetValueExW(key_, u"Kept", 0, REG_SZ, bytes, 8)},
+      {"RegEnumValueW name", RegEnumValueW(key_, 0, text, &cch, nullptr, nullptr, nullptr, nullptr)},
+      {"RegEnumValueW type", RegEnumValueW(key_, 0, name, &cch, nullptr, number, nullptr, nullptr)},
+      {"RegEnumKeyExW count", RegEnumKeyExW(key_, 0, name, number, nullptr, nullptr, nullptr, nullptr)},
+      {"RegQueryInfoKeyW values", RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, number,
+                                                   nullptr, nullptr, nullptr, nullptr)},
+      {"RegQueryValueExA name", RegQueryValueExA(key_, ansi, nullptr, nullptr, nullptr, &size)},
+      {"RegSetValueExA data", RegSetValueExA(key_, "Kept", 0, REG_SZ, bytes, 8)},
+      {"RegEnumValueA data", RegEnumValueA(key_, 0, ansi, &cch, nullptr, nullptr, nullptr, nullptr)},
+      {"RegOpenKeyA name", RegOpenKeyA(key_, ansi, handle)},
+      {"RegQueryValueW data", RegQueryValueW(key_, nullptr, text, reinterpret_cast<PLONG>(number))},
+      {"RegSetValueA text", RegSetValueA(key_, nullptr, REG_SZ, ansi, 0)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.answer, ERROR_NOACCESS) << c.what;
+  DWORD value = 0;
+  size = 4;
+  ASSERT_EQ(RegQueryValueExW(key_, u"Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 1u) << "the value is as it was";
+}
+
 // A walk by index answers for the key as it is at each call: values and sub-keys another
 // process or another thread adds or deletes between two calls show at the next one.
 TEST_F(Registry, WalksByIndexSeeWhatOthersChangeBetweenCalls) {

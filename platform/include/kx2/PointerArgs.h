@@ -37,4 +37,10 @@ inline bool RejectNotAPointer(const void* p) noexcept {
 // The same for an argument that may be NULL ("none") but not an integer.
 inline bool RejectBadOptional(const void* p) noexcept { return p != nullptr && RejectNotAPointer(p); }
 
+// Whether an integer stands for any of the pointers (NULL is left to each entry's own rule).
+template <class... P>
+bool AnyNotAPointer(P... p) noexcept {
+  return ((p && NotAPointer(p)) || ...);
+}
+
 }  // namespace kx2

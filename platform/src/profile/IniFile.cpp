@@ -1,6 +1,7 @@
 // INI text: decoding, lines, lookups and edits.
 #include "profile/IniFile.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "kx2/Assert.h"
@@ -71,6 +72,14 @@ std::pair<size_t, size_t> TrimmedRange(std::u16string_view s) {
   return {a, e};
 }
 
+// A hash that names equal without regard to case share: each unit lowered, as the
+// comparison lowers it.
+uint64_t NameHash(std::u16string_view name) {
+  uint64_t h = 1469598103934665603ull;
+  for (char16_t c : name) h = (h ^ FoldLower16(c)) * 1099511628211ull;
+  return h;
+}
+
 std::u16string_view EndText(int end) {
   static constexpr std::u16string_view kEnds[] = {u"", u"\r\n", u"\n", u"\r"};
   return kEnds[end];
@@ -102,6 +111,7 @@ IniFile IniFile::Parse(std::vector<uint8_t> b) {
   std::u16string text;
   f.SplitLines(from, text);
   f.text_ = std::make_shared<const std::u16string>(std::move(text));
+  f.IndexSections();
   for (const Line& l : f.lines_)
     if (l.end != LineEnd::None) {
       f.eol_ = l.end;
@@ -118,11 +128,15 @@ void IniFile::SplitLines(size_t from, std::u16string& text) {
   const size_t unit = wide ? 2 : 1;
   const size_t stop = from + (b.size() - from) / unit * unit;
   tailAt_ = stop;
-  text.reserve((stop - from) / unit);  // no encoding makes more units than it has bytes
   auto unitAt = [&](size_t i) -> char16_t {
     if (!wide) return b[i];
     return static_cast<char16_t>(encoding_ == Encoding::Utf16Le ? LoadLe16(&b[i]) : LoadBe16(&b[i]));
   };
+  text.reserve((stop - from) / unit);  // no encoding makes more units than it has bytes
+  // One line more than the line ends at most: the lines are made in place, never moved.
+  size_t ends = 1;
+  for (size_t i = from; i < stop; i += unit) ends += unitAt(i) == u'\n' || unitAt(i) == u'\r';
+  lines_.reserve(ends);
   for (size_t start = from; start < stop;) {
     size_t textEnd = start;
     while (textEnd < stop && unitAt(textEnd) != u'\r' && unitAt(textEnd) != u'\n') textEnd += unit;
@@ -221,7 +235,23 @@ std::vector<uint8_t> IniFile::Serialize() const {
   return out;
 }
 
+void IniFile::IndexSections() {
+  sectionIndex_.clear();
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].kind == Kind::Section) sectionIndex_.emplace_back(NameHash(Name(lines_[i])), i);
+  // Pairs order by line within one hash: the first section of a name comes first.
+  std::sort(sectionIndex_.begin(), sectionIndex_.end());
+  indexed_ = true;
+}
+
 std::optional<size_t> IniFile::FindSection(std::u16string_view section) const {
+  if (indexed_) {
+    const uint64_t hash = NameHash(section);
+    auto it = std::lower_bound(sectionIndex_.begin(), sectionIndex_.end(), std::pair<uint64_t, size_t>(hash, 0));
+    for (; it != sectionIndex_.end() && it->first == hash; ++it)
+      if (EqualNames(Name(lines_[it->second]), section)) return it->second;
+    return std::nullopt;
+  }
   for (size_t i = 0; i < lines_.size(); ++i)
     if (lines_[i].kind == Kind::Section && EqualNames(Name(lines_[i]), section)) return i;
   return std::nullopt;
@@ -309,6 +339,7 @@ void IniFile::AppendSection(std::u16string_view section) {
 }
 
 void IniFile::Set(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+  DropIndex();
   std::u16string text = std::u16string(key) + u"=" + std::u16string(value);
   auto h = FindSection(section);
   if (!h) {
@@ -329,18 +360,21 @@ void IniFile::Set(std::u16string_view section, std::u16string_view key, std::u16
 }
 
 void IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
+  DropIndex();
   auto h = FindSection(section);
   if (!h) return;
   if (auto e = FindEntry(*h, key)) lines_.erase(lines_.begin() + static_cast<long>(*e));
 }
 
 void IniFile::DeleteSection(std::u16string_view section) {
+  DropIndex();
   auto h = FindSection(section);
   if (!h) return;
   lines_.erase(lines_.begin() + static_cast<long>(*h), lines_.begin() + static_cast<long>(SectionEnd(*h)));
 }
 
 void IniFile::ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines) {
+  DropIndex();
   auto h = FindSection(section);
   if (!h) {
     AppendSection(section);

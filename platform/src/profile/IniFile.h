@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kx2::profile {
@@ -72,6 +73,10 @@ class IniFile {
   std::optional<size_t> FindSection(std::u16string_view section) const;
   size_t SectionEnd(size_t header) const;  // the next header, or the end
   std::optional<size_t> FindEntry(size_t header, std::u16string_view key) const;
+  // The sections by the hash of their names, built as the file is read; an edit drops it,
+  // and lookups in the edited copy go through the lines.
+  void IndexSections();
+  void DropIndex() { sectionIndex_.clear(), indexed_ = false; }
   void EndLineBefore(size_t at);
   void Insert(size_t at, std::u16string text);
   void AppendSection(std::u16string_view section);
@@ -80,6 +85,9 @@ class IniFile {
   std::shared_ptr<const std::vector<uint8_t>> bytes_;  // the file as read
   std::shared_ptr<const std::u16string> text_;         // its lines' text, decoded
   std::vector<std::u16string> written_;                // the texts of written lines
+  // (hash of the name without regard to case, header line), by hash, then by line.
+  std::vector<std::pair<uint64_t, size_t>> sectionIndex_;
+  bool indexed_ = false;
   Encoding encoding_ = Encoding::Utf8;
   size_t markLength_ = 0;        // the byte-order mark as read, at the start of bytes_
   size_t tailAt_ = 0;            // an odd last byte of a UTF-16 file, from here to the end

@@ -19,6 +19,7 @@
 
 #include "kx2/ErrorBoundary.h"
 #include "kx2/PathMap.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/ProfileWatch.h"
 #include "kx2/Utf.h"
 #include "kx2/Win32Error.h"
@@ -28,6 +29,7 @@
 #include "win/kernel.h"
 #include "win/profile.h"
 
+using kx2::AnyNotAPointer;
 using kx2::View16;
 using kx2::profile::IniFile;
 
@@ -296,6 +298,8 @@ std::vector<std::u16string> SplitList(LPCWSTR list) {
 
 KX2_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                           LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  if (AnyNotAPointer(lpAppName, lpKeyName, lpDefault, lpReturnedString, lpFileName))
+    return SetLastError(ERROR_INVALID_PARAMETER), 0;
   if (!lpReturnedString || nSize == 0) return 0;
   try {
     // A file that cannot be read has no sections: the caller gets its default.
@@ -320,6 +324,8 @@ KX2_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, 
 }
 
 KX2_EXPORT UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+  if (AnyNotAPointer(lpAppName, lpKeyName, lpFileName))
+    return SetLastError(ERROR_INVALID_PARAMETER), static_cast<UINT>(nDefault);
   // Without a section and a key there is no key to find.
   if (!lpAppName || !lpKeyName) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -333,6 +339,7 @@ KX2_EXPORT UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT 
 
 KX2_EXPORT DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
                                            LPCWSTR lpFileName) {
+  if (AnyNotAPointer(lpAppName, lpReturnedString, lpFileName)) return SetLastError(ERROR_INVALID_PARAMETER), 0;
   if (!lpReturnedString || nSize == 0) return 0;
   try {
     const ProfileText text = ReadProfile(lpFileName);
@@ -351,6 +358,7 @@ KX2_EXPORT DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD n
 }
 
 KX2_EXPORT BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (AnyNotAPointer(lpAppName, lpKeyName, lpString, lpFileName)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!lpAppName) {
     if (!lpKeyName && !lpString) return TRUE;  // "flush": every write is already on disk
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -368,6 +376,7 @@ KX2_EXPORT BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName,
 }
 
 KX2_EXPORT BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (AnyNotAPointer(lpAppName, lpString, lpFileName)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!lpAppName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -383,6 +392,7 @@ KX2_EXPORT BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString,
 
 KX2_EXPORT BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
                                          LPCWSTR szFile) {
+  if (AnyNotAPointer(lpszSection, lpszKey, lpStruct, szFile)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!lpszSection || !lpszKey || (!lpStruct && uSizeStruct)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -425,6 +435,7 @@ KX2_EXPORT BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, L
 
 KX2_EXPORT BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
                                            LPCWSTR szFile) {
+  if (AnyNotAPointer(lpszSection, lpszKey, lpStruct, szFile)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!lpszSection || !lpszKey) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

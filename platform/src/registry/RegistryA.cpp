@@ -12,6 +12,7 @@
 using kx2::ansi::Narrow;
 using kx2::ansi::Ptr;
 using kx2::ansi::Widen;
+using kx2::reg::AnyNotAPointer;
 
 namespace {
 
@@ -80,20 +81,24 @@ LONG Guard(F&& f) {
 }  // namespace
 
 KX2_EXPORT LONG RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
+  if (AnyNotAPointer(lpSubKey, phkResult)) return ERROR_NOACCESS;
   return Guard([&] { return RegOpenKeyW(hKey, Ptr(Widen(lpSubKey)), phkResult); });
 }
 
 KX2_EXPORT LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult) {
+  if (AnyNotAPointer(lpSubKey, phkResult)) return ERROR_NOACCESS;
   return Guard([&] { return RegOpenKeyExW(hKey, Ptr(Widen(lpSubKey)), ulOptions, samDesired, phkResult); });
 }
 
 KX2_EXPORT LONG RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
+  if (AnyNotAPointer(lpSubKey, phkResult)) return ERROR_NOACCESS;
   return Guard([&] { return RegCreateKeyW(hKey, Ptr(Widen(lpSubKey)), phkResult); });
 }
 
 KX2_EXPORT LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
                                 REGSAM samDesired, const SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
                                 LPDWORD lpdwDisposition) {
+  if (AnyNotAPointer(lpSubKey, lpClass, phkResult, lpdwDisposition)) return ERROR_NOACCESS;
   return Guard([&] {
     auto cls = Widen(lpClass);
     return RegCreateKeyExW(hKey, Ptr(Widen(lpSubKey)), Reserved, cls ? cls->data() : nullptr, dwOptions, samDesired,
@@ -102,19 +107,23 @@ KX2_EXPORT LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPST
 }
 
 KX2_EXPORT LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+  if (AnyNotAPointer(lpSubKey)) return ERROR_NOACCESS;
   return Guard([&] { return RegDeleteKeyW(hKey, Ptr(Widen(lpSubKey))); });
 }
 
 KX2_EXPORT LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+  if (AnyNotAPointer(lpValueName)) return ERROR_NOACCESS;
   return Guard([&] { return RegDeleteValueW(hKey, Ptr(Widen(lpValueName))); });
 }
 
 KX2_EXPORT LONG RegSaveKeyA(HKEY hKey, LPCSTR lpFile, const SECURITY_ATTRIBUTES* lpSecurityAttributes) {
+  if (AnyNotAPointer(lpFile)) return ERROR_NOACCESS;
   return Guard([&] { return RegSaveKeyW(hKey, Ptr(Widen(lpFile)), lpSecurityAttributes); });
 }
 
 KX2_EXPORT LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                               LPSTR lpClass, LPDWORD lpcchClass, FILETIME* lpftLastWriteTime) {
+  if (AnyNotAPointer(lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!lpName || !lpcchName || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
     std::vector<char16_t> name(256), cls(32768);
@@ -136,6 +145,7 @@ KX2_EXPORT LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lp
 }
 
 KX2_EXPORT LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
+  if (AnyNotAPointer(lpName)) return ERROR_NOACCESS;
   DWORD cch = cchName;
   return RegEnumKeyExA(hKey, dwIndex, lpName, &cch, nullptr, nullptr, nullptr, nullptr);
 }
@@ -144,6 +154,9 @@ KX2_EXPORT LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, L
                                  LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                                  LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                                  FILETIME* lpftLastWriteTime) {
+  if (AnyNotAPointer(lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues, lpcbMaxValueNameLen,
+                     lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime))
+    return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (lpClass && !lpcchClass) return ERROR_INVALID_PARAMETER;
     std::vector<char16_t> cls(32768);
@@ -169,6 +182,7 @@ KX2_EXPORT LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, L
 
 KX2_EXPORT LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                                  LPDWORD lpcbData) {
+  if (AnyNotAPointer(lpValueName, lpType, lpData, lpcbData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     const DWORD room = lpcbData ? *lpcbData : 0;
@@ -184,6 +198,7 @@ KX2_EXPORT LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD
 
 KX2_EXPORT LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                                DWORD cbData) {
+  if (AnyNotAPointer(lpValueName, lpData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!lpData && cbData) return ERROR_NOACCESS;
     if (!IsText(dwType)) return RegSetValueExW(hKey, Ptr(Widen(lpValueName)), Reserved, dwType, lpData, cbData);
@@ -197,6 +212,7 @@ KX2_EXPORT LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DW
 
 KX2_EXPORT LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                               LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  if (AnyNotAPointer(lpValueName, lpcchValueName, lpType, lpData, lpcbData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
     const DWORD room = lpcbData ? *lpcbData : 0;
@@ -221,6 +237,7 @@ KX2_EXPORT LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWO
 }
 
 KX2_EXPORT LONG RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
+  if (AnyNotAPointer(lpSubKey, lpData, lpcbData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     auto sub = Widen(lpSubKey);
@@ -242,5 +259,6 @@ KX2_EXPORT LONG RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG l
 }
 
 KX2_EXPORT LONG RegSetValueA(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DWORD cbData) {
+  if (AnyNotAPointer(lpSubKey, lpData)) return ERROR_NOACCESS;
   return Guard([&] { return RegSetValueW(hKey, Ptr(Widen(lpSubKey)), dwType, Ptr(Widen(lpData)), cbData); });
 }
