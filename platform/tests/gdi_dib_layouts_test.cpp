@@ -130,6 +130,13 @@ TEST(GdiDibLayouts, BlitsReadAndWriteOnlyTheirRectangles) {
     EXPECT_EQ(canvas.Read(2, 0), kWhite) << Name(s, 2, 2);
     EXPECT_EQ(canvas.Read(4, 0), kBlue) << "beyond the destination";
 
+    // Mirrored by a negative source width, two pixels next to x = 3 (which two is the flip's
+    // own rule): the caller writes all three just before, and both arrive.
+    for (const int x : {1, 2, 3}) s.Write(x, 5, kGreen);
+    ASSERT_TRUE(StretchBlt(canvas.dc, 0, 0, 2, 1, s.dc, 3, 5, -2, 1, SRCCOPY));
+    EXPECT_EQ(canvas.Read(0, 0), kGreen) << Name(s, 3, 5);
+    EXPECT_EQ(canvas.Read(1, 0), kGreen) << Name(s, 3, 5);
+
     // A blit within the section keeps what the caller wrote elsewhere.
     s.Write(0, 6, kGreen);
     ASSERT_TRUE(BitBlt(s.dc, 0, 0, 2, 2, s.dc, 5, 4, SRCCOPY));

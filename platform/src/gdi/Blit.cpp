@@ -159,7 +159,8 @@ BlitSource SourceOf(Dc& dc, const RECT& read) {
   BlitSource s;
   Bitmap* b = dc.Target();
   if (!b) return s;
-  b->ImportDib(read);
+  // A pixel more on each side: a flipped source counts from the pixel after its origin.
+  b->ImportDib(RECT{read.left - 1, read.top - 1, read.right + 1, read.bottom + 1});
   s.base = b->pixels;
   s.stride = b->stride;
   s.width = b->width;
