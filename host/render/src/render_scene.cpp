@@ -40,8 +40,9 @@
 namespace vantorel::cli {
 namespace {
 
-// The picture's box in EMU, grown point by point from the engine's drawn extents and the
-// fold marks outside them.
+// The picture's box in EMU, grown point by point from the engine's drawn extents of the tree,
+// the fold marks outside them and the relationships' curves as drawn (the engine's extents
+// hold a curve's control points, which may lie far beyond it).
 struct PictureExtents {
   float minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool set = false;
@@ -57,6 +58,11 @@ struct PictureExtents {
     minY = std::min(minY, y);
     maxX = std::max(maxX, x);
     maxY = std::max(maxY, y);
+  }
+  // A box in host units, grown by `pad` on every side.
+  void IncludeHost(const MapBox& b, int32_t pad) {
+    Include(float((b.x - pad) * kEmuPerHost), float((b.y - pad) * kEmuPerHost));
+    Include(float((b.Right() + pad) * kEmuPerHost), float((b.Bottom() + pad) * kEmuPerHost));
   }
   bool IsSet() const { return set; }
 };
@@ -623,11 +629,23 @@ bool SyncSummaries(IPresentCanvas* canvas, const MapScene& scene, StyleBook& sty
   return true;
 }
 
-// Boundaries first so that topics and branches lie over their fill; relationships last.
-bool SyncScene(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
+// Boundaries first so that topics and branches lie over their fill; relationships come last,
+// after the tree's extents are read.
+bool SyncTree(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
   return SyncBoundaries(canvas, scene, styles, out) && SyncBranches(canvas, scene, styles, out) &&
-         SyncSummaries(canvas, scene, styles, out) && SyncTopics(canvas, scene, styles, out) &&
-         SyncRelationships(canvas, scene, styles, out);
+         SyncSummaries(canvas, scene, styles, out) && SyncTopics(canvas, scene, styles, out);
+}
+
+// Each drawn relationship's curve with its line and arrowheads (an arrowhead is a few line
+// widths across), and its title.
+void IncludeRelationships(const MapScene& scene, const Painted& painted, PictureExtents* ext) {
+  constexpr int32_t kArrowWidths = 6;
+  for (const int i : painted.relationshipsDrawn) {
+    const MapRelationship& r = scene.relationships[static_cast<size_t>(i)];
+    const int32_t widths = r.beginArrow || r.endArrow ? kArrowWidths : 1;
+    ext->IncludeHost(CurveBounds(r.curve), std::max<int32_t>(r.width, 100) * widths);
+    if (!r.title.Empty()) ext->IncludeHost(r.title.box, 0);
+  }
 }
 
 // The classic palette the canvas reads its indexed colours from.
@@ -741,21 +759,32 @@ int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out,
       code = 1;
     } else {
       for (BYTE i = 0; i < 12; ++i) canvas->SetPaletteColor(i, kPalette[i]);
-      if (!SyncScene(canvas, scene, styles, out)) {
+      if (!SyncTree(canvas, scene, styles, out)) {
+        *error = "the engine refused the map's objects";
+        code = 1;
+      }
+    }
+    PictureExtents ext;
+    PresentDrawnExtents drawn{};
+    if (code == 0) {
+      // The tree's sketches' extents hold its boxes and lines.
+      if (canvas->GetDrawnExtents(&drawn)) {
+        ext.Include(drawn.minX, drawn.minY);
+        ext.Include(drawn.maxX, drawn.maxY);
+      }
+      if (!SyncRelationships(canvas, scene, styles, out)) {
         *error = "the engine refused the map's objects";
         code = 1;
       }
     }
     if (code == 0) {
-      // The sketches' extents hold the boxes and lines; the fold marks stand outside them.
-      PresentDrawnExtents drawn{};
-      PictureExtents ext;
+      // The engine places the corner of all its extents, the relationships' too, at the view's
+      // origin; the fold marks and curves stand outside the tree's.
       if (canvas->GetDrawnExtents(&drawn)) {
-        ext.Include(drawn.minX, drawn.minY);
-        ext.Include(drawn.maxX, drawn.maxY);
         drawnMinX = drawn.minX;
         drawnMinY = drawn.minY;
       }
+      IncludeRelationships(scene, *out, &ext);
       for (const MapTopic& t : scene.topics) {
         if (!ShowsFoldMark(t)) continue;
         const POINT c = FoldMarkCentre(t);

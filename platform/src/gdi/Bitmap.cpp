@@ -6,6 +6,7 @@
 // the size of all monitors) reads black until something draws on it.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -43,22 +44,39 @@ bool Bitmap::Allocate(int w, int h, int bits) {
   return true;
 }
 
-void Bitmap::ImportDib() {
-  if (!dibBits || shared) return;
-  const auto* base = static_cast<const uint8_t*>(dibBits);
-  for (int y = 0; y < height; ++y) {
-    const int stored = dib.topDown ? y : height - 1 - y;
-    DibRowToPixels(dib, base + static_cast<size_t>(stored) * dib.stride, Row(y), width);
+void Bitmap::ImportDib() { ImportDib(RECT{0, 0, width, height}); }
+void Bitmap::ExportDib() { ExportDib(RECT{0, 0, width, height}); }
+
+namespace {
+
+// Each stored row's span of `area` within the bitmap: its first bitmap pixel, how many, and
+// where they start in the caller's bits. Pixels that share a byte are taken in whole rows.
+template <class F>
+void ForEachDibSpan(const Bitmap& b, const RECT& area, F&& span) {
+  const bool wholeRows = b.dib.bitCount < 8;
+  const int left = wholeRows ? 0 : std::max<int>(area.left, 0);
+  const int right = wholeRows ? b.width : std::min<int>(area.right, b.width);
+  const int top = std::max<int>(area.top, 0), bottom = std::min<int>(area.bottom, b.height);
+  if (left >= right) return;
+  const size_t offset = static_cast<size_t>(left) * static_cast<size_t>(b.dib.bitCount / 8);
+  for (int y = top; y < bottom; ++y) {
+    const int stored = b.dib.topDown ? y : b.height - 1 - y;
+    span(static_cast<uint8_t*>(b.dibBits) + static_cast<size_t>(stored) * b.dib.stride + offset, left, right - left, y);
   }
 }
 
-void Bitmap::ExportDib() {
+}  // namespace
+
+void Bitmap::ImportDib(const RECT& area) {
   if (!dibBits || shared) return;
-  auto* base = static_cast<uint8_t*>(dibBits);
-  for (int y = 0; y < height; ++y) {
-    const int stored = dib.topDown ? y : height - 1 - y;
-    PixelsToDibRow(dib, Row(y), base + static_cast<size_t>(stored) * dib.stride, width);
-  }
+  ForEachDibSpan(*this, area,
+                 [&](const uint8_t* bits, int x, int count, int y) { DibRowToPixels(dib, bits, Row(y) + x, count); });
+}
+
+void Bitmap::ExportDib(const RECT& area) {
+  if (!dibBits || shared) return;
+  ForEachDibSpan(*this, area,
+                 [&](uint8_t* bits, int x, int count, int y) { PixelsToDibRow(dib, Row(y) + x, bits, count); });
 }
 
 cairo_surface_t* Bitmap::Surface() {
@@ -80,12 +98,14 @@ std::shared_ptr<Bitmap> MakeSection(const DibFormat& f) {
   b->width = f.width, b->height = f.height, b->bitsPixel = 32;
   const bool plain32 = f.bitCount == 32 && (f.compression == BI_RGB ||
                                             (f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF));
-  if (plain32 && f.topDown) {
-    // The caller's bits are the pixels themselves: nothing to copy around drawing.
+  if (plain32) {
+    // The caller's bits are the pixels themselves, a bottom-up section's read from its last
+    // stored row up: nothing to copy around drawing.
     b->shared = true;
     b->dib.compression = f.compression;
-    b->pixels = static_cast<uint32_t*>(b->dibBits);
-    b->stride = f.width;
+    const ptrdiff_t rowPixels = static_cast<ptrdiff_t>(f.stride / 4);
+    b->pixels = static_cast<uint32_t*>(b->dibBits) + (f.topDown ? 0 : (f.height - 1) * rowPixels);
+    b->stride = f.topDown ? rowPixels : -rowPixels;
   } else {
     b->own.Reset(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
     b->pixels = b->own.data();

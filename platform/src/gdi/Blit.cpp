@@ -155,11 +155,12 @@ void StretchRows(Bitmap& target, const BlitSource& src, const Rects& clip, const
 
 }  // namespace
 
-BlitSource SourceOf(Dc& dc) {
+BlitSource SourceOf(Dc& dc, const RECT& read) {
   BlitSource s;
   Bitmap* b = dc.Target();
   if (!b) return s;
-  b->ImportDib();
+  // A pixel more on each side: a flipped source counts from the pixel after its origin.
+  b->ImportDib(RECT{read.left - 1, read.top - 1, read.right + 1, read.bottom + 1});
   s.base = b->pixels;
   s.stride = b->stride;
   s.width = b->width;
@@ -384,9 +385,9 @@ BOOL StretchBltImpl(const char* name, HDC hdcDest, int xDest, int yDest, int wDe
     BlitSource source;
     if (src) {
       ToDeviceRect(*src, xSrc, ySrc, wSrc, hSrc);
-      source = SourceOf(*src);
+      source = SourceOf(*src, BlitArea(xSrc, ySrc, wSrc, hSrc));
     }
-    Dc::DrawScope scope(*dst);
+    Dc::DrawScope scope(*dst, BlitArea(xDest, yDest, wDest, hDest));
     return Blit(*dst, xDest, yDest, wDest, hDest, src ? &source : nullptr, xSrc, ySrc, wSrc, hSrc, fore,
                 mask ? back : fore, maskBitmap.get(), xMask, yMask)
                ? TRUE
@@ -438,14 +439,14 @@ KX2_EXPORT BOOL AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDe
     // These blits never mirror: a mirrored DC keeps the image's orientation.
     KeepOrientation(*dst, xDest, wDest);
     KeepOrientation(*src, xSrc, wSrc);
-    const BlitSource s = SourceOf(*src);
+    const BlitSource s = SourceOf(*src, BlitArea(xSrc, ySrc, wSrc, hSrc));
     Bitmap* target = dst->Target();
     if (!s.base || !target || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return TRUE;
     if (xSrc < 0 || ySrc < 0 || xSrc + wSrc > s.width || ySrc + hSrc > s.height) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    Dc::DrawScope scope(*dst);
+    Dc::DrawScope scope(*dst, BlitArea(xDest, yDest, wDest, hDest));
     const unsigned sca = ftn.SourceConstantAlpha;
     const bool perPixel = (ftn.AlphaFormat & AC_SRC_ALPHA) != 0;
     const RECT area = IntersectRects(RECT{xDest, yDest, xDest + wDest, yDest + hDest}, dst->ClipBox());
@@ -493,10 +494,10 @@ KX2_EXPORT BOOL TransparentBlt(HDC hdcDest, int xDest, int yDest, int wDest, int
     // These blits never mirror: a mirrored DC keeps the image's orientation.
     KeepOrientation(*dst, xDest, wDest);
     KeepOrientation(*src, xSrc, wSrc);
-    const BlitSource s = SourceOf(*src);
+    const BlitSource s = SourceOf(*src, BlitArea(xSrc, ySrc, wSrc, hSrc));
     Bitmap* target = dst->Target();
     if (!s.base || !target) return TRUE;
-    Dc::DrawScope scope(*dst);
+    Dc::DrawScope scope(*dst, BlitArea(xDest, yDest, wDest, hDest));
     const uint32_t key = PixelOf(crTransparent);
     const RECT area = IntersectRects(RECT{xDest, yDest, xDest + wDest, yDest + hDest}, dst->ClipBox());
     const Rects clip = CombineRegions(dst->ClipRects(), RectRegion(area), RGN_AND);

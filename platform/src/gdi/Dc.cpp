@@ -83,12 +83,14 @@ POINT Dc::ToLogical(int x, int y) const {
 
 int Dc::WidthToDevice(int w) const { return static_cast<int>(std::lround(std::fabs(w * ScaleX()))); }
 
-Dc::DrawScope::DrawScope(Dc& dc) : dc_(dc) {
-  if (dc_.state.bitmap) dc_.state.bitmap->ImportDib();
+Dc::DrawScope::DrawScope(Dc& dc) : DrawScope(dc, dc.Bounds()) {}
+
+Dc::DrawScope::DrawScope(Dc& dc, const RECT& touched) : dc_(dc), touched_(touched) {
+  if (dc_.state.bitmap) dc_.state.bitmap->ImportDib(touched_);
 }
 
 Dc::DrawScope::~DrawScope() {
-  if (dc_.state.bitmap) dc_.state.bitmap->ExportDib();
+  if (dc_.state.bitmap) dc_.state.bitmap->ExportDib(touched_);
   if (dc_.outside) cairo_surface_mark_dirty(dc_.outside);
 }
 

@@ -339,15 +339,6 @@ std::shared_ptr<Brush> BrushOrSystemColour(HBRUSH hbr) {
   return LookupAs<Brush>(hbr);
 }
 
-void FillDeviceRect(Dc& dc, const RECT& r, const Paint& paint) {
-  if (EmptyRect(r)) return;
-  if (dc.Target()) return dc.PaintRect(r, paint);
-  dc.PaintShape(r, paint, false, [&](cairo_t* cr) {
-    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_fill(cr);
-  });
-}
-
 void AddFigure(Dc& dc, const std::vector<DPoint>& points, bool closed) {
   for (size_t i = 0; i < points.size(); ++i)
     dc.path.push_back(PathPoint{points[i].x, points[i].y, i ? PathPoint::kLine : PathPoint::kMove});
@@ -444,10 +435,11 @@ KX2_EXPORT int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     if (kx2::RejectNotAPointer(lprc)) return 0;
     auto brush = BrushOrSystemColour(hbr);
     if (!brush) return BadHandle(0);
-    Dc::DrawScope scope(dc);
+    const RECT r = DeviceRect(dc, lprc->left, lprc->top, lprc->right, lprc->bottom);
+    Dc::DrawScope scope(dc, r);
     const int rop = dc.state.rop2;
     dc.state.rop2 = R2_COPYPEN;
-    FillDeviceRect(dc, DeviceRect(dc, lprc->left, lprc->top, lprc->right, lprc->bottom), dc.BrushPaint(brush.get()));
+    dc.FillDeviceRect(r, dc.BrushPaint(brush.get()));
     dc.state.rop2 = rop;
     return 1;
   });
@@ -464,10 +456,10 @@ KX2_EXPORT int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     const Paint paint = dc.BrushPaint(brush.get());
     const int rop = dc.state.rop2;
     dc.state.rop2 = R2_COPYPEN;
-    FillDeviceRect(dc, RECT{r.left, r.top, r.right, r.top + 1}, paint);
-    FillDeviceRect(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, paint);
-    FillDeviceRect(dc, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, paint);
-    FillDeviceRect(dc, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, paint);
+    dc.FillDeviceRect(RECT{r.left, r.top, r.right, r.top + 1}, paint);
+    dc.FillDeviceRect(RECT{r.left, r.bottom - 1, r.right, r.bottom}, paint);
+    dc.FillDeviceRect(RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, paint);
+    dc.FillDeviceRect(RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, paint);
     dc.state.rop2 = rop;
     return 1;
   });
@@ -481,7 +473,7 @@ KX2_EXPORT BOOL InvertRect(HDC hDC, const RECT* lprc) {
     p.kind = Paint::kSolid;
     const int rop = dc.state.rop2;
     dc.state.rop2 = R2_NOT;
-    FillDeviceRect(dc, DeviceRect(dc, lprc->left, lprc->top, lprc->right, lprc->bottom), p);
+    dc.FillDeviceRect(DeviceRect(dc, lprc->left, lprc->top, lprc->right, lprc->bottom), p);
     dc.state.rop2 = rop;
     return TRUE;
   });

@@ -180,14 +180,6 @@ void AppendGlyphPath(Dc& dc, const PlacedText& t) {
   cairo_surface_destroy(scratch);
 }
 
-void FillDeviceRect(Dc& dc, const Paint& paint, const RECT& r) {
-  if (EmptyRect(r)) return;
-  dc.PaintShape(r, paint, false, [&](cairo_t* cr) {
-    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_fill(cr);
-  });
-}
-
 // Upright text on pixels: each glyph's cached coverage is painted where it lands.
 void PaintGlyphCoverage(Dc& dc, const PlacedText& t, const Paint& ink) {
   const size_t c = t.placed.size();
@@ -289,12 +281,12 @@ void PaintText(Dc& dc, FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT 
   bk.pixel = PixelOf(dc.state.bkColor);
   const int rop = dc.state.rop2;
   dc.state.rop2 = R2_COPYPEN;
-  if ((options & ETO_OPAQUE) && clipRect) FillDeviceRect(dc, bk, *clipRect);
+  if ((options & ETO_OPAQUE) && clipRect) dc.FillDeviceRect(*clipRect, bk);
   const TEXTMETRICW& tm = inst.tm;
   const double top = t.by - tm.tmAscent, end = t.bx + t.width * t.cosA;
   const RECT cell{Pixel(std::floor(std::min(t.bx, end))), Pixel(std::floor(top)), Pixel(std::ceil(std::max(t.bx, end))),
                   Pixel(std::ceil(top + tm.tmHeight))};
-  if (dc.state.bkMode == OPAQUE && inst.angle == 0) FillDeviceRect(dc, bk, cell);
+  if (dc.state.bkMode == OPAQUE && inst.angle == 0) dc.FillDeviceRect(cell, bk);
   if (!t.placed.empty()) {
     Paint ink;
     ink.kind = Paint::kSolid;
@@ -330,13 +322,14 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
       std::snprintf(head, sizeof head, "ExtTextOutW %d,%d \"", x, y);
       JournalAdd(head + ((options & ETO_GLYPH_INDEX) ? std::string("<glyphs>") : Utf8(lpString, c)) + "\"");
     }
-    Dc::DrawScope scope(*dc);
-    const PlacedText text = PlaceText(*dc, *inst, x, y, options, lpString, c, lpDx);
     RECT clipRect{};
     if (lprect) {
       const POINT a = dc->ToDevice(lprect->left, lprect->top), b = dc->ToDevice(lprect->right, lprect->bottom);
       clipRect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     }
+    // Without text only the opaque rectangle is drawn.
+    Dc::DrawScope scope(*dc, c ? dc->Bounds() : (options & ETO_OPAQUE) && lprect ? clipRect : RECT{});
+    const PlacedText text = PlaceText(*dc, *inst, x, y, options, lpString, c, lpDx);
     if (dc->pathOpen) {
       AppendGlyphPath(*dc, text);
       return TRUE;
