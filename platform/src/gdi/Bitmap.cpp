@@ -1,10 +1,11 @@
 // Bitmaps: 32-bit pixels (1-bit bitmaps keep black and white pixels), DIB sections over
 // the caller's bits, and the calls that make and read them.
 //
-// A bitmap's pixels come zeroed from calloc, whose fresh pages are zero already: a large
-// bitmap costs no memory until its rows are drawn on or read. The screen's (GetDC(nullptr),
+// A bitmap's pixels come zeroed on fresh pages, which are zero already: a large bitmap costs
+// no memory until its rows are drawn on or read. The screen's (GetDC(nullptr),
 // the size of all monitors) reads black until something draws on it.
 #include <cairo.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,13 +25,31 @@ Bitmap::~Bitmap() {
   std::free(dibBits);
 }
 
-void PixelStore::Free::operator()(uint32_t* p) const { std::free(p); }
+// Large stores are mapped directly, and unmapped when freed. From calloc they would be fresh
+// pages only until the first large one is freed: the C library then serves such sizes from
+// its heap, zeroing every page at once, and keeps the pages after they are freed, so that a
+// screen DC made again after its bitmap was freed would hold all its pixels resident.
+constexpr size_t kMappedBytes = 256 * 1024;
+
+void PixelStore::Free::operator()(uint32_t* p) const {
+  if (mappedBytes)
+    munmap(p, mappedBytes);
+  else
+    std::free(p);
+}
 
 void PixelStore::Reset(size_t count) {
   pixels_.reset();
-  auto* fresh = static_cast<uint32_t*>(std::calloc(count ? count : 1, sizeof(uint32_t)));
+  const size_t bytes = (count ? count : 1) * sizeof(uint32_t);
+  if (bytes >= kMappedBytes) {
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    pixels_ = std::unique_ptr<uint32_t[], Free>(static_cast<uint32_t*>(mapped), Free{bytes});
+    return;
+  }
+  auto* fresh = static_cast<uint32_t*>(std::calloc(bytes / sizeof(uint32_t), sizeof(uint32_t)));
   if (!fresh) throw std::bad_alloc();
-  pixels_.reset(fresh);
+  pixels_ = std::unique_ptr<uint32_t[], Free>(fresh, Free{0});
 }
 
 bool Bitmap::Allocate(int w, int h, int bits) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <kx2/ErrorBoundary.h>
+#include <kx2/PlatformState.h>
 #include <kx2/Screen.h>
 #include <win/kernel.h>
 
@@ -97,8 +98,9 @@ Dc::DrawScope::~DrawScope() {
 namespace {
 
 std::shared_ptr<Bitmap> ScreenBitmap() {
+  // Kept for as long as the platform is mapped (kx2/PlatformState.h).
   static std::shared_ptr<Bitmap>* screen = [] {
-    auto* s = new std::shared_ptr<Bitmap>(std::make_shared<Bitmap>());
+    auto* s = kx2::KeepUntilPlatformUnload(new std::shared_ptr<Bitmap>(std::make_shared<Bitmap>()));
     const RECT r = Kx2ScreenVirtualRect();
     if (!(*s)->Allocate(r.right - r.left, r.bottom - r.top, 32)) (*s)->Allocate(1280, 1024, 32);
     (*s)->stock = true;

@@ -92,8 +92,8 @@ class IconImage final : public KernelObject {
 
 class Dc;
 
-// Zeroed pixels from calloc: the allocator hands out fresh pages that are zero already, so a
-// large bitmap (the screen's) costs no page until a row of it is drawn on or read.
+// Zeroed pixels on fresh pages, which are zero already, so a large bitmap (the screen's)
+// costs no page until a row of it is drawn on or read (Bitmap.cpp).
 class PixelStore {
  public:
   // `count` zero pixels in place of the old ones; throws std::bad_alloc when refused.
@@ -103,6 +103,7 @@ class PixelStore {
 
  private:
   struct Free {
+    size_t mappedBytes;  // 0: from calloc
     void operator()(uint32_t* p) const;
   };
   std::unique_ptr<uint32_t[], Free> pixels_;

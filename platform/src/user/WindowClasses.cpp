@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PlatformState.h"
 #include "kx2/PointerArgs.h"
 #include "kx2/Utf.h"
 #include "user/Classes.h"
@@ -93,7 +94,7 @@ class ClassTable {
 };
 
 ClassTable& Classes() {
-  static auto* table = new ClassTable;
+  static auto* table = kx2::KeepUntilPlatformUnload(new ClassTable);
   return *table;
 }
 
@@ -177,7 +178,7 @@ WNDCLASSEXW Widen(const WNDCLASSW& c) {
 namespace kx2::user {
 
 std::mutex& ClassLock() {
-  static auto* lock = new std::mutex;
+  static auto* lock = kx2::KeepUntilPlatformUnload(new std::mutex);
   return *lock;
 }
 
