@@ -162,9 +162,7 @@ class JournalModel : public StackObject<IVtlModel> {
   IVtlCursor* GetCursor() override { return &cursor_; }
   IVtlTextReader* GetTextReader() override { return real()->GetTextReader(); }
   IVtlStyleTarget* GetTextStyleList() override { return texts_.Take(real()->GetTextStyleList()); }
-  IVtlStyleTarget* GetParagraphStyleTarget() override {
-    return paragraphs_.Take(real()->GetParagraphStyleTarget());
-  }
+  IVtlStyleTarget* GetParagraphStyleTarget() override { return paragraphs_.Take(real()->GetParagraphStyleTarget()); }
   IVtlObjectTable* GetObjectTable() override { return real()->GetObjectTable(); }
   BOOL InsertTopic(LONG reserved, LONG kind, IVtlObject* format) override {
     journal_.Add("37 kind=" + std::to_string(kind) + " " + journal_.Name(format));
@@ -288,8 +286,14 @@ const char* const kStyles =
 // The title's text style, then its paragraph style, then its text: a style changes what is
 // written next.
 std::vector<std::string> TitleCalls(const char* text, const char* align) {
-  return {"64 title(topic#1)", "c19 1 33683", "50 1", "17.4 515#1", std::string("18.4 521#1 align=") + align,
-          std::string("47 \"") + text + "\" -1", "c13", "c19 0 33696"};
+  return {"64 title(topic#1)",
+          "c19 1 33683",
+          "50 1",
+          "17.4 515#1",
+          std::string("18.4 521#1 align=") + align,
+          std::string("47 \"") + text + "\" -1",
+          "c13",
+          "c19 0 33696"};
 }
 
 TEST_F(StrictHostJournal, AnImportCallsTheHostInTheOrderAndWithTheArgumentsOfItsContract) {
