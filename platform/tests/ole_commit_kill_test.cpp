@@ -323,6 +323,38 @@ TEST_F(OleCommitKill, ADeletedStreamLeavesNoTraceAndTheFileStaysCompact) {
   }
 }
 
+// A commit killed after its header is in force, before it zeroed what it freed, leaves the
+// deleted stream's bytes in free sectors: the next commit, by another opener, zeroes them.
+TEST_F(OleCommitKill, FreedBytesLeftByAKilledCommitAreZeroedByTheNext) {
+  const std::string secret = "SECRET-TEXT-OF-A-DELETED-STREAM";
+  std::vector<uint8_t> texted = Pattern(300000, 7);
+  for (size_t at = 0; at + secret.size() <= texted.size(); at += 4096)
+    std::copy(secret.begin(), secret.end(), texted.begin() + static_cast<std::ptrdiff_t>(at));
+  auto holds = [&](const std::vector<uint8_t>& bytes) {
+    return std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()) != bytes.end();
+  };
+  State with = Small(), without = Small();
+  with["X"] = texted;  // the shortest name: laid out before the others, so not trimmed away
+  Prepare(u"T:\\doc.stg", with, 1);
+  const std::vector<Kx2CommitStep> steps = StepsOf("doc.stg", without);
+  const auto trimmed = std::find(steps.begin(), steps.end(), KX2_COMMIT_TRIMMED);
+  ASSERT_NE(trimmed, steps.end());
+  ASSERT_TRUE(CommitInChild(u"T:\\doc.stg", without, static_cast<int>(trimmed - steps.begin()) + 1));
+  ASSERT_TRUE(Open(u"T:\\doc.stg") == without);
+  ASSERT_TRUE(holds(HostBytes("doc.stg"))) << "the killed commit zeroed the freed sectors after all";
+  State next = without;
+  next["Small"] = Pattern(300, 30);
+  {
+    // A small change: the commit takes a few free sectors, not the whole hole.
+    kx2::Ref<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kReadWrite, nullptr, 0, root.put()), S_OK);
+    WriteStream(root.get(), u"Small", next["Small"]);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  EXPECT_FALSE(holds(HostBytes("doc.stg"))) << "free sectors still hold the deleted stream's bytes";
+  EXPECT_TRUE(Open(u"T:\\doc.stg") == next);
+}
+
 // A commit rewrites the file in place rather than renaming another over it: a hold that
 // another process took on the document meanwhile still refuses writers afterwards.
 TEST_F(OleCommitKill, AHoldTakenByAnotherProcessOutlastsACommit) {

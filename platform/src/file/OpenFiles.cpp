@@ -313,40 +313,33 @@ bool RemoveLock(FileObject* file, uint64_t offset, uint64_t length) {
   return true;
 }
 
-bool OthersHoldLocks(const FileObject* file) {
+// True when some lock of the file passes the test (table lock taken here).
+template <class Test>
+bool AnyLock(const FileObject* file, Test test) {
   std::lock_guard<std::mutex> guard(g_lock);
   auto it = Table().find(file->id_);
   if (it == Table().end()) return false;
-  for (const LockRange& r : it->second.locks)
-    if (r.owner != file && r.length) return true;
-  return false;
+  return std::any_of(it->second.locks.begin(), it->second.locks.end(), test);
+}
+
+bool OthersHoldLocks(const FileObject* file) {
+  return AnyLock(file, [&](const LockRange& r) { return r.owner != file && r.length; });
 }
 
 bool LocksMayRefuseWrite(const FileObject* file) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  auto it = Table().find(file->id_);
-  if (it == Table().end()) return false;
-  for (const LockRange& r : it->second.locks)
-    if (r.length && (r.owner != file || !r.exclusive)) return true;
-  return false;
+  return AnyLock(file, [&](const LockRange& r) { return r.length && (r.owner != file || !r.exclusive); });
 }
 
 bool LockedByOther(const FileObject* file, uint64_t offset, uint64_t length) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  auto it = Table().find(file->id_);
-  if (it == Table().end()) return false;
-  for (const LockRange& r : it->second.locks)
-    if (r.owner != file && r.exclusive && Overlaps(r.offset, r.length, offset, length)) return true;
-  return false;
+  return AnyLock(file, [&](const LockRange& r) {
+    return r.owner != file && r.exclusive && Overlaps(r.offset, r.length, offset, length);
+  });
 }
 
 bool WriteLockedOut(const FileObject* file, uint64_t offset, uint64_t length) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  auto it = Table().find(file->id_);
-  if (it == Table().end()) return false;
-  for (const LockRange& r : it->second.locks)
-    if ((r.owner != file || !r.exclusive) && Overlaps(r.offset, r.length, offset, length)) return true;
-  return false;
+  return AnyLock(file, [&](const LockRange& r) {
+    return (r.owner != file || !r.exclusive) && Overlaps(r.offset, r.length, offset, length);
+  });
 }
 
 std::shared_ptr<FileObject> FileFromHandle(HANDLE h) {
