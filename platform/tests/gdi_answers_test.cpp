@@ -171,6 +171,51 @@ TEST(GdiAnswers, RasterOperationsWithoutASourceRunOverTheFourthByteToo) {
   }
 }
 
+// Bits set into a bitmap (as a packed DIB is made one): scan lines count from the bottom of
+// a bottom-up source, and what the bitmap cannot take answers 0 lines.
+TEST(GdiAnswers, SettingBitsPlacesScanLinesAndRefusesUnreadableSources) {
+  BITMAPINFO target{};
+  target.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, -4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &target, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  auto* pixels = static_cast<uint32_t*>(bits);
+  std::memset(pixels, 0, 4 * 4 * 4);
+
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } source{};
+  source.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const uint32_t row[4] = {0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF};
+  auto* info = reinterpret_cast<BITMAPINFO*>(&source);
+  EXPECT_EQ(SetDIBits(nullptr, bitmap, 1, 1, row, info, DIB_RGB_COLORS), 1);
+  GdiFlush();
+  for (int y = 0; y < 4; ++y)
+    EXPECT_EQ(pixels[y * 4] & 0xFFFFFF, y == 2 ? 0x0000FFu : 0u)
+        << "scan 1 of 4 is the second row from the bottom, " << y;
+
+  const struct {
+    const char* what;
+    WORD bitCount;
+    DWORD compression, coloursUsed;
+  } refused[] = {
+      {"run-length 8-bit source", 8, BI_RLE8, 0},
+      {"run-length 4-bit source", 4, BI_RLE4, 0},
+      {"more colours than 8 bits index", 8, BI_RGB, 257},
+      {"more colours than 4 bits index", 4, BI_RGB, 17},
+  };
+  const uint8_t packed[64] = {};
+  for (const auto& c : refused) {
+    source.header =
+        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, c.bitCount, c.compression, 0, 0, 0, c.coloursUsed, 0};
+    EXPECT_EQ(SetDIBits(nullptr, bitmap, 0, 4, packed, info, DIB_RGB_COLORS), 0) << c.what;
+  }
+  GdiFlush();
+  EXPECT_EQ(pixels[2 * 4] & 0xFFFFFF, 0x0000FFu) << "a refused source leaves the bitmap as it was";
+  DeleteObject(bitmap);
+}
+
 TEST(GdiAnswers, MetricModesMapTheDeviceSizeOntoItsPixels) {
   Surface surface(4, 4);
   HDC screen = GetDC(nullptr);
