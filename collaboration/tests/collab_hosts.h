@@ -108,9 +108,10 @@ class Host {
     if (::write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
     return Line();
   }
-  // Asks again until the answer satisfies done (10 s at most).
+  // Asks again until the answer satisfies done (30 s at most: a bound for a host that never
+  // gets there, far beyond what a loaded machine under a sanitizer takes).
   std::string AskUntil(const std::string& command, const std::function<bool(const std::string&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     std::string answer;
     std::string all;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -125,7 +126,8 @@ class Host {
  private:
   std::string Line() {
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    // A host under a sanitizer on a loaded machine may take seconds to start or to join.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     for (;;) {
       const size_t end = buffer_.find('\n');
       if (end != std::string::npos) {

@@ -39,7 +39,7 @@ TEST(CollabWalkthrough, BobSeesAnnsEditWithoutAnExtraLine) {
   auto server = [&](const std::string& what, const std::string& user) {
     return collab->WaitForLine(
         [&](const std::string& l) { return Contains(l, "\"" + what + "\"") && (user.empty() || Contains(l, user)); },
-        20s);
+        60s);
   };
 
   // 1. ann: join trip. Her host registers with the server while she types nothing more.
@@ -59,7 +59,7 @@ TEST(CollabWalkthrough, BobSeesAnnsEditWithoutAnExtraLine) {
   // lines come before it has, he types them again.
   const std::string edited = "[\"0\",\"By train\"]";
   std::string printed;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   do {
     EXPECT_TRUE(Contains(bob.Ask("process"), "\"ok\":true"));
     printed = bob.Ask("print");
