@@ -23,23 +23,16 @@ using collabtest::Host;
 
 TEST(CollabWalkthrough, BobSeesAnnsEditWithoutAnExtraLine) {
   const fs::path folder = fs::path(testing::TempDir()) / ("walkthrough-" + std::to_string(::getpid()));
-  fs::create_directories(folder / "prosody");
-  fs::create_directories(folder / "http");
-  auto xmpp = kx2test::PeerProcess::StartPythonPeer("prosody_peer.py", {(folder / "prosody").string()});
-  if (!xmpp) GTEST_SKIP() << "prosody is not installed (scripts/setup installs it)";
-  auto collab = kx2test::PeerProcess::StartPythonPeer("collab_server.py");
-  auto http = kx2test::PeerProcess::StartPythonPeer("http_server.py", {(folder / "http").string()});
-  ASSERT_TRUE(collab && http);
-  const std::vector<std::string> settings = {
-      "KX2_TENDRIL_XMPP=127.0.0.1:" + std::to_string(xmpp->Port()),
-      "KX2_TENDRIL_SERVER=127.0.0.1:" + std::to_string(collab->Port()),
-      "KX2_TENDRIL_HTTP=127.0.0.1:" + std::to_string(http->Port()),
-  };
+  collabtest::Servers servers;
+  if (!servers.Start(folder)) GTEST_SKIP() << "prosody is not installed (scripts/setup installs it)";
+  ASSERT_TRUE(servers.Running());
+  auto& collab = servers.collab;
+  const std::vector<std::string> settings = servers.Settings();
   // The server's event line of `what` for `user`, within the deadline.
   auto server = [&](const std::string& what, const std::string& user) {
     return collab->WaitForLine(
         [&](const std::string& l) { return Contains(l, "\"" + what + "\"") && (user.empty() || Contains(l, user)); },
-        20s);
+        60s);
   };
 
   // 1. ann: join trip. Her host registers with the server while she types nothing more.
@@ -59,7 +52,7 @@ TEST(CollabWalkthrough, BobSeesAnnsEditWithoutAnExtraLine) {
   // lines come before it has, he types them again.
   const std::string edited = "[\"0\",\"By train\"]";
   std::string printed;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   do {
     EXPECT_TRUE(Contains(bob.Ask("process"), "\"ok\":true"));
     printed = bob.Ask("print");

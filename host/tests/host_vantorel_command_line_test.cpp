@@ -40,6 +40,7 @@ void WriteSmallMap(const fs::path& file) {
 TEST(VantorelCommandLine, HelpAndMistakes) {
   kx2test::TempFolder folder("vantorel-cli");
   WriteSmallMap(folder.path / "m.mm");
+  std::ofstream(folder.path / "broken.mm") << "<map version=\"1.0.1\"><node TEXT=\"Trip\"></map>\n";
   fs::create_directory(folder.path / "folder");
   const struct {
     const char* args;
@@ -82,6 +83,10 @@ TEST(VantorelCommandLine, HelpAndMistakes) {
       {"render m.mm -o folder", 2, "it is a folder", nullptr},
       {"render m.mm -o a.png --svg b.png", 2, "two PNG pictures asked for", nullptr},
       {"render m.mm -o x.png --svg none/x.svg", 2, "the folder none does not exist", nullptr},
+      // The reader's complaint about a broken map, from the command and never again from the
+      // plug-in's message box.
+      {"import broken.mm", 1, "broken.mm: Premature end of data in tag map", nullptr},
+      {"render broken.mm -o x.png", 1, "broken.mm: Premature end of data in tag map", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -90,6 +95,12 @@ TEST(VantorelCommandLine, HelpAndMistakes) {
     EXPECT_TRUE(Has(c.exit == 0 ? run.out : run.err, c.says)) << run.out << run.err;
     if (c.exit == 0) {
       EXPECT_EQ(run.err, "");
+    } else {
+      // A mistake is said once.
+      const std::string said = c.says;
+      const std::string reason = said.substr(said.find(": ") == std::string::npos ? 0 : said.find(": ") + 2);
+      const std::string all = run.out + run.err;
+      EXPECT_EQ(all.find(reason), all.rfind(reason)) << all;
     }
     if (c.saysNot) {
       EXPECT_FALSE(Has(run.out + run.err, c.saysNot)) << run.out << run.err;

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include <basalt/error.h>
+#include <kx2/MessageBoxSink.h>
 #include <kx2/PathMap.h>
 #include <kx2/ProcessHeap.h>
 #include <kx2/Utf.h>
@@ -104,6 +105,35 @@ std::string Hint(const std::string& file) {
   return {};
 }
 
+// The boxes the plug-in shows while it reads a map, said once on standard error: vantorel
+// reports a refusal in its own line, so a box saying the same is not repeated beside it.
+// Boxes with anything else to say are relayed when the import is over.
+class PluginBoxes {
+ public:
+  PluginBoxes() {
+    kx2::SetMessageBoxEcho(false);
+    (void)kx2::TakeMessageBoxes();
+  }
+  ~PluginBoxes() {
+    for (const auto& box : kx2::TakeMessageBoxes()) {
+      const std::string text = PrintableUtf8(box.text);
+      if (!said_.empty() && said_.find(text) != std::string::npos) continue;
+      std::cerr << "vantorel: " << PrintableUtf8(box.caption) << ": " << text << "\n";
+    }
+    kx2::SetMessageBoxEcho(true);
+  }
+  PluginBoxes(const PluginBoxes&) = delete;
+  PluginBoxes& operator=(const PluginBoxes&) = delete;
+  // Writes vantorel's own line about `file`.
+  void Refuse(const std::string& file, const std::string& line) {
+    said_ = line;
+    std::cerr << "vantorel: " << file << ": " << line << "\n";
+  }
+
+ private:
+  std::string said_;
+};
+
 }  // namespace
 
 bool CheckNothingLeft(const CensusReport& before) {
@@ -175,6 +205,7 @@ int ImportIntoDocument(const ImportRequest& request, ImportPlugin& plugin, std::
   *census = TakeCensus();
   OpenDocument(true);
 
+  PluginBoxes boxes;
   std::vector<std::u16string> names;
   if (!request.filterName.empty())
     names.push_back(kx2::Utf8ToUtf16(request.filterName));
@@ -195,12 +226,11 @@ int ImportIntoDocument(const ImportRequest& request, ImportPlugin& plugin, std::
   if (chosen.empty()) {
     const std::string& text = refusal;
     const std::string hint = Hint(request.file);
-    std::cerr << "vantorel: " << request.file << ": "
-              << (text.empty()
-                      ? (request.filterName.empty() ? "no filter reads this file"
+    boxes.Refuse(request.file, (text.empty() ? (request.filterName.empty()
+                                                    ? "no filter reads this file"
                                                     : "filter " + request.filterName + " does not read this file")
-                      : text)
-              << (hint.empty() ? "" : "; " + hint) << "\n";
+                                             : text) +
+                                   (hint.empty() ? "" : "; " + hint));
     CloseAllDocuments();
     return 1;
   }
@@ -210,9 +240,8 @@ int ImportIntoDocument(const ImportRequest& request, ImportPlugin& plugin, std::
   if (result == 0) {
     std::string text = ErrorRecordText();
     const std::string hint = Hint(request.file);
-    std::cerr << "vantorel: " << request.file << ": "
-              << (text.empty() ? "filter " + PrintableUtf8(chosen) + ": import returned 0" : text)
-              << (hint.empty() ? "" : "; " + hint) << "\n";
+    boxes.Refuse(request.file, (text.empty() ? "filter " + PrintableUtf8(chosen) + ": import returned 0" : text) +
+                                   (hint.empty() ? "" : "; " + hint));
     CloseAllDocuments();
     return 1;
   }
