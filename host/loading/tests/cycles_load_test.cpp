@@ -53,6 +53,15 @@ CycleRun RunCycles(const std::string& way, int cycles) {
 // libraries' shadow afresh and takes some seconds), enough for its leak check at exit.
 int Cycles() { return kx2test::UnderAddressSanitizer() ? 10 : 100; }
 
+// Whether a line the cycler printed names the platform or the window and control libraries
+// that stand in for the system's own.
+bool NamesASystemLibrary(const std::string& line) {
+  for (const char* name : {"libKx2Platform.so", "libKx2ThreadSlot.so", "libKx2User32.so", "libKx2ComCtl32.so"}) {
+    if (line.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 class ModuleCycles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ModuleCycles, UnloadEverythingAndKeepNoMemory) {
@@ -64,9 +73,7 @@ TEST_P(ModuleCycles, UnloadEverythingAndKeepNoMemory) {
   std::istringstream lines(run.output);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("mapped ", 0) != 0) continue;
-    const bool systemLibrary =
-        line.find("libKx2Platform.so") != std::string::npos || line.find("libKx2ThreadSlot.so") != std::string::npos ||
-        line.find("libKx2User32.so") != std::string::npos || line.find("libKx2ComCtl32.so") != std::string::npos;
+    const bool systemLibrary = NamesASystemLibrary(line);
     // The sanitizer build's modules export their template instances, to which the loader
     // binds the modules loaded after them: closed by plain dlclose they stay mapped there.
     const bool sanitizerKeeps = kx2test::UnderAddressSanitizer() && std::string(GetParam()) == "dlopen";
@@ -108,9 +115,7 @@ TEST_P(HandedOverCycles, EveryRoundLoadsAndNothingStays) {
   std::istringstream lines(run.output);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("mapped ", 0) != 0) continue;
-    const bool systemLibrary =
-        line.find("libKx2Platform.so") != std::string::npos || line.find("libKx2ThreadSlot.so") != std::string::npos ||
-        line.find("libKx2User32.so") != std::string::npos || line.find("libKx2ComCtl32.so") != std::string::npos;
+    const bool systemLibrary = NamesASystemLibrary(line);
     EXPECT_TRUE(systemLibrary && asksForSystemLibraries) << line;
   }
   ASSERT_GT(run.last, 0) << run.output;
