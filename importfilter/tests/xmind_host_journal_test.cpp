@@ -99,7 +99,7 @@ class Journal {
   std::vector<kx2::Ref<IVtlObject>> held_;
 };
 
-class JournalStyleTarget : public StackObject<IVtlStyleTarget> {
+class JournalStyleTarget final : public StackObject<IVtlStyleTarget> {
  public:
   JournalStyleTarget(Journal& journal, const char* slot) : journal_(journal), slot_(slot) {}
   IVtlStyleTarget* Take(IVtlStyleTarget* real) {
@@ -122,7 +122,7 @@ class JournalStyleTarget : public StackObject<IVtlStyleTarget> {
   kx2::Ref<IVtlStyleTarget> real_;
 };
 
-class JournalCursor : public StackObject<IVtlCursor> {
+class JournalCursor final : public StackObject<IVtlCursor> {
  public:
   explicit JournalCursor(Journal& journal) : journal_(journal), real_(journal.real()->GetCursor()) {}
   BOOL EndTextInput() override {
@@ -147,7 +147,7 @@ class JournalCursor : public StackObject<IVtlCursor> {
   kx2::Ref<IVtlCursor> real_;
 };
 
-class JournalModel : public StackObject<IVtlModel> {
+class JournalModel final : public StackObject<IVtlModel> {
  public:
   explicit JournalModel(IVtlModel* real)
       : journal_(real), cursor_(journal_), texts_(journal_, "17.4"), paragraphs_(journal_, "18.4") {}
@@ -223,7 +223,7 @@ class JournalModel : public StackObject<IVtlModel> {
   JournalStyleTarget paragraphs_;
 };
 
-class JournalDocument : public StackObject<IVtlDocument> {
+class JournalDocument final : public StackObject<IVtlDocument> {
  public:
   explicit JournalDocument(IVtlDocument* real) : real_(real), model_(kx2::Ref<IVtlModel>(real->GetModel()).get()) {}
   Journal& journal() { return model_.journal(); }
@@ -239,7 +239,7 @@ class JournalDocument : public StackObject<IVtlDocument> {
 };
 
 // The host's documents, of which the one open document is journalled.
-class JournalDocuments : public StackObject<IVtlDocumentManager> {
+class JournalDocuments final : public StackObject<IVtlDocumentManager> {
  public:
   explicit JournalDocuments(IVtlDocumentManager* real) : real_(real) {
     ULONG_PTR position = real->GetFirstDocumentPosition();
