@@ -73,7 +73,7 @@ class Journal {
   }
 
   // The lines whose slot (the text before the first blank) is one of `slots`.
-  std::vector<std::string> Lines(std::initializer_list<std::string_view> slots) const {
+  std::vector<std::string> Lines(const std::vector<std::string_view>& slots) const {
     std::vector<std::string> kept;
     for (const std::string& line : lines_) {
       const std::string_view slot = std::string_view(line).substr(0, line.find(' '));
@@ -275,7 +275,7 @@ class StrictHostJournal : public XMindTest {
 struct JournalCase {
   const char* name;
   const char* topic;  // the sheet's central topic
-  std::initializer_list<std::string_view> slots;
+  std::vector<std::string_view> slots;
   std::vector<std::string> expected;
 };
 
