@@ -1,6 +1,8 @@
 // The tab control: items with text, image and data laid out in rows (or columns for the
 // vertical styles) along one side of a pane, a selection the mouse and keys change with
 // TCN_SELCHANGING and TCN_SELCHANGE, owner-drawn items and the classic tabs and buttons.
+// The item with the focus is the selected one, except with TCS_BUTTONS, where the arrows
+// and TCM_SETCURFOCUS move the focus alone.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -72,17 +74,20 @@ class Tab {
         return Delete(static_cast<int>(wParam));
       case TCM_DELETEALLITEMS:
         items_.clear();
-        current_ = -1;
+        current_ = focus_ = -1;
         Redraw();
         return TRUE;
       case TCM_GETITEMRECT:
         return GetItemRect(static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));
       case TCM_GETCURSEL:
-      case TCM_GETCURFOCUS:
         return current_;
+      case TCM_GETCURFOCUS:
+        return focus_;
       case TCM_SETCURSEL:
-      case TCM_SETCURFOCUS:
         return SetCurrent(static_cast<int>(wParam));
+      case TCM_SETCURFOCUS:
+        SetFocusItem(static_cast<int>(wParam));
+        return 0;
       case TCM_HITTEST:
         return HitTest(reinterpret_cast<TCHITTESTINFO*>(lParam));
       case TCM_GETIMAGELIST:
@@ -143,12 +148,20 @@ class Tab {
     *r = Layout()[static_cast<size_t>(i)];
     return TRUE;
   }
+  // Selecting by message tells the owner nothing.
   LRESULT SetCurrent(int i) {
     if (!Valid(i)) return -1;
     const int old = current_;
-    current_ = i;
+    current_ = focus_ = i;
     Redraw();
     return old;
+  }
+  // Buttons take the focus apart from the selection; tabs select the item, as a click does.
+  void SetFocusItem(int i) {
+    if (!Valid(i)) return;
+    if (!Buttons()) return Choose(i);
+    focus_ = i;
+    Redraw();
   }
   LRESULT HitTest(TCHITTESTINFO* info) {
     if (!info) return -1;
@@ -173,9 +186,10 @@ class Tab {
     return 0;
   }
   LRESULT SetItemSize(int width, int height) {
-    const LRESULT old = MAKELONG(static_cast<WORD>(LayoutWidth(0)), static_cast<WORD>(ItemHeight()));
+    const LRESULT old = MAKELONG(static_cast<WORD>(FixedWidth()), static_cast<WORD>(ItemHeight()));
     fixedWidth_ = width;
     fixedHeight_ = height;
+    sizeTold_ = true;
     Redraw();
     return old;
   }
@@ -201,6 +215,7 @@ class Tab {
     return TRUE;
   }
   DWORD Style() const { return StyleOf(hwnd_); }
+  bool Buttons() const { return (Style() & TCS_BUTTONS) != 0; }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(items_.size()); }
   bool VerticalStrip() const { return (Style() & TCS_VERTICAL) != 0; }
   // The strip's side: 0 top, 2 bottom, 0x80 left, 0x82 right.
@@ -235,11 +250,19 @@ class Tab {
     return 6 * MeasureDc(hwnd_, font_).AverageWidth() + 2 * kDefaultPadX;
   }
 
+  // The width of fixed-width items: an inch at 96 DPI until told; a width told that is
+  // narrower than the images becomes the narrowest wider than them.
+  int FixedWidth() const {
+    if (!sizeTold_) return kDefaultFixedWidth;
+    const int image = static_cast<int>(ImageSize().cx);
+    return fixedWidth_ < image ? image + 1 : fixedWidth_;
+  }
+
   // The item's extent along the strip: its image and text with the padding on either
   // side (and between them), at least the minimum width; fixed-width items are as wide
-  // as they were told or an inch at 96 DPI.
+  // as FixedWidth says.
   int LayoutWidth(size_t i) const {
-    if (Style() & TCS_FIXEDWIDTH) return fixedWidth_ > 0 ? fixedWidth_ : kDefaultFixedWidth;
+    if (Style() & TCS_FIXEDWIDTH) return FixedWidth();
     if (i >= items_.size()) return std::max(MinWidth(), 2 * padX_);
     const TabItem& item = items_[i];
     int width = 2 * padX_;
@@ -257,7 +280,7 @@ class Tab {
     const bool vertical = VerticalStrip();
     const int along = vertical ? client.bottom - client.top : client.right - client.left;
     const int height = ItemHeight();
-    const bool buttons = (Style() & TCS_BUTTONS) != 0;
+    const bool buttons = Buttons();
     const int gap = buttons ? 3 : 0;
     const int start = buttons ? 0 : 2;
     int row = 0, at = start;
@@ -366,24 +389,33 @@ class Tab {
   }
 
   void Choose(int i) {
-    if (i == current_) return;
+    if (i == current_) {
+      focus_ = i;
+      return;
+    }
     if (NotifyCode(TCN_SELCHANGING)) return;  // the owner keeps the selection
-    current_ = i;
+    current_ = focus_ = i;
     Redraw();
     NotifyCode(TCN_SELCHANGE);
   }
 
+  // The arrows, Home and End select the item they reach; buttons only take the focus to
+  // it, and the space bar selects the button with the focus.
   LRESULT Key(UINT key) {
     if (items_.empty()) return 0;
-    int next = current_;
+    const int from = Buttons() ? focus_ : current_;
+    int next = from;
     switch (key) {
+      case VK_SPACE:
+        if (Buttons() && Valid(focus_)) Choose(focus_);
+        return 0;
       case VK_LEFT:
       case VK_UP:
-        next = std::max(0, current_ - 1);
+        next = std::max(0, from - 1);
         break;
       case VK_RIGHT:
       case VK_DOWN:
-        next = std::min(static_cast<int>(items_.size()) - 1, current_ + 1);
+        next = std::min(static_cast<int>(items_.size()) - 1, from + 1);
         break;
       case VK_HOME:
         next = 0;
@@ -394,8 +426,28 @@ class Tab {
       default:
         return 0;
     }
-    Choose(next);
+    if (Buttons()) {
+      focus_ = next;
+      Redraw();
+    } else {
+      Choose(next);
+    }
     return 0;
+  }
+
+  // An index kept across an insertion at `at`: the first item inserted takes it.
+  static void KeepAcrossInsert(int at, int& index) {
+    if (index < 0)
+      index = 0;
+    else if (at <= index)
+      ++index;
+  }
+  // An index kept across deleting item i: deleting its own item leaves none.
+  static void KeepAcrossDelete(int i, int& index) {
+    if (i == index)
+      index = -1;
+    else if (i < index)
+      --index;
   }
 
   template <class Record>
@@ -413,10 +465,8 @@ class Tab {
     Apply(item, *r);
     at = std::min(at, static_cast<int>(items_.size()));
     items_.insert(items_.begin() + at, std::move(item));
-    if (current_ < 0)
-      current_ = 0;
-    else if (at <= current_)
-      ++current_;
+    KeepAcrossInsert(at, current_);
+    KeepAcrossInsert(at, focus_);
     Redraw();
     return at;
   }
@@ -444,10 +494,8 @@ class Tab {
     if (!Valid(i)) return FALSE;
     items_.erase(items_.begin() + i);
     // Deleting the selected item leaves none selected; one before it moves it down.
-    if (i == current_)
-      current_ = -1;
-    else if (i < current_)
-      --current_;
+    KeepAcrossDelete(i, current_);
+    KeepAcrossDelete(i, focus_);
     Redraw();
     return TRUE;
   }
@@ -517,7 +565,9 @@ class Tab {
                   DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS);
       }
     }
-    if (selected && GetFocus() == hwnd_ && !(SendMessageW(hwnd_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
+    // The focus item's rectangle, drawn once: on the selected item's second, larger pass.
+    const bool focusItem = static_cast<int>(i) == focus_ && (selected || focus_ != current_);
+    if (focusItem && GetFocus() == hwnd_ && !(SendMessageW(hwnd_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
       RECT focus = r;
       InflateRect(&focus, -GetSystemMetrics(SM_CXEDGE) / 2 - 1, -GetSystemMetrics(SM_CYEDGE) / 2 - 1);
       DrawFocusRect(dc, &focus);
@@ -552,6 +602,7 @@ class Tab {
   HWND hwnd_;
   std::vector<TabItem> items_;
   int current_ = -1;
+  int focus_ = -1;
   HFONT font_ = nullptr;
   HIMAGELIST images_ = nullptr;
   HWND tooltips_ = nullptr;
@@ -559,6 +610,7 @@ class Tab {
   static constexpr int kDefaultFixedWidth = 96;
   int padX_ = kDefaultPadX;
   int padY_ = 3;
+  bool sizeTold_ = false;
   int fixedWidth_ = 0;
   int fixedHeight_ = 0;
   int minWidth_ = -1;
