@@ -134,6 +134,48 @@ TEST(GdiText, FontDataKerningAndMetrics) {
   DeleteObject(font);
 }
 
+TEST(GdiText, MetricsGiveTheFontsOwnFamilyPitchAndCharacterRange) {
+  // The family is the font's (serifs roman, none swiss, constant widths modern) whatever the
+  // caller asked; the low bit is set for a variable pitch; outline fonts are vector and
+  // TrueType. The default and break characters are characters of the font, so they lie
+  // between its first and last.
+  const struct {
+    const char16_t* face;
+    BYTE asked, family;
+    bool variablePitch;
+  } cases[] = {
+      {u"DejaVu Sans", FF_ROMAN | FIXED_PITCH, FF_SWISS, true},
+      {u"DejaVu Serif", FF_DONTCARE, FF_ROMAN, true},
+      {u"DejaVu Sans Mono", FF_SWISS | VARIABLE_PITCH, FF_MODERN, false},
+      {u"Nimbus Mono PS", FF_DONTCARE, FF_MODERN, false},
+  };
+  TextCanvas c(8, 8);
+  for (const auto& k : cases) {
+    LOGFONTW lf{};
+    lf.lfHeight = -16;
+    lf.lfPitchAndFamily = k.asked;
+    for (int i = 0; k.face[i]; ++i) lf.lfFaceName[i] = k.face[i];
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(c.dc, font);
+    WCHAR name[LF_FACESIZE];
+    GetTextFaceW(c.dc, LF_FACESIZE, name);
+    ASSERT_EQ(std::u16string(name), std::u16string(k.face)) << "the test machine's fonts";
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(c.dc, &tm));
+    const std::string what(name, name + std::u16string(name).size());
+    EXPECT_EQ(tm.tmPitchAndFamily & 0xF0, k.family) << what;
+    EXPECT_EQ((tm.tmPitchAndFamily & TMPF_FIXED_PITCH) != 0, k.variablePitch) << what;
+    EXPECT_EQ(tm.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE), TMPF_VECTOR | TMPF_TRUETYPE) << what;
+    EXPECT_LE(tm.tmFirstChar, tm.tmDefaultChar) << what;
+    EXPECT_LE(tm.tmDefaultChar, tm.tmLastChar) << what;
+    EXPECT_LE(tm.tmFirstChar, tm.tmBreakChar) << what;
+    EXPECT_LE(tm.tmBreakChar, tm.tmLastChar) << what;
+    EXPECT_GE(tm.tmLastChar, u'~') << what;
+    SelectObject(c.dc, old);
+    DeleteObject(font);
+  }
+}
+
 int CALLBACK Collect(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) {
   auto* seen = reinterpret_cast<std::set<std::pair<std::u16string, int>>*>(p);
   EXPECT_EQ(type, static_cast<DWORD>(TRUETYPE_FONTTYPE));

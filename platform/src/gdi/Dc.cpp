@@ -237,7 +237,6 @@ DeviceSize DeviceSizeOf(const Dc& dc) {
 
 KX2_EXPORT int GetDeviceCaps(HDC hdc, int index) {
   return WithDc(hdc, 0, [&](Dc& dc) -> int {
-    const bool display = dc.screen || dc.type == OBJ_MEMDC;
     const DeviceSize size = DeviceSizeOf(dc);
     switch (index) {
       case DRIVERVERSION:
@@ -255,7 +254,8 @@ KX2_EXPORT int GetDeviceCaps(HDC hdc, int index) {
       case DESKTOPVERTRES:
         return size.pixelsY;
       case BITSPIXEL:
-        return dc.screen || !display ? Kx2ScreenBitsPerPixel() : (dc.Mono() ? 1 : 32);
+        // A memory DC answers for the display it is compatible with, not for its bitmap.
+        return Kx2ScreenBitsPerPixel();
       case PLANES:
         return 1;
       case NUMBRUSHES:
