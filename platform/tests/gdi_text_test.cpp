@@ -134,23 +134,25 @@ TEST(GdiText, FontDataKerningAndMetrics) {
   DeleteObject(font);
 }
 
+// Faces of the test machine, what a caller asks of each and the family that is the face's
+// own (serifs roman, none swiss, constant widths modern).
+const struct FaceFamily {
+  const char16_t* face;
+  BYTE asked, family;
+  bool variablePitch;
+} kFaceFamilies[] = {
+    {u"DejaVu Sans", FF_ROMAN | FIXED_PITCH, FF_SWISS, true},
+    {u"DejaVu Serif", FF_DONTCARE, FF_ROMAN, true},
+    {u"DejaVu Sans Mono", FF_SWISS | VARIABLE_PITCH, FF_MODERN, false},
+    {u"Nimbus Mono PS", FF_DONTCARE, FF_MODERN, false},
+};
+
 TEST(GdiText, MetricsGiveTheFontsOwnFamilyPitchAndCharacterRange) {
-  // The family is the font's (serifs roman, none swiss, constant widths modern) whatever the
-  // caller asked; the low bit is set for a variable pitch; outline fonts are vector and
-  // TrueType. The default and break characters are characters of the font, so they lie
-  // between its first and last.
-  const struct {
-    const char16_t* face;
-    BYTE asked, family;
-    bool variablePitch;
-  } cases[] = {
-      {u"DejaVu Sans", FF_ROMAN | FIXED_PITCH, FF_SWISS, true},
-      {u"DejaVu Serif", FF_DONTCARE, FF_ROMAN, true},
-      {u"DejaVu Sans Mono", FF_SWISS | VARIABLE_PITCH, FF_MODERN, false},
-      {u"Nimbus Mono PS", FF_DONTCARE, FF_MODERN, false},
-  };
+  // The family is the face's whatever the caller asked; the low bit is set for a variable
+  // pitch; outline fonts are vector and TrueType. The default and break characters are
+  // characters of the font, so they lie between its first and last.
   TextCanvas c(8, 8);
-  for (const auto& k : cases) {
+  for (const auto& k : kFaceFamilies) {
     LOGFONTW lf{};
     lf.lfHeight = -16;
     lf.lfPitchAndFamily = k.asked;
@@ -174,6 +176,29 @@ TEST(GdiText, MetricsGiveTheFontsOwnFamilyPitchAndCharacterRange) {
     SelectObject(c.dc, old);
     DeleteObject(font);
   }
+}
+
+int CALLBACK KeepPitchAndFamily(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD, LPARAM p) {
+  auto* kept = reinterpret_cast<std::pair<BYTE, BYTE>*>(p);
+  *kept = {lf->lfPitchAndFamily, tm->tmPitchAndFamily};
+  return 0;
+}
+
+TEST(GdiText, EnumerationGivesEachFaceItsFamilyAndPitch) {
+  HDC screen = GetDC(nullptr);
+  for (const auto& k : kFaceFamilies) {
+    LOGFONTW want{};
+    want.lfCharSet = DEFAULT_CHARSET;
+    for (int i = 0; k.face[i]; ++i) want.lfFaceName[i] = k.face[i];
+    std::pair<BYTE, BYTE> kept{0xFF, 0xFF};
+    EnumFontFamiliesExW(screen, &want, &KeepPitchAndFamily, reinterpret_cast<LPARAM>(&kept), 0);
+    const std::u16string face(k.face);
+    const std::string what(face.begin(), face.end());
+    EXPECT_EQ(kept.first & 0xF0, k.family) << what;
+    EXPECT_EQ(kept.first & 0x03, k.variablePitch ? VARIABLE_PITCH : FIXED_PITCH) << what;
+    EXPECT_EQ(kept.second & 0xF0, k.family) << what;
+  }
+  ReleaseDC(nullptr, screen);
 }
 
 int CALLBACK Collect(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) {
