@@ -220,6 +220,10 @@ TEST_F(ComCtlTab, FocusAndSelectionPartOnlyAsButtons) {
   EXPECT_EQ(SendMessageW(buttons, TCM_SETCURSEL, 2, 0), 0);
   EXPECT_EQ(SendMessageW(buttons, TCM_GETCURSEL, 0, 0), 2);
   EXPECT_TRUE(codes.empty());
+  // Tabs once more: the focus is where the selection is.
+  SendMessageW(buttons, TCM_SETCURFOCUS, 0, 0);
+  SetWindowLongW(buttons, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  EXPECT_EQ(SendMessageW(buttons, TCM_GETCURFOCUS, 0, 0), 2);
 }
 
 TEST_F(ComCtlTab, RowsPlacementsAndTheirStrips) {

@@ -41,8 +41,12 @@ class Tab {
         return 0;
       case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
-      case WM_SIZE:
       case WM_STYLECHANGED:
+        // Tabs no longer buttons have their focus where their selection is.
+        if (!Buttons()) focus_ = current_;
+        Redraw();
+        break;
+      case WM_SIZE:
         Redraw();
         break;
       case WM_SETFOCUS:
