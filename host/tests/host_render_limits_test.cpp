@@ -73,11 +73,12 @@ Value Broad(int branches, int leaves, bool folded = false) {
 
 // A layout that counts its runs and measures every title as one line of a fixed size.
 struct CountingLayout {
-  int runs = 0;
+  int runs = 0, measured = 0;
   int32_t lineHeight = 1200, lineWidth = 3000;
   void operator()(MapScene* scene) {
     ++runs;
     LayOutScene(scene, [this](MapTopic& t) {
+      ++measured;
       t.lines = {t.text};
       t.lineWidths = {lineWidth};
       t.lineHeight = lineHeight;
@@ -116,10 +117,11 @@ TEST(RenderLimits, APictureTooLargeIsRefusedFromItsTreeBeforeAnythingIsLaidOut) 
   EXPECT_NE(refusal.find("at least 1182x79124 pixels at 600 DPI"), std::string::npos) << refusal;
   EXPECT_NE(refusal.find("; try --dpi 236 or lower"), std::string::npos) << refusal;
 
-  // The same topics folded away fit: laid out once, and painted as small as they show.
+  // The same topics folded away fit: laid out once, measuring only the 11 shown.
   layout.runs = 0;
   EXPECT_EQ(Make(Broad(10, 1000, true), PaintRequest{}, &layout, &scene, &refusal), SceneOutcome::kLaidOut);
   EXPECT_EQ(layout.runs, 1);
+  EXPECT_EQ(layout.measured, 11);
   EXPECT_TRUE(refusal.empty()) << refusal;
   EXPECT_EQ(scene.topics.size(), 10011u);
 }
