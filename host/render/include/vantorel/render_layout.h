@@ -179,7 +179,8 @@ std::vector<std::u16string> WrapLine(const std::u16string& line, const std::vect
 // characters dropped.
 std::vector<std::u16string> SplitLines(const std::u16string& text);
 
-// Places every visible topic and the boundaries; the scene's bounds enclose everything drawn.
+// Measures and places every visible topic (hidden ones are neither) and the boundaries; the
+// scene's bounds enclose everything drawn.
 void LayOutScene(MapScene* scene, const MeasureTextFn& measure, const ShapeAroundTextFn& shapeAround = nullptr,
                  const MeasureCaptionFn& measureCaption = nullptr);
 
