@@ -255,11 +255,11 @@ void BM_LibpngWriteOfTheLargestPicture(benchmark::State& state) {
 // ---- A map far too large to paint ------------------------------------------------------
 
 // About 50 MB of FreeMind map: 300,000 topics under ten main topics, each title a sentence
-// long, made once in the temporary folder.
-const std::filesystem::path& HugeMap() {
-  static const std::filesystem::path path = [] {
-    const std::filesystem::path p = std::filesystem::temp_directory_path() / "bench_render_huge.mm";
-    std::ofstream out(p, std::ios::binary);
+// long, made once in the temporary folder and removed when the program ends.
+struct HugeMapFile {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / "bench_render_huge.mm";
+  HugeMapFile() {
+    std::ofstream out(path, std::ios::binary);
     out << "<map version=\"1.0.1\">\n<node TEXT=\"Plan\">\n";
     int n = 0;
     for (int b = 0; b < 10; ++b) {
@@ -275,9 +275,16 @@ const std::filesystem::path& HugeMap() {
       out << "</node>\n";
     }
     out << "</node>\n</map>\n";
-    return p;
-  }();
-  return path;
+  }
+  ~HugeMapFile() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+};
+
+const std::filesystem::path& HugeMap() {
+  static const HugeMapFile file;
+  return file.path;
 }
 
 // A child process's wall time and peak memory, and whether it exited with `expected`.
