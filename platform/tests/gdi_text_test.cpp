@@ -134,7 +134,7 @@ TEST(GdiText, FontDataKerningAndMetrics) {
   DeleteObject(font);
 }
 
-// Faces of the test machine, what a caller asks of each and the family that is the face's
+// Faces the tests' font configuration offers, what a caller asks of each and the family that is the face's
 // own (serifs roman, none swiss, constant widths modern).
 const struct FaceFamily {
   const char16_t* face;
@@ -144,7 +144,6 @@ const struct FaceFamily {
     {u"DejaVu Sans", FF_ROMAN | FIXED_PITCH, FF_SWISS, true},
     {u"DejaVu Serif", FF_DONTCARE, FF_ROMAN, true},
     {u"DejaVu Sans Mono", FF_SWISS | VARIABLE_PITCH, FF_MODERN, false},
-    {u"Nimbus Mono PS", FF_DONTCARE, FF_MODERN, false},
 };
 
 TEST(GdiText, MetricsGiveTheFontsOwnFamilyPitchAndCharacterRange) {
