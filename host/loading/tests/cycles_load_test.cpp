@@ -61,12 +61,8 @@ TEST_P(ModuleCycles, UnloadEverythingAndKeepNoMemory) {
   // Every module, the window and control libraries and the platform go with each cycle, the
   // modules having asked for the window and control libraries by their system names too
   // (GetModuleHandleW takes no reference, and a FreeLibrary gives back its LoadLibrary's).
-  // The sanitizer build's modules export their template instances, to which the loader binds
-  // the modules loaded after them: closed by plain dlclose they stay mapped there.
-  const bool sanitizerKeeps = kx2test::UnderAddressSanitizer() && std::string(GetParam()) == "dlopen";
   std::istringstream lines(run.output);
-  for (std::string line; std::getline(lines, line);)
-    EXPECT_TRUE(line.rfind("mapped ", 0) != 0 || sanitizerKeeps) << line;
+  for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("mapped ", 0), 0u) << line;
   ASSERT_GT(run.first, 0) << run.output;
   ASSERT_GT(run.last, 0) << run.output;
   std::printf("%s: resident after cycle 1: %ld KiB, after cycle %d: %ld KiB\n", GetParam(), run.first, Cycles(),
@@ -93,15 +89,6 @@ class HandedOverCycles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HandedOverCycles, EveryRoundLoadsAndNothingStays) {
   const int cycles = HandedOverRounds();
-  // Under the address sanitizer, the modules that draw (through Cairo) or compose text keep
-  // blocks of some hundred bytes a round, and some stay mapped, not traced yet: their rounds
-  // are held by the plain build's bounds alone until they are.
-  const std::string tried = GetParam();
-  const bool keepsUnderSanitizer = tried == "libLuminar.so" || tried == "libSketchery.so" ||
-                                   tried == "libPlastrum.so" || tried == "libOrnatex.so" ||
-                                   tried == "libRenewal_Enu.so" || tried == "libQuel.so";
-  if (kx2test::UnderAddressSanitizer() && keepsUnderSanitizer)
-    GTEST_SKIP() << tried << " keeps memory under the sanitizer";
   const CycleRun run = RunCycles(std::string("handover ") + GetParam(), cycles);
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << "\n" << run.output;
   // Every module takes the platform along, the skinning library and the update check too,
