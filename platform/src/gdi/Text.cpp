@@ -275,10 +275,27 @@ void PaintDecorations(Dc& dc, const FontInstance& inst, const PlacedText& t, con
 
 // The backgrounds (ETO_OPAQUE's rectangle, an opaque mode's cell), then the glyphs and
 // their decorations, with the ROP of plain copies.
-void PaintText(Dc& dc, FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT options, const RECT* clipRect) {
+Paint BackgroundPaint(const Dc& dc) {
   Paint bk;
   bk.kind = Paint::kSolid;
   bk.pixel = PixelOf(dc.state.bkColor);
+  return bk;
+}
+
+// ETO_OPAQUE's rectangle alone, for a call without text (the solid-rectangle idiom): the
+// fill FillRect makes, with no text laid out.
+void PaintOpaqueRect(Dc& dc, const RECT& r) {
+  const int rop = dc.state.rop2;
+  dc.state.rop2 = R2_COPYPEN;
+  if (!dc.FillSectionBits(r, BackgroundPaint(dc))) {
+    Dc::DrawScope scope(dc, r);
+    dc.FillDeviceRect(r, BackgroundPaint(dc));
+  }
+  dc.state.rop2 = rop;
+}
+
+void PaintText(Dc& dc, FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT options, const RECT* clipRect) {
+  const Paint bk = BackgroundPaint(dc);
   const int rop = dc.state.rop2;
   dc.state.rop2 = R2_COPYPEN;
   if ((options & ETO_OPAQUE) && clipRect) dc.FillDeviceRect(*clipRect, bk);
@@ -327,7 +344,12 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
       const POINT a = dc->ToDevice(lprect->left, lprect->top), b = dc->ToDevice(lprect->right, lprect->bottom);
       clipRect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     }
-    // Without text only the opaque rectangle is drawn.
+    // Without text only the opaque rectangle is drawn (the clip of ETO_CLIPPED is that
+    // rectangle itself), unless the current position is to move or a path to take the text.
+    if (!c && !dc->pathOpen && !(dc->state.textAlign & TA_UPDATECP)) {
+      if ((options & ETO_OPAQUE) && lprect) PaintOpaqueRect(*dc, clipRect);
+      return TRUE;
+    }
     Dc::DrawScope scope(*dc, c ? dc->Bounds() : (options & ETO_OPAQUE) && lprect ? clipRect : RECT{});
     const PlacedText text = PlaceText(*dc, *inst, x, y, options, lpString, c, lpDx);
     if (dc->pathOpen) {
