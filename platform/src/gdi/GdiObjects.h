@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <kx2/KernelObject.h>
@@ -34,7 +36,14 @@ HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object);
 std::shared_ptr<GdiObject> LookupObject(HGDIOBJ handle);
 template <class T>
 std::shared_ptr<T> LookupAs(HGDIOBJ handle) {
-  return std::dynamic_pointer_cast<T>(LookupObject(handle));
+  std::shared_ptr<GdiObject> object = LookupObject(handle);
+  // An object of a final class is one exactly when its type is that class, which a compare
+  // of the type records tells without the search of a dynamic cast (every drawing call
+  // looks its DC up).
+  if constexpr (std::is_final_v<T>)
+    return object && typeid(*object) == typeid(T) ? std::static_pointer_cast<T>(std::move(object)) : nullptr;
+  else
+    return std::dynamic_pointer_cast<T>(std::move(object));
 }
 bool RemoveObject(HGDIOBJ handle);
 // Objects of a type alive now (handle held or still selected somewhere).

@@ -365,7 +365,7 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
       dc->state.clip = CombineRegions(current, RectRegion(clipRect), RGN_AND);
     }
     PaintText(*dc, *inst, text, lpString, options, lprect ? &clipRect : nullptr);
-    dc->state.clip = savedClip;
+    dc->state.clip = std::move(savedClip);
     return TRUE;
   });
 }
