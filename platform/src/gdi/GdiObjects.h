@@ -40,10 +40,13 @@ std::shared_ptr<T> LookupAs(HGDIOBJ handle) {
   // An object of a final class is one exactly when its type is that class, which a compare
   // of the type records tells without the search of a dynamic cast (every drawing call
   // looks its DC up).
-  if constexpr (std::is_final_v<T>)
-    return object && typeid(*object) == typeid(T) ? std::static_pointer_cast<T>(std::move(object)) : nullptr;
-  else
+  if constexpr (std::is_final_v<T>) {
+    if (!object) return nullptr;
+    const GdiObject& found = *object;
+    return typeid(found) == typeid(T) ? std::static_pointer_cast<T>(std::move(object)) : nullptr;
+  } else {
     return std::dynamic_pointer_cast<T>(std::move(object));
+  }
 }
 bool RemoveObject(HGDIOBJ handle);
 // Objects of a type alive now (handle held or still selected somewhere).
