@@ -98,6 +98,9 @@ BENCHMARK(BM_FillRect)->ArgName("layout")->DenseRange(kTopDown32, kLayouts - 1);
 void BM_ExtTextOutOpaque(benchmark::State& state) {
   Section s(static_cast<int>(state.range(0)));
   SetBkColor(s.dc, RGB(30, 120, 200));
+  // The first call realises the DC's font, once for the process: not a round's cost.
+  const RECT first = PieceAt(0);
+  ExtTextOutW(s.dc, 0, 0, ETO_OPAQUE, &first, nullptr, 0, nullptr);
   int i = 0;
   for (auto _ : state) {
     const RECT r = PieceAt(i++);
