@@ -80,7 +80,8 @@ class PaletteMatch {
     pixel &= 0xFFFFFF;
     if (pixel == lastPixel_) return lastIndex_;
     lastPixel_ = pixel;
-    if (!f_.nearest) return lastIndex_ = Nearest(f_.colours, pixel);
+    // A table of 16 entries or fewer is searched sooner than the memory is asked.
+    if (!f_.nearest || f_.colours.size() <= 16) return lastIndex_ = Nearest(f_.colours, pixel);
     uint64_t& slot = f_.nearest->entries[(pixel * 0x9E3779B1u) >> 24];
     if (slot >> 8 == uint64_t{pixel} + 1) return lastIndex_ = static_cast<int>(slot & 0xFF);
     lastIndex_ = Nearest(f_.colours, pixel);
@@ -228,6 +229,17 @@ void PixelsToDibRow(const DibFormat& f, const uint32_t* in, uint8_t* row, int co
       break;
     }
     case 16: {
+      const bool is565 = f.masks[0] == 0xF800 && f.masks[1] == 0x07E0 && f.masks[2] == 0x001F;
+      if (is565 || (f.masks[0] == 0x7C00 && f.masks[1] == 0x03E0 && f.masks[2] == 0x001F)) {
+        // The top bits of each channel, in the two usual layouts.
+        for (int x = 0; x < count; ++x) {
+          const uint32_t p = in[x];
+          const uint32_t v = is565 ? ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F)
+                                   : ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F);
+          row[x * 2] = static_cast<uint8_t>(v), row[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        break;
+      }
       const Fields fields(f.masks);
       for (int x = 0; x < count; ++x) {
         const uint32_t v = fields.Pack(in[x]);
