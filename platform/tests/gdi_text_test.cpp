@@ -83,6 +83,48 @@ TEST(GdiText, CharWidthsAreFreeTypesRoundedAdvances) {
   FT_Done_FreeType(library);
 }
 
+// Text measured and drawn again, at two sizes of one face in turn, answers as it did the
+// first time: each extent the sum of FreeType's rounded advances of its characters (those
+// below U+0100 and beyond), and the same pixels.
+TEST(GdiText, TextMeasuredAndDrawnAgainAnswersAsTheFirstTime) {
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(library, kDejaVuSans, 0, &face), 0);
+  const std::u16string text = u"Wide \u00E9\u00FF\u0100\u0141 text";
+  constexpr int kW = 400, kH = 60;
+  std::vector<COLORREF> first[2];
+  for (int round = 0; round < 2; ++round) {
+    for (int size = 0; size < 2; ++size) {
+      const int em = size ? 37 : 11;
+      TextCanvas c(kW, kH);
+      HFONT font = Font(u"DejaVu Sans", -em);
+      HGDIOBJ old = SelectObject(c.dc, font);
+      FT_Set_Char_Size(face, 0, em * 64, 72, 72);
+      long expected = 0;
+      for (const char16_t ch : text) {
+        ASSERT_EQ(FT_Load_Char(face, ch, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+        expected += std::lround(face->glyph->advance.x / 64.0);
+      }
+      SIZE extent{};
+      ASSERT_TRUE(GetTextExtentPoint32W(c.dc, text.data(), static_cast<int>(text.size()), &extent));
+      EXPECT_EQ(extent.cx, expected) << "size " << em << " round " << round;
+      ASSERT_TRUE(TextOutW(c.dc, 2, 2, text.data(), static_cast<int>(text.size())));
+      std::vector<COLORREF> pixels;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) pixels.push_back(GetPixel(c.dc, x, y));
+      if (round == 0)
+        first[size] = pixels;
+      else
+        EXPECT_EQ(pixels, first[size]) << "size " << em;
+      SelectObject(c.dc, old);
+      DeleteObject(font);
+    }
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+
 TEST(GdiText, FontDataKerningAndMetrics) {
   TextCanvas c(10, 10);
   HFONT font = Font(u"DejaVu Sans", -32);

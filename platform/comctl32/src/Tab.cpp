@@ -190,7 +190,8 @@ class Tab {
     return 0;
   }
   LRESULT SetItemSize(int width, int height) {
-    const LRESULT old = MAKELONG(static_cast<WORD>(FixedWidth()), static_cast<WORD>(ItemHeight()));
+    const MeasureDc measure(hwnd_, font_);
+    const LRESULT old = MAKELONG(static_cast<WORD>(FixedWidth()), static_cast<WORD>(ItemHeight(measure)));
     fixedWidth_ = width;
     fixedHeight_ = height;
     sizeTold_ = true;
@@ -226,8 +227,8 @@ class Tab {
   DWORD Placement() const { return Style() & (TCS_BOTTOM | TCS_VERTICAL); }
   void Redraw() { InvalidateRect(hwnd_, nullptr, FALSE); }
 
-  SIZE TextExtent(const std::u16string& text) const {
-    const MeasureDc measure(hwnd_, font_);
+  // Measuring takes the DC of the caller, so that a whole layout measures on one.
+  static SIZE TextExtent(const MeasureDc& measure, const std::u16string& text) {
     SIZE size = measure.Extent(text);
     if (size.cy == 0) size.cy = measure.LineHeight();
     return size;
@@ -242,16 +243,16 @@ class Tab {
   // The item's extent across the strip (its height in the top and bottom placements): the
   // text's or the image's height and the padding above and below, less the line the
   // items share with the pane.
-  int ItemHeight() const {
+  int ItemHeight(const MeasureDc& measure) const {
     if (fixedHeight_ > 0) return fixedHeight_;
-    return std::max(static_cast<int>(TextExtent(u"").cy), static_cast<int>(ImageSize().cy)) + 2 * padY_ - 1;
+    return std::max(static_cast<int>(TextExtent(measure, u"").cy), static_cast<int>(ImageSize().cy)) + 2 * padY_ - 1;
   }
 
   // The narrowest an item is unless told otherwise: six average characters and the
   // default padding.
-  int MinWidth() const {
+  int MinWidth(const MeasureDc& measure) const {
     if (minWidth_ >= 0) return minWidth_;
-    return 6 * MeasureDc(hwnd_, font_).AverageWidth() + 2 * kDefaultPadX;
+    return 6 * measure.AverageWidth() + 2 * kDefaultPadX;
   }
 
   // The width of fixed-width items: an inch at 96 DPI until told; a width told that is
@@ -265,15 +266,15 @@ class Tab {
   // The item's extent along the strip: its image and text with the padding on either
   // side (and between them), at least the minimum width; fixed-width items are as wide
   // as FixedWidth says.
-  int LayoutWidth(size_t i) const {
+  int LayoutWidth(const MeasureDc& measure, size_t i) const {
     if (Style() & TCS_FIXEDWIDTH) return FixedWidth();
-    if (i >= items_.size()) return std::max(MinWidth(), 2 * padX_);
+    if (i >= items_.size()) return std::max(MinWidth(measure), 2 * padX_);
     const TabItem& item = items_[i];
     int width = 2 * padX_;
     const bool image = item.image >= 0 && images_;
     if (image) width += ImageSize().cx;
-    if (!item.text.empty()) width += static_cast<int>(TextExtent(item.text).cx) + (image ? padX_ : 0);
-    return std::max(width, MinWidth());
+    if (!item.text.empty()) width += static_cast<int>(TextExtent(measure, item.text).cx) + (image ? padX_ : 0);
+    return std::max(width, MinWidth(measure));
   }
 
   // Every item's rectangle; rows break at the client's width with TCS_MULTILINE.
@@ -283,13 +284,14 @@ class Tab {
     GetClientRect(hwnd_, &client);
     const bool vertical = VerticalStrip();
     const int along = vertical ? client.bottom - client.top : client.right - client.left;
-    const int height = ItemHeight();
+    const MeasureDc measure(hwnd_, font_);
+    const int height = ItemHeight(measure);
     const bool buttons = Buttons();
     const int gap = buttons ? 3 : 0;
     const int start = buttons ? 0 : 2;
     int row = 0, at = start;
     for (size_t i = 0; i < items_.size(); ++i) {
-      const int width = LayoutWidth(i);
+      const int width = LayoutWidth(measure, i);
       if ((Style() & TCS_MULTILINE) && at > start && at + width > along - 2) {
         ++row;
         at = start;
@@ -328,7 +330,7 @@ class Tab {
   // How deep the strip is from its side of the client.
   int StripDepth() const {
     const int rows = std::max(1, Rows());
-    return rows * ItemHeight() + ((Style() & TCS_BUTTONS) ? 0 : 2);
+    return rows * ItemHeight(MeasureDc(hwnd_, font_)) + ((Style() & TCS_BUTTONS) ? 0 : 2);
   }
 
   RECT Pane() const {

@@ -537,6 +537,18 @@ bool SetSystemClip(HDC hdc, HRGN region) {
   return true;
 }
 
+bool SetSystemClip(HDC hdc, std::vector<RECT> rects) {
+  auto dc = LookupDc(hdc);
+  if (!dc) return false;
+  dc->systemClip = std::move(rects);
+  return true;
+}
+
+std::vector<RECT> RegionRects(HRGN region) {
+  auto r = LookupAs<Region>(region);
+  return r ? r->rects : std::vector<RECT>{};
+}
+
 }  // namespace kx2::gdi
 
 KX2_EXPORT DWORD SetLayout(HDC hdc, DWORD l) {
