@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <kx2/PathMap.h>
 #include <hostapi/exports.h>
 #include <vantorel/host_api.h>
+#include <vantorel/testing/description_check.h>
 #include <vantorel/testing/leak_check.h>
 
 #include "core/bstr.h"
@@ -238,15 +238,46 @@ TEST_F(HostDescribe, TopicsAttachmentsTableRelationshipsAndBoundaries) {
   vantorel::OpenDocument();
   vantorel::Value head = vantorel::Value::MakeObject();
   head.Set("filter", "TEST");
-  vantorel::Value whole = head;
-  const vantorel::Value described = vantorel::DescribeDocuments(options);
-  for (const auto& [key, value] : described.members()) whole.Set(key, value);
-  for (bool json : {false, true}) {
-    std::ostringstream written;
-    vantorel::WriteDocuments(options, head, json, written);
-    EXPECT_EQ(written.str(), json ? vantorel::FormatJson(whole) : vantorel::FormatTree(whole));
-  }
+  vantorel::testing::ExpectWrittenAsBuilt(options, head);
   std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+// A topic's text is printed as UTF-8 in a JSON string literal: quotes, backslashes and
+// control characters escaped, a surrogate pair as its one character, a surrogate without
+// its partner as U+FFFD; written topic by topic, it reads the same.
+TEST_F(HostDescribe, TopicTextsAreEscapedAndLoneSurrogatesReplaced) {
+  struct Case {
+    std::u16string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {u"plain", "\"plain\""},
+      {u"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
+      {u"tab\there\x01\x1f", "\"tab\\there\\u0001\\u001f\""},
+      {u"caf\u00e9 \u65e5", "\"caf\xC3\xA9 \xE6\x97\xA5\""},
+      {u"\xD83D\xDE00", "\"\xF0\x9F\x98\x80\""},
+      {u"a\xD800", "\"a\xEF\xBF\xBD\""},
+      {u"\xDC00z", "\"\xEF\xBF\xBDz\""},
+      {u"\xD800\xD800\xDC00", "\"\xEF\xBF\xBD\xF0\x90\x80\x80\""},
+  };
+  vantorel::OpenDocument();
+  IVtlDocumentManager* docs = vantorel::DocumentManager();
+  ULONG_PTR pos = docs->GetFirstDocumentPosition();
+  IVtlDocument* doc = docs->GetNextDocument(&pos);
+  Own<IVtlModel> model(doc->GetModel());
+  Own<IVtlCursor> cursor(model->GetCursor());
+  Own<IVtlObject> root(model->GetRootNode(0));
+  for (const Case& c : cases) {
+    cursor->SetCurrentNode(0, root.p, 0);
+    ASSERT_TRUE(model->InsertTopic(0, kVtlInsertChild, nullptr));
+    Own<IVtlObject> node(cursor->GetCurrentNode());
+    model->PlaceObject(0, node.p, -1);
+    model->InsertText(0, c.text.c_str(), -1);
+  }
+  const std::string tree = vantorel::FormatTree(vantorel::DescribeDocuments({}));
+  for (const Case& c : cases)
+    EXPECT_NE(tree.find("\n        - text: " + c.printed + "\n"), std::string::npos) << c.printed << " in\n" << tree;
+  vantorel::testing::ExpectWrittenAsBuilt({}, vantorel::Value::MakeObject());
 }
 
 }  // namespace
