@@ -61,6 +61,12 @@ void SetObject(IVtlObject* o, USHORT id, IVtlObject* value) {
   ASSERT_TRUE(o->SetProperty(id, &v));
 }
 
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 class HostDescribe : public HostLeakCheck {
  protected:
   void SetUp() override {
@@ -259,6 +265,9 @@ TEST_F(HostDescribe, TopicTextsAreEscapedAndLoneSurrogatesReplaced) {
       {u"a\xD800", "\"a\xEF\xBF\xBD\""},
       {u"\xDC00z", "\"\xEF\xBF\xBDz\""},
       {u"\xD800\xD800\xDC00", "\"\xEF\xBF\xBD\xF0\x90\x80\x80\""},
+      // Longer than the pieces the text is converted in.
+      {std::u16string(400, u'\u00e9') + u"\x02" + std::u16string(300, u'"'),
+       "\"" + Repeated("\xC3\xA9", 400) + "\\u0002" + Repeated("\\\"", 300) + "\""},
   };
   vantorel::OpenDocument();
   IVtlDocumentManager* docs = vantorel::DocumentManager();

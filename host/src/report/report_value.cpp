@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include <kx2/Utf8Encode.h>
@@ -35,30 +36,43 @@ namespace {
 
 bool NeedsEscape(uint32_t c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-// Appends the JSON escape of a byte NeedsEscape holds for.
-void AppendEscape(uint32_t c, std::string& out) {
+// The most bytes the escape of one byte takes ("\\u001f").
+constexpr size_t kLongestEscape = 6;
+
+// Writes the JSON escape of a byte NeedsEscape holds for at `to`; gives its length.
+size_t EscapeInto(uint32_t c, char* to) {
+  char second = 0;
   switch (c) {
     case '"':
-      out += "\\\"";
+      second = '"';
       break;
     case '\\':
-      out += "\\\\";
+      second = '\\';
       break;
     case '\n':
-      out += "\\n";
+      second = 'n';
       break;
     case '\r':
-      out += "\\r";
+      second = 'r';
       break;
     case '\t':
-      out += "\\t";
+      second = 't';
       break;
     default: {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
+      static const char kHex[] = "0123456789abcdef";
+      const char escape[kLongestEscape] = {'\\', 'u', '0', '0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+      std::memcpy(to, escape, kLongestEscape);
+      return kLongestEscape;
     }
   }
+  to[0] = '\\';
+  to[1] = second;
+  return 2;
+}
+
+void AppendEscape(uint32_t c, std::string& out) {
+  char escape[kLongestEscape];
+  out.append(escape, EscapeInto(c, escape));
 }
 
 void AppendQuoted(std::string_view s, std::string& out) {
@@ -191,24 +205,39 @@ namespace detail {
 void AppendQuotedJson(std::string_view text, std::string& out) { AppendQuoted(text, out); }
 
 void AppendPrintableUtf8(std::u16string_view text, std::string& out, bool quoted) {
-  if (quoted) out += '"';
-  char bytes[4];
+  // Written through a buffer on the stack: a string appended to byte by byte checks its
+  // room for every byte.
+  char buffer[512];
+  constexpr size_t kRoom = sizeof buffer - kLongestEscape;  // no unit writes more
+  size_t used = 0;
+  if (quoted) buffer[used++] = '"';
   for (size_t i = 0; i < text.size(); ++i) {
+    if (used > kRoom) {
+      out.append(buffer, used);
+      used = 0;
+    }
     uint32_t c = text[i];
     if (c < 0x80) {
       if (quoted && NeedsEscape(c))
-        AppendEscape(c, out);
+        used += EscapeInto(c, buffer + used);
       else
-        out.push_back(static_cast<char>(c));
+        buffer[used++] = static_cast<char>(c);
       continue;
     }
     if (c >= 0xD800 && c <= 0xDFFF) {
       const bool pair = c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
       c = pair ? 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u) : 0xFFFD;
     }
-    out.append(bytes, kx2::EncodeUtf8(c, bytes));
+    used = static_cast<size_t>(kx2::EncodeUtf8(c, buffer + used) - buffer);
   }
-  if (quoted) out += '"';
+  if (quoted) {
+    if (used > kRoom) {
+      out.append(buffer, used);
+      used = 0;
+    }
+    buffer[used++] = '"';
+  }
+  out.append(buffer, used);
 }
 
 void AppendJson(const Value& value, int indent, std::string& out) { Json(value, indent, out); }
