@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <hostapi/exports.h>
@@ -12,9 +13,10 @@
 
 namespace foliant::freemind {
 
-// The identifiers' texts lie end to end in large blocks and the table holds views of them,
-// found by open addressing: entering a node costs no heap block of its own, and clearing
-// the index frees a few blocks instead of one or two per node.
+// The identifiers' texts lie end to end in large blocks and the table holds views of them:
+// entering a node costs one small block, the table's entry, which the heap takes from what
+// the walk has freed of the map's XML, and clearing the index frees a few blocks of text
+// instead of one per node.
 class NodeIndex {
  public:
   NodeIndex() = default;
@@ -33,21 +35,10 @@ class NodeIndex {
   void Clear();
 
  private:
-  // A slot is free while its identifier's data pointer is null (an empty identifier
-  // entered points into a block).
-  struct Slot {
-    std::u16string_view id;
-    kx2::Ref<IVtlObject> topic;
-  };
-  // The slot of `id`, or the free slot where it would go. The table is never full.
-  size_t SlotOf(std::u16string_view id) const;
-  // Doubles the table (or makes its first) and places every entry again.
-  bool Grow(size_t atLeast);
   // A copy of the identifier's text in the blocks.
   const char16_t* Keep(std::u16string_view id);
 
-  std::vector<Slot> slots_;  // a power of two in size, at most half full
-  size_t used_ = 0;
+  std::unordered_map<std::u16string_view, kx2::Ref<IVtlObject>> topics_;
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
   char16_t* blockFree_ = nullptr;  // the unused end of the last block
   size_t blockRoom_ = 0;
