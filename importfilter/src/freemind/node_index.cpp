@@ -31,18 +31,21 @@ const char16_t* NodeIndex::Keep(std::u16string_view id) {
 }
 
 std::u16string_view NodeIndex::Enter(std::u16string_view id, IVtlObject* topic) {
-  auto found = topics_.find(id);
-  if (found == topics_.end()) {
+  const auto [entry, fresh] = topics_.try_emplace(Key{id}, nullptr);
+  if (fresh) {
     const char16_t* kept = Keep(id);
-    if (!kept) return {};
-    found = topics_.emplace(std::u16string_view(kept, id.size()), nullptr).first;
+    if (!kept) {
+      topics_.erase(entry);
+      return {};
+    }
+    entry->first.text = std::u16string_view(kept, id.size());
   }
-  found->second = kx2::Ref<IVtlObject>::Share(topic);
-  return found->first;
+  entry->second = kx2::Ref<IVtlObject>::Share(topic);
+  return entry->first.text;
 }
 
 IVtlObject* NodeIndex::Find(std::u16string_view id) const {
-  const auto found = topics_.find(id);
+  const auto found = topics_.find(Key{id});
   return found == topics_.end() ? nullptr : found->second.get();
 }
 

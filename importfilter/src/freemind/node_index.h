@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -38,7 +39,16 @@ class NodeIndex {
   // A copy of the identifier's text in the blocks.
   const char16_t* Keep(std::u16string_view id);
 
-  std::unordered_map<std::u16string_view, kx2::Ref<IVtlObject>> topics_;
+  // A key is entered as the caller's text and then made to view the index's own copy of
+  // it, which hashes and compares the same: one look-up per node.
+  struct Key {
+    mutable std::u16string_view text;
+    bool operator==(const Key& other) const { return text == other.text; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const { return std::hash<std::u16string_view>()(key.text); }
+  };
+  std::unordered_map<Key, kx2::Ref<IVtlObject>, KeyHash> topics_;
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
   char16_t* blockFree_ = nullptr;  // the unused end of the last block
   size_t blockRoom_ = 0;
