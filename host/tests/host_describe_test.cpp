@@ -265,7 +265,8 @@ TEST_F(HostDescribe, TopicTextsAreEscapedAndLoneSurrogatesReplaced) {
       {u"a\xD800", "\"a\xEF\xBF\xBD\""},
       {u"\xDC00z", "\"\xEF\xBF\xBDz\""},
       {u"\xD800\xD800\xDC00", "\"\xEF\xBF\xBD\xF0\x90\x80\x80\""},
-      // Longer than the pieces the text is converted in.
+      // Longer than the pieces the text is converted in, and a pair across their border.
+      {std::u16string(79, u'a') + u"\xD83D\xDE00", "\"" + std::string(79, 'a') + "\xF0\x9F\x98\x80\""},
       {std::u16string(400, u'\u00e9') + u"\x02" + std::u16string(300, u'"'),
        "\"" + Repeated("\xC3\xA9", 400) + "\\u0002" + Repeated("\\\"", 300) + "\""},
   };

@@ -205,39 +205,36 @@ namespace detail {
 void AppendQuotedJson(std::string_view text, std::string& out) { AppendQuoted(text, out); }
 
 void AppendPrintableUtf8(std::u16string_view text, std::string& out, bool quoted) {
-  // Written through a buffer on the stack: a string appended to byte by byte checks its
-  // room for every byte.
-  char buffer[512];
-  constexpr size_t kRoom = sizeof buffer - kLongestEscape;  // no unit writes more
-  size_t used = 0;
-  if (quoted) buffer[used++] = '"';
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (used > kRoom) {
-      out.append(buffer, used);
-      used = 0;
+  // Written through a buffer on the stack, a piece of the text at a time: a string
+  // appended to byte by byte checks its room for every byte, and a piece of kPieceUnits
+  // units never writes more than the buffer holds.
+  constexpr size_t kPieceUnits = 80;
+  char buffer[kPieceUnits * kLongestEscape + 2];
+  if (quoted) out += '"';
+  const char16_t* at = text.data();
+  const char16_t* const end = at + text.size();
+  while (at < end) {
+    const char16_t* const pieceEnd = end - at > static_cast<std::ptrdiff_t>(kPieceUnits) ? at + kPieceUnits : end;
+    char* to = buffer;
+    while (at < pieceEnd) {
+      uint32_t c = *at++;
+      if (c < 0x80) {
+        if (quoted && NeedsEscape(c))
+          to += EscapeInto(c, to);
+        else
+          *to++ = static_cast<char>(c);
+        continue;
+      }
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        // A pair may end one unit past the piece: its four bytes take the room of two units.
+        const bool pair = c <= 0xDBFF && at < end && *at >= 0xDC00 && *at <= 0xDFFF;
+        c = pair ? 0x10000 + ((c - 0xD800) << 10) + (*at++ - 0xDC00u) : 0xFFFD;
+      }
+      to = kx2::EncodeUtf8(c, to);
     }
-    uint32_t c = text[i];
-    if (c < 0x80) {
-      if (quoted && NeedsEscape(c))
-        used += EscapeInto(c, buffer + used);
-      else
-        buffer[used++] = static_cast<char>(c);
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      const bool pair = c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-      c = pair ? 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u) : 0xFFFD;
-    }
-    used = static_cast<size_t>(kx2::EncodeUtf8(c, buffer + used) - buffer);
+    out.append(buffer, static_cast<size_t>(to - buffer));
   }
-  if (quoted) {
-    if (used > kRoom) {
-      out.append(buffer, used);
-      used = 0;
-    }
-    buffer[used++] = '"';
-  }
-  out.append(buffer, used);
+  if (quoted) out += '"';
 }
 
 void AppendJson(const Value& value, int indent, std::string& out) { Json(value, indent, out); }
