@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <set>
 
@@ -664,8 +665,13 @@ class Describer {
 
   Value Hyperlink(const std::u16string& description) {
     std::string xml = PrintableUtf8(description);
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // One parser context serves every link of the description: making one costs many times
+    // the parse of a link's few elements.
+    if (!linkParser_) linkParser_.reset(xmlNewParserCtxt());
+    xmlDocPtr doc = linkParser_
+                        ? xmlCtxtReadMemory(linkParser_.get(), xml.data(), static_cast<int>(xml.size()), nullptr,
+                                            nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
+                        : nullptr;
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
     if (!root) {
       if (doc) xmlFreeDoc(doc);
@@ -738,6 +744,10 @@ class Describer {
   std::vector<std::pair<VtlObject*, VtlTopic*>> relationships_;
   std::vector<std::pair<VtlObject*, std::vector<VtlTopic*>>> boundaries_;
   std::u16string plainText_;  // PlainTextOf's text when it had to be joined
+  struct FreeParser {
+    void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+  };
+  std::unique_ptr<xmlParserCtxt, FreeParser> linkParser_;
 };
 
 }  // namespace
