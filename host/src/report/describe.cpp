@@ -522,7 +522,7 @@ class Describer {
   }
 
   static void Merge(Value& into, Value from) {
-    for (const auto& [k, v] : from.members()) into.Set(k, v);
+    for (auto& [k, v] : from.TakeMembers()) into.Set(k, std::move(v));
   }
 
   Value Object(VtlObject* o, int depth, bool withClass = true) {

@@ -26,6 +26,12 @@ Value& Value::Push(Value v) {
   return items_.back();
 }
 
+std::vector<std::pair<std::string, Value>> Value::TakeMembers() {
+  std::vector<std::pair<std::string, Value>> taken;
+  taken.swap(members_);
+  return taken;
+}
+
 const Value* Value::Find(const std::string& key) const {
   for (const auto& [k, v] : members_)
     if (k == key) return &v;
