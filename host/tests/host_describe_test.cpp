@@ -290,6 +290,32 @@ TEST_F(HostDescribe, TopicTextsAreEscapedAndLoneSurrogatesReplaced) {
   vantorel::testing::ExpectWrittenAsBuilt({}, vantorel::Value::MakeObject());
 }
 
+// A colour prints as "#RRGGBB" when opaque and as "#AARRGGBB" otherwise.
+TEST_F(HostDescribe, ColoursShowTheirAlphaOnlyWhenNotOpaque) {
+  const struct {
+    ULONGLONG argb;
+    const char* printed;
+  } cases[] = {{0xFFABCDEF, "\"#ABCDEF\""}, {0x80012345, "\"#80012345\""}, {0x00000000, "\"#00000000\""}};
+  vantorel::OpenDocument();
+  IVtlDocumentManager* docs = vantorel::DocumentManager();
+  ULONG_PTR pos = docs->GetFirstDocumentPosition();
+  IVtlDocument* doc = docs->GetNextDocument(&pos);
+  Own<IVtlModel> model(doc->GetModel());
+  Own<IVtlCursor> cursor(model->GetCursor());
+  Own<IVtlObject> root(model->GetRootNode(0));
+  for (const auto& c : cases) {
+    cursor->SetCurrentNode(0, root.p, 0);
+    ASSERT_TRUE(model->InsertTopic(0, kVtlInsertChild, nullptr));
+    Own<IVtlObject> node(cursor->GetCurrentNode());
+    Own<IVtlObject> text(node->GetObject(node->FindAttached(vantorel::kRoleTextStyle), vantorel::kRoleTextStyle));
+    Set(text.p, 0x4034, 11, c.argb);
+  }
+  const std::string tree = vantorel::FormatTree(vantorel::DescribeDocuments({}));
+  for (const auto& c : cases)
+    EXPECT_NE(tree.find("color: " + std::string(c.printed) + "\n"), std::string::npos) << c.printed << " in\n" << tree;
+  vantorel::testing::ExpectWrittenAsBuilt({}, vantorel::Value::MakeObject());
+}
+
 }  // namespace
 
 }  // namespace host_describe_test

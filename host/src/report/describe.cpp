@@ -644,14 +644,14 @@ class Describer {
     return Value(text);
   }
 
+  // "#RRGGBB" for an opaque colour, "#AARRGGBB" for any other.
   static Value Color(ULONGLONG v) {
     const DWORD argb = static_cast<DWORD>(v);
-    char buf[16];
-    if ((argb >> 24) == 0xFF)
-      std::snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFF);
-    else
-      std::snprintf(buf, sizeof buf, "#%08X", argb);
-    return Value(buf);
+    static const char kHex[] = "0123456789ABCDEF";
+    const int digits = (argb >> 24) == 0xFF ? 6 : 8;
+    std::string text(static_cast<size_t>(digits + 1), '#');
+    for (int i = 0; i < digits; ++i) text[static_cast<size_t>(digits - i)] = kHex[(argb >> (4 * i)) & 0xF];
+    return Value(std::move(text));
   }
 
   static Value Date(int64_t seconds) {

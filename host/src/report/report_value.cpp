@@ -3,6 +3,7 @@
 
 #include "report/value_format.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -104,8 +105,8 @@ void AppendScalar(const Value& v, std::string& out) {
       out += v.boolean() ? "true" : "false";
       return;
     case Value::Kind::Int: {
-      char buf[24];
-      out.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v.integer()))));
+      char digits[24];
+      out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v.integer()).ptr - digits));
       return;
     }
     case Value::Kind::String:
