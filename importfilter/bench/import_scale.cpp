@@ -53,6 +53,17 @@
 // their size), and opens a file once, checking on the open file that it is a regular file,
 // reading it at offsets through `kx2::RegularFileReader`.
 //
+// `vantorel import` prints its description of the map as it walks the topics: each member goes
+// straight into one buffer handed to standard output 64 KB at a time, a topic's text
+// converted from UTF-16 and escaped in one pass, without a value tree or a string of its
+// own; only members other than a topic's text (styles, formats, attached objects) are made
+// as values first. The FreeMind reader keeps its node identifiers end to end in blocks, and
+// closing the document fetches each quarantined object one release before deleting it.
+//
+// Peak memory is the parsed XML tree, which libxml2 holds whole before the walk begins: some
+// nine bytes per byte of a generated map (an attribute is an xmlAttr and a text node, each
+// line break between elements a text node of its own), as `xmllint --noout` shows beside it.
+//
 // `vantorel import` sizes its heap from the map's file before it loads the plug-in (about
 // 8 MB plus twelve times the file, `Kx2PrepareHeapForGrowth`): on a virtual machine a fresh
 // 4 KB page costs more than the work done in it, and with 2 MB pages a 100,000-topic import
