@@ -111,10 +111,17 @@ std::unique_ptr<T> Reader<Unit>::NewObject() {
 template <class Unit>
 void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
   if constexpr (kUtf8) {
+    // A new text is made at its size and the bytes widened straight into it; one that is
+    // not ASCII after all is decoded into the same block, which has room for it.
     const size_t n = static_cast<size_t>(e - b);
-    if (wide_.size() < n + 16) wide_.resize(n + 16);
-    const std::u16string_view w =
-        Scan::WidenAscii(wide_.data(), b, n) ? std::u16string_view(wide_.data(), n) : Wide(b, e);
+    if (dst.empty()) {
+      if (n <= kInside)
+        dst.resize(n);
+      else
+        Remake(dst, n, u'\0');
+      if (Scan::WidenAscii(dst.data(), b, n)) return;
+    }
+    const std::u16string_view w = Wide(b, e);
     Store(dst, w.data(), w.size());
   } else {
     Store(dst, b, static_cast<size_t>(e - b));

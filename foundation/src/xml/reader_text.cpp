@@ -9,15 +9,14 @@
 
 namespace Basalt::XMLDom {
 
-// The texts a parse fills are new and empty, and an assignment costs more than filling
-// them: it works out whether the source overlaps dst and whether dst's block can be reused,
+// The texts a parse fills are new and empty, and an assignment costs more than making them
+// anew: it works out whether the source overlaps dst and whether dst's block can be reused,
 // and makes a new block up to twice the size it needs.
 void Store(XmlString& dst, const char16_t* b, size_t n) {
-  constexpr size_t kInside = 15 / sizeof(char16_t);  // what the string holds without a block
   if (!dst.empty())
     dst.assign(b, n);
   else if (n > kInside)
-    dst = XmlString(b, n, dst.get_allocator());
+    Remake(dst, b, n);
   else
     dst.append(b, n);  // into the string's own room: no checks for an overlapping source
 }
@@ -46,13 +45,19 @@ TextCopy::TextCopy(const ParseInfo& info)
 
 void TextCopy::MakeReferenceKeys() {
   keyCount_ = 0;
+  secondsKnown_ = true;
   for (const XmlEntiry& ent : entities_->entries) {
     const int32_t len = ent.referenceLength;
     if (len <= 0 || len > kEntityReferenceUnits) continue;  // never matches
     if (keyCount_ == kMaxKeys) {
       keyCount_ = 0;
+      secondsKnown_ = false;
       return;
     }
+    if (len < 2 || ent.reference[1] >= 128)
+      secondsKnown_ = false;
+    else
+      seconds_[ent.reference[1] >> 6] |= uint64_t{1} << (ent.reference[1] & 63);
     ReferenceKey& key = keys_[keyCount_++];
     key.head = key.mask = 0;
     for (int32_t i = 0; i < len && i < 4; ++i) {
@@ -108,6 +113,7 @@ __attribute__((noinline)) void TextCopy::DecodeFrom(XmlString& dst, const char16
 // four units compare at once with the text's; a longer one compares the rest unit by unit.
 const XmlEntiry* TextCopy::Reference(const char16_t* p, const char16_t* e) const {
   const ptrdiff_t left = e - p;
+  if (secondsKnown_ && (left < 2 || p[1] >= 128 || !(seconds_[p[1] >> 6] >> (p[1] & 63) & 1))) return nullptr;
   if (keyCount_ == 0 || left < 4) return ReferenceInTable(p, e);
   uint64_t units;
   std::memcpy(&units, p, sizeof units);

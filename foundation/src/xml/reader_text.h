@@ -4,15 +4,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <basalt/xml/node.h>
 #include <basalt/xml/options.h>
 
 namespace Basalt::XMLDom {
 
+// What a text holds without a block of its own.
+constexpr size_t kInside = 15 / sizeof(char16_t);
+
 // Copies n units into dst (any text it held goes).
 void Store(XmlString& dst, const char16_t* b, size_t n);
+
+// Makes the empty text dst anew in its place from args (which name dst's allocator): a text
+// made apart and moved in has its size read back as one word that was written as two, which
+// stalls the processor on every text a parse makes. Should making it fail, dst is left empty.
+template <class... A>
+void Remake(XmlString& dst, A&&... args) {
+  XmlString::allocator_type home = dst.get_allocator();
+  std::destroy_at(&dst);
+  try {
+    std::construct_at(&dst, std::forward<A>(args)..., home);
+  } catch (...) {
+    std::construct_at(&dst, home);
+    throw;
+  }
+}
 
 class TextCopy {
  public:
@@ -55,6 +75,11 @@ class TextCopy {
   static constexpr size_t kMaxKeys = 8;
   ReferenceKey keys_[kMaxKeys];
   size_t keyCount_ = 0;
+  // The second units of the keys' references, as bits of the ASCII range: a text whose
+  // unit after the lead is none of them (as in every numeric reference) holds no reference
+  // there. Used only while every reference has an ASCII second unit.
+  uint64_t seconds_[2] = {0, 0};
+  bool secondsKnown_ = false;
   std::u16string scratch_;  // decoded text on its way into a node
 };
 

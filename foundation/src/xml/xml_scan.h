@@ -179,26 +179,6 @@ KX2_XML_WHOLE_BLOCK_READ inline const Unit* FindIn(const Unit* p, const Unit* e,
   return e;
 }
 
-// Widens the n bytes at b into out when they are all ASCII: false (out's units then mean
-// nothing) when one is not. out has room for n units rounded up to a multiple of 16: a step
-// writes sixteen, and reads sixteen bytes, past b + n but within the page.
-KX2_XML_WHOLE_BLOCK_READ inline bool WidenAscii(char16_t* out, const Byte* b, size_t n) {
-  const __m128i zero = _mm_setzero_si128();
-  size_t i = 0;
-  for (; i < n && (reinterpret_cast<uintptr_t>(b + i) & 4095) <= 4096 - 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-    if (n - i < 16) high &= (1u << (n - i)) - 1;
-    if (high) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
-  }
-  for (; i < n; ++i) {
-    if (b[i] >= 0x80) return false;
-    out[i] = b[i];
-  }
-  return true;
-}
 #undef KX2_XML_WHOLE_BLOCK_READ
 #else
 template <class Unit>
@@ -217,5 +197,31 @@ const Unit* FindIn(const Unit* p, const Unit* e, char16_t a) {
   return p;
 }
 #endif
+
+// Widens the n bytes at b into the n units at out when they are all ASCII: false (out's
+// units then mean nothing) when one is not.
+inline bool WidenAscii(char16_t* out, const Byte* b, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (_mm_movemask_epi8(v)) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+  if (i + 8 <= n) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i));
+    if (_mm_movemask_epi8(v)) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    i += 8;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (b[i] >= 0x80) return false;
+    out[i] = b[i];
+  }
+  return true;
+}
 
 }  // namespace Basalt::XMLDom::Scan
