@@ -111,18 +111,25 @@ std::unique_ptr<T> Reader<Unit>::NewObject() {
 template <class Unit>
 void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
   if constexpr (kUtf8) {
-    // A new text is made at its size and the bytes widened straight into it; one that is
-    // not ASCII after all is decoded into the same block, which has room for it.
+    // A new text is made with a unit for each byte, and the bytes decoded straight into it:
+    // ASCII widened, the rest (from the first byte that is not) by the conversion. No byte
+    // gives more than one unit, so the text only ever shrinks to what was decoded.
     const size_t n = static_cast<size_t>(e - b);
-    if (dst.empty()) {
-      if (n <= kInside)
-        dst.resize(n);
-      else
-        Remake(dst, n, u'\0');
-      if (Scan::WidenAscii(dst.data(), b, n)) return;
+    if (!dst.empty()) {
+      const std::u16string_view w = Wide(b, e);
+      return Store(dst, w.data(), w.size());
     }
-    const std::u16string_view w = Wide(b, e);
-    Store(dst, w.data(), w.size());
+    if (n <= kInside)
+      dst.resize(n);
+    else
+      Remake(dst, n, u'\0');
+    char16_t* out = dst.data();
+    const size_t ascii = Scan::WidenAscii(out, b, n);
+    if (ascii == n) return;
+    const size_t rest = kx2::Utf8ToUtf16Into(std::string_view(reinterpret_cast<const char*>(b + ascii), n - ascii),
+                                             out + ascii, n - ascii);
+    KX2_ASSERT(rest <= n - ascii);
+    dst.resize(ascii + rest);
   } else {
     Store(dst, b, static_cast<size_t>(e - b));
   }

@@ -198,30 +198,28 @@ const Unit* FindIn(const Unit* p, const Unit* e, char16_t a) {
 }
 #endif
 
-// Widens the n bytes at b into the n units at out when they are all ASCII: false (out's
-// units then mean nothing) when one is not.
-inline bool WidenAscii(char16_t* out, const Byte* b, size_t n) {
+// Widens the ASCII bytes that start the n bytes at b into the units at out: how many there
+// are (n when all are).
+inline size_t WidenAscii(char16_t* out, const Byte* b, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    if (_mm_movemask_epi8(v)) return false;
+    if (_mm_movemask_epi8(v)) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
   }
   if (i + 8 <= n) {
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i));
-    if (_mm_movemask_epi8(v)) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
-    i += 8;
+    if (!_mm_movemask_epi8(v)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+      i += 8;
+    }
   }
 #endif
-  for (; i < n; ++i) {
-    if (b[i] >= 0x80) return false;
-    out[i] = b[i];
-  }
-  return true;
+  for (; i < n && b[i] < 0x80; ++i) out[i] = b[i];
+  return i;
 }
 
 }  // namespace Basalt::XMLDom::Scan
