@@ -8,7 +8,8 @@
 // Rounds interleave the two readers over every map, so both see the machine as it is at the
 // time; each map's figure is the median of its rounds. Pin the program to a core
 // (`taskset -c 5 bench_xml_real_maps_bench`) and note the load average beside the figures.
-// Arguments: [rounds] [minimum milliseconds per timed batch].
+// Arguments: [rounds] [minimum milliseconds per timed batch] [a part of the names of the maps
+// to measure].
 #include <zip.h>
 
 #include <algorithm>
@@ -50,7 +51,7 @@ std::string ZipEntry(const fs::path& package, const char* entry) {
   return bytes;
 }
 
-std::vector<Map> RealMaps() {
+std::vector<Map> RealMaps(const std::string& only) {
   const fs::path maps = fs::path(KX2_SHARED_DIR) / "testdata" / "maps";
   std::vector<Map> out;
   std::error_code ec;
@@ -60,6 +61,7 @@ std::vector<Map> RealMaps() {
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
     Map map{file.filename().string(), {}};
+    if (map.name.find(only) == std::string::npos) continue;
     if (file.extension() == ".mm") {
       std::ifstream in(file, std::ios::binary);
       map.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -115,7 +117,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const double minimumMs = argc > 2 ? std::atof(argv[2]) : 20;
-  const std::vector<Map> maps = RealMaps();
+  const std::vector<Map> maps = RealMaps(argc > 3 ? argv[3] : "");
   if (maps.empty()) {
     std::printf("no real maps under %s/testdata/maps: nothing measured\n", KX2_SHARED_DIR);
     return 0;
