@@ -6,7 +6,8 @@
 // is at the time; each map's figure is the median of its rounds. Only the import is timed on
 // our side: the document it fills is closed outside the timed span. Pin the program to a
 // core (`taskset -c 5 bench_xmind_import_bench`) and note the load average beside the
-// figures. Arguments: [rounds] [repetitions per timed batch].
+// figures. Arguments: [rounds] [repetitions per timed batch] [a part of the names of the
+// maps to measure].
 #include <libxml/parser.h>
 #include <zip.h>
 
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Microseconds of one import of the map into a fresh document, or -1 when it did not import.
-double ImportOnce(const std::u16string& path) {
+__attribute__((noinline)) double ImportOnce(const std::u16string& path) {
   vantorel::OpenDocument(true);
   const auto start = Clock::now();
   XMindImport importer;
@@ -43,7 +44,7 @@ double ImportOnce(const std::u16string& path) {
 }
 
 // Microseconds of the peer's whole job, or -1 when it failed.
-double PeerOnce(const fs::path& package, std::vector<uint8_t>& buffer) {
+__attribute__((noinline)) double PeerOnce(const fs::path& package, std::vector<uint8_t>& buffer) {
   const auto start = Clock::now();
   int error = 0;
   zip_t* archive = zip_open(package.c_str(), ZIP_RDONLY, &error);
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
   const fs::path folder = fs::path(KX2_SHARED_DIR) / "testdata" / "maps" / "xmind";
   std::vector<fs::path> maps;
   std::error_code ec;
-  for (const auto& f : fs::directory_iterator(folder, ec)) maps.push_back(f.path());
+  const std::string only = argc > 3 ? argv[3] : "";
+  for (const auto& f : fs::directory_iterator(folder, ec))
+    if (f.path().filename().string().find(only) != std::string::npos) maps.push_back(f.path());
   std::sort(maps.begin(), maps.end());
   VtlGetApplication();
   struct Row {
