@@ -2,6 +2,7 @@
 #include "reader.h"
 
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,6 +109,29 @@ std::unique_ptr<T> Reader<Unit>::NewObject() {
 
 // --- Text ---------------------------------------------------------------------------------
 
+namespace {
+
+// ASCII bytes read as the UTF-16 units they are.
+struct Widening {
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = char16_t;
+  using difference_type = ptrdiff_t;
+  using pointer = const char16_t*;
+  using reference = char16_t;
+
+  const Scan::Byte* p;
+  char16_t operator*() const { return *p; }
+  Widening& operator++() {
+    ++p;
+    return *this;
+  }
+  Widening operator++(int) { return Widening{p++}; }
+  difference_type operator-(const Widening& o) const { return p - o.p; }
+  bool operator==(const Widening& o) const { return p == o.p; }
+};
+
+}  // namespace
+
 template <class Unit>
 void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
   if constexpr (kUtf8) {
@@ -119,10 +143,14 @@ void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
       const std::u16string_view w = Wide(b, e);
       return Store(dst, w.data(), w.size());
     }
-    if (n <= kInside)
+    if (n <= kInside) {
+      // Inside the text's own room: made from the bytes as units when they are ASCII, as
+      // nearly all short names and values are, with no fill and no call to the C library.
+      if (Scan::IsAsciiShort(b, n)) return Remake(dst, Widening{b}, Widening{e});
       dst.resize(n);
-    else
+    } else {
       Remake(dst, n, u'\0');
+    }
     char16_t* out = dst.data();
     const size_t ascii = Scan::WidenAscii(out, b, n);
     if (ascii == n) return;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -220,6 +221,21 @@ inline size_t WidenAscii(char16_t* out, const Byte* b, size_t n) {
 #endif
   for (; i < n && b[i] < 0x80; ++i) out[i] = b[i];
   return i;
+}
+
+// True when the n bytes at b, at most 8, are all ASCII. Only those bytes are read: two
+// words that overlap when n is not a multiple of their size.
+inline bool IsAsciiShort(const Byte* b, size_t n) {
+  uint32_t seen = 0;
+  if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, b, 4);
+    std::memcpy(&tail, b + n - 4, 4);
+    seen = head | tail;
+  } else {
+    for (size_t i = 0; i < n; ++i) seen |= b[i];
+  }
+  return !(seen & 0x80808080u);
 }
 
 }  // namespace Basalt::XMLDom::Scan
