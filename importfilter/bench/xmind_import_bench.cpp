@@ -8,9 +8,6 @@
 // core (`taskset -c 5 bench_xmind_import_bench`) and note the load average beside the
 // figures. Arguments: [rounds] [repetitions per timed batch] [a part of the names of the
 // maps to measure].
-#include <libxml/parser.h>
-#include <zip.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +21,8 @@
 #include <kx2/PathMap.h>
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
+
+#include "content_peer.h"
 
 namespace {
 
@@ -46,25 +45,7 @@ __attribute__((noinline)) double ImportOnce(const std::u16string& path) {
 // Microseconds of the peer's whole job, or -1 when it failed.
 __attribute__((noinline)) double PeerOnce(const fs::path& package, std::vector<uint8_t>& buffer) {
   const auto start = Clock::now();
-  int error = 0;
-  zip_t* archive = zip_open(package.c_str(), ZIP_RDONLY, &error);
-  if (!archive) return -1;
-  zip_stat_t st;
-  zip_file_t* f = zip_stat(archive, "content.xml", ZIP_FL_NOCASE, &st) == 0
-                      ? zip_fopen(archive, "content.xml", ZIP_FL_NOCASE)
-                      : nullptr;
-  bool read = false;
-  if (f) {
-    buffer.resize(st.size);
-    read = zip_fread(f, buffer.data(), st.size) == static_cast<zip_int64_t>(st.size);
-    zip_fclose(f);
-  }
-  zip_close(archive);
-  if (!read) return -1;
-  xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(buffer.data()), static_cast<int>(buffer.size()), nullptr,
-                                nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
-  if (!doc) return -1;
-  xmlFreeDoc(doc);
+  if (bench::ReadAndParseContent(package, buffer) != bench::ContentPeer::kParsed) return -1;
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
