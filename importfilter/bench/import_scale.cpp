@@ -99,6 +99,8 @@
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
 
+#include "content_peer.h"
+
 extern char** environ;
 
 namespace {
@@ -422,26 +424,17 @@ void Libxml2PackageParse(benchmark::State& state, fs::path map) {
 void Libxml2ContentParse(benchmark::State& state, fs::path map) {
   std::vector<uint8_t> buffer;
   for (auto _ : state) {
-    int error = 0;
-    zip_t* archive = zip_open(map.c_str(), ZIP_RDONLY, &error);
-    if (!archive) return state.SkipWithError("libzip refused the package");
-    zip_stat_t st;
-    zip_file_t* f = zip_stat(archive, "content.xml", ZIP_FL_NOCASE, &st) == 0
-                        ? zip_fopen(archive, "content.xml", ZIP_FL_NOCASE)
-                        : nullptr;
-    bool read = false;
-    if (f) {
-      buffer.resize(st.size);
-      read = zip_fread(f, buffer.data(), st.size) == static_cast<zip_int64_t>(st.size);
-      zip_fclose(f);
+    switch (bench::ReadAndParseContent(map, buffer)) {
+      case bench::ContentPeer::kParsed:
+        break;
+      case bench::ContentPeer::kNoPackage:
+        return state.SkipWithError("libzip refused the package");
+      case bench::ContentPeer::kNoEntry:
+        return state.SkipWithError("libzip could not read content.xml");
+      case bench::ContentPeer::kNotParsed:
+        state.SkipWithError("libxml2 refused the map");
+        break;
     }
-    zip_close(archive);
-    if (!read) return state.SkipWithError("libzip could not read content.xml");
-    xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(buffer.data()), static_cast<int>(buffer.size()),
-                                  nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
-    if (!doc) state.SkipWithError("libxml2 refused the map");
-    benchmark::DoNotOptimize(doc);
-    xmlFreeDoc(doc);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(map)));
 }
