@@ -61,6 +61,25 @@ void SetObject(IVtlObject* o, USHORT id, IVtlObject* value) {
   ASSERT_TRUE(o->SetProperty(id, &v));
 }
 
+// Opens a document and gives its central topic `count` children, each filled by
+// fill(model, child, i).
+template <class Fill>
+void AddChildTopics(size_t count, Fill fill) {
+  vantorel::OpenDocument();
+  IVtlDocumentManager* docs = vantorel::DocumentManager();
+  ULONG_PTR pos = docs->GetFirstDocumentPosition();
+  IVtlDocument* doc = docs->GetNextDocument(&pos);
+  Own<IVtlModel> model(doc->GetModel());
+  Own<IVtlCursor> cursor(model->GetCursor());
+  Own<IVtlObject> root(model->GetRootNode(0));
+  for (size_t i = 0; i < count; ++i) {
+    cursor->SetCurrentNode(0, root.p, 0);
+    ASSERT_TRUE(model->InsertTopic(0, kVtlInsertChild, nullptr));
+    Own<IVtlObject> node(cursor->GetCurrentNode());
+    fill(model.p, node.p, i);
+  }
+}
+
 std::string Repeated(const std::string& piece, size_t times) {
   std::string out;
   for (size_t i = 0; i < times; ++i) out += piece;
@@ -270,20 +289,10 @@ TEST_F(HostDescribe, TopicTextsAreEscapedAndLoneSurrogatesReplaced) {
       {std::u16string(400, u'\u00e9') + u"\x02" + std::u16string(300, u'"'),
        "\"" + Repeated("\xC3\xA9", 400) + "\\u0002" + Repeated("\\\"", 300) + "\""},
   };
-  vantorel::OpenDocument();
-  IVtlDocumentManager* docs = vantorel::DocumentManager();
-  ULONG_PTR pos = docs->GetFirstDocumentPosition();
-  IVtlDocument* doc = docs->GetNextDocument(&pos);
-  Own<IVtlModel> model(doc->GetModel());
-  Own<IVtlCursor> cursor(model->GetCursor());
-  Own<IVtlObject> root(model->GetRootNode(0));
-  for (const Case& c : cases) {
-    cursor->SetCurrentNode(0, root.p, 0);
-    ASSERT_TRUE(model->InsertTopic(0, kVtlInsertChild, nullptr));
-    Own<IVtlObject> node(cursor->GetCurrentNode());
-    model->PlaceObject(0, node.p, -1);
-    model->InsertText(0, c.text.c_str(), -1);
-  }
+  AddChildTopics(std::size(cases), [&](IVtlModel* model, IVtlObject* node, size_t i) {
+    model->PlaceObject(0, node, -1);
+    model->InsertText(0, cases[i].text.c_str(), -1);
+  });
   const std::string tree = vantorel::FormatTree(vantorel::DescribeDocuments({}));
   for (const Case& c : cases)
     EXPECT_NE(tree.find("\n        - text: " + c.printed + "\n"), std::string::npos) << c.printed << " in\n" << tree;
@@ -296,20 +305,10 @@ TEST_F(HostDescribe, ColoursShowTheirAlphaOnlyWhenNotOpaque) {
     ULONGLONG argb;
     const char* printed;
   } cases[] = {{0xFFABCDEF, "\"#ABCDEF\""}, {0x80012345, "\"#80012345\""}, {0x00000000, "\"#00000000\""}};
-  vantorel::OpenDocument();
-  IVtlDocumentManager* docs = vantorel::DocumentManager();
-  ULONG_PTR pos = docs->GetFirstDocumentPosition();
-  IVtlDocument* doc = docs->GetNextDocument(&pos);
-  Own<IVtlModel> model(doc->GetModel());
-  Own<IVtlCursor> cursor(model->GetCursor());
-  Own<IVtlObject> root(model->GetRootNode(0));
-  for (const auto& c : cases) {
-    cursor->SetCurrentNode(0, root.p, 0);
-    ASSERT_TRUE(model->InsertTopic(0, kVtlInsertChild, nullptr));
-    Own<IVtlObject> node(cursor->GetCurrentNode());
+  AddChildTopics(std::size(cases), [&](IVtlModel*, IVtlObject* node, size_t i) {
     Own<IVtlObject> text(node->GetObject(node->FindAttached(vantorel::kRoleTextStyle), vantorel::kRoleTextStyle));
-    Set(text.p, 0x4034, 11, c.argb);
-  }
+    Set(text.p, 0x4034, 11, cases[i].argb);
+  });
   const std::string tree = vantorel::FormatTree(vantorel::DescribeDocuments({}));
   for (const auto& c : cases)
     EXPECT_NE(tree.find("color: " + std::string(c.printed) + "\n"), std::string::npos) << c.printed << " in\n" << tree;
