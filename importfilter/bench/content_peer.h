@@ -19,8 +19,9 @@ inline ContentPeer ReadAndParseContent(const std::filesystem::path& package, std
   zip_t* archive = zip_open(package.c_str(), ZIP_RDONLY, &error);
   if (!archive) return ContentPeer::kNoPackage;
   zip_stat_t st;
-  zip_file_t* f =
-      zip_stat(archive, "content.xml", ZIP_FL_NOCASE, &st) == 0 ? zip_fopen(archive, "content.xml", ZIP_FL_NOCASE) : nullptr;
+  zip_file_t* f = zip_stat(archive, "content.xml", ZIP_FL_NOCASE, &st) == 0
+                      ? zip_fopen(archive, "content.xml", ZIP_FL_NOCASE)
+                      : nullptr;
   bool read = false;
   if (f) {
     buffer.resize(st.size);
