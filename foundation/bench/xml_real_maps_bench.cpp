@@ -10,6 +10,7 @@
 // (`taskset -c 5 bench_xml_real_maps_bench`) and note the load average beside the figures.
 // Arguments: [rounds] [minimum milliseconds per timed batch] [a part of the names of the maps
 // to measure].
+#include <kx2test/Median.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -106,11 +107,7 @@ int RepsFor(F&& once, const std::string& bytes, double minimumMs) {
   }
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using kx2test::Median;
 
 }  // namespace
 

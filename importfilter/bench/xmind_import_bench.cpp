@@ -8,6 +8,7 @@
 // core (`taskset -c 5 bench_xmind_import_bench`) and note the load average beside the
 // figures. Arguments: [rounds] [repetitions per timed batch] [a part of the names of the
 // maps to measure].
+#include <kx2test/Median.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,11 +50,7 @@ __attribute__((noinline)) double PeerOnce(const fs::path& package, std::vector<u
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using kx2test::Median;
 
 }  // namespace
 
