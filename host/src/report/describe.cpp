@@ -480,10 +480,7 @@ class Describer {
     if (text) {
       Value style = Properties(text, 0);
       if (!style.empty()) out.Member("style", std::move(style));
-      Value runs, paragraphs;
-      Runs(text, &runs, &paragraphs);
-      if (!runs.empty()) out.Member("runs", std::move(runs));
-      if (!paragraphs.empty()) out.Member("paragraphs", std::move(paragraphs));
+      AddRuns(out, text);
     }
     if (t->format() && !t->format()->Empty()) out.Member("format", Object(t->format(), 0, false));
     for (auto& [index, format] : t->formats())
@@ -543,7 +540,8 @@ class Describer {
       if (!format->Empty()) out.Set("format " + std::to_string(index), Object(format.get(), depth + 1));
     if (!o->paragraphs().empty() && o->classId() != kClassTextStyle) {
       out.Set("text", Text(o->PlainText()));
-      AddRuns(out, o);
+      ValueMembers members(out);
+      AddRuns(members, o);
     }
     return out;
   }
@@ -557,14 +555,11 @@ class Describer {
     return out;
   }
 
-  // Runs written with a style of their own, and paragraph styles.
-  void AddRuns(Value& out, VtlObject* text) {
-    Value runs, paragraphs;
-    Runs(text, &runs, &paragraphs);
-    if (!runs.empty()) out.Set("runs", std::move(runs));
-    if (!paragraphs.empty()) out.Set("paragraphs", std::move(paragraphs));
-  }
-  void Runs(VtlObject* text, Value* runs, Value* paragraphs) {
+  // Runs written with a style of their own, and paragraph styles, as members of `out` (a
+  // value's ValueMembers or a printed ObjectWriter).
+  template <class Members>
+  void AddRuns(Members& out, VtlObject* text) {
+    Value runs = Value::MakeArray(), paragraphs = Value::MakeArray();
     auto& ps = text->paragraphs();
     for (size_t i = 0; i < ps.size(); ++i) {
       for (const TextRun& r : ps[i].runs) {
@@ -574,15 +569,17 @@ class Describer {
         Value run = Value::MakeObject();
         run.Set("text", Text(r.text));
         run.Set("style", std::move(style));
-        runs->Push(std::move(run));
+        runs.Push(std::move(run));
       }
       if (ps[i].paragraphStyle && !ps[i].paragraphStyle->Empty()) {
         Value p = Value::MakeObject();
         p.Set("paragraph", static_cast<int>(i + 1));
         Merge(p, Properties(ps[i].paragraphStyle.get(), 1));
-        paragraphs->Push(std::move(p));
+        paragraphs.Push(std::move(p));
       }
     }
+    if (!runs.empty()) out.Member("runs", std::move(runs));
+    if (!paragraphs.empty()) out.Member("paragraphs", std::move(paragraphs));
   }
 
   Value Property(LONG cls, USHORT id, const PropertyValue& v, int depth) {
