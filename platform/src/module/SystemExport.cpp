@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "kx2/UserCore.h"
 #include "win/kernel.h"
 #include "win/module.h"
 
@@ -30,16 +31,27 @@ void* SystemExport(const char16_t* library, const char* name) {
   return address;
 }
 
+namespace {
+
+// How often the system window procedures' library has been unmapped.
+std::atomic<unsigned long long> g_systemProcedureUnloads{0};
+
+}  // namespace
+
 void* KeptSystemExport::Get() {
-  const unsigned long long unloads = LoaderUnloads();
+  const unsigned long long unloads = g_systemProcedureUnloads.load(std::memory_order_acquire);
+  if (foundAt_.load(std::memory_order_acquire) == unloads) return address_.load(std::memory_order_relaxed);
   std::lock_guard<std::mutex> guard(lock_);
-  if (!found_ || unloads != unloadsSeen_) {
-    // Read before the lookup: an unload during it makes the next call look again.
-    unloadsSeen_ = unloads;
-    address_ = SystemExport(library_, name_);
-    found_ = true;
-  }
-  return address_;
+  void* address = SystemExport(library_, name_);
+  if (!address) return nullptr;  // missing now; asked again on the next call
+  address_.store(address, std::memory_order_relaxed);
+  // The count read before the lookup: an unload during it makes the next call look again.
+  foundAt_.store(unloads, std::memory_order_release);
+  return address;
 }
 
 }  // namespace kx2::module
+
+KX2_EXPORT void Kx2SystemProceduresUnloading() {
+  kx2::module::g_systemProcedureUnloads.fetch_add(1, std::memory_order_acq_rel);
+}

@@ -4,6 +4,7 @@
 // it, loaded to the end of the process. Their handle is taken as GetModuleHandleW takes it.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 #include "win/types.h"
@@ -18,9 +19,11 @@ namespace kx2::module {
 // missing. Good until the loader next unmaps a library.
 [[nodiscard]] void* SystemExport(const char16_t* library, const char* name);
 
-// An export of a system library kept between calls and looked up again once the loader has
-// unmapped anything since (the library may have gone with the module that loaded it, and come
-// back elsewhere).
+// An export of the system window procedures' library kept between calls, looked up again once
+// that library has been unmapped since (it may have gone with the module that loaded it, and
+// come back elsewhere). The library says so itself as it goes (Kx2SystemProceduresUnloading),
+// so a call that finds the address current costs two atomic reads: window procedures reach
+// DefWindowProcW through it for every message they leave to the system.
 class KeptSystemExport {
  public:
   KeptSystemExport(const char16_t* library, const char* name) : library_(library), name_(name) {}
@@ -30,12 +33,14 @@ class KeptSystemExport {
   [[nodiscard]] void* Get();
 
  private:
+  static constexpr unsigned long long kNeverFound = ~0ull;
+
   const char16_t* const library_;
   const char* const name_;
-  std::mutex lock_;
-  bool found_ = false;
-  unsigned long long unloadsSeen_ = 0;
-  void* address_ = nullptr;
+  std::mutex lock_;  // one lookup at a time
+  // The unload count the address was found under; the address is written before it.
+  std::atomic<unsigned long long> foundAt_{kNeverFound};
+  std::atomic<void*> address_{nullptr};
 };
 
 }  // namespace kx2::module
