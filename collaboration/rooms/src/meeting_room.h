@@ -127,12 +127,13 @@ class MeetingRoom : public IMeetingRoom {
   // every way already.
   uint64_t MixedAtMs() const { return mixedAtMs_.load(); }
   void SetWaysMixed(bool mixed) {
-    const bool was = waysMixed_.exchange(mixed);
-    if (was && !mixed) ++settleEpoch_;
-    if (!was && mixed) {
-      mixedAtMs_ = Kx2ClockNow();
-      ++mixEpoch_;
-    }
+    std::lock_guard hold(waysLock_);
+    if (!waysSetByTest_) ApplyWaysMixed(mixed);
+  }
+  void SetWaysMixedForTest(bool mixed) {
+    std::lock_guard hold(waysLock_);
+    waysSetByTest_ = true;
+    ApplyWaysMixed(mixed);
   }
   // Held while an own edit is counted and handed to the way, and while a link opens or closes
   // with its new epoch: an edit then always goes on the way of the epoch it was counted in,
@@ -142,6 +143,15 @@ class MeetingRoom : public IMeetingRoom {
   std::recursive_mutex& WayLock() { return wayLock_; }
 
  private:
+  void ApplyWaysMixed(bool mixed) {
+    const bool was = waysMixed_.exchange(mixed);
+    if (was && !mixed) ++settleEpoch_;
+    if (!was && mixed) {
+      mixedAtMs_ = Kx2ClockNow();
+      ++mixEpoch_;
+    }
+  }
+
   std::recursive_mutex lock_;
   std::mutex useLock_;
   std::condition_variable useEnded_;
@@ -155,6 +165,8 @@ class MeetingRoom : public IMeetingRoom {
   std::atomic<uint32_t> settleEpoch_{0};
   std::atomic<uint32_t> mixEpoch_{0};
   std::atomic<uint64_t> mixedAtMs_{0};
+  std::mutex waysLock_;         // one change of the ways at a time
+  bool waysSetByTest_ = false;  // the ways are the test's to say (SetWaysMixedForTest)
   CollaborationUnit collaboration_;
   InformationUnit information_;
   WorkbookSyncManager workbook_;

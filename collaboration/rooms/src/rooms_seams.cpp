@@ -40,5 +40,5 @@ uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room) {
 }
 
 void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed) {
-  if (auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room)) meeting->SetWaysMixed(mixed);
+  if (auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room)) meeting->SetWaysMixedForTest(mixed);
 }
