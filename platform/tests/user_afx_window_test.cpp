@@ -65,6 +65,25 @@ class AfxWindow : public usertest::WindowTest {
   }
 };
 
+// A registered message's entry reads its variable at every dispatch: a number set (or
+// changed) after a message went unhandled reaches the handler from then on.
+TEST_F(AfxWindow, ARegisteredMessageEntryFollowsItsVariable) {
+  Probe probe;
+  ASSERT_TRUE(probe.CreateEx(0, u"Kx2AfxPlain", u"probe", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr));
+  const UINT first = RegisterWindowMessageW(u"Kx2ProbeLater1"), second = RegisterWindowMessageW(u"Kx2ProbeLater2");
+  const UINT saved = g_custom;
+  g_custom = 0;
+  EXPECT_EQ(probe.SendMessage(first, 4, 0), 0) << "no number yet: no entry";
+  EXPECT_EQ(probe.SendMessage(first, 4, 0), 0);
+  g_custom = first;
+  EXPECT_EQ(probe.SendMessage(first, 4, 0), 40);
+  g_custom = second;
+  EXPECT_EQ(probe.SendMessage(first, 4, 0), 0);
+  EXPECT_EQ(probe.SendMessage(second, 5, 0), 50);
+  g_custom = saved;
+  probe.DestroyWindow();
+}
+
 TEST_F(AfxWindow, CreateExAttachesBeforeCreationAndDispatchesThroughTheMap) {
   Probe probe;
   ASSERT_TRUE(probe.CreateEx(0, u"Kx2AfxPlain", u"probe", WS_POPUP | WS_VISIBLE, 0, 0, 120, 80, nullptr, nullptr));

@@ -42,6 +42,13 @@ struct KX2_API AFX_MSGMAP {
   const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
+// The module's own handle, which the C runtime's exit handlers of the module carry (named by
+// its symbol, as in kx2/LibraryStatics.h).
+extern void* kx2_library_dso_handle __asm__("__dso_handle");
+// Dispatch keeps what it learnt of a module's message maps until the module is unloaded; each
+// map asks, as it is first used, that its module's unload be told (the module's handle).
+KX2_AFX_API bool Kx2AfxWatchMessageMaps(void* moduleHandle);
+
 #define DECLARE_MESSAGE_MAP()                   \
  protected:                                     \
   static const AFX_MSGMAP* GetThisMessageMap(); \
@@ -53,12 +60,13 @@ struct KX2_API AFX_MSGMAP {
     using ThisClass [[maybe_unused]] = theClass;                                    \
     using TheBaseClass = baseClass;                                                 \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-#define END_MESSAGE_MAP()                                                                       \
-  { 0, 0, 0, 0, nullptr, nullptr }                                                              \
-  }                                                                                             \
-  ;                                                                                             \
-  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-  return &messageMap;                                                                           \
+#define END_MESSAGE_MAP()                                                                              \
+  { 0, 0, 0, 0, nullptr, nullptr }                                                                     \
+  }                                                                                                    \
+  ;                                                                                                    \
+  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]};        \
+  [[maybe_unused]] static const bool _moduleWatched = Kx2AfxWatchMessageMaps(&kx2_library_dso_handle); \
+  return &messageMap;                                                                                  \
   }
 
 // The thread's record of the message being handled (m_lastSentMsg) and its CBT hook.

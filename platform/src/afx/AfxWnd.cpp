@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "AfxHook.h"
+#include "AfxMessageCache.h"
 #include "kx2/ErrorBoundary.h"
 #include "user/Core.h"
 #include "win/gdi.h"
@@ -222,28 +223,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     color = AFX_CTLCOLOR{reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message - WM_CTLCOLORMSGBOX};
     wanted = WM_CTLCOLOR;
   }
-  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
-    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e) {
-      if (e->pnRegistered) {
-        if (*e->pnRegistered == 0 || *e->pnRegistered != message) continue;
-      } else if (e->nMessage != wanted) {
-        continue;
-      }
-      if (wanted == WM_NOTIFY) {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (!header || header->code != e->nCode || header->idFrom < e->nID || header->idFrom > e->nLastID) continue;
-      }
-      if (wanted == WM_COMMAND) {
-        // Menus and accelerators (codes 0 and 1) reach ON_COMMAND entries.
-        const UINT code = HIWORD(wParam), id = LOWORD(wParam);
-        if ((e->nCode == 0 ? code > 1 : code != e->nCode) || id < e->nID || id > e->nLastID) continue;
-      }
-      const LRESULT answer = e->pfn(this, wParam, wanted == WM_CTLCOLOR ? reinterpret_cast<LPARAM>(&color) : lParam);
-      if (result) *result = answer;
-      return TRUE;
-    }
-  }
-  return FALSE;
+  const AFX_MSGMAP_ENTRY* e = kx2::afx::HandlerEntry(GetMessageMap(), message, wanted, wParam, lParam);
+  if (!e) return FALSE;
+  const LRESULT answer = e->pfn(this, wParam, wanted == WM_CTLCOLOR ? reinterpret_cast<LPARAM>(&color) : lParam);
+  if (result) *result = answer;
+  return TRUE;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
