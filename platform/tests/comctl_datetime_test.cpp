@@ -1,6 +1,11 @@
 // The month calendar (selection, hit tests, colours) and the date-time picker (its date or
 // none, the calendar dropped by the button and by Alt+Down, a picked day coming back).
+#include <stdlib.h>
+
+#include <optional>
+
 #include "comctl_test_support.h"
+#include "kx2/GdiCairo.h"
 #include "user_test_support.h"
 
 namespace comctl_datetime_test {
@@ -134,6 +139,69 @@ TEST_F(ComCtlDates, PickerGivesItsDateOrNoneAndDropsItsCalendar) {
   SendMessageW(dtp, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.Dc()), PRF_CLIENT);
   EXPECT_EQ(canvas.At(100, 2), GetSysColor(COLOR_WINDOW));
   EXPECT_EQ(canvas.At(150 - GetSystemMetrics(SM_CXVSCROLL) / 2, 11), GetSysColor(COLOR_BTNTEXT)) << "the arrow";
+}
+
+// The user's locale for a test, put back after it.
+class UserLocale {
+ public:
+  explicit UserLocale(const char* lcid) {
+    if (const char* was = getenv("KX2_LCID")) saved_ = std::string(was);
+    setenv("KX2_LCID", lcid, 1);
+  }
+  ~UserLocale() {
+    if (saved_)
+      setenv("KX2_LCID", saved_->c_str(), 1);
+    else
+      unsetenv("KX2_LCID");
+  }
+  UserLocale(const UserLocale&) = delete;
+  UserLocale& operator=(const UserLocale&) = delete;
+  void Switch(const char* lcid) { setenv("KX2_LCID", lcid, 1); }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// The texts a paint of the calendar draws, as the GDI journal records them.
+std::string PaintedTexts(HWND cal) {
+  Canvas canvas(250, 200, RGB(0, 0, 255));
+  Kx2GdiJournalClear();
+  Kx2GdiJournalEnable(TRUE);
+  SendMessageW(cal, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.Dc()), PRF_CLIENT);
+  Kx2GdiJournalEnable(FALSE);
+  std::string text(Kx2GdiJournalRead(nullptr, 0), '\0');
+  Kx2GdiJournalRead(text.data(), text.size());
+  return text;
+}
+
+// Day and month names and the first day of the week come from the user's locale, and a
+// changed locale shows once the settings change is told (WM_SETTINGCHANGE "intl"); a first
+// day the application chose stays.
+TEST_F(ComCtlDates, MonthCalendarFollowsTheLocaleWhenTheSettingsChange) {
+  UserLocale locale("0x0409");
+  HWND cal = Make(WS_CHILD | WS_VISIBLE, parent_, RECT{0, 0, 250, 200}, 0, MONTHCAL_CLASSW, 6);
+  ASSERT_NE(cal, nullptr);
+  SYSTEMTIME march = Day(2024, 3, 12);
+  ASSERT_TRUE(SendMessageW(cal, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&march)));
+  EXPECT_EQ(SendMessageW(cal, MCM_GETFIRSTDAYOFWEEK, 0, 0), 6) << "Sunday first in the United States";
+  std::string painted = PaintedTexts(cal);
+  EXPECT_NE(painted.find("\"March 2024\""), std::string::npos) << painted;
+  EXPECT_NE(painted.find("\"Sun\""), std::string::npos) << painted;
+  EXPECT_EQ(painted, PaintedTexts(cal)) << "a second paint draws the same";
+
+  locale.Switch("0x0407");
+  SendMessageW(cal, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"intl"));
+  painted = PaintedTexts(cal);
+  EXPECT_NE(painted.find("\"M\xC3\xA4rz 2024\""), std::string::npos) << painted;
+  EXPECT_NE(painted.find("\"So"), std::string::npos) << "Sonntag, however abbreviated: " << painted;
+  EXPECT_EQ(painted.find("\"Sun\""), std::string::npos) << painted;
+  EXPECT_EQ(SendMessageW(cal, MCM_GETFIRSTDAYOFWEEK, 0, 0), 0) << "Monday first in Germany";
+
+  EXPECT_EQ(SendMessageW(cal, MCM_SETFIRSTDAYOFWEEK, 0, 2), 0);
+  locale.Switch("0x0409");
+  SendMessageW(cal, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"intl"));
+  EXPECT_EQ(SendMessageW(cal, MCM_GETFIRSTDAYOFWEEK, 0, 0), 2) << "the application's choice stays";
+  EXPECT_NE(PaintedTexts(cal).find("\"March 2024\""), std::string::npos);
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 // locale's short day names, six weeks of days with the neighbours' trailing days, a
 // selected day the mouse and keys move (MCN_SELCHANGE, MCN_SELECT on a click), and its six
 // colours.
+//
+// What the locale says (day and month names, the first day of the week) and the cell sizes
+// measured from it are asked once and kept until the settings change (WM_SETTINGCHANGE, as the
+// system tells every top-level window and dialogs pass on to their controls) or the font
+// does: painting asks the locale nothing.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "Control.h"
@@ -26,11 +32,7 @@ class MonthCal {
     shownMonth_ = selected_.wMonth;
     colours_ = {GetSysColor(COLOR_WINDOW),      GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_ACTIVECAPTION),
                 GetSysColor(COLOR_CAPTIONTEXT), GetSysColor(COLOR_WINDOW),     GetSysColor(COLOR_GRAYTEXT)};
-    char16_t first[4]{};
-    // The locale's first day: 0 Monday .. 6 Sunday.
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IFIRSTDAYOFWEEK, first, 4) > 0 && first[0] >= u'0' &&
-        first[0] <= u'6')
-      firstDay_ = first[0] - u'0';
+    ReadLocale();
   }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -38,7 +40,12 @@ class MonthCal {
     switch (message) {
       case WM_SETFONT:
         font_ = reinterpret_cast<HFONT>(wParam);
+        metrics_.reset();
         return 0;
+      case WM_SETTINGCHANGE:  // also WM_WININICHANGE, the same message
+        ReadLocale();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        break;
       case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
       case WM_GETDLGCODE:
@@ -86,7 +93,10 @@ class MonthCal {
       }
       case MCM_SETFIRSTDAYOFWEEK: {
         const LRESULT old = firstDay_;
-        if (lParam >= 0 && lParam <= 6) firstDay_ = static_cast<int>(lParam);
+        if (lParam >= 0 && lParam <= 6) {
+          firstDay_ = static_cast<int>(lParam);
+          firstDayChosen_ = true;
+        }
         InvalidateRect(hwnd_, nullptr, FALSE);
         return old;
       }
@@ -112,23 +122,45 @@ class MonthCal {
     int title;
   };
 
-  Metrics Measure() const {
+  // What the locale says; the first day only while the application has not chosen one.
+  void ReadLocale() {
+    for (int d = 0; d < 7; ++d) dayNames_[d] = LocaleText(LOCALE_SABBREVDAYNAME1 + d);
+    for (int m = 0; m < 12; ++m) monthNames_[m] = LocaleText(LOCALE_SMONTHNAME1 + m);
+    const std::u16string first = LocaleText(LOCALE_IFIRSTDAYOFWEEK);  // 0 Monday .. 6 Sunday
+    if (!firstDayChosen_ && first.size() == 1 && first[0] >= u'0' && first[0] <= u'6') firstDay_ = first[0] - u'0';
+    metrics_.reset();
+  }
+
+  static std::u16string LocaleText(DWORD type) {
+    char16_t text[80]{};
+    return GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 80) > 0 ? std::u16string(text) : std::u16string();
+  }
+
+  // The cell and title sizes for the font and the day names, measured once.
+  const Metrics& Measure() {
+    if (metrics_) return *metrics_;
     const MeasureDc measure(hwnd_, font_);
     const SIZE digits = measure.Extent(u"30");
     int widest = digits.cx;
-    for (int d = 0; d < 7; ++d) widest = std::max(widest, static_cast<int>(measure.Extent(DayName(d)).cx));
+    for (const std::u16string& name : dayNames_) widest = std::max(widest, static_cast<int>(measure.Extent(name).cx));
     const int height = std::max(static_cast<int>(digits.cy), 8) + 4;
-    return Metrics{SIZE{widest + 6, height}, height + 6};
+    return metrics_.emplace(Metrics{SIZE{widest + 6, height}, height + 6});
   }
 
   // Day column c (0 .. 6 from the first day of the week) as 0 Monday .. 6 Sunday.
   int Column(int c) const { return (firstDay_ + c) % 7; }
 
-  std::u16string DayName(int column) const {
-    char16_t name[32]{};
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, static_cast<DWORD>(LOCALE_SABBREVDAYNAME1 + Column(column)), name, 32) <= 0)
-      return {};
-    return name;
+  const std::u16string& DayName(int column) const { return dayNames_[static_cast<size_t>(Column(column))]; }
+
+  // A day of the month, 1 .. 31, in digits.
+  static std::u16string_view DayNumber(int day, char16_t (&digits)[2]) {
+    if (day < 10) {
+      digits[0] = static_cast<char16_t>(u'0' + day);
+      return std::u16string_view(digits, 1);
+    }
+    digits[0] = static_cast<char16_t>(u'0' + day / 10);
+    digits[1] = static_cast<char16_t>(u'0' + day % 10);
+    return std::u16string_view(digits, 2);
   }
 
   // The first cell's date offset: how many days of the previous month lead the grid.
@@ -163,7 +195,7 @@ class MonthCal {
     return RECT{x, y, x + m.cell.cx, y + m.cell.cy};
   }
 
-  UINT HitTest(POINT pt, SYSTEMTIME* st) const {
+  UINT HitTest(POINT pt, SYSTEMTIME* st) {
     const Metrics m = Measure();
     RECT client;
     GetClientRect(hwnd_, &client);
@@ -253,7 +285,7 @@ class MonthCal {
     return 0;
   }
 
-  void Text(HDC dc, const std::u16string& text, RECT r, COLORREF colour, UINT align = DT_CENTER) {
+  void Text(HDC dc, std::u16string_view text, RECT r, COLORREF colour, UINT align = DT_CENTER) {
     SetTextColor(dc, colour);
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
@@ -263,16 +295,15 @@ class MonthCal {
     GetClientRect(hwnd_, &client);
     FillSolid(dc, client, colours_[MCSC_BACKGROUND]);
     const Metrics m = Measure();
+    const bool todayCircle = !(GetWindowLongW(hwnd_, GWL_STYLE) & MCS_NOTODAYCIRCLE);
     HGDIOBJ oldFont = SelectObject(dc, FontOr(font_));
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const int width = 7 * m.cell.cx;
     // Title: month and year between the two arrows.
     RECT title{2, 2, 2 + width, m.title - 2};
     FillSolid(dc, title, colours_[MCSC_TITLEBK]);
-    char16_t month[64]{};
-    GetLocaleInfoW(LOCALE_USER_DEFAULT, static_cast<DWORD>(LOCALE_SMONTHNAME1 + shownMonth_ - 1), month, 64);
-    Text(dc, std::u16string(month) + u" " + FromText(std::to_string(shownYear_).c_str()), title,
-         colours_[MCSC_TITLETEXT]);
+    Text(dc, monthNames_[static_cast<size_t>(shownMonth_ - 1)] + u" " + FromText(std::to_string(shownYear_).c_str()),
+         title, colours_[MCSC_TITLETEXT]);
     RECT prev{title.left + 2, title.top + 2, title.left + m.title - 4, title.bottom - 2};
     RECT next{title.right - m.title + 4, title.top + 2, title.right - 2, title.bottom - 2};
     DrawFrameControl(dc, &prev, DFC_SCROLL, DFCS_SCROLLLEFT);
@@ -294,9 +325,9 @@ class MonthCal {
         FillSolid(dc, r, colours_[MCSC_TITLEBK]);
         ink = colours_[MCSC_MONTHBK];
       }
-      Text(dc, FromText(std::to_string(st.wDay).c_str()), r, ink);
-      if (!(GetWindowLongW(hwnd_, GWL_STYLE) & MCS_NOTODAYCIRCLE) && st.wYear == today_.wYear &&
-          st.wMonth == today_.wMonth && st.wDay == today_.wDay) {
+      char16_t digits[2];
+      Text(dc, DayNumber(st.wDay, digits), r, ink);
+      if (todayCircle && st.wYear == today_.wYear && st.wMonth == today_.wMonth && st.wDay == today_.wDay) {
         HBRUSH ring = CreateSolidBrush(RGB(255, 0, 0));
         FrameRect(dc, &r, ring);
         DeleteObject(ring);
@@ -312,6 +343,10 @@ class MonthCal {
   int shownYear_ = 2000;
   int shownMonth_ = 1;
   int firstDay_ = 0;
+  bool firstDayChosen_ = false;                // by MCM_SETFIRSTDAYOFWEEK: the locale's no longer counts
+  std::array<std::u16string, 7> dayNames_;     // 0 Monday .. 6 Sunday
+  std::array<std::u16string, 12> monthNames_;  // 0 January
+  std::optional<Metrics> metrics_;
   HFONT font_ = nullptr;
   std::array<COLORREF, 6> colours_{};
 };
