@@ -442,6 +442,55 @@ std::vector<uint8_t> RenamedDejaVu(const std::u16string& family) {
   return font;
 }
 
+// ETO_CLIPPED keeps the glyphs, the opaque cell and the lines under and through the text
+// within its rectangle, which narrows (never widens) the DC's own clip; nothing outside
+// either changes.
+TEST(GdiText, ClippedTextStaysWithinItsRectangleAndTheDcsClip) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool underline;
+    bool dcClip;  // a clip region over the left half
+  };
+  const Case cases[] = {
+      {"transparent", TRANSPARENT, false, false},  {"opaque cell", OPAQUE, false, false},
+      {"underlined", TRANSPARENT, true, false},    {"opaque underlined", OPAQUE, true, false},
+      {"with the DC's clip", OPAQUE, false, true}, {"underlined with the DC's clip", TRANSPARENT, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextCanvas canvas(120, 40);
+    LOGFONTW lf{};
+    lf.lfHeight = 24;
+    lf.lfUnderline = c.underline;
+    for (int i = 0; u"DejaVu Sans"[i]; ++i) lf.lfFaceName[i] = u"DejaVu Sans"[i];
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ oldFont = SelectObject(canvas.dc, font);
+    HRGN left = CreateRectRgn(0, 0, 60, 40);
+    if (c.dcClip) SelectClipRgn(canvas.dc, left);
+    SetBkMode(canvas.dc, c.mode);
+    SetBkColor(canvas.dc, RGB(0, 255, 0));
+    SetTextColor(canvas.dc, RGB(0, 0, 0));
+    const RECT box{20, 8, 90, 30};
+    ASSERT_TRUE(ExtTextOutW(canvas.dc, 4, 2, ETO_CLIPPED, &box, u"WWWWWWWWWW", 10, nullptr));
+    SelectClipRgn(canvas.dc, nullptr);
+    const RECT visible{20, 8, c.dcClip ? 60 : 90, 30};
+    int inside = 0, outside = 0, background = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const bool within = x >= visible.left && x < visible.right && y >= visible.top && y < visible.bottom;
+        const bool changed = GetPixel(canvas.dc, x, y) != RGB(255, 255, 255);
+        (within ? inside : outside) += changed ? 1 : 0;
+        background += within && GetPixel(canvas.dc, x, y) == RGB(0, 255, 0) ? 1 : 0;
+      }
+    EXPECT_GT(inside, 40) << "ink within the rectangle";
+    EXPECT_EQ(outside, 0) << "nothing outside it";
+    EXPECT_EQ(background > 20, c.mode == OPAQUE) << "the cell's background, when opaque";
+    SelectObject(canvas.dc, oldFont);
+    DeleteObject(font);
+    DeleteObject(left);
+  }
+}
+
 TEST(GdiText, LongFamilyNamesAreCutTo31Units) {
   const std::u16string longName = u"Forty Unit Family Name For The Cut Test";  // 39 + 1 below
   const std::u16string family = longName + u"X";

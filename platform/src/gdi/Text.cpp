@@ -14,6 +14,7 @@
 #include "FontFaces.h"
 #include "Marlett.h"
 #include "Shapes.h"
+#include "TextBuffers.h"
 
 namespace kx2::gdi {
 namespace {
@@ -83,12 +84,15 @@ void ForEachFontRun(const std::vector<FontInstance*>& fonts, F&& f) {
 }
 
 // A string laid out for drawing: its glyphs, the instances that draw them, their device
-// advances and positions, and the baseline's start and direction on the device.
+// advances and positions (in the buffers of the call), and the baseline's start and direction
+// on the device.
 struct PlacedText {
-  std::vector<unsigned> glyphs;
-  std::vector<FontInstance*> fonts;
-  std::vector<int> advances;
-  std::vector<cairo_glyph_t> placed;
+  explicit PlacedText(TextBuffers& buffers)
+      : glyphs(buffers.glyphs), fonts(buffers.fonts), advances(buffers.advances), placed(buffers.placed) {}
+  std::vector<unsigned>& glyphs;
+  std::vector<FontInstance*>& fonts;
+  std::vector<int>& advances;
+  std::vector<cairo_glyph_t>& placed;
   long long width = 0;
   double bx = 0, by = 0;
   double cosA = 1, sinA = 0;
@@ -112,8 +116,8 @@ void ReferenceShift(UINT align, long long width, const TEXTMETRICW& tm, double& 
 
 // Lays the string out and places each glyph from the reference point the DC's alignment
 // names; with TA_UPDATECP the DC's current position moves past the text.
-PlacedText PlaceText(Dc& dc, FontInstance& inst, int x, int y, UINT options, LPCWSTR s, UINT c, const INT* lpDx) {
-  PlacedText t;
+void PlaceText(Dc& dc, FontInstance& inst, int x, int y, UINT options, LPCWSTR s, UINT c, const INT* lpDx,
+               TextBuffers& buffers, PlacedText& t) {
   UINT align = dc.state.textAlign;
   // Mirrored, the text still reads left to right: it runs from its reference point
   // towards the device's left, as right-aligned text does.
@@ -122,7 +126,9 @@ PlacedText PlaceText(Dc& dc, FontInstance& inst, int x, int y, UINT options, LPC
   double ox = x, oy = y;
   dc.ToDeviceF(ox, oy);
   // With ETO_PDY the advances come as x, y pairs; the y steps move the baseline.
-  std::vector<INT> xSteps, ySteps;
+  std::vector<INT>& xSteps = buffers.xSteps;
+  std::vector<INT>& ySteps = buffers.ySteps;
+  xSteps.clear(), ySteps.clear();
   const INT* dx = lpDx;
   if (lpDx && (options & ETO_PDY)) {
     for (UINT i = 0; i < c; ++i) xSteps.push_back(lpDx[2 * i]), ySteps.push_back(lpDx[2 * i + 1]);
@@ -148,7 +154,6 @@ PlacedText PlaceText(Dc& dc, FontInstance& inst, int x, int y, UINT options, LPC
     pen += t.advances[i];
     if (!ySteps.empty()) rise += ySteps[i] * dc.ScaleY();
   }
-  return t;
 }
 
 // The glyphs' outlines join the DC's open path, in device coordinates.
@@ -182,12 +187,36 @@ void AppendGlyphPath(Dc& dc, const PlacedText& t) {
   cairo_surface_destroy(scratch);
 }
 
-// Upright text on pixels: each glyph's cached coverage is painted where it lands.
-void PaintGlyphCoverage(Dc& dc, const PlacedText& t, const Paint& ink) {
+// The parts of the surface text may touch: within the surface and, for ETO_CLIPPED, its
+// rectangle, the overlaps with the DC's clip and with its window's visible region. Both are
+// lists of disjoint rectangles, so their pairwise overlaps are disjoint too.
+void VisibleParts(const Dc& dc, const RECT* clipped, TextBuffers& buffers) {
+  Rects& out = buffers.clip;
+  Rects& spare = buffers.spare;
+  out.clear();
+  const RECT box = clipped ? IntersectRects(dc.Bounds(), *clipped) : dc.Bounds();
+  if (EmptyRect(box)) return;
+  out.push_back(box);
+  for (const std::optional<Rects>* region : {&dc.state.clip, &dc.systemClip}) {
+    if (!*region) continue;
+    spare.clear();
+    for (const RECT& a : out)
+      for (const RECT& b : **region)
+        if (const RECT r = IntersectRects(a, b); !EmptyRect(r)) spare.push_back(r);
+    out.swap(spare);
+  }
+}
+
+// Upright text on pixels: each glyph's cached coverage is painted where it lands, within the
+// visible parts (ETO_CLIPPED's rectangle among them).
+void PaintGlyphCoverage(Dc& dc, const PlacedText& t, const Paint& ink, const RECT* clipped, TextBuffers& buffers) {
   const size_t c = t.placed.size();
-  const Rects clip = dc.ClipRects();
+  VisibleParts(dc, clipped, buffers);
+  const Rects& clip = buffers.clip;
+  if (clip.empty()) return;
   const RECT box = RegionBox(clip);
-  std::vector<const GlyphImage*> images(c);
+  std::vector<const GlyphImage*>& images = buffers.images;
+  images.resize(c);
   ForEachFontRun(t.fonts, [&](size_t first, size_t end, FontInstance& font) {
     font.Glyphs(t.glyphs.data() + first, end - first, images.data() + first);
   });
@@ -296,22 +325,34 @@ void PaintOpaqueRect(Dc& dc, const RECT& r) {
   dc.state.rop2 = rop;
 }
 
-void PaintText(Dc& dc, FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT options, const RECT* clipRect) {
+// Whether the text is painted from glyph coverage alone (upright, on pixels, with no line
+// under or through it), which takes ETO_CLIPPED's rectangle as a list of parts rather than
+// as the DC's clip.
+bool CoverageOnly(const Dc& dc, const FontInstance& inst) {
+  const LOGFONTW& lf = dc.state.font->logfont;
+  return dc.Target() && inst.angle == 0 && !inst.vertical && !lf.lfUnderline && !lf.lfStrikeOut;
+}
+
+// `clipRect`: ETO_OPAQUE's rectangle (device); `clipped`: ETO_CLIPPED's, where the DC's clip
+// does not already hold it.
+void PaintText(Dc& dc, FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT options, const RECT* clipRect,
+               const RECT* clipped, TextBuffers& buffers) {
   const Paint bk = BackgroundPaint(dc);
   const int rop = dc.state.rop2;
   dc.state.rop2 = R2_COPYPEN;
   if ((options & ETO_OPAQUE) && clipRect) dc.FillDeviceRect(*clipRect, bk);
   const TEXTMETRICW& tm = inst.tm;
   const double top = t.by - tm.tmAscent, end = t.bx + t.width * t.cosA;
-  const RECT cell{Pixel(std::floor(std::min(t.bx, end))), Pixel(std::floor(top)), Pixel(std::ceil(std::max(t.bx, end))),
-                  Pixel(std::ceil(top + tm.tmHeight))};
-  if (dc.state.bkMode == OPAQUE && inst.angle == 0) dc.FillDeviceRect(cell, bk);
+  RECT cell{Pixel(std::floor(std::min(t.bx, end))), Pixel(std::floor(top)), Pixel(std::ceil(std::max(t.bx, end))),
+            Pixel(std::ceil(top + tm.tmHeight))};
+  if (clipped) cell = IntersectRects(cell, *clipped);
+  if (dc.state.bkMode == OPAQUE && inst.angle == 0 && !EmptyRect(cell)) dc.FillDeviceRect(cell, bk);
   if (!t.placed.empty()) {
     Paint ink;
     ink.kind = Paint::kSolid;
     ink.pixel = PixelOf(dc.state.textColor);
     if (dc.Target() && inst.angle == 0 && !inst.vertical)
-      PaintGlyphCoverage(dc, t, ink);
+      PaintGlyphCoverage(dc, t, ink, clipped, buffers);
     else
       PaintGlyphShapes(dc, inst, t, s, options, ink);
     PaintDecorations(dc, inst, t, ink);
@@ -353,18 +394,24 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
       return TRUE;
     }
     Dc::DrawScope scope(*dc, c ? dc->Bounds() : (options & ETO_OPAQUE) && lprect ? clipRect : RECT{});
-    const PlacedText text = PlaceText(*dc, *inst, x, y, options, lpString, c, lpDx);
+    const LentTextBuffers buffers;
+    PlacedText text(*buffers);
+    PlaceText(*dc, *inst, x, y, options, lpString, c, lpDx, *buffers, text);
     if (dc->pathOpen) {
       AppendGlyphPath(*dc, text);
       return TRUE;
     }
-    // The clip of ETO_CLIPPED joins the DC's for this call only.
-    std::optional<Rects> savedClip = dc->state.clip;
-    if ((options & ETO_CLIPPED) && lprect) {
-      const Rects current = dc->state.clip ? *dc->state.clip : RectRegion(dc->Bounds());
-      dc->state.clip = CombineRegions(current, RectRegion(clipRect), RGN_AND);
+    const bool clipped = (options & ETO_CLIPPED) && lprect;
+    if (!clipped || CoverageOnly(*dc, *inst)) {
+      PaintText(*dc, *inst, text, lpString, options, lprect ? &clipRect : nullptr, clipped ? &clipRect : nullptr,
+                *buffers);
+      return TRUE;
     }
-    PaintText(*dc, *inst, text, lpString, options, lprect ? &clipRect : nullptr);
+    // Shapes and lines are clipped by the DC's clip: ETO_CLIPPED's joins it for this call only.
+    std::optional<Rects> savedClip = dc->state.clip;
+    const Rects current = dc->state.clip ? *dc->state.clip : RectRegion(dc->Bounds());
+    dc->state.clip = CombineRegions(current, RectRegion(clipRect), RGN_AND);
+    PaintText(*dc, *inst, text, lpString, options, &clipRect, nullptr, *buffers);
     dc->state.clip = std::move(savedClip);
     return TRUE;
   });
@@ -389,10 +436,9 @@ KX2_EXPORT BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR s, int n, int maxExtent, 
     }
     auto inst = InstanceOf(*dc);
     if (!inst) return FALSE;
-    std::vector<unsigned> glyphs;
-    std::vector<FontInstance*> fonts;
-    std::vector<int> advances;
-    Layout(*dc, *inst, s, static_cast<UINT>(n), false, nullptr, glyphs, fonts, advances);
+    const LentTextBuffers buffers;
+    std::vector<int>& advances = buffers->advances;
+    Layout(*dc, *inst, s, static_cast<UINT>(n), false, nullptr, buffers->glyphs, buffers->fonts, advances);
     const double sx = std::fabs(dc->ScaleX()), sy = std::fabs(dc->ScaleY());
     long long total = 0;
     int fits = 0;
@@ -430,9 +476,10 @@ class Measure {
 
   int Plain(const std::u16string& s) {
     if (!inst_ || s.empty()) return 0;
-    Layout(dc_, *inst_, s.data(), static_cast<UINT>(s.size()), false, nullptr, glyphs_, fonts_, advances_);
+    Layout(dc_, *inst_, s.data(), static_cast<UINT>(s.size()), false, nullptr, buffers_->glyphs, buffers_->fonts,
+           buffers_->advances);
     long long total = 0;
-    for (int a : advances_) total += a;
+    for (int a : buffers_->advances) total += a;
     return Pixel(std::round(total / std::fabs(dc_.ScaleX())));
   }
 
@@ -452,9 +499,7 @@ class Measure {
  private:
   Dc& dc_;
   std::shared_ptr<FontInstance> inst_;
-  std::vector<unsigned> glyphs_;
-  std::vector<FontInstance*> fonts_;
-  std::vector<int> advances_;
+  const LentTextBuffers buffers_;
 };
 
 void DrawLine(HDC hdc, Measure& measure, int x, int y, UINT options, const RECT* clip, const std::u16string& s,
