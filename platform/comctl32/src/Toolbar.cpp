@@ -160,7 +160,7 @@ class Toolbar {
         Redraw();
         return TRUE;
       case TB_GETBUTTONSIZE: {
-        const SIZE s = ButtonSize();
+        const SIZE s = ButtonSize(Style());
         return MAKELONG(static_cast<WORD>(s.cx), static_cast<WORD>(s.cy));
       }
       case TB_SETBITMAPSIZE:
@@ -257,7 +257,8 @@ class Toolbar {
   }
   DWORD Style() const { return StyleOf(hwnd_); }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(buttons_.size()); }
-  bool List() const { return (Style() & TBSTYLE_LIST) != 0; }
+  bool List() const { return ListStyle(Style()); }
+  static bool ListStyle(DWORD style) { return (style & TBSTYLE_LIST) != 0; }
   void Redraw() {
     SyncTools();
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -386,24 +387,28 @@ class Toolbar {
     return MeasureDc(hwnd_, font_).Extent(text);
   }
 
-  bool ShowsText(const Button& b) const {
-    return !b.text.empty() && (!List() || !(extended_ & TBSTYLE_EX_MIXEDBUTTONS) || (b.data.fsStyle & BTNS_SHOWTEXT));
+  bool ShowsText(const Button& b) const { return ShowsText(b, Style()); }
+  // With the window's style read once by the caller (a layout asks for every button).
+  bool ShowsText(const Button& b, DWORD style) const {
+    return !b.text.empty() &&
+           (!ListStyle(style) || !(extended_ & TBSTYLE_EX_MIXEDBUTTONS) || (b.data.fsStyle & BTNS_SHOWTEXT));
   }
 
   // The common button size: the image with its padding, and below it (or beside it in list
   // style) the tallest and widest text.
-  SIZE ButtonSize() const {
+  SIZE ButtonSize(DWORD style) const {
     if (buttonSize_.cx > 0 && buttonSize_.cy > 0) return buttonSize_;
     const SIZE image = ImageSize();
     int textW = 0, textH = 0;
     for (const Button& b : buttons_)
-      if (ShowsText(b)) {
+      if (ShowsText(b, style)) {
         const SIZE t = TextSize(b.text);
         // Buttons sized to their own text do not widen the others.
         if (!(b.data.fsStyle & BTNS_AUTOSIZE)) textW = std::max(textW, static_cast<int>(t.cx));
         textH = std::max(textH, static_cast<int>(t.cy));
       }
-    if (List()) return SIZE{image.cx + padding_.cx + (textW ? textW + 4 : 0), std::max(image.cy, textH) + padding_.cy};
+    if (ListStyle(style))
+      return SIZE{image.cx + padding_.cx + (textW ? textW + 4 : 0), std::max(image.cy, textH) + padding_.cy};
     return SIZE{std::max(image.cx, textW ? textW + 4 : 0) + padding_.cx,
                 image.cy + padding_.cy + (textH ? textH + 1 : 0)};
   }
@@ -412,7 +417,8 @@ class Toolbar {
   // depends only on those before it.
   std::vector<RECT> Layout(size_t count = SIZE_MAX) const {
     std::vector<RECT> out(std::min(count, buttons_.size()), RECT{0, 0, 0, 0});
-    const SIZE size = ButtonSize();
+    const DWORD style = Style();
+    const SIZE size = ButtonSize(style);
     RECT client;
     GetClientRect(hwnd_, &client);
     int x = 0, y = 0;
@@ -428,17 +434,17 @@ class Toolbar {
       } else {
         if (b.data.fsStyle & BTNS_AUTOSIZE) {
           const bool noImage = b.data.iBitmap == I_IMAGENONE;
-          const SIZE t = ShowsText(b) ? TextSize(b.text) : SIZE{0, 0};
+          const SIZE t = ShowsText(b, style) ? TextSize(b.text) : SIZE{0, 0};
           const int image = noImage ? 0 : ImageSize().cx;
-          width = List() ? image + padding_.cx + (t.cx ? t.cx + (image ? 4 : 0) : 0)
-                         : std::max(image, t.cx ? static_cast<int>(t.cx) + 4 : 0) + padding_.cx;
+          width = ListStyle(style) ? image + padding_.cx + (t.cx ? t.cx + (image ? 4 : 0) : 0)
+                                   : std::max(image, t.cx ? static_cast<int>(t.cx) + 4 : 0) + padding_.cx;
         }
         if (b.data.fsStyle & BTNS_WHOLEDROPDOWN)
           width += kWholeArrowWidth;
         else if ((b.data.fsStyle & BTNS_DROPDOWN) && (extended_ & TBSTYLE_EX_DRAWDDARROWS))
           width += kSplitArrowWidth;
       }
-      if ((Style() & TBSTYLE_WRAPABLE) && x > 0 && x + width > client.right) {
+      if ((style & TBSTYLE_WRAPABLE) && x > 0 && x + width > client.right) {
         x = 0;
         y += size.cy;
       }

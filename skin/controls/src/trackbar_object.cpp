@@ -87,9 +87,13 @@ void CKtkSkinObjectTrackBar::Layout() {
   m_nUsableWidth = std::max(static_cast<int>(r.right - r.left) - 2 * half - 4, 1);
 }
 
-int CKtkSkinObjectTrackBar::PositionToPixel(int position) const {
-  const int low = static_cast<int>(::SendMessageW(m_hWnd, TBM_GETRANGEMIN, 0, 0));
-  const int high = static_cast<int>(::SendMessageW(m_hWnd, TBM_GETRANGEMAX, 0, 0));
+CKtkSkinObjectTrackBar::Range CKtkSkinObjectTrackBar::GetRange() const {
+  return Range{static_cast<int>(::SendMessageW(m_hWnd, TBM_GETRANGEMIN, 0, 0)),
+               static_cast<int>(::SendMessageW(m_hWnd, TBM_GETRANGEMAX, 0, 0))};
+}
+
+int CKtkSkinObjectTrackBar::PositionToPixel(int position, const Range& range) const {
+  const int low = range.low, high = range.high;
   if (high <= low) return m_nChannelLeft;
   return m_nChannelLeft + ::MulDiv(position - low, std::max(m_nChannelRight - m_nChannelLeft - 1, 0), high - low);
 }
@@ -115,16 +119,16 @@ void CKtkSkinObjectTrackBar::DrawTicks(HDC dc, int direction) {
   // less the two ends: the array itself carries no size.
   const LRESULT count = ::SendMessageW(m_hWnd, TBM_GETNUMTICS, 0, 0) - 2;
   const auto* positions = reinterpret_cast<const DWORD*>(::SendMessageW(m_hWnd, TBM_GETPTICS, 0, 0));
+  const Range range = GetRange();  // asked once for all the ticks
   if (m_nTickFrequency > 0 && positions)
-    for (LRESULT i = 0; i < count; ++i) tick(PositionToPixel(static_cast<int>(positions[i])), y);
+    for (LRESULT i = 0; i < count; ++i) tick(PositionToPixel(static_cast<int>(positions[i]), range), y);
   ::DeleteObject(brush);
   if (m_layoutStyle & TBS_ENABLESELRANGE) {
     const int start = static_cast<int>(::SendMessageW(m_hWnd, TBM_GETSELSTART, 0, 0));
     const int end = static_cast<int>(::SendMessageW(m_hWnd, TBM_GETSELEND, 0, 0));
-    const int low = static_cast<int>(::SendMessageW(m_hWnd, TBM_GETRANGEMIN, 0, 0));
-    if (start < end && end >= low) {
+    if (start < end && end >= range.low) {
       HBRUSH text = ::CreateSolidBrush(GetSysColor(COLOR_BTNTEXT));
-      for (int at : {PositionToPixel(start), PositionToPixel(end)}) {
+      for (int at : {PositionToPixel(start, range), PositionToPixel(end, range)}) {
         const RECT flat = direction > 0 ? RECT{at - 1, y, at + 2, y + 1} : RECT{at - 1, y - 1, at + 2, y};
         const RECT device = Unflat(flat);
         ::FillRect(dc, &device, text);

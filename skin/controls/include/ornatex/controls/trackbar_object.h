@@ -18,8 +18,13 @@ class ORNATEX_API CKtkSkinObjectTrackBar : public CKtkSkinObjectFrame {
   BOOL OnHookMessage(UINT message, WPARAM& wParam, LPARAM& lParam, LRESULT& result) override;
   // The layout members below from the client rectangle (coordinates swapped when vertical).
   void Layout();
-  // A position's pixel along the channel.
-  int PositionToPixel(int position) const;
+  // The control's range, asked of it.
+  struct Range {
+    int low, high;
+  };
+  Range GetRange() const;
+  // A position's pixel along the channel, in the range asked once for a whole drawing.
+  int PositionToPixel(int position, const Range& range) const;
   void DrawTrackBar(HDC dc, const RECT& client);
 
   int m_nTickFrequency = 1;
