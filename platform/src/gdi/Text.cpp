@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <kx2/ErrorBoundary.h>
 #include <kx2/PointerArgs.h>
@@ -365,55 +366,66 @@ void PaintText(Dc& dc, FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT 
 
 using namespace kx2::gdi;
 
+namespace kx2::gdi {
+namespace {
+
+// ExtTextOutW on a DC already looked up (hdc names it, for the journal's sake only).
+BOOL TextOutOnDc(Dc& dc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx) {
+  if ((c && kx2::NotAPointer(lpString)) || c > 0x100000 || kx2::RejectBadOptional(lprect) ||
+      (c && kx2::RejectBadOptional(lpDx))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto inst = InstanceOf(dc);
+  if (!inst) return FALSE;
+  if (JournalOn()) {
+    char head[64];
+    std::snprintf(head, sizeof head, "ExtTextOutW %d,%d \"", x, y);
+    JournalAdd(head + ((options & ETO_GLYPH_INDEX) ? std::string("<glyphs>") : Utf8(lpString, c)) + "\"");
+  }
+  RECT clipRect{};
+  if (lprect) {
+    const POINT a = dc.ToDevice(lprect->left, lprect->top), b = dc.ToDevice(lprect->right, lprect->bottom);
+    clipRect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+  // Without text only the opaque rectangle is drawn (the clip of ETO_CLIPPED is that
+  // rectangle itself), unless the current position is to move or a path to take the text.
+  if (!c && !dc.pathOpen && !(dc.state.textAlign & TA_UPDATECP)) {
+    if ((options & ETO_OPAQUE) && lprect) PaintOpaqueRect(dc, clipRect);
+    return TRUE;
+  }
+  Dc::DrawScope scope(dc, c ? dc.Bounds() : (options & ETO_OPAQUE) && lprect ? clipRect : RECT{});
+  const LentTextBuffers buffers;
+  PlacedText text(*buffers);
+  PlaceText(dc, *inst, x, y, options, lpString, c, lpDx, *buffers, text);
+  if (dc.pathOpen) {
+    AppendGlyphPath(dc, text);
+    return TRUE;
+  }
+  const bool clipped = (options & ETO_CLIPPED) && lprect;
+  if (!clipped || CoverageOnly(dc, *inst)) {
+    PaintText(dc, *inst, text, lpString, options, lprect ? &clipRect : nullptr, clipped ? &clipRect : nullptr,
+              *buffers);
+    return TRUE;
+  }
+  // Shapes and lines are clipped by the DC's clip: ETO_CLIPPED's joins it for this call only.
+  std::optional<Rects> savedClip = dc.state.clip;
+  const Rects current = dc.state.clip ? *dc.state.clip : RectRegion(dc.Bounds());
+  dc.state.clip = CombineRegions(current, RectRegion(clipRect), RGN_AND);
+  PaintText(dc, *inst, text, lpString, options, &clipRect, nullptr, *buffers);
+  dc.state.clip = std::move(savedClip);
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace kx2::gdi
+
 KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                             const INT* lpDx) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
     auto dc = LookupDc(hdc);
     if (!dc) return BadHandle(FALSE);
-    if ((c && kx2::NotAPointer(lpString)) || c > 0x100000 || kx2::RejectBadOptional(lprect) ||
-        (c && kx2::RejectBadOptional(lpDx))) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
-    auto inst = InstanceOf(*dc);
-    if (!inst) return FALSE;
-    if (JournalOn()) {
-      char head[64];
-      std::snprintf(head, sizeof head, "ExtTextOutW %d,%d \"", x, y);
-      JournalAdd(head + ((options & ETO_GLYPH_INDEX) ? std::string("<glyphs>") : Utf8(lpString, c)) + "\"");
-    }
-    RECT clipRect{};
-    if (lprect) {
-      const POINT a = dc->ToDevice(lprect->left, lprect->top), b = dc->ToDevice(lprect->right, lprect->bottom);
-      clipRect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    }
-    // Without text only the opaque rectangle is drawn (the clip of ETO_CLIPPED is that
-    // rectangle itself), unless the current position is to move or a path to take the text.
-    if (!c && !dc->pathOpen && !(dc->state.textAlign & TA_UPDATECP)) {
-      if ((options & ETO_OPAQUE) && lprect) PaintOpaqueRect(*dc, clipRect);
-      return TRUE;
-    }
-    Dc::DrawScope scope(*dc, c ? dc->Bounds() : (options & ETO_OPAQUE) && lprect ? clipRect : RECT{});
-    const LentTextBuffers buffers;
-    PlacedText text(*buffers);
-    PlaceText(*dc, *inst, x, y, options, lpString, c, lpDx, *buffers, text);
-    if (dc->pathOpen) {
-      AppendGlyphPath(*dc, text);
-      return TRUE;
-    }
-    const bool clipped = (options & ETO_CLIPPED) && lprect;
-    if (!clipped || CoverageOnly(*dc, *inst)) {
-      PaintText(*dc, *inst, text, lpString, options, lprect ? &clipRect : nullptr, clipped ? &clipRect : nullptr,
-                *buffers);
-      return TRUE;
-    }
-    // Shapes and lines are clipped by the DC's clip: ETO_CLIPPED's joins it for this call only.
-    std::optional<Rects> savedClip = dc->state.clip;
-    const Rects current = dc->state.clip ? *dc->state.clip : RectRegion(dc->Bounds());
-    dc->state.clip = CombineRegions(current, RectRegion(clipRect), RGN_AND);
-    PaintText(*dc, *inst, text, lpString, options, &clipRect, nullptr, *buffers);
-    dc->state.clip = std::move(savedClip);
-    return TRUE;
+    return TextOutOnDc(*dc, x, y, options, lprect, lpString, c, lpDx);
   });
 }
 
@@ -502,14 +514,18 @@ class Measure {
   const LentTextBuffers buffers_;
 };
 
-void DrawLine(HDC hdc, Measure& measure, int x, int y, UINT options, const RECT* clip, const std::u16string& s,
+void DrawLine(Dc& dc, Measure& measure, int x, int y, UINT options, const RECT* clip, const std::u16string& s,
               Tabs tabs) {
+  if (tabs.stop <= 0) {
+    TextOutOnDc(dc, x, y, options, clip, s.data(), static_cast<UINT>(s.size()), nullptr);
+    return;
+  }
   size_t start = 0;
   int at = 0;
   while (true) {
-    const size_t tab = tabs.stop > 0 ? s.find(u'\t', start) : std::u16string::npos;
+    const size_t tab = s.find(u'\t', start);
     const std::u16string part = s.substr(start, tab == std::u16string::npos ? std::u16string::npos : tab - start);
-    ExtTextOutW(hdc, x + at, y, options, clip, part.data(), static_cast<UINT>(part.size()), nullptr);
+    TextOutOnDc(dc, x + at, y, options, clip, part.data(), static_cast<UINT>(part.size()), nullptr);
     if (tab == std::u16string::npos) return;
     at = ((at + measure.Plain(part)) / tabs.stop + 1) * tabs.stop;
     start = tab + 1;
@@ -519,8 +535,10 @@ void DrawLine(HDC hdc, Measure& measure, int x, int y, UINT options, const RECT*
 // "&x" shows x underlined; "&&" shows one "&". The text without its prefix marks, and in
 // prefix the index of the underlined unit (npos: none).
 std::u16string StripPrefix(const std::u16string& raw, UINT format, size_t& prefix) {
-  std::u16string text;
   prefix = std::u16string::npos;
+  if ((format & DT_NOPREFIX) || raw.find(u'&') == std::u16string::npos) return raw;
+  std::u16string text;
+  text.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {
     if (!(format & DT_NOPREFIX) && raw[i] == u'&') {
       if (i + 1 < raw.size() && raw[i + 1] == u'&') {
@@ -586,7 +604,7 @@ std::vector<Line> BreakLines(Measure& measure, const std::u16string& text, UINT 
     std::u16string one = text;
     for (auto& ch : one)
       if (ch == u'\r' || ch == u'\n') ch = u' ';
-    lines.push_back(Line{0, text.size(), one, false, std::u16string::npos});
+    lines.push_back(Line{0, text.size(), std::move(one), false, std::u16string::npos});
     return lines;
   }
   size_t start = 0;
@@ -630,15 +648,16 @@ void Ellipsize(Measure& measure, std::vector<Line>& lines, UINT format, int maxW
 
 // Draws one line at (x, y) in its visual order, with its prefixed character underlined
 // unless hidden.
-void DrawTextLine(HDC hdc, Measure& measure, const Line& line, int x, int y, UINT format, const RECT* lprc, Tabs tabs,
-                  size_t prefix, const TEXTMETRICW& tm) {
+void DrawTextLine(HDC hdc, Dc& dc, Measure& measure, const Line& line, int x, int y, UINT format, const RECT* lprc,
+                  Tabs tabs, size_t prefix, const TEXTMETRICW& tm) {
   // Right-to-left runs, and every neutral at the ends of a right-to-left paragraph,
   // are drawn in their visual order.
   std::vector<int> visualOf;
   const bool reorder = (format & DT_RTLREADING) || HasRightToLeft(line.shown);
-  const std::u16string drawn = reorder ? VisualOrder(line.shown, (format & DT_RTLREADING) != 0, &visualOf) : line.shown;
-  if (!(format & DT_PREFIXONLY))
-    DrawLine(hdc, measure, x, y, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, lprc, drawn, tabs);
+  std::u16string reordered;
+  if (reorder) reordered = VisualOrder(line.shown, (format & DT_RTLREADING) != 0, &visualOf);
+  const std::u16string& drawn = reorder ? reordered : line.shown;
+  if (!(format & DT_PREFIXONLY)) DrawLine(dc, measure, x, y, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, lprc, drawn, tabs);
   if (prefix != std::u16string::npos && !(format & DT_HIDEPREFIX) && prefix >= line.start &&
       prefix < line.start + line.length && prefix - line.start < std::min(line.shown.size(), line.intact)) {
     size_t column = prefix - line.start;
@@ -709,17 +728,17 @@ KX2_EXPORT int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UI
       if (format & DT_VCENTER) y = lprc->top + (lprc->bottom - lprc->top - lineHeight) / 2;
       if (format & DT_BOTTOM) y = lprc->bottom - lineHeight;
     }
-    const UINT oldAlign = SetTextAlign(hdc, TA_LEFT | TA_TOP);
+    const UINT oldAlign = std::exchange(dc->state.textAlign, UINT{TA_LEFT | TA_TOP});
     for (size_t i = 0; i < lines.size(); ++i) {
       const Line& line = lines[i];
       const int w = widths[i];
       int x = lprc->left;
       if (format & DT_CENTER) x = lprc->left + (maxWidth - w) / 2;
       if (format & DT_RIGHT) x = lprc->right - w;
-      DrawTextLine(hdc, measure, line, x, y, format, lprc, tabs, prefix, tm);
+      DrawTextLine(hdc, *dc, measure, line, x, y, format, lprc, tabs, prefix, tm);
       y += lineHeight;
     }
-    SetTextAlign(hdc, oldAlign);
+    dc->state.textAlign = oldAlign;
     return height;
   });
 }
