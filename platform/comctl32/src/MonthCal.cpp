@@ -120,6 +120,9 @@ class MonthCal {
   struct Metrics {
     SIZE cell;
     int title;
+    int lineHeight;                // the font's
+    std::array<int, 7> nameWidth;  // of the day names, 0 Monday .. 6 Sunday
+    std::array<int, 32> dayWidth;  // of the days' numbers, 1 .. 31
   };
 
   // What the locale says; the first day only while the application has not chosen one.
@@ -141,10 +144,22 @@ class MonthCal {
     if (metrics_) return *metrics_;
     const MeasureDc measure(hwnd_, font_);
     const SIZE digits = measure.Extent(u"30");
+    Metrics m{};
     int widest = digits.cx;
-    for (const std::u16string& name : dayNames_) widest = std::max(widest, static_cast<int>(measure.Extent(name).cx));
+    for (size_t d = 0; d < dayNames_.size(); ++d) {
+      m.nameWidth[d] = static_cast<int>(measure.Extent(dayNames_[d]).cx);
+      widest = std::max(widest, m.nameWidth[d]);
+    }
+    for (int day = 1; day <= 31; ++day) {
+      char16_t number[2];
+      m.dayWidth[static_cast<size_t>(day)] =
+          static_cast<int>(measure.Extent(std::u16string(DayNumber(day, number))).cx);
+    }
     const int height = std::max(static_cast<int>(digits.cy), 8) + 4;
-    return metrics_.emplace(Metrics{SIZE{widest + 6, height}, height + 6});
+    m.cell = SIZE{widest + 6, height};
+    m.title = height + 6;
+    m.lineHeight = measure.LineHeight();
+    return metrics_.emplace(m);
   }
 
   // Day column c (0 .. 6 from the first day of the week) as 0 Monday .. 6 Sunday.
@@ -285,6 +300,14 @@ class MonthCal {
     return 0;
   }
 
+  // A text measured beforehand, centred in r as DrawTextW's DT_CENTER | DT_VCENTER would put it
+  // (the DC aligns text at its top left) and clipped to r.
+  static void Centred(HDC dc, std::u16string_view text, int width, const Metrics& m, const RECT& r, COLORREF colour) {
+    SetTextColor(dc, colour);
+    const int x = r.left + (r.right - r.left - width) / 2, y = r.top + (r.bottom - r.top - m.lineHeight) / 2;
+    ExtTextOutW(dc, x, y, ETO_CLIPPED, &r, text.data(), static_cast<UINT>(text.size()), nullptr);
+  }
+
   void Text(HDC dc, std::u16string_view text, RECT r, COLORREF colour, UINT align = DT_CENTER) {
     SetTextColor(dc, colour);
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -294,10 +317,11 @@ class MonthCal {
     RECT client;
     GetClientRect(hwnd_, &client);
     FillSolid(dc, client, colours_[MCSC_BACKGROUND]);
-    const Metrics m = Measure();
+    const Metrics& m = Measure();
     const bool todayCircle = !(GetWindowLongW(hwnd_, GWL_STYLE) & MCS_NOTODAYCIRCLE);
     HGDIOBJ oldFont = SelectObject(dc, FontOr(font_));
     const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
     const int width = 7 * m.cell.cx;
     // Title: month and year between the two arrows.
     RECT title{2, 2, 2 + width, m.title - 2};
@@ -312,8 +336,8 @@ class MonthCal {
     RECT days{2, m.title, 2 + width, m.title + m.cell.cy * 7};
     FillSolid(dc, days, colours_[MCSC_MONTHBK]);
     for (int c = 0; c < 7; ++c)
-      Text(dc, DayName(c), RECT{2 + c * m.cell.cx, m.title, 2 + (c + 1) * m.cell.cx, m.title + m.cell.cy},
-           colours_[MCSC_TITLEBK]);
+      Centred(dc, DayName(c), m.nameWidth[static_cast<size_t>(Column(c))], m,
+              RECT{2 + c * m.cell.cx, m.title, 2 + (c + 1) * m.cell.cx, m.title + m.cell.cy}, colours_[MCSC_TITLEBK]);
     FillSolid(dc, RECT{4, m.title + m.cell.cy - 1, width, m.title + m.cell.cy}, colours_[MCSC_TRAILINGTEXT]);
     for (int cell = 0; cell < 42; ++cell) {
       const SYSTEMTIME st = CellDate(cell);
@@ -326,13 +350,14 @@ class MonthCal {
         ink = colours_[MCSC_MONTHBK];
       }
       char16_t digits[2];
-      Text(dc, DayNumber(st.wDay, digits), r, ink);
+      Centred(dc, DayNumber(st.wDay, digits), m.dayWidth[st.wDay], m, r, ink);
       if (todayCircle && st.wYear == today_.wYear && st.wMonth == today_.wMonth && st.wDay == today_.wDay) {
         HBRUSH ring = CreateSolidBrush(RGB(255, 0, 0));
         FrameRect(dc, &r, ring);
         DeleteObject(ring);
       }
     }
+    SetTextAlign(dc, oldAlign);
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldFont);
   }
