@@ -1,11 +1,8 @@
 // The month calendar (selection, hit tests, colours) and the date-time picker (its date or
 // none, the calendar dropped by the button and by Alt+Down, a picked day coming back).
-#include <stdlib.h>
-
-#include <optional>
-
 #include "comctl_test_support.h"
 #include "kx2/GdiCairo.h"
+#include "kx2test/TempFiles.h"
 #include "user_test_support.h"
 
 namespace comctl_datetime_test {
@@ -141,27 +138,6 @@ TEST_F(ComCtlDates, PickerGivesItsDateOrNoneAndDropsItsCalendar) {
   EXPECT_EQ(canvas.At(150 - GetSystemMetrics(SM_CXVSCROLL) / 2, 11), GetSysColor(COLOR_BTNTEXT)) << "the arrow";
 }
 
-// The user's locale for a test, put back after it.
-class UserLocale {
- public:
-  explicit UserLocale(const char* lcid) {
-    if (const char* was = getenv("KX2_LCID")) saved_ = std::string(was);
-    setenv("KX2_LCID", lcid, 1);
-  }
-  ~UserLocale() {
-    if (saved_)
-      setenv("KX2_LCID", saved_->c_str(), 1);
-    else
-      unsetenv("KX2_LCID");
-  }
-  UserLocale(const UserLocale&) = delete;
-  UserLocale& operator=(const UserLocale&) = delete;
-  void Switch(const char* lcid) { setenv("KX2_LCID", lcid, 1); }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 // The texts a paint of the calendar draws, as the GDI journal records them.
 std::string PaintedTexts(HWND cal) {
   Canvas canvas(250, 200, RGB(0, 0, 255));
@@ -178,7 +154,8 @@ std::string PaintedTexts(HWND cal) {
 // changed locale shows once the settings change is told (WM_SETTINGCHANGE "intl"); a first
 // day the application chose stays.
 TEST_F(ComCtlDates, MonthCalendarFollowsTheLocaleWhenTheSettingsChange) {
-  UserLocale locale("0x0409");
+  kx2test::ScopedEnvironment locale;
+  locale.Set("KX2_LCID", "0x0409");
   HWND cal = Make(WS_CHILD | WS_VISIBLE, parent_, RECT{0, 0, 250, 200}, 0, MONTHCAL_CLASSW, 6);
   ASSERT_NE(cal, nullptr);
   SYSTEMTIME march = Day(2024, 3, 12);
@@ -189,7 +166,7 @@ TEST_F(ComCtlDates, MonthCalendarFollowsTheLocaleWhenTheSettingsChange) {
   EXPECT_NE(painted.find("\"Sun\""), std::string::npos) << painted;
   EXPECT_EQ(painted, PaintedTexts(cal)) << "a second paint draws the same";
 
-  locale.Switch("0x0407");
+  locale.Set("KX2_LCID", "0x0407");
   SendMessageW(cal, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"intl"));
   painted = PaintedTexts(cal);
   EXPECT_NE(painted.find("\"M\xC3\xA4rz 2024\""), std::string::npos) << painted;
@@ -198,7 +175,7 @@ TEST_F(ComCtlDates, MonthCalendarFollowsTheLocaleWhenTheSettingsChange) {
   EXPECT_EQ(SendMessageW(cal, MCM_GETFIRSTDAYOFWEEK, 0, 0), 0) << "Monday first in Germany";
 
   EXPECT_EQ(SendMessageW(cal, MCM_SETFIRSTDAYOFWEEK, 0, 2), 0);
-  locale.Switch("0x0409");
+  locale.Set("KX2_LCID", "0x0409");
   SendMessageW(cal, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"intl"));
   EXPECT_EQ(SendMessageW(cal, MCM_GETFIRSTDAYOFWEEK, 0, 0), 2) << "the application's choice stays";
   EXPECT_NE(PaintedTexts(cal).find("\"March 2024\""), std::string::npos);
