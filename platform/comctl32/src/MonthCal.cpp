@@ -301,9 +301,11 @@ class MonthCal {
   }
 
   // A text measured beforehand, centred in r as DrawTextW's DT_CENTER | DT_VCENTER would put it
-  // (the DC aligns text at its top left) and clipped to r.
-  static void Centred(HDC dc, std::u16string_view text, int width, const Metrics& m, const RECT& r, COLORREF colour) {
-    SetTextColor(dc, colour);
+  // (the DC aligns text at its top left) and clipped to r; `ink` is the DC's text colour, set
+  // only when it changes.
+  static void Centred(HDC dc, std::u16string_view text, int width, const Metrics& m, const RECT& r, COLORREF colour,
+                      COLORREF& ink) {
+    if (colour != ink) ink = SetTextColor(dc, colour) == CLR_INVALID ? CLR_INVALID : colour;
     const int x = r.left + (r.right - r.left - width) / 2, y = r.top + (r.bottom - r.top - m.lineHeight) / 2;
     ExtTextOutW(dc, x, y, ETO_CLIPPED, &r, text.data(), static_cast<UINT>(text.size()), nullptr);
   }
@@ -335,9 +337,11 @@ class MonthCal {
     // The days' area, their names over a line, then six weeks.
     RECT days{2, m.title, 2 + width, m.title + m.cell.cy * 7};
     FillSolid(dc, days, colours_[MCSC_MONTHBK]);
+    COLORREF textColour = CLR_INVALID;
     for (int c = 0; c < 7; ++c)
       Centred(dc, DayName(c), m.nameWidth[static_cast<size_t>(Column(c))], m,
-              RECT{2 + c * m.cell.cx, m.title, 2 + (c + 1) * m.cell.cx, m.title + m.cell.cy}, colours_[MCSC_TITLEBK]);
+              RECT{2 + c * m.cell.cx, m.title, 2 + (c + 1) * m.cell.cx, m.title + m.cell.cy}, colours_[MCSC_TITLEBK],
+              textColour);
     FillSolid(dc, RECT{4, m.title + m.cell.cy - 1, width, m.title + m.cell.cy}, colours_[MCSC_TRAILINGTEXT]);
     for (int cell = 0; cell < 42; ++cell) {
       const SYSTEMTIME st = CellDate(cell);
@@ -350,7 +354,7 @@ class MonthCal {
         ink = colours_[MCSC_MONTHBK];
       }
       char16_t digits[2];
-      Centred(dc, DayNumber(st.wDay, digits), m.dayWidth[st.wDay], m, r, ink);
+      Centred(dc, DayNumber(st.wDay, digits), m.dayWidth[st.wDay], m, r, ink, textColour);
       if (todayCircle && st.wYear == today_.wYear && st.wMonth == today_.wMonth && st.wDay == today_.wDay) {
         HBRUSH ring = CreateSolidBrush(RGB(255, 0, 0));
         FrameRect(dc, &r, ring);
