@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "GdiObjects.h"
+#include "NearestColourMap.h"
 #include "kx2/ByteOrder.h"
 #include "kx2/PointerArgs.h"
 
@@ -57,40 +58,21 @@ struct Fields {
   }
 };
 
-int Nearest(const std::vector<uint32_t>& table, uint32_t pixel) {
-  int best = 0;
-  long bestDistance = -1;
-  for (size_t i = 0; i < table.size(); ++i) {
-    const uint32_t c = table[i];
-    if ((c & 0xFFFFFF) == (pixel & 0xFFFFFF)) return static_cast<int>(i);
-    const long dr = long((c >> 16) & 0xFF) - long((pixel >> 16) & 0xFF);
-    const long dg = long((c >> 8) & 0xFF) - long((pixel >> 8) & 0xFF);
-    const long db = long(c & 0xFF) - long(pixel & 0xFF);
-    const long d = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || d < bestDistance) bestDistance = d, best = static_cast<int>(i);
-  }
-  return best;
-}
-
-// The colour table's entry for a pixel, remembered by a section and for a run of one colour.
+// The colour table's entry for a pixel: from the format's map where it has one, else searched
+// for, once for a run of one colour.
 class PaletteMatch {
  public:
-  explicit PaletteMatch(const DibFormat& f) : f_(f) {}
+  explicit PaletteMatch(const DibFormat& f) : f_(f), map_(f.nearest.get()) {}
   int operator()(uint32_t pixel) {
     pixel &= 0xFFFFFF;
-    if (pixel == lastPixel_) return lastIndex_;
-    lastPixel_ = pixel;
-    // A table of 16 entries or fewer is searched sooner than the memory is asked.
-    if (!f_.nearest || f_.colours.size() <= 16) return lastIndex_ = Nearest(f_.colours, pixel);
-    uint64_t& slot = f_.nearest->entries[(pixel * 0x9E3779B1u) >> 24];
-    if (slot >> 8 == uint64_t{pixel} + 1) return lastIndex_ = static_cast<int>(slot & 0xFF);
-    lastIndex_ = Nearest(f_.colours, pixel);
-    slot = (uint64_t{pixel} + 1) << 8 | static_cast<uint64_t>(lastIndex_);
+    if (map_) return map_->Find(pixel);
+    if (pixel != lastPixel_) lastPixel_ = pixel, lastIndex_ = NearestEntry(f_.colours, pixel);
     return lastIndex_;
   }
 
  private:
   const DibFormat& f_;
+  NearestColourMap* map_;
   uint32_t lastPixel_ = 0xFFFFFFFF;
   int lastIndex_ = 0;
 };
@@ -221,11 +203,7 @@ void PixelsToDibRow(const DibFormat& f, const uint32_t* in, uint8_t* row, int co
     case 8: {
       const int per = 8 / f.bitCount;
       std::memset(row, 0, (static_cast<size_t>(count) + per - 1) / per);
-      PaletteMatch match(f);
-      for (int x = 0; x < count; ++x) {
-        const PackedPlace p = PackedPixel(f.bitCount, x);
-        row[p.byte] |= static_cast<uint8_t>(match(in[x]) << p.shift);
-      }
+      PixelsToDibSpan(f, in, row, 0, count);
       break;
     }
     case 16: {
@@ -284,11 +262,21 @@ void PixelsToDibSpan(const DibFormat& f, const uint32_t* in, uint8_t* row, int x
     for (int i = 0; i < count; ++i) row[x + i] = static_cast<uint8_t>(match(in[i]));
     return;
   }
-  const int field = (1 << f.bitCount) - 1;
-  for (int i = 0; i < count; ++i) {
-    const PackedPlace p = PackedPixel(f.bitCount, x + i);
+  const int bits = f.bitCount, per = 8 / bits, field = (1 << bits) - 1;
+  auto one = [&](int i) {
+    const PackedPlace p = PackedPixel(bits, x + i);
     row[p.byte] = static_cast<uint8_t>((row[p.byte] & ~(field << p.shift)) | (match(in[i]) << p.shift));
+  };
+  // Pixels sharing a byte with others outside the span one by one; whole bytes between them
+  // gathered and stored at once.
+  int i = 0;
+  for (; i < count && (x + i) % per; ++i) one(i);
+  for (; i + per <= count; i += per) {
+    unsigned byte = 0;
+    for (int k = 0; k < per; ++k) byte = byte << bits | static_cast<unsigned>(match(in[i + k]));
+    row[(x + i) / per] = static_cast<uint8_t>(byte);
   }
+  for (; i < count; ++i) one(i);
 }
 
 bool ParseDib(const uint8_t* data, size_t size, bool maskRows, BITMAPINFOHEADER* header) {
