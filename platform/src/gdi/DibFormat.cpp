@@ -1,5 +1,6 @@
 // DIB layouts: checking a BITMAPINFO and converting rows between a DIB's stored format and
 // the 32-bit pixels every bitmap keeps.
+#include <algorithm>
 #include <cstring>
 
 #include "GdiObjects.h"
@@ -58,24 +59,18 @@ struct Fields {
   }
 };
 
-// The colour table's entry for a pixel: from the format's map where it has one, else searched
-// for, once for a run of one colour.
-class PaletteMatch {
- public:
-  explicit PaletteMatch(const DibFormat& f) : f_(f), map_(f.nearest.get()) {}
-  int operator()(uint32_t pixel) {
-    pixel &= 0xFFFFFF;
-    if (map_) return map_->Find(pixel);
-    if (pixel != lastPixel_) lastPixel_ = pixel, lastIndex_ = NearestEntry(f_.colours, pixel);
-    return lastIndex_;
+// The colour table's entries for `count` pixels: from the format's map where it has one,
+// else searched for, once for a run of one colour.
+void MatchColours(const DibFormat& f, const uint32_t* in, uint8_t* out, int count) {
+  if (f.nearest) return f.nearest->FindAll(in, out, count);
+  uint32_t last = 0xFFFFFFFF;
+  uint8_t index = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t pixel = in[i] & 0xFFFFFF;
+    if (pixel != last) last = pixel, index = static_cast<uint8_t>(NearestEntry(f.colours, pixel));
+    out[i] = index;
   }
-
- private:
-  const DibFormat& f_;
-  NearestColourMap* map_;
-  uint32_t lastPixel_ = 0xFFFFFFFF;
-  int lastIndex_ = 0;
-};
+}
 
 }  // namespace
 
@@ -257,26 +252,32 @@ void DibSpanToPixels(const DibFormat& f, const uint8_t* row, int x, uint32_t* ou
 
 void PixelsToDibSpan(const DibFormat& f, const uint32_t* in, uint8_t* row, int x, int count) {
   if (f.bitCount > 8) return PixelsToDibRow(f, in, row + static_cast<size_t>(x) * (f.bitCount / 8), count);
-  PaletteMatch match(f);
+  constexpr int kBatch = 256;
+  uint8_t indices[kBatch];
   if (f.bitCount == 8) {
-    for (int i = 0; i < count; ++i) row[x + i] = static_cast<uint8_t>(match(in[i]));
+    for (int done = 0; done < count; done += kBatch)
+      MatchColours(f, in + done, row + x + done, std::min(kBatch, count - done));
     return;
   }
   const int bits = f.bitCount, per = 8 / bits, field = (1 << bits) - 1;
-  auto one = [&](int i) {
-    const PackedPlace p = PackedPixel(bits, x + i);
-    row[p.byte] = static_cast<uint8_t>((row[p.byte] & ~(field << p.shift)) | (match(in[i]) << p.shift));
-  };
-  // Pixels sharing a byte with others outside the span one by one; whole bytes between them
-  // gathered and stored at once.
-  int i = 0;
-  for (; i < count && (x + i) % per; ++i) one(i);
-  for (; i + per <= count; i += per) {
-    unsigned byte = 0;
-    for (int k = 0; k < per; ++k) byte = byte << bits | static_cast<unsigned>(match(in[i + k]));
-    row[(x + i) / per] = static_cast<uint8_t>(byte);
+  for (int done = 0; done < count; done += kBatch) {
+    const int n = std::min(kBatch, count - done), at = x + done;
+    MatchColours(f, in + done, indices, n);
+    auto one = [&](int i) {
+      const PackedPlace p = PackedPixel(bits, at + i);
+      row[p.byte] = static_cast<uint8_t>((row[p.byte] & ~(field << p.shift)) | (indices[i] << p.shift));
+    };
+    // Pixels sharing a byte with others outside the span one by one; whole bytes between them
+    // gathered and stored at once.
+    int i = 0;
+    for (; i < n && (at + i) % per; ++i) one(i);
+    for (; i + per <= n; i += per) {
+      unsigned byte = 0;
+      for (int k = 0; k < per; ++k) byte = byte << bits | indices[i + k];
+      row[(at + i) / per] = static_cast<uint8_t>(byte);
+    }
+    for (; i < n; ++i) one(i);
   }
-  for (; i < count; ++i) one(i);
 }
 
 bool ParseDib(const uint8_t* data, size_t size, bool maskRows, BITMAPINFOHEADER* header) {

@@ -42,8 +42,9 @@ int GreatestSquare(int v, int low) {
 
 }  // namespace
 
-NearestColourMap::NearestColourMap(const std::vector<uint32_t>& table) : table_(table), cells_(new uint16_t[kCells]()) {
-  KX2_ASSERT(!table.empty() && table.size() <= kSingle);
+NearestColourMap::NearestColourMap(const std::vector<uint32_t>& table)
+    : table_(table), cells_(new uint32_t[kCells]()), patterns_(kCellColours, 0) {
+  KX2_ASSERT(!table.empty() && table.size() <= kEntries);
   for (const uint32_t c : table) {
     red_.push_back(static_cast<int>((c >> 16) & 0xFF));
     green_.push_back(static_cast<int>((c >> 8) & 0xFF));
@@ -104,45 +105,78 @@ void NearestColourMap::Contenders(int r, int g, int b, std::vector<int>& out) co
   KX2_ASSERT(!out.empty());
 }
 
-void NearestColourMap::Refine(uint32_t cell, int r, int g, int b, const std::vector<int>& contenders) {
-  uint8_t answers[kCellColours];
-  bool one = true;
-  for (uint32_t at = 0; at < kCellColours; ++at) {
-    const int cr = r + static_cast<int>(at >> 6), cg = g + static_cast<int>((at >> 3) & 7),
-              cb = b + static_cast<int>(at & 7);
-    int best = contenders.front(), bestDistance = INT_MAX;
-    for (const int i : contenders) {  // in table order: the first of equals stays
-      const int dr = red_[size_t(i)] - cr, dg = green_[size_t(i)] - cg, db = blue_[size_t(i)] - cb;
-      const int d = dr * dr + dg * dg + db * db;
-      if (d < bestDistance) bestDistance = d, best = i;
+uint32_t NearestColourMap::Refine(int r, int g, int b, const std::vector<int>& contenders) {
+  // Each contender's distance to every colour of the cell, kept where it is the least so far:
+  // in table order, so that the first of equals stays. A distance is the sum of one square per
+  // channel, of which the cell has eight each.
+  const int first = contenders.front();
+  int least[kCellColours];
+  uint8_t offsets[kCellColours] = {};
+  std::fill(std::begin(least), std::end(least), INT_MAX);
+  for (const int i : contenders) {
+    int dr[kCellSide], dg[kCellSide], db[kCellSide];
+    for (int k = 0; k < kCellSide; ++k) {
+      dr[k] = (red_[size_t(i)] - r - k) * (red_[size_t(i)] - r - k);
+      dg[k] = (green_[size_t(i)] - g - k) * (green_[size_t(i)] - g - k);
+      db[k] = (blue_[size_t(i)] - b - k) * (blue_[size_t(i)] - b - k);
     }
-    answers[at] = static_cast<uint8_t>(best);
-    one = one && answers[at] == answers[0];
+    const auto offset = static_cast<uint8_t>(i - first);
+    for (int cr = 0; cr < kCellSide; ++cr)
+      for (int cg = 0; cg < kCellSide; ++cg) {
+        const int base = dr[cr] + dg[cg];
+        int* row = least + (cr * kCellSide + cg) * kCellSide;
+        uint8_t* answer = offsets + (cr * kCellSide + cg) * kCellSide;
+        for (int cb = 0; cb < kCellSide; ++cb) {
+          const int d = base + db[cb];
+          const bool nearer = d < row[cb];
+          row[cb] = nearer ? d : row[cb];
+          answer[cb] = nearer ? offset : answer[cb];
+        }
+      }
   }
-  if (one) {
-    cells_[cell] = static_cast<uint16_t>(answers[0] + 1);
-    return;
-  }
-  if (refined_ == kMostRefined) {
-    // The bound reached: every refined cell is worked out again when next asked for.
-    for (uint32_t c = 0; c < kCells; ++c)
-      if ((cells_[c] & kKind) == kRefined) cells_[c] = 0;
-    refined_ = 0;
-  }
-  const size_t at = size_t{refined_} * kCellColours;
-  if (answers_.size() < at + kCellColours) answers_.resize(at + kCellColours);
-  std::copy(answers, answers + kCellColours, answers_.begin() + static_cast<ptrdiff_t>(at));
-  cells_[cell] = static_cast<uint16_t>(kRefined | refined_);
-  ++refined_;
-  KX2_ASSERT(refined_ <= kMostRefined);
+  // A cell all of whose colours have one answer holds it as its first contender.
+  const uint8_t lead = offsets[0];
+  bool one = true;
+  for (const uint8_t o : offsets) one = one && o == lead;
+  if (one) return kWorkedOut | static_cast<uint32_t>(first + lead) << 16;
+  return kWorkedOut | static_cast<uint32_t>(first) << 16 | PatternOf(offsets);
+}
+
+uint32_t NearestColourMap::PatternOf(const uint8_t* offsets) {
+  uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
+  for (uint32_t k = 0; k < kCellColours; ++k) hash = (hash ^ offsets[k]) * 0x100000001B3u;
+  const auto [from, to] = patternsByHash_.equal_range(hash);
+  for (auto it = from; it != to; ++it)
+    if (std::equal(offsets, offsets + kCellColours, patterns_.begin() + ptrdiff_t{it->second} * kCellColours))
+      return it->second;
+  // The bound reached: every cell of a pattern is worked out again when next asked for.
+  if (patterns_.size() == size_t{kMostPatterns} * kCellColours) DropPatterns();
+  const auto number = static_cast<uint32_t>(patterns_.size() / kCellColours);
+  patterns_.insert(patterns_.end(), offsets, offsets + kCellColours);
+  patternsByHash_.emplace(hash, number);
+  KX2_ASSERT(number > 0 && number < kMostPatterns);
+  return number;
+}
+
+void NearestColourMap::DropPatterns() {
+  for (uint32_t c = 0; c < kCells; ++c)
+    if ((cells_[c] & kWorkedOut) && (cells_[c] & kPatternBits)) cells_[c] = 0;
+  patterns_.resize(kCellColours);
+  patternsByHash_.clear();
+  const uint8_t* zero = patterns_.data();
+  KX2_ASSERT(std::all_of(zero, zero + kCellColours, [](uint8_t o) { return o == 0; }));
+}
+
+void NearestColourMap::FindAll(const uint32_t* in, uint8_t* out, int count) {
+  for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(Find(in[i]));
 }
 
 int NearestColourMap::Search(uint32_t cell, uint32_t pixel) {
   const uint32_t v = cells_[cell];
-  KX2_ASSERT(v == 0 || (v & kKind) == kSearched);
-  const uint32_t searched = v & ~kKind;
+  KX2_ASSERT(v == 0 || (v & kSearched));
+  const uint32_t searched = v & ~kSearched;
   if (searched < kSearchesFirst) {
-    cells_[cell] = static_cast<uint16_t>(kSearched | (searched + 1));
+    cells_[cell] = kSearched | (searched + 1);
     return NearestEntry(table_, pixel);
   }
   Resolve(cell);
@@ -154,11 +188,11 @@ void NearestColourMap::Resolve(uint32_t cell) {
             b = static_cast<int>(cell & 31) * kCellSide;
   std::vector<int> contenders;
   Contenders(r, g, b, contenders);
-  if (contenders.size() == 1)
-    cells_[cell] = static_cast<uint16_t>(contenders.front() + 1);
-  else
-    Refine(cell, r, g, b, contenders);
-  KX2_ASSERT(cells_[cell] - 1u < kSingle || (cells_[cell] & kKind) == kRefined);
+  // Worked out before it is stored: making a pattern may drop the cells of patterns.
+  const uint32_t value = contenders.size() == 1 ? kWorkedOut | static_cast<uint32_t>(contenders.front()) << 16
+                                                : Refine(r, g, b, contenders);
+  KX2_ASSERT(value & kWorkedOut);
+  cells_[cell] = value;
 }
 
 }  // namespace kx2::gdi
