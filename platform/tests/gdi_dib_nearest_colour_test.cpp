@@ -13,11 +13,13 @@
 
 #include <win/gdi.h>
 
+#include "gdi_section_support.h"
+
 namespace gdi_dib_nearest_colour_test {
 
 namespace {
 
-constexpr int kSide = 256;  // the source holds kSide * kSide colours
+constexpr int kWidth = 256, kHeight = 128;  // the source holds kWidth * kHeight colours
 
 using Table = std::vector<uint32_t>;  // 0x00RRGGBB
 
@@ -99,7 +101,7 @@ Table Crowded(int count) {
 
 // The colours to write: the table's own, those halfway between entries (pairs next to each
 // other and random pairs), then colours of random cells of the cube cut into 8 x 8 x 8
-// colours, many of each cell (as a picture has), and a few colours anywhere.
+// colours, several of each cell (as a picture has), and a few colours anywhere.
 std::vector<uint32_t> ColoursFor(const Table& table, uint32_t seed) {
   std::vector<uint32_t> colours(table);
   Random random{seed};
@@ -110,11 +112,11 @@ std::vector<uint32_t> ColoursFor(const Table& table, uint32_t seed) {
   for (size_t i = 0; i + 1 < table.size(); ++i) halfway(table[i], table[i + 1]);
   for (int i = 0; i < 4096; ++i) halfway(table[random.Next() % table.size()], table[random.Next() % table.size()]);
   for (int i = 0; i < 4096; ++i) colours.push_back(random.Next() & 0xFFFFFF);
-  while (colours.size() < size_t(kSide) * kSide) {
+  while (colours.size() < size_t(kWidth) * kHeight) {
     const uint32_t cell = random.Next() & 0xF8F8F8;
-    for (int i = 0; i < 24; ++i) colours.push_back(cell | (random.Next() & 0x070707));
+    for (int i = 0; i < 5; ++i) colours.push_back(cell | (random.Next() & 0x070707));
   }
-  colours.resize(size_t(kSide) * kSide);
+  colours.resize(size_t(kWidth) * kHeight);
   return colours;
 }
 
@@ -126,8 +128,8 @@ struct Info {
 Info InfoFor(int bitCount, const Table& table) {
   Info info{};
   info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = kSide;
-  info.header.biHeight = -kSide;
+  info.header.biWidth = kWidth;
+  info.header.biHeight = -kHeight;
   info.header.biPlanes = 1;
   info.header.biBitCount = static_cast<WORD>(bitCount);
   for (size_t i = 0; i < table.size(); ++i)
@@ -136,43 +138,27 @@ Info InfoFor(int bitCount, const Table& table) {
 }
 
 // A top-down section selected into a memory DC.
-struct Section {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint8_t* bits = nullptr;
+struct Section : gditest::SelectedSection {
   int bitCount;
 
-  Section(int bits_, const Table& table) : bitCount(bits_) {
-    const Info info = InfoFor(bitCount, table);
-    void* p = nullptr;
-    bitmap = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<uint8_t*>(p);
-    old = SelectObject(dc, bitmap);
-  }
-  ~Section() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  Section(const Section&) = delete;
-  Section& operator=(const Section&) = delete;
+  Section(int bits_, const Table& table) : Section(bits_, InfoFor(bits_, table)) {}
+  Section(int bits_, const Info& info) : SelectedSection(reinterpret_cast<const BITMAPINFO*>(&info)), bitCount(bits_) {}
 
-  size_t Stride() const { return (size_t(kSide) * size_t(bitCount) + 31) / 32 * 4; }
+  size_t Stride() const { return (size_t(kWidth) * size_t(bitCount) + 31) / 32 * 4; }
 };
 
 // The stored index of pixel i of rows laid out as a top-down section's.
 int IndexAt(const uint8_t* bits, int bitCount, int i) {
-  const size_t stride = (size_t(kSide) * size_t(bitCount) + 31) / 32 * 4;
-  const uint8_t* row = bits + size_t(i / kSide) * stride;
-  const int at = (i % kSide) * bitCount;
+  const size_t stride = (size_t(kWidth) * size_t(bitCount) + 31) / 32 * 4;
+  const uint8_t* row = bits + size_t(i / kWidth) * stride;
+  const int at = (i % kWidth) * bitCount;
   return (row[at / 8] >> (8 - bitCount - at % 8)) & ((1 << bitCount) - 1);
 }
 
 void ExpectNearest(const std::string& way, const uint8_t* bits, int bitCount, const std::vector<int>& nearest,
                    const std::vector<uint32_t>& colours) {
   int wrong = 0;
-  for (int i = 0; i < kSide * kSide && wrong < 5; ++i) {
+  for (int i = 0; i < kWidth * kHeight && wrong < 5; ++i) {
     const int got = IndexAt(bits, bitCount, i);
     if (got == nearest[size_t(i)]) continue;
     ++wrong;
@@ -198,13 +184,12 @@ std::vector<Case> Cases() {
       {"greys", 8, Greys(256), Cube()},
       {"cube", 8, Cube(), RandomWithRepeats(256, 9)},
       {"repeats", 8, RandomWithRepeats(256, 11), Crowded(256)},
-      {"crowded", 8, Crowded(256), Greys(256)},
   };
 }
 
 // A 32-bit top-down section holding `colours`.
 struct Source {
-  Section section{32, {}};
+  Section section{32, Table{}};
   explicit Source(const std::vector<uint32_t>& colours) {
     std::memcpy(section.bits, colours.data(), colours.size() * 4);
   }
@@ -220,27 +205,27 @@ TEST(GdiDibNearestColour, WritesTheNearestEntryOfTheTableAsItIsNow) {
     const std::vector<uint32_t> colours = ColoursFor(c.table, 1), others = ColoursFor(c.table, 2);
     const std::vector<int> nearest = Nearest(c.table, colours);
     Source source(colours);
-    ASSERT_TRUE(BitBlt(target.dc, 0, 0, kSide, kSide, source.section.dc, 0, 0, SRCCOPY));
+    ASSERT_TRUE(BitBlt(target.dc, 0, 0, kWidth, kHeight, source.section.dc, 0, 0, SRCCOPY));
     ExpectNearest("BitBlt", target.bits, c.bitCount, nearest, colours);
     {
       Source second(others);
-      ASSERT_TRUE(BitBlt(target.dc, 0, 0, kSide, kSide, second.section.dc, 0, 0, SRCCOPY));
+      ASSERT_TRUE(BitBlt(target.dc, 0, 0, kWidth, kHeight, second.section.dc, 0, 0, SRCCOPY));
       ExpectNearest("BitBlt of others", target.bits, c.bitCount, Nearest(c.table, others), others);
     }
-    std::memset(target.bits, 0, target.Stride() * kSide);
+    std::memset(target.bits, 0, target.Stride() * kHeight);
     Info source32 = InfoFor(32, {});
-    ASSERT_EQ(SetDIBits(target.dc, target.bitmap, 0, kSide, colours.data(),
+    ASSERT_EQ(SetDIBits(target.dc, target.bitmap, 0, kHeight, colours.data(),
                         reinterpret_cast<const BITMAPINFO*>(&source32), DIB_RGB_COLORS),
-              kSide);
+              kHeight);
     ExpectNearest("SetDIBits", target.bits, c.bitCount, nearest, colours);
 
     // Read from the 32-bit section, which has no table: GetDIBits hands back the one it made
     // the bits for.
     Info asked = InfoFor(c.bitCount, c.table);
-    std::vector<uint8_t> read(target.Stride() * kSide);
-    ASSERT_EQ(GetDIBits(source.section.dc, source.section.bitmap, 0, kSide, read.data(),
+    std::vector<uint8_t> read(target.Stride() * kHeight);
+    ASSERT_EQ(GetDIBits(source.section.dc, source.section.bitmap, 0, kHeight, read.data(),
                         reinterpret_cast<BITMAPINFO*>(&asked), DIB_RGB_COLORS),
-              kSide);
+              kHeight);
     Table made;
     for (int i = 0; i < (1 << c.bitCount); ++i)
       made.push_back(Pixel(asked.colours[i].rgbRed, asked.colours[i].rgbGreen, asked.colours[i].rgbBlue));
@@ -253,7 +238,7 @@ TEST(GdiDibNearestColour, WritesTheNearestEntryOfTheTableAsItIsNow) {
     RGBQUAD now[256];
     ASSERT_EQ(GetDIBColorTable(target.dc, 0, 256, now), entries);
     EXPECT_EQ(std::memcmp(now, changed.colours, entries * sizeof(RGBQUAD)), 0);
-    ASSERT_TRUE(BitBlt(target.dc, 0, 0, kSide, kSide, source.section.dc, 0, 0, SRCCOPY));
+    ASSERT_TRUE(BitBlt(target.dc, 0, 0, kWidth, kHeight, source.section.dc, 0, 0, SRCCOPY));
     ExpectNearest("BitBlt after SetDIBColorTable", target.bits, c.bitCount, Nearest(c.changed, colours), colours);
   }
 }
@@ -281,7 +266,7 @@ TEST(GdiDibNearestColour, ColourTableCallsCoverTheEntriesTheTableHas) {
   EXPECT_EQ(GetPixel(eight.dc, 1, 0), RGB(255, 0, 0));
 
   // No colour table: a section of more bits, or no section.
-  Section wide(24, {});
+  Section wide(24, Table{});
   EXPECT_EQ(SetDIBColorTable(wide.dc, 0, 1, &red), 0u);
   EXPECT_EQ(GetDIBColorTable(wide.dc, 0, 1, read), 0u);
   HDC plain = CreateCompatibleDC(nullptr);

@@ -270,11 +270,11 @@ void PixelsToDibSpan(const DibFormat& f, const uint32_t* in, uint8_t* row, int x
     // Pixels sharing a byte with others outside the span one by one; whole bytes between them
     // gathered and stored at once.
     int i = 0;
-    for (; i < n && (at + i) % per; ++i) one(i);
+    for (; i < n && PackedPixel(bits, at + i).shift != 8 - bits; ++i) one(i);
     for (; i + per <= n; i += per) {
       unsigned byte = 0;
       for (int k = 0; k < per; ++k) byte = byte << bits | indices[i + k];
-      row[(at + i) / per] = static_cast<uint8_t>(byte);
+      row[PackedPixel(bits, at + i).byte] = static_cast<uint8_t>(byte);
     }
     for (; i < n; ++i) one(i);
   }
