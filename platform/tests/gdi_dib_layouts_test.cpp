@@ -13,6 +13,8 @@
 
 #include <win/gdi.h>
 
+#include "gdi_section_support.h"
+
 namespace gdi_dib_layouts_test {
 
 namespace {
@@ -72,50 +74,43 @@ int WidthOf(uint32_t mask) {
   return n;
 }
 
+// The header and the masks or colour table of a section of one layout.
+struct LayoutInfo {
+  BITMAPINFOHEADER header;
+  uint32_t extra[256];  // the masks or the colour table
+};
+
+LayoutInfo InfoOf(const Layout& l) {
+  LayoutInfo info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = kWidth;
+  info.header.biHeight = l.topDown ? -kHeight : kHeight;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = static_cast<WORD>(l.bitCount);
+  if (l.masks[0]) {
+    info.header.biCompression = BI_BITFIELDS;
+    std::memcpy(info.extra, l.masks, sizeof l.masks);
+  }
+  if (l.bitCount <= 8) {
+    for (int i = 0; i < (1 << l.bitCount); ++i) {
+      const COLORREF c = TableColour(l.bitCount, i);
+      info.extra[i] = uint32_t{GetRValue(c)} << 16 | uint32_t{GetGValue(c)} << 8 | GetBValue(c);
+    }
+  }
+  return info;
+}
+
 // A section of one layout selected into a memory DC, read and written in the caller's bits
 // as stored values: a colour table index, or the masked fields of a colour.
-struct Section {
+struct Section : gditest::SelectedSection {
   Layout layout;
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint8_t* bits = nullptr;
   size_t stride = 0;
 
-  explicit Section(const Layout& l) : layout(l) {
-    struct {
-      BITMAPINFOHEADER header;
-      uint32_t extra[256];  // the masks or the colour table
-    } info{};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = kWidth;
-    info.header.biHeight = l.topDown ? -kHeight : kHeight;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = static_cast<WORD>(l.bitCount);
-    if (l.masks[0]) {
-      info.header.biCompression = BI_BITFIELDS;
-      std::memcpy(info.extra, l.masks, sizeof l.masks);
-    }
-    if (l.bitCount <= 8) {
-      for (int i = 0; i < (1 << l.bitCount); ++i) {
-        const COLORREF c = TableColour(l.bitCount, i);
-        info.extra[i] = uint32_t{GetRValue(c)} << 16 | uint32_t{GetGValue(c)} << 8 | GetBValue(c);
-      }
-    }
-    dc = CreateCompatibleDC(nullptr);
-    void* p = nullptr;
-    bitmap = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<uint8_t*>(p);
-    stride = (static_cast<size_t>(kWidth) * l.bitCount + 31) / 32 * 4;
-    old = SelectObject(dc, bitmap);
-  }
-  ~Section() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  Section(const Section&) = delete;
-  Section& operator=(const Section&) = delete;
+  explicit Section(const Layout& l) : Section(l, InfoOf(l)) {}
+  Section(const Layout& l, const LayoutInfo& info)
+      : SelectedSection(reinterpret_cast<const BITMAPINFO*>(&info)),
+        layout(l),
+        stride((static_cast<size_t>(kWidth) * l.bitCount + 31) / 32 * 4) {}
 
   const uint32_t* Masks() const {
     static constexpr uint32_t k24[3] = {0xFF0000, 0xFF00, 0xFF};

@@ -304,6 +304,10 @@ class BadDrawingPointer : public BadPointer {
         {"GetDIBits info", [=] { return LONG_PTR{GetDIBits(dc, bm, 0, 4, out, bad(const_cast<BITMAPINFO*>(bmi)), 0)}; },
          fail, err},
         {"GetBitmapDimensionEx", [=] { return LONG_PTR{GetBitmapDimensionEx(bm, bad(size))}; }, fail, err},
+        {"SetDIBColorTable",
+         [=] { return LONG_PTR{SetDIBColorTable(dc, 0, 1, bad(static_cast<const RGBQUAD*>(nullptr)))}; }, fail, err},
+        {"GetDIBColorTable", [=] { return LONG_PTR{GetDIBColorTable(dc, 0, 1, bad(static_cast<RGBQUAD*>(nullptr)))}; },
+         fail, err},
         // Coordinates read back.
         {"GetWindowOrgEx", [=] { return LONG_PTR{GetWindowOrgEx(dc, bad(point))}; }, fail, err},
         {"GetViewportOrgEx", [=] { return LONG_PTR{GetViewportOrgEx(dc, bad(point))}; }, fail, err},

@@ -408,6 +408,11 @@ KX2_EXPORT HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
 KX2_EXPORT HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
                                   const BITMAPINFO* pbmi, UINT iUsage);
 #define CBM_INIT 0x04
+// The colour table of the section of 1, 4 or 8 bits selected into hdc: entries from iStart
+// on, as many as asked that the table has. The number of entries read or set; 0 when the DC
+// holds no such section or iStart lies past its table.
+KX2_EXPORT UINT GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD* prgbq);
+KX2_EXPORT UINT SetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, const RGBQUAD* prgbq);
 KX2_EXPORT int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage);
 KX2_EXPORT int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits, const BITMAPINFO* lpbmi,
                          UINT ColorUse);

@@ -18,6 +18,7 @@
 #include <win/kernel.h>
 
 #include "Dc.h"
+#include "NearestColourMap.h"
 
 namespace kx2::gdi {
 
@@ -49,19 +50,24 @@ void ForEachDibSpan(const Bitmap& b, const RECT& area, F&& span) {
   const int left = std::max<int>(area.left, 0), right = std::min<int>(area.right, b.width);
   const int top = std::max<int>(area.top, 0), bottom = std::min<int>(area.bottom, b.height);
   if (left >= right) return;
-  auto row = [&](int y) {
-    const int stored = b.dib.topDown ? y : b.height - 1 - y;
-    return static_cast<uint8_t*>(b.dibBits) + static_cast<size_t>(stored) * b.dib.stride;
-  };
   // A small area's rows lie a stride apart, each likely out of the cache: all are asked for
   // at once, so that their loads overlap rather than wait one after the other.
   const size_t first = static_cast<size_t>(left) * static_cast<size_t>(b.dib.bitCount) / 8;
   if (bottom - top <= 64)
-    for (int y = top; y < bottom; ++y) __builtin_prefetch(row(y) + first);
-  for (int y = top; y < bottom; ++y) span(row(y), left, right - left, y);
+    for (int y = top; y < bottom; ++y) __builtin_prefetch(b.StoredRow(y) + first);
+  for (int y = top; y < bottom; ++y) span(b.StoredRow(y), left, right - left, y);
 }
 
 }  // namespace
+
+uint8_t* Bitmap::StoredRow(int y) const {
+  const int stored = dib.topDown ? y : height - 1 - y;
+  return static_cast<uint8_t*>(dibBits) + static_cast<size_t>(stored) * dib.stride;
+}
+
+void Bitmap::MapColours() {
+  if (dib.bitCount <= 8 && !dib.nearest) dib.nearest = std::make_shared<NearestColourMap>(dib.colours);
+}
 
 void Bitmap::ImportDib(const RECT& area) {
   if (!dibBits || shared) return;
@@ -71,6 +77,7 @@ void Bitmap::ImportDib(const RECT& area) {
 
 void Bitmap::ExportDib(const RECT& area) {
   if (!dibBits || shared) return;
+  MapColours();
   ForEachDibSpan(*this, area,
                  [&](uint8_t* row, int x, int count, int y) { PixelsToDibSpan(dib, Row(y) + x, row, x, count); });
 }
@@ -116,6 +123,18 @@ void Bitmap::FillDib(const RECT& area, uint32_t pixel) {
   });
 }
 
+void Bitmap::SetDibColours(size_t first, const uint32_t* colours, size_t count) {
+  KX2_ASSERT(dibBits && dib.bitCount <= 8 && first + count <= dib.colours.size());
+  std::copy(colours, colours + count, dib.colours.begin() + static_cast<ptrdiff_t>(first));
+  dib.nearest.reset();
+}
+
+void Bitmap::WriteDib(int x, int y, const uint32_t* in, int count) {
+  KX2_ASSERT(dibBits && !shared && x >= 0 && y >= 0 && count >= 0 && x + count <= width && y < height);
+  MapColours();
+  PixelsToDibSpan(dib, in, StoredRow(y), x, count);
+}
+
 cairo_surface_t* Bitmap::Surface() {
   if (!surface_)
     surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, width,
@@ -147,7 +166,6 @@ std::shared_ptr<Bitmap> MakeSection(const DibFormat& f) {
     b->own.Reset(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
     b->pixels = b->own.data();
     b->stride = f.width;
-    if (f.bitCount <= 8) b->dib.nearest = std::make_shared<NearestColours>();
     b->ImportDib();
   }
   return b;
@@ -386,6 +404,49 @@ KX2_EXPORT int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID l
       ++done;
     }
     return done;
+  });
+}
+
+namespace {
+
+// The section of a colour table selected into hdc, and how many of its entries from `start`
+// a call for `count` of them covers; null, with the error set for a bad handle or pointer,
+// where there are none.
+Bitmap* ColourTableOf(HDC hdc, UINT start, UINT count, const void* quads, UINT* covered) {
+  auto dc = LookupDc(hdc);
+  if (!dc) return BadHandle<Bitmap*>(nullptr);
+  if (kx2::RejectNotAPointer(quads)) return nullptr;
+  Bitmap* b = dc->Target();
+  if (!b || !b->IsDibSection() || b->dib.bitCount > 8 || start >= b->dib.colours.size()) return nullptr;
+  *covered = static_cast<UINT>(std::min<size_t>(count, b->dib.colours.size() - start));
+  return b;
+}
+
+}  // namespace
+
+KX2_EXPORT UINT GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD* prgbq) {
+  return kx2::Guard(0u, [&]() -> UINT {
+    UINT n = 0;
+    const Bitmap* b = ColourTableOf(hdc, iStart, cEntries, prgbq, &n);
+    if (!b) return 0;
+    for (UINT i = 0; i < n; ++i) {
+      const uint32_t c = b->dib.colours[iStart + i];
+      prgbq[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+    }
+    return n;
+  });
+}
+
+KX2_EXPORT UINT SetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, const RGBQUAD* prgbq) {
+  return kx2::Guard(0u, [&]() -> UINT {
+    UINT n = 0;
+    Bitmap* b = ColourTableOf(hdc, iStart, cEntries, prgbq, &n);
+    if (!b) return 0;
+    std::vector<uint32_t> colours(n);
+    for (UINT i = 0; i < n; ++i)
+      colours[i] = uint32_t{prgbq[i].rgbRed} << 16 | uint32_t{prgbq[i].rgbGreen} << 8 | prgbq[i].rgbBlue;
+    b->SetDibColours(iStart, colours.data(), n);
+    return n;
   });
 }
 

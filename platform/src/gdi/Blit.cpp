@@ -114,11 +114,11 @@ void PaintOntoOutside(Dc& dst, const BlitSource& src, int dx, int dy, int dw, in
   cairo_surface_destroy(image);
 }
 
-// The quick copy of rows for a same-size SRCCOPY between surfaces of one kind; areas of
-// 4 MB and more bypass the cache.
-void CopyRows(Bitmap& target, const BlitSource& src, const Rects& clip, const RECT& area, int dx, int dy, int sx,
-              int sy) {
-  const bool stream = int64_t(area.right - area.left) * (area.bottom - area.top) * 4 >= (int64_t(4) << 20);
+// The runs of a same-size copy from (sx, sy) to (dx, dy) within the clip's parts: the
+// destination row and first column, the source pixels and how many. Pixels with no source
+// pixel are left as they are.
+template <class F>
+void ForEachCopiedRun(const BlitSource& src, const Rects& clip, int dx, int dy, int sx, int sy, F&& run) {
   for (const RECT& r : clip) {
     for (int y = r.top; y < r.bottom; ++y) {
       const int syy = sy + (y - dy);
@@ -128,9 +128,19 @@ void CopyRows(Bitmap& target, const BlitSource& src, const Rects& clip, const RE
       if (x0 + off < 0) x0 = -off;
       if (x1 + off > src.width) x1 = src.width - off;
       if (x1 <= x0) continue;
-      CopyPixels(target.Row(y) + x0, src.base + syy * src.stride + x0 + off, size_t(x1 - x0), stream);
+      run(y, x0, src.base + syy * src.stride + x0 + off, x1 - x0);
     }
   }
+}
+
+// The quick copy of rows for a same-size SRCCOPY between surfaces of one kind; areas of
+// 4 MB and more bypass the cache.
+void CopyRows(Bitmap& target, const BlitSource& src, const Rects& clip, const RECT& area, int dx, int dy, int sx,
+              int sy) {
+  const bool stream = int64_t(area.right - area.left) * (area.bottom - area.top) * 4 >= (int64_t(4) << 20);
+  ForEachCopiedRun(src, clip, dx, dy, sx, sy, [&](int y, int x, const uint32_t* from, int count) {
+    CopyPixels(target.Row(y) + x, from, size_t(count), stream);
+  });
 #if defined(__SSE2__)
   if (stream) _mm_sfence();
 #endif
@@ -154,6 +164,23 @@ void StretchRows(Bitmap& target, const BlitSource& src, const Rects& clip, const
 }
 
 }  // namespace
+
+Rects ClipParts(Dc& dst, const RECT& area) {
+  const RECT within = IntersectRects(area, dst.ClipBox());
+  if (EmptyRect(within)) return {};
+  return CombineRegions(dst.ClipRects(), RectRegion(within), RGN_AND);
+}
+
+bool CopyIntoSectionBits(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx, int sy, int sw, int sh,
+                         unsigned rop, const Bitmap* mask) {
+  Bitmap* target = dst.Target();
+  if (!target || !target->IsDibSection() || target->shared || rop != 0xCC || mask || !src || !src->base || src->mono ||
+      dw <= 0 || dh <= 0 || sw != dw || sh != dh)
+    return false;
+  ForEachCopiedRun(*src, ClipParts(dst, RECT{dx, dy, dx + dw, dy + dh}), dx, dy, sx, sy,
+                   [&](int y, int x, const uint32_t* from, int count) { target->WriteDib(x, y, from, count); });
+  return true;
+}
 
 BlitSource SourceOf(Dc& dc, const RECT& read) {
   BlitSource s;
@@ -198,7 +225,7 @@ bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
 
   const RECT area = IntersectRects(RECT{dx, dy, dx + dw, dy + dh}, dst.ClipBox());
   if (EmptyRect(area)) return true;
-  const Rects clip = CombineRegions(dst.ClipRects(), RectRegion(area), RGN_AND);
+  const Rects clip = ClipParts(dst, area);
   const bool dstMono = target->bitsPixel == 1;
   const Paint pattern = dst.BrushPaint(dst.state.brush.get());
   const uint32_t dstText = PixelOf(dst.state.textColor), dstBk = PixelOf(dst.state.bkColor);
@@ -387,6 +414,9 @@ BOOL StretchBltImpl(const char* name, HDC hdcDest, int xDest, int yDest, int wDe
       ToDeviceRect(*src, xSrc, ySrc, wSrc, hSrc);
       source = SourceOf(*src, BlitArea(xSrc, ySrc, wSrc, hSrc));
     }
+    if (CopyIntoSectionBits(*dst, xDest, yDest, wDest, hDest, src ? &source : nullptr, xSrc, ySrc, wSrc, hSrc, fore,
+                            maskBitmap.get()))
+      return TRUE;
     Dc::DrawScope scope(*dst, BlitArea(xDest, yDest, wDest, hDest));
     return Blit(*dst, xDest, yDest, wDest, hDest, src ? &source : nullptr, xSrc, ySrc, wSrc, hSrc, fore,
                 mask ? back : fore, maskBitmap.get(), xMask, yMask)
@@ -449,8 +479,7 @@ KX2_EXPORT BOOL AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDe
     Dc::DrawScope scope(*dst, BlitArea(xDest, yDest, wDest, hDest));
     const unsigned sca = ftn.SourceConstantAlpha;
     const bool perPixel = (ftn.AlphaFormat & AC_SRC_ALPHA) != 0;
-    const RECT area = IntersectRects(RECT{xDest, yDest, xDest + wDest, yDest + hDest}, dst->ClipBox());
-    const Rects clip = CombineRegions(dst->ClipRects(), RectRegion(area), RGN_AND);
+    const Rects clip = ClipParts(*dst, RECT{xDest, yDest, xDest + wDest, yDest + hDest});
     for (const RECT& r : clip)
       for (int y = r.top; y < r.bottom; ++y) {
         const int syy = ySrc + static_cast<int>(int64_t(2 * (y - yDest) + 1) * hSrc / (2 * int64_t(hDest)));
@@ -499,8 +528,7 @@ KX2_EXPORT BOOL TransparentBlt(HDC hdcDest, int xDest, int yDest, int wDest, int
     if (!s.base || !target) return TRUE;
     Dc::DrawScope scope(*dst, BlitArea(xDest, yDest, wDest, hDest));
     const uint32_t key = PixelOf(crTransparent);
-    const RECT area = IntersectRects(RECT{xDest, yDest, xDest + wDest, yDest + hDest}, dst->ClipBox());
-    const Rects clip = CombineRegions(dst->ClipRects(), RectRegion(area), RGN_AND);
+    const Rects clip = ClipParts(*dst, RECT{xDest, yDest, xDest + wDest, yDest + hDest});
     const uint32_t text = PixelOf(dst->state.textColor), bk = PixelOf(dst->state.bkColor);
     for (const RECT& r : clip)
       for (int y = r.top; y < r.bottom; ++y) {

@@ -27,6 +27,15 @@ inline RECT BlitArea(int x, int y, int w, int h) {
   return RECT{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
 }
 
+// The parts of a device rectangle a blit may draw on: within the DC's clip box and clip.
+Rects ClipParts(Dc& dst, const RECT& area);
+
+// The quick SRCCOPY of a colour source, same size and unmirrored, into a section whose bits
+// are not shared: the source pixels written straight into its bits, with no copy of them
+// in and out around the blit. False, drawing nothing, for any other blit or target.
+bool CopyIntoSectionBits(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx, int sy, int sw, int sh,
+                         unsigned rop, const Bitmap* mask);
+
 // The result of a ternary raster operation: `code` is the truth table (rop bits 16..23)
 // indexed by pattern * 4 + source * 2 + destination.
 inline uint32_t Rop3(unsigned code, uint32_t p, uint32_t s, uint32_t d) {

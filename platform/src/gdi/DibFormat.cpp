@@ -1,8 +1,10 @@
 // DIB layouts: checking a BITMAPINFO and converting rows between a DIB's stored format and
 // the 32-bit pixels every bitmap keeps.
+#include <algorithm>
 #include <cstring>
 
 #include "GdiObjects.h"
+#include "NearestColourMap.h"
 #include "kx2/ByteOrder.h"
 #include "kx2/PointerArgs.h"
 
@@ -57,43 +59,18 @@ struct Fields {
   }
 };
 
-int Nearest(const std::vector<uint32_t>& table, uint32_t pixel) {
-  int best = 0;
-  long bestDistance = -1;
-  for (size_t i = 0; i < table.size(); ++i) {
-    const uint32_t c = table[i];
-    if ((c & 0xFFFFFF) == (pixel & 0xFFFFFF)) return static_cast<int>(i);
-    const long dr = long((c >> 16) & 0xFF) - long((pixel >> 16) & 0xFF);
-    const long dg = long((c >> 8) & 0xFF) - long((pixel >> 8) & 0xFF);
-    const long db = long(c & 0xFF) - long(pixel & 0xFF);
-    const long d = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || d < bestDistance) bestDistance = d, best = static_cast<int>(i);
+// The colour table's entries for `count` pixels: from the format's map where it has one,
+// else searched for, once for a run of one colour.
+void MatchColours(const DibFormat& f, const uint32_t* in, uint8_t* out, int count) {
+  if (f.nearest) return f.nearest->FindAll(in, out, count);
+  uint32_t last = 0xFFFFFFFF;
+  uint8_t index = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t pixel = in[i] & 0xFFFFFF;
+    if (pixel != last) last = pixel, index = static_cast<uint8_t>(NearestEntry(f.colours, pixel));
+    out[i] = index;
   }
-  return best;
 }
-
-// The colour table's entry for a pixel, remembered by a section and for a run of one colour.
-class PaletteMatch {
- public:
-  explicit PaletteMatch(const DibFormat& f) : f_(f) {}
-  int operator()(uint32_t pixel) {
-    pixel &= 0xFFFFFF;
-    if (pixel == lastPixel_) return lastIndex_;
-    lastPixel_ = pixel;
-    // A table of 16 entries or fewer is searched sooner than the memory is asked.
-    if (!f_.nearest || f_.colours.size() <= 16) return lastIndex_ = Nearest(f_.colours, pixel);
-    uint64_t& slot = f_.nearest->entries[(pixel * 0x9E3779B1u) >> 24];
-    if (slot >> 8 == uint64_t{pixel} + 1) return lastIndex_ = static_cast<int>(slot & 0xFF);
-    lastIndex_ = Nearest(f_.colours, pixel);
-    slot = (uint64_t{pixel} + 1) << 8 | static_cast<uint64_t>(lastIndex_);
-    return lastIndex_;
-  }
-
- private:
-  const DibFormat& f_;
-  uint32_t lastPixel_ = 0xFFFFFFFF;
-  int lastIndex_ = 0;
-};
 
 }  // namespace
 
@@ -221,11 +198,7 @@ void PixelsToDibRow(const DibFormat& f, const uint32_t* in, uint8_t* row, int co
     case 8: {
       const int per = 8 / f.bitCount;
       std::memset(row, 0, (static_cast<size_t>(count) + per - 1) / per);
-      PaletteMatch match(f);
-      for (int x = 0; x < count; ++x) {
-        const PackedPlace p = PackedPixel(f.bitCount, x);
-        row[p.byte] |= static_cast<uint8_t>(match(in[x]) << p.shift);
-      }
+      PixelsToDibSpan(f, in, row, 0, count);
       break;
     }
     case 16: {
@@ -279,15 +252,31 @@ void DibSpanToPixels(const DibFormat& f, const uint8_t* row, int x, uint32_t* ou
 
 void PixelsToDibSpan(const DibFormat& f, const uint32_t* in, uint8_t* row, int x, int count) {
   if (f.bitCount > 8) return PixelsToDibRow(f, in, row + static_cast<size_t>(x) * (f.bitCount / 8), count);
-  PaletteMatch match(f);
+  constexpr int kBatch = 256;
+  uint8_t indices[kBatch];
   if (f.bitCount == 8) {
-    for (int i = 0; i < count; ++i) row[x + i] = static_cast<uint8_t>(match(in[i]));
+    for (int done = 0; done < count; done += kBatch)
+      MatchColours(f, in + done, row + x + done, std::min(kBatch, count - done));
     return;
   }
-  const int field = (1 << f.bitCount) - 1;
-  for (int i = 0; i < count; ++i) {
-    const PackedPlace p = PackedPixel(f.bitCount, x + i);
-    row[p.byte] = static_cast<uint8_t>((row[p.byte] & ~(field << p.shift)) | (match(in[i]) << p.shift));
+  const int bits = f.bitCount, per = 8 / bits, field = (1 << bits) - 1;
+  for (int done = 0; done < count; done += kBatch) {
+    const int n = std::min(kBatch, count - done), at = x + done;
+    MatchColours(f, in + done, indices, n);
+    auto one = [&](int i) {
+      const PackedPlace p = PackedPixel(bits, at + i);
+      row[p.byte] = static_cast<uint8_t>((row[p.byte] & ~(field << p.shift)) | (indices[i] << p.shift));
+    };
+    // Pixels sharing a byte with others outside the span one by one; whole bytes between them
+    // gathered and stored at once.
+    int i = 0;
+    for (; i < n && PackedPixel(bits, at + i).shift != 8 - bits; ++i) one(i);
+    for (; i + per <= n; i += per) {
+      unsigned byte = 0;
+      for (int k = 0; k < per; ++k) byte = byte << bits | indices[i + k];
+      row[PackedPixel(bits, at + i).byte] = static_cast<uint8_t>(byte);
+    }
+    for (; i < n; ++i) one(i);
   }
 }
 

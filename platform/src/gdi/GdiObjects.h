@@ -68,12 +68,7 @@ inline uint32_t MonoOf(uint32_t pixel) {
   return sum >= 384 ? 0xFFFFFFu : 0u;
 }
 
-// The palette entries found nearest to colours written lately into a section of a colour
-// table: a direct-mapped table of ((colour + 1) << 8 | index), 0 where empty. A blit into
-// such a section brings the same few colours again and again.
-struct NearestColours {
-  uint64_t entries[256] = {};
-};
+class NearestColourMap;
 
 // A DIB's layout, checked: bit count, compression, masks, colour table, rows.
 struct DibFormat {
@@ -86,8 +81,10 @@ struct DibFormat {
   std::vector<uint32_t> colours;  // pixels
   size_t stride = 0;              // bytes per stored row
   size_t headerSize = 0;          // header, masks and colour table as given
-  // A section's own memory of matched colours (null elsewhere); the table never changes.
-  std::shared_ptr<NearestColours> nearest;
+  // The nearest entries of `colours` (NearestColourMap.h), where writing many pixels pays for
+  // it; null, the table searched for each pixel, elsewhere. It answers for the colours as they
+  // are: whoever changes them drops it.
+  std::shared_ptr<NearestColourMap> nearest;
 };
 
 // Reads a BITMAPINFO as GDI checks a DIB header (ParseDib's rules); false when refused.
@@ -168,6 +165,14 @@ class Bitmap final : public GdiObject {
   // A section whose bits are not shared: `pixel` written straight into its bits over `area`,
   // as a fill of the pixels exported would write it.
   void FillDib(const RECT& area, uint32_t pixel);
+  // A section whose bits are not shared: the pixels [x, x + count) of row y written straight
+  // into its bits, as an export of them would write them.
+  void WriteDib(int x, int y, const uint32_t* in, int count);
+  // The first byte of row y in the section's bits.
+  uint8_t* StoredRow(int y) const;
+  // A section of 1, 4 or 8 bits: its colour table's entries [first, first + count) set to
+  // `colours` (pixels), its map of nearest entries dropped with the old table.
+  void SetDibColours(size_t first, const uint32_t* colours, size_t count);
   // A Cairo surface over the pixels (made on first use).
   cairo_surface_t* Surface();
 
@@ -184,6 +189,9 @@ class Bitmap final : public GdiObject {
   Dc* selectedIn = nullptr;
 
  private:
+  // The section's colour map, made on its first write of many pixels.
+  void MapColours();
+
   cairo_surface_t* surface_ = nullptr;
 };
 
