@@ -62,6 +62,9 @@ class DocHandle {
 
 using DocRef = std::shared_ptr<DocHandle>;
 
+// Frees a document with everything libxml2 does not know its nodes hold.
+void FreeDocument(xmlDocPtr doc);
+
 // Wraps a node in the object of its kind (one new reference); null for null.
 IKX2XMLNode* WrapNode(const DocRef& doc, xmlNodePtr node);
 IKX2XMLDocument* WrapDocument(const DocRef& doc);
