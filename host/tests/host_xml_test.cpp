@@ -192,7 +192,7 @@ std::vector<std::u16string> AttributeNames(IKX2XMLElement* element) {
 // ones; a refused document with attributes leaves nothing behind.
 TEST_F(HostXml, ParsedAttributesReadChangeAndPrintInTheirOrder) {
   const std::string body =
-      "<map xmlns:x='urn:x'><node ID='n1' x:LINK='l' TEXT='one'/>"
+      "<map xmlns:x='urn:x' xml:lang='en'><node ID='n1' x:LINK='l' TEXT='one'/>"
       "<node ID='n2' TEXT='two' EMPTY='' FOLDED='true'/>"
       "<node ID='n3' TEXT='a &amp; b&#9;c\td&#10;e\nf&lt;'/></map>";
   const std::string longer = "<!--" + std::string(1000, ' ') + "-->" + body;
@@ -212,6 +212,9 @@ TEST_F(HostXml, ParsedAttributesReadChangeAndPrintInTheirOrder) {
     EXPECT_EQ(AttributeNames(prefixed), (std::vector<std::u16string>{u"ID", u"x:LINK", u"TEXT"}));
     EXPECT_EQ(S(prefixed->GetAttribute(u"x:LINK")), u"l");
     EXPECT_EQ(S(prefixed->GetAttributeNS(u"urn:x", u"LINK")), u"l");
+    EXPECT_EQ(S(prefixed->GetAttributeNS(u"x", u"LINK")), u"l");
+    EXPECT_EQ(prefixed->GetAttribute(u"LINK"), nullptr);
+    EXPECT_EQ(S(root->GetAttribute(u"xml:lang")), u"en");
     EXPECT_EQ(AttributeNames(plain), (std::vector<std::u16string>{u"ID", u"TEXT", u"EMPTY", u"FOLDED"}));
     EXPECT_EQ(S(plain->GetAttribute(u"EMPTY")), u"");
     EXPECT_TRUE(plain->HasAttribute(u"FOLDED"));
@@ -232,7 +235,7 @@ TEST_F(HostXml, ParsedAttributesReadChangeAndPrintInTheirOrder) {
     EXPECT_EQ(AttributeNames(plain), (std::vector<std::u16string>{u"TEXT", u"EMPTY", u"FOLDED", u"ADDED"}));
 
     EXPECT_EQ(S(root->GetXml()),
-              u"<map xmlns:x=\"urn:x\"><node ID=\"n1\" x:LINK=\"l\" TEXT=\"one\"/>"
+              u"<map xmlns:x=\"urn:x\" xml:lang=\"en\"><node ID=\"n1\" x:LINK=\"l\" TEXT=\"one\"/>"
               u"<node TEXT=\"changed\" EMPTY=\"\" FOLDED=\"true\" ADDED=\"1\"/>"
               u"<node ID=\"n3\" TEXT=\"a &amp; b&#9;c d&#10;e f&lt;\"/></map>");
     EXPECT_EQ(S(escaped->GetAttribute(u"TEXT")), u"a & b\tc d\ne f<") << "printing changes nothing";

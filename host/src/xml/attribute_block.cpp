@@ -18,16 +18,19 @@ constexpr uint32_t kMark = 0x41545442;  // "ATTB"
 // The parser hands each attribute as five pointers: local name, prefix, URI, value, end.
 constexpr int kFields = 5;
 
-// True when the element's attributes can go into a block: none has a prefix (a namespace
-// of its own), the document has no DTD (no IDs, defaults or entities of its own, whose
-// nodes libxml2 copies), entities are replaced as parsed (so each value is final), and the
-// names live in the document's dictionary, which the block refers to.
+// True when the element's attributes can go into a block: each is plain or has a prefix
+// the parser has found declared (other than "xml", whose "xml:id" is an ID), the document
+// has no DTD (no IDs, defaults or entities of its own, whose nodes libxml2 copies),
+// entities are replaced as parsed (so each value is final), and the names live in the
+// document's dictionary, which the block refers to.
 bool Qualifies(const xmlParserCtxt* ctxt, int count, int defaulted, const xmlChar** attributes) {
   if (count <= 0 || defaulted != 0 || !ctxt->replaceEntities || ctxt->html) return false;
   const xmlDoc* doc = ctxt->myDoc;
   if (!doc || doc->intSubset || doc->extSubset || !ctxt->dict || doc->dict != ctxt->dict) return false;
-  for (int i = 0; i < count; ++i)
-    if (attributes[i * kFields + 1]) return false;
+  for (int i = 0; i < count; ++i) {
+    const xmlChar* prefix = attributes[i * kFields + 1];
+    if (prefix && (!attributes[i * kFields + 2] || xmlStrEqual(prefix, BAD_CAST "xml"))) return false;
+  }
   return true;
 }
 
@@ -41,7 +44,7 @@ void StopOutOfMemory(xmlParserCtxtPtr ctxt) {
 
 }  // namespace
 
-AttributeBlock* AttributeBlock::Make(int count, const xmlChar** attributes) {
+AttributeBlock* AttributeBlock::Make(const xmlNode* element, int count, const xmlChar** attributes) {
   size_t bytes = sizeof(AttributeBlock) + static_cast<size_t>(count) * sizeof(Attribute);
   for (int i = 0; i < count; ++i)
     bytes += static_cast<size_t>(attributes[i * kFields + 4] - attributes[i * kFields + 3]) + 1;
@@ -58,7 +61,10 @@ AttributeBlock* AttributeBlock::Make(int count, const xmlChar** attributes) {
     const size_t length = static_cast<size_t>(attributes[i * kFields + 4] - value);
     std::memcpy(text, value, length);
     text[length] = 0;
-    new (entries + i) Attribute{attributes[i * kFields], text};
+    // A prefix resolves as libxml2 resolves it for its own records, none when it cannot.
+    const xmlChar* prefix = attributes[i * kFields + 1];
+    const xmlNs* ns = prefix ? xmlSearchNs(element->doc, const_cast<xmlNode*>(element), prefix) : nullptr;
+    new (entries + i) Attribute{attributes[i * kFields], text, ns};
     text += length + 1;
   }
   return block;
@@ -78,7 +84,7 @@ void AttributeBlock::StartElement(void* context, const xmlChar* localName, const
   xmlNodePtr element = ctxt->node;
   if (ctxt->nodeNr != depth + 1 || !element || element->type != XML_ELEMENT_NODE) return;
   KX2_ASSERT(!element->properties && !element->psvi);
-  AttributeBlock* block = Make(count, attributes);
+  AttributeBlock* block = Make(element, count, attributes);
   if (!block) return StopOutOfMemory(ctxt);
   element->psvi = block;
 }
@@ -92,7 +98,7 @@ bool AttributeBlock::Expand(xmlNodePtr element) {
   if (!block) return true;
   KX2_ASSERT(block->mark_ == kMark && !element->properties);
   for (const Attribute& attribute : *block) {
-    if (!xmlNewProp(element, attribute.name, attribute.value)) {
+    if (!xmlNewNsProp(element, const_cast<xmlNs*>(attribute.ns), attribute.name, attribute.value)) {
       xmlFreePropList(element->properties);
       element->properties = nullptr;
       return false;

@@ -3,9 +3,9 @@
 // libxml2 gives every attribute a record of its own and a text node for its value, some
 // 240 bytes of heap for an attribute of a few characters: in a map, where each topic is an
 // element of four or five attributes, that is most of the parsed tree. The parser instead
-// keeps a parsed element's plain attributes (no prefix, in a document without a DTD, whose
-// values are final as parsed) in one block of names and values, hung in the element's
-// `psvi` slot, which the host never validates with. The reader's look-ups read the block;
+// keeps a parsed element's attributes (in a document without a DTD, whose values are final
+// as parsed) in one block of names, namespaces and values, hung in the element's `psvi`
+// slot, which the host never validates with. The reader's look-ups read the block;
 // anything that hands the element to libxml2 with its attributes (a change to one, output)
 // first expands the block into libxml2's own records, in the same order.
 //
@@ -25,8 +25,9 @@ namespace vantorel::detail {
 class AttributeBlock {
  public:
   struct Attribute {
-    const xmlChar* name;   // in the document's dictionary
+    const xmlChar* name;   // the local name, in the document's dictionary
     const xmlChar* value;  // in the block, null-terminated
+    const xmlNs* ns;       // declared on the element or above it, as libxml2's records hold it
   };
 
   // Parses with blocks: the parser's element handler makes a block for each element whose
@@ -49,8 +50,8 @@ class AttributeBlock {
 
  private:
   AttributeBlock() = default;
-  // A new block for the parser's attributes, or null when out of memory.
-  static AttributeBlock* Make(int count, const xmlChar** attributes);
+  // A new block for the parser's attributes of `element`, or null when out of memory.
+  static AttributeBlock* Make(const xmlNode* element, int count, const xmlChar** attributes);
   // The parser's element handler.
   static void StartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
                            int namespaceCount, const xmlChar** namespaces, int count, int defaulted,

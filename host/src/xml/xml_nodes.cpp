@@ -94,7 +94,7 @@ template <class Visit>
 std::optional<AttributeView> FindAttributeOf(const xmlNode* element, Visit&& visit) {
   if (const AttributeBlock* block = AttributeBlock::Of(element)) {
     for (const AttributeBlock::Attribute& a : *block) {
-      const AttributeView view{&a, nullptr, a.name, a.value, nullptr};
+      const AttributeView view{&a, a.ns, a.name, a.value, nullptr};
       if (visit(view)) return view;
     }
     return std::nullopt;
@@ -379,13 +379,13 @@ class XmlElement final : public XmlNodeBase<IKX2XMLElement> {
   LPCWSTR GetAttributeNS(LPCWSTR ns, LPCWSTR name) override {
     if (!ns || !*ns) return GetAttribute(name);
     if (!name) return nullptr;
-    std::u16string uri(ns), local(name);
-    for (xmlAttrPtr a = node_->properties; a; a = a->next) {
-      if (!a->ns || FromXml(a->name) != local) continue;
-      if (FromXml(a->ns->href) == uri || FromXml(a->ns->prefix) == uri)
-        return Keep({a, TextCache::kAttribute}, AttributeValue(a));
-    }
-    return nullptr;
+    const std::u16string uri(ns), local(name);
+    const std::optional<AttributeView> attribute = FindAttributeOf(node_, [&](const AttributeView& a) {
+      return a.ns && FromXml(a.name) == local && (FromXml(a.ns->href) == uri || FromXml(a.ns->prefix) == uri);
+    });
+    if (!attribute) return nullptr;
+    if (attribute->value) return KeepXml({attribute->record, TextCache::kAttribute}, attribute->value);
+    return Keep({attribute->record, TextCache::kAttribute}, AttributeValue(attribute->attr));
   }
   BOOL SetAttributeNS(LPCWSTR ns, LPCWSTR name, LPCWSTR value) override {
     if (!ns || !*ns) return SetAttribute(name, value);
