@@ -140,7 +140,8 @@ class XmlNodeBase : public RefCounted<Interface> {
   LPCWSTR GetNodeName() override {
     switch (node_->type) {
       case XML_ELEMENT_NODE:
-        if (LPCWSTR name = doc_->ElementName(node_)) return name;
+        if (!node_->ns || !node_->ns->prefix)
+          if (LPCWSTR name = doc_->DictionaryName(node_->name)) return name;
         return KeepName({nullptr, TextCache::kName}, node_->ns, node_->name);
       case XML_TEXT_NODE:
         return u"#text";
@@ -350,8 +351,10 @@ class XmlElement final : public XmlNodeBase<IKX2XMLElement> {
     LONG i = 0;
     const std::optional<AttributeView> attribute =
         FindAttributeOf(node_, [&](const AttributeView&) { return i++ == index; });
-    return attribute ? KeepName({attribute->record, TextCache::kAttributeName}, attribute->ns, attribute->name)
-                     : nullptr;
+    if (!attribute) return nullptr;
+    if (!attribute->ns || !attribute->ns->prefix)
+      if (LPCWSTR name = doc_->DictionaryName(attribute->name)) return name;
+    return KeepName({attribute->record, TextCache::kAttributeName}, attribute->ns, attribute->name);
   }
   BOOL SetText(LPCWSTR text) override {
     for (xmlNodePtr c = node_->children; c;) {
@@ -581,17 +584,15 @@ void DocHandle::Unnamed(xmlNodePtr node) {
   xmlFreeNode(top);
 }
 
-LPCWSTR DocHandle::ElementName(const xmlNode* element) {
-  if (element->ns && element->ns->prefix) return nullptr;
-  std::atomic<const Name*>& recent =
-      recentNames_[(reinterpret_cast<std::uintptr_t>(element->name) >> 3) % kRecentNames];
-  if (const Name* name = recent.load(std::memory_order_acquire); name && name->first == element->name)
+LPCWSTR DocHandle::DictionaryName(const xmlChar* text) {
+  std::atomic<const Name*>& recent = recentNames_[(reinterpret_cast<std::uintptr_t>(text) >> 3) % kRecentNames];
+  if (const Name* name = recent.load(std::memory_order_acquire); name && name->first == text)
     return name->second.c_str();
   std::lock_guard<std::mutex> guard(namesLock_);
-  auto found = names_.find(element->name);
+  auto found = names_.find(text);
   if (found == names_.end()) {
-    if (!doc_->dict || xmlDictOwns(doc_->dict, element->name) != 1) return nullptr;
-    found = names_.emplace(element->name, FromXml(element->name)).first;
+    if (!doc_->dict || xmlDictOwns(doc_->dict, text) != 1) return nullptr;
+    found = names_.emplace(text, FromXml(text)).first;
   }
   recent.store(&*found, std::memory_order_release);
   return found->second.c_str();
