@@ -178,6 +178,73 @@ TEST_F(HostXml, BuildsAndPrintsADocument) {
   EXPECT_EQ(S(root->GetXml()), u"<m:presentMapping/>");
 }
 
+// The names of an element's attributes in order.
+std::vector<std::u16string> AttributeNames(IKX2XMLElement* element) {
+  std::vector<std::u16string> names;
+  for (LONG i = 0; i < element->GetAttributeCount(); ++i) names.push_back(S(element->GetAttributeName(i)));
+  EXPECT_EQ(element->GetAttributeName(element->GetAttributeCount()), nullptr);
+  return names;
+}
+
+// A parsed element's attributes read, list, change and print in the order written, with
+// their values as XML makes them (references resolved, a literal tab or line break read as
+// a space, a referenced one kept), plain ones beside prefixed ones, in short inputs and long
+// ones; a refused document with attributes leaves nothing behind.
+TEST_F(HostXml, ParsedAttributesReadChangeAndPrintInTheirOrder) {
+  const std::string body =
+      "<map xmlns:x='urn:x' xml:lang='en'><node ID='n1' x:LINK='l' TEXT='one'/>"
+      "<node ID='n2' TEXT='two' EMPTY='' FOLDED='true'/>"
+      "<node ID='n3' TEXT='a &amp; b&#9;c\td&#10;e\nf&lt;'/></map>";
+  const std::string longer = "<!--" + std::string(1000, ' ') + "-->" + body;
+  for (const std::string& xml : {body, longer}) {
+    SCOPED_TRACE(xml.size());
+    Own<IKX2XMLDocument> doc(Parse(xml));
+    ASSERT_TRUE(doc) << kx2::Utf16ToUtf8(lastError_);
+    Own<IKX2XMLElement> root(doc->GetDocumentElement());
+    Own<IKX2XMLNodeList> nodes(root->GetChildren(u"node"));
+    ASSERT_EQ(nodes->GetCount(), 3);
+    Own<IKX2XMLNode> n1(nodes->GetItem(0)), n2(nodes->GetItem(1)), n3(nodes->GetItem(2));
+    auto* prefixed = dynamic_cast<IKX2XMLElement*>(n1.p);
+    auto* plain = dynamic_cast<IKX2XMLElement*>(n2.p);
+    auto* escaped = dynamic_cast<IKX2XMLElement*>(n3.p);
+    ASSERT_TRUE(prefixed && plain && escaped);
+
+    EXPECT_EQ(AttributeNames(prefixed), (std::vector<std::u16string>{u"ID", u"x:LINK", u"TEXT"}));
+    EXPECT_EQ(S(prefixed->GetAttribute(u"x:LINK")), u"l");
+    EXPECT_EQ(S(prefixed->GetAttributeNS(u"urn:x", u"LINK")), u"l");
+    EXPECT_EQ(S(prefixed->GetAttributeNS(u"x", u"LINK")), u"l");
+    EXPECT_EQ(prefixed->GetAttribute(u"LINK"), nullptr);
+    EXPECT_EQ(S(root->GetAttribute(u"xml:lang")), u"en");
+    EXPECT_EQ(AttributeNames(plain), (std::vector<std::u16string>{u"ID", u"TEXT", u"EMPTY", u"FOLDED"}));
+    EXPECT_EQ(S(plain->GetAttribute(u"EMPTY")), u"");
+    EXPECT_TRUE(plain->HasAttribute(u"FOLDED"));
+    EXPECT_FALSE(plain->HasAttribute(u"folded")) << "names compare exactly";
+    EXPECT_EQ(plain->GetAttribute(u"MISSING"), nullptr);
+    EXPECT_EQ(S(plain->GetAttributeNS(u"", u"TEXT")), u"two");
+    EXPECT_EQ(plain->GetAttributeNS(u"urn:x", u"TEXT"), nullptr) << "a plain attribute has no namespace";
+    EXPECT_EQ(S(escaped->GetAttribute(u"TEXT")), u"a & b\tc d\ne f<");
+
+    // A change keeps the others in place; a text handed out before stays as it was.
+    const LPCWSTR before = plain->GetAttribute(u"TEXT");
+    EXPECT_TRUE(plain->SetAttribute(u"TEXT", u"changed"));
+    EXPECT_TRUE(plain->SetAttribute(u"ADDED", u"1"));
+    EXPECT_TRUE(plain->RemoveAttribute(u"ID"));
+    EXPECT_FALSE(plain->RemoveAttribute(u"ID"));
+    EXPECT_EQ(S(before), u"two");
+    EXPECT_EQ(S(plain->GetAttribute(u"TEXT")), u"changed");
+    EXPECT_EQ(AttributeNames(plain), (std::vector<std::u16string>{u"TEXT", u"EMPTY", u"FOLDED", u"ADDED"}));
+
+    EXPECT_EQ(S(root->GetXml()),
+              u"<map xmlns:x=\"urn:x\" xml:lang=\"en\"><node ID=\"n1\" x:LINK=\"l\" TEXT=\"one\"/>"
+              u"<node TEXT=\"changed\" EMPTY=\"\" FOLDED=\"true\" ADDED=\"1\"/>"
+              u"<node ID=\"n3\" TEXT=\"a &amp; b&#9;c d&#10;e f&lt;\"/></map>");
+    EXPECT_EQ(S(escaped->GetAttribute(u"TEXT")), u"a & b\tc d\ne f<") << "printing changes nothing";
+
+    Own<IKX2XMLDocument> refused(Parse(xml.substr(0, xml.size() - 6)));
+    EXPECT_FALSE(refused);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -15,15 +15,18 @@
 // scale, and the fixed cost of each import.
 //
 // The host (`host/src/xml`) parses a file as it reads it, a piece at a time, so a large map
-// is never held whole beside its tree; short texts stay inside their nodes. Element names of
-// a parsed document are converted to UTF-16 once per document, and attribute look-ups
-// compare the name asked for with libxml2's own without converting either. A node removed,
+// is never held whole beside its tree; short texts stay inside their nodes, and a parsed
+// element's attributes stay in one block beside it (`host/src/xml/attribute_block.*`)
+// instead of an xmlAttr and a text node each, expanded into libxml2's records only when one
+// changes or the element is printed. Element and attribute names of a parsed document are
+// converted to UTF-16 once per document, and attribute look-ups compare the name asked for
+// with libxml2's own without converting either. A node removed,
 // made or replaced is freed as soon as no object or node list names it or a node under it
 // and it hangs nowhere (the count lives in the node's `_private` slot); the FreeMind reader
 // removes each node it has built, so the topics of a large map take the memory its finished
 // branches held. Model objects keep their few sub-objects and formats in small sorted lists,
 // and a list's elements and kept formats in a part made only for the objects that have them.
-// Their properties sit in a bag (`host/src/model/property_bag.h`) whose first four records
+// Their properties sit in a bag (`host/src/model/property_bag.h`) whose first two records
 // are inside the object and the rest in small chained blocks: a record never moves while
 // others come and go, as `GetPropertyRecord` promises, and the description lists them in
 // identifier order. A model object's first attachment, paragraph and run are inside it too
@@ -58,11 +61,13 @@
 // converted from UTF-16 and escaped in one pass, without a value tree or a string of its
 // own; only members other than a topic's text (styles, formats, attached objects) are made
 // as values first. The FreeMind reader keeps its node identifiers end to end in blocks, and
-// closing the document fetches each quarantined object one release before deleting it.
+// closing the document fetches each quarantined object one release before deleting it (the
+// census keeps the 4,096 objects released last, most of them XML node objects).
 //
-// Peak memory is the parsed XML tree, which libxml2 holds whole before the walk begins: some
-// nine bytes per byte of a generated map (an attribute is an xmlAttr and a text node, each
-// line break between elements a text node of its own), as `xmllint --noout` shows beside it.
+// Peak memory is the model at the end of the walk, some seven bytes per byte of a generated
+// map: the parsed tree, some four bytes per byte before the walk begins (each line break
+// between elements is a text node of its own), is given back as the walk goes, where
+// libxml2's own tree takes some ten, as `xmllint --noout` shows beside it.
 //
 // `vantorel import` sizes its heap from the map's file before it loads the plug-in (about
 // 8 MB plus twelve times the file, `Kx2PrepareHeapForGrowth`): on a virtual machine a fresh

@@ -13,7 +13,10 @@
 namespace vantorel::detail {
 namespace {
 
-constexpr size_t kQuarantineLimit = 16384;
+// Released objects kept under quarantine (to catch a use after the last release): the most
+// recent few thousand. A reader lets go of an XML node object for every node it walks past,
+// so most of them are node objects, and the quarantine's memory is theirs while it holds them.
+constexpr size_t kQuarantineLimit = 4096;
 constexpr size_t kThreadSlots = 32;
 
 // One thread's counts of the first tallies: written by that thread alone with a plain load

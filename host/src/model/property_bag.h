@@ -1,8 +1,9 @@
 // A model object's properties by identifier. The interface hands out pointers to the
 // records (GetPropertyRecord), valid until that property changes or goes, so a record never
-// moves while others come and go: the first few live inside the bag, the rest in blocks of
-// a few each, chained, and a property that goes leaves a free place behind. Most objects
-// hold four properties or fewer, so most never ask the heap for anything.
+// moves while others come and go: the first two live inside the bag, the rest in blocks of
+// two each, chained, and a property that goes leaves a free place behind. Most topics of a
+// large map and their text objects hold none, and formats a few: room for two records in
+// every object costs far less than room for four, and a block of two more is small.
 #pragma once
 
 #include <cstddef>
@@ -57,7 +58,7 @@ class PropertyBag {
   std::vector<std::pair<USHORT, const PropertyValue*>> InIdOrder() const;
 
  private:
-  static constexpr unsigned kSlots = 4;
+  static constexpr unsigned kSlots = 2;
   // Only the slots marked used are ever read: a new block (every model object has one)
   // writes nothing else.
   struct Block {

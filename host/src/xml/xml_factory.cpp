@@ -2,6 +2,7 @@
 #include "xml/xml_factory.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/dict.h>
 #include <libxml/globals.h>
@@ -20,6 +21,7 @@
 #include <kx2/RegularFileReader.h>
 #include <kx2/Utf.h>
 
+#include "xml/attribute_block.h"
 #include "xml/xml_nodes.h"
 
 namespace vantorel::detail {
@@ -149,9 +151,7 @@ class XmlParser : public RefCounted<IKX2XMLParser> {
     // a buffer of its own first: a fresh copy of a large document costs more in page faults
     // than the parse itself.
     MemorySource source{text, text + length};
-    return Read(std::string_view(text, std::min<ULONG>(length, 1024)), [&](xmlParserCtxtPtr ctxt, int options) {
-      return xmlCtxtReadIO(ctxt, &MemorySource::ReadChunk, nullptr, &source, nullptr, nullptr, options);
-    });
+    return Read(std::string_view(text, std::min<ULONG>(length, 1024)), &MemorySource::ReadChunk, &source);
   }
 
   // A short input parsed in one push into a buffer of its size: libxml2 otherwise makes an
@@ -175,6 +175,7 @@ class XmlParser : public RefCounted<IKX2XMLParser> {
       ThreadErrorCapture capture;
       if (xmlCtxtResetPush(ctxt, text, length, nullptr, nullptr) == 0) {
         xmlCtxtUseOptions(ctxt, kHostOptions);
+        AttributeBlock::UseFor(ctxt);
         xmlParseChunk(ctxt, nullptr, 0, 1);
         doc = ctxt->myDoc;
         ctxt->myDoc = nullptr;
@@ -184,7 +185,7 @@ class XmlParser : public RefCounted<IKX2XMLParser> {
       xmlDefaultBufferSize = savedBufferSize;
     }
     if (!doc || !ctxt->wellFormed || faulted) {
-      if (doc) xmlFreeDoc(doc);
+      if (doc) FreeDocument(doc);
       return nullptr;
     }
     KeepContext(std::move(context), Feed::kPush);
@@ -203,12 +204,7 @@ class XmlParser : public RefCounted<IKX2XMLParser> {
       std::error_code ec;
       return Fail(std::filesystem::is_regular_file(*posix, ec) ? u"file cannot be read" : u"file not found");
     }
-    IKX2XMLDocument* document = Read(
-        std::string_view(),
-        [&](xmlParserCtxtPtr ctxt, int options) {
-          return xmlCtxtReadIO(ctxt, &FileSource::ReadChunk, nullptr, &source, nullptr, nullptr, options);
-        },
-        &source);
+    IKX2XMLDocument* document = Read(std::string_view(), &FileSource::ReadChunk, &source, &source);
     if (!document && source.failed()) return Fail(u"file cannot be read");
     return document;
   }
@@ -282,22 +278,42 @@ class XmlParser : public RefCounted<IKX2XMLParser> {
     std::string head_;
   };
 
-  // Runs one parse (`read` with a fresh context and the host's options) and wraps its
+  // Parses what `read` pulls from `input` with the host's options, keeping the document
+  // whether or not it is well-formed (libxml2's own read functions free a faulty one
+  // themselves, which would lose the attribute blocks its elements hold).
+  static xmlDocPtr Pull(xmlParserCtxtPtr ctxt, xmlInputReadCallback read, void* input) {
+    xmlCtxtReset(ctxt);
+    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateIO(read, nullptr, input, XML_CHAR_ENCODING_NONE);
+    if (!buffer) return nullptr;
+    xmlParserInputPtr stream = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (!stream) {
+      xmlFreeParserInputBuffer(buffer);
+      return nullptr;
+    }
+    if (inputPush(ctxt, stream) < 0) return nullptr;
+    xmlCtxtUseOptions(ctxt, kHostOptions);
+    AttributeBlock::UseFor(ctxt);
+    xmlParseDocument(ctxt);
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    return doc;
+  }
+
+  // Runs one parse (of what `read` pulls from `input`, with a kept context) and wraps its
   // document, or records why it failed. `head` is the input's first bytes, or those the
   // file source has read by the time the parse ends.
-  template <class ReadDocument>
-  IKX2XMLDocument* Read(std::string_view head, ReadDocument&& read, const FileSource* source = nullptr) {
+  IKX2XMLDocument* Read(std::string_view head, xmlInputReadCallback read, void* input,
+                        const FileSource* source = nullptr) {
     InstallLoader();
     ContextPtr context = TakeContext();
     if (!context) return Fail(u"out of memory");
     xmlParserCtxtPtr ctxt = context.get();
     t_hostParsing = true;
-    const int options = kHostOptions;
     xmlDocPtr doc = nullptr;
     std::string fault;
     {
       ThreadErrorCapture capture;
-      doc = read(ctxt, options);
+      doc = Pull(ctxt, read, input);
       fault = capture.Fault();
     }
     t_hostParsing = false;
@@ -309,7 +325,9 @@ class XmlParser : public RefCounted<IKX2XMLParser> {
       std::string text = e && e->message ? e->message : "";
       while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
       std::u16string message = u"not well-formed XML";
-      if (e && e->code == XML_ERR_INTERNAL_ERROR && text.rfind("Excessive depth", 0) == 0) {
+      if (ctxt->errNo == XML_ERR_NO_MEMORY) {
+        message = u"out of memory";
+      } else if (e && e->code == XML_ERR_INTERNAL_ERROR && text.rfind("Excessive depth", 0) == 0) {
         message = kXmlTooDeepError + kx2::Utf8ToUtf16(" " + std::to_string(kMaxElementDepth) + " elements" + where);
       } else if (e && e->code == XML_ERR_INVALID_CHAR && text.rfind("Input is not proper UTF-8", 0) == 0 &&
                  !DeclaresEncoding(head)) {
@@ -320,7 +338,7 @@ class XmlParser : public RefCounted<IKX2XMLParser> {
       } else if (!text.empty()) {
         message = kx2::Utf8ToUtf16(text + where);
       }
-      if (doc) xmlFreeDoc(doc);
+      if (doc) FreeDocument(doc);
       return Fail(message);
     }
     KeepContext(std::move(context));

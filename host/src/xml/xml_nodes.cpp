@@ -14,6 +14,7 @@
 
 #include <kx2/Utf.h>
 
+#include "xml/attribute_block.h"
 #include "xml/node_memory.h"
 #include "xml/text_cache.h"
 
@@ -24,6 +25,29 @@ bool IsAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node) {
   for (xmlNodePtr p = node; p; p = p->parent)
     if (p == candidate) return true;
   return false;
+}
+
+// Calls visit(node) for a node and every node under it, without recursing.
+template <class Visit>
+bool EveryNodeOf(xmlNodePtr top, Visit&& visit) {
+  for (xmlNodePtr node = top; node;) {
+    if (!visit(node)) return false;
+    if (node->children && node->type != XML_ENTITY_REF_NODE) {
+      node = node->children;
+      continue;
+    }
+    while (node != top && !node->next) node = node->parent;
+    node = node == top ? nullptr : node->next;
+  }
+  return true;
+}
+
+// Frees the attribute blocks of a node and every node under it, before libxml2 frees them.
+void FreeAttributeBlocksUnder(xmlNodePtr top) {
+  EveryNodeOf(top, [](xmlNodePtr n) {
+    AttributeBlock::Free(n);
+    return true;
+  });
 }
 
 // Links `child` as the last child of `parent` without merging text nodes (libxml2's
@@ -53,6 +77,33 @@ std::u16string AttributeValue(xmlAttrPtr attr) {
   std::u16string text = FromXml(value);
   xmlFree(value);
   return text;
+}
+
+// One attribute of an element, whether libxml2 holds it or the element's block does.
+struct AttributeView {
+  const void* record;  // the xmlAttr, or the block's entry: the key of texts read from it
+  const xmlNs* ns;     // null for a block's entry
+  const xmlChar* name;
+  const xmlChar* value;  // the value when it is held in one piece, else null
+  xmlAttrPtr attr;       // null for a block's entry
+};
+
+// Calls visit(attribute) for each attribute of an element in order, until it returns true;
+// returns that attribute.
+template <class Visit>
+std::optional<AttributeView> FindAttributeOf(const xmlNode* element, Visit&& visit) {
+  if (const AttributeBlock* block = AttributeBlock::Of(element)) {
+    for (const AttributeBlock::Attribute& a : *block) {
+      const AttributeView view{&a, a.ns, a.name, a.value, nullptr};
+      if (visit(view)) return view;
+    }
+    return std::nullopt;
+  }
+  for (xmlAttrPtr a = element->properties; a; a = a->next) {
+    const AttributeView view{a, a->ns, a->name, a->children ? SingleTextOf(a) : BAD_CAST "", a};
+    if (visit(view)) return view;
+  }
+  return std::nullopt;
 }
 
 // Node objects are made and let go once per node a reader walks past: they are counted by
@@ -89,7 +140,8 @@ class XmlNodeBase : public RefCounted<Interface> {
   LPCWSTR GetNodeName() override {
     switch (node_->type) {
       case XML_ELEMENT_NODE:
-        if (LPCWSTR name = doc_->ElementName(node_)) return name;
+        if (!node_->ns || !node_->ns->prefix)
+          if (LPCWSTR name = doc_->DictionaryName(node_->name)) return name;
         return KeepName({nullptr, TextCache::kName}, node_->ns, node_->name);
       case XML_TEXT_NODE:
         return u"#text";
@@ -226,6 +278,8 @@ BOOL XmlNodeBase<Interface>::RemoveChild(IKX2XMLNode* child) {
 
 template <class Interface>
 LPCWSTR XmlNodeBase<Interface>::GetXml() {
+  // libxml2 writes the attributes it holds: those in blocks are handed to it first.
+  if (!EveryNodeOf(node_, [](xmlNodePtr n) { return AttributeBlock::Expand(n); })) return nullptr;
   xmlBufferPtr buffer = xmlBufferCreate();
   if (!buffer) return nullptr;
   if (node_->type == XML_DOCUMENT_NODE) {
@@ -266,38 +320,41 @@ class XmlElement final : public XmlNodeBase<IKX2XMLElement> {
   LPCWSTR GetAttribute(LPCWSTR name) override {
     if (!name) return nullptr;
     const std::u16string_view wanted(name);
-    if (xmlAttrPtr attr = FindAttribute(wanted)) {
-      // A parsed attribute is one text node: read in place rather than through a copy.
-      if (const xmlChar* text = SingleTextOf(attr)) return KeepXml({attr, TextCache::kAttribute}, text);
-      return Keep({attr, TextCache::kAttribute}, AttributeValue(attr));
+    if (const std::optional<AttributeView> attribute = FindAttribute(wanted)) {
+      // A parsed attribute is held in one piece: read in place rather than through a copy.
+      if (attribute->value) return KeepXml({attribute->record, TextCache::kAttribute}, attribute->value);
+      return Keep({attribute->record, TextCache::kAttribute}, AttributeValue(attribute->attr));
     }
     if (const xmlNs* ns = FindNamespaceDeclaration(wanted)) return Keep({ns, TextCache::kNamespace}, FromXml(ns->href));
     return nullptr;
   }
   BOOL SetAttribute(LPCWSTR name, LPCWSTR value) override {
-    if (!name || !*name) return FALSE;
+    if (!name || !*name || !AttributeBlock::Expand(node_)) return FALSE;
     std::string n = ToXml(name), v = ToXml(value ? value : u"");
-    if (xmlAttrPtr attr = FindAttribute(name)) {
+    if (const std::optional<AttributeView> attribute = FindAttribute(name)) {
       // Replace the value of the attribute as written, whatever its namespace.
-      return xmlSetNsProp(node_, attr->ns, attr->name, BAD_CAST v.c_str()) ? TRUE : FALSE;
+      return xmlSetNsProp(node_, attribute->attr->ns, attribute->attr->name, BAD_CAST v.c_str()) ? TRUE : FALSE;
     }
     return xmlSetProp(node_, BAD_CAST n.c_str(), BAD_CAST v.c_str()) ? TRUE : FALSE;
   }
   BOOL RemoveAttribute(LPCWSTR name) override {
-    if (!name) return FALSE;
-    xmlAttrPtr attr = FindAttribute(name);
-    return attr && xmlRemoveProp(attr) == 0 ? TRUE : FALSE;
+    if (!name || !AttributeBlock::Expand(node_)) return FALSE;
+    const std::optional<AttributeView> attribute = FindAttribute(name);
+    return attribute && xmlRemoveProp(attribute->attr) == 0 ? TRUE : FALSE;
   }
   LONG GetAttributeCount() override {
     LONG n = 0;
-    for (xmlAttrPtr a = node_->properties; a; a = a->next) ++n;
+    FindAttributeOf(node_, [&](const AttributeView&) { return ++n, false; });
     return n;
   }
   LPCWSTR GetAttributeName(LONG index) override {
     LONG i = 0;
-    for (xmlAttrPtr a = node_->properties; a; a = a->next, ++i)
-      if (i == index) return KeepName({a, TextCache::kAttributeName}, a->ns, a->name);
-    return nullptr;
+    const std::optional<AttributeView> attribute =
+        FindAttributeOf(node_, [&](const AttributeView&) { return i++ == index; });
+    if (!attribute) return nullptr;
+    if (!attribute->ns || !attribute->ns->prefix)
+      if (LPCWSTR name = doc_->DictionaryName(attribute->name)) return name;
+    return KeepName({attribute->record, TextCache::kAttributeName}, attribute->ns, attribute->name);
   }
   BOOL SetText(LPCWSTR text) override {
     for (xmlNodePtr c = node_->children; c;) {
@@ -325,17 +382,17 @@ class XmlElement final : public XmlNodeBase<IKX2XMLElement> {
   LPCWSTR GetAttributeNS(LPCWSTR ns, LPCWSTR name) override {
     if (!ns || !*ns) return GetAttribute(name);
     if (!name) return nullptr;
-    std::u16string uri(ns), local(name);
-    for (xmlAttrPtr a = node_->properties; a; a = a->next) {
-      if (!a->ns || FromXml(a->name) != local) continue;
-      if (FromXml(a->ns->href) == uri || FromXml(a->ns->prefix) == uri)
-        return Keep({a, TextCache::kAttribute}, AttributeValue(a));
-    }
-    return nullptr;
+    const std::u16string uri(ns), local(name);
+    const std::optional<AttributeView> attribute = FindAttributeOf(node_, [&](const AttributeView& a) {
+      return a.ns && FromXml(a.name) == local && (FromXml(a.ns->href) == uri || FromXml(a.ns->prefix) == uri);
+    });
+    if (!attribute) return nullptr;
+    if (attribute->value) return KeepXml({attribute->record, TextCache::kAttribute}, attribute->value);
+    return Keep({attribute->record, TextCache::kAttribute}, AttributeValue(attribute->attr));
   }
   BOOL SetAttributeNS(LPCWSTR ns, LPCWSTR name, LPCWSTR value) override {
     if (!ns || !*ns) return SetAttribute(name, value);
-    if (!name || !*name) return FALSE;
+    if (!name || !*name || !AttributeBlock::Expand(node_)) return FALSE;
     std::string uri = ToXml(ns), local = ToXml(name), v = ToXml(value ? value : u"");
     xmlNsPtr space = xmlSearchNsByHref(doc_->doc(), node_, BAD_CAST uri.c_str());
     if (!space) space = xmlSearchNs(doc_->doc(), node_, BAD_CAST uri.c_str());
@@ -355,38 +412,32 @@ class XmlElement final : public XmlNodeBase<IKX2XMLElement> {
   }
 
  private:
-  xmlAttrPtr FindAttribute(std::u16string_view name) const {
+  std::optional<AttributeView> FindAttribute(std::u16string_view name) const {
     // An ASCII name (nearly every name asked for) is compared as it stands; any other
     // is compared in UTF-8, so that a look-up converts the one name asked for rather than
     // every name of the element; a name with surrogates is compared the long way.
-    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; })) {
-      for (xmlAttrPtr a = node_->properties; a; a = a->next)
-        if (SameQualifiedName(a, name)) return a;
-      return nullptr;
-    }
+    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; }))
+      return FindAttributeOf(node_, [&](const AttributeView& a) { return SameQualifiedName(a, name); });
     if (std::none_of(name.begin(), name.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; })) {
       const std::string wanted = kx2::Utf16ToUtf8(name);
-      for (xmlAttrPtr a = node_->properties; a; a = a->next)
-        if (SameQualifiedName(a, std::string_view(wanted))) return a;
-      return nullptr;
+      return FindAttributeOf(node_,
+                             [&](const AttributeView& a) { return SameQualifiedName(a, std::string_view(wanted)); });
     }
-    for (xmlAttrPtr a = node_->properties; a; a = a->next)
-      if (QualifiedName(a->ns, a->name) == name) return a;
-    return nullptr;
+    return FindAttributeOf(node_, [&](const AttributeView& a) { return QualifiedName(a.ns, a.name) == name; });
   }
   // `wanted` is UTF-8, or UTF-16 holding ASCII only (unit for unit the same as UTF-8).
   template <class Char>
-  static bool SameQualifiedName(const xmlAttr* a, std::basic_string_view<Char> wanted) {
+  static bool SameQualifiedName(const AttributeView& a, std::basic_string_view<Char> wanted) {
     auto same = [](std::basic_string_view<Char> w, const xmlChar* text) {
       size_t i = 0;
       for (; text[i]; ++i)
         if (i == w.size() || static_cast<xmlChar>(w[i]) != text[i]) return false;
       return i == w.size();
     };
-    if (!a->ns || !a->ns->prefix) return same(wanted, a->name);
-    const size_t prefixLength = xmlStrlen(a->ns->prefix);
+    if (!a.ns || !a.ns->prefix) return same(wanted, a.name);
+    const size_t prefixLength = xmlStrlen(a.ns->prefix);
     return wanted.size() > prefixLength && wanted[prefixLength] == ':' &&
-           same(wanted.substr(0, prefixLength), a->ns->prefix) && same(wanted.substr(prefixLength + 1), a->name);
+           same(wanted.substr(0, prefixLength), a.ns->prefix) && same(wanted.substr(prefixLength + 1), a.name);
   }
   // "xmlns" and "xmlns:p" are namespace declarations to libxml2, attributes to the reader.
   const xmlNs* FindNamespaceDeclaration(std::u16string_view name) const {
@@ -488,21 +539,6 @@ void AddToNameCount(xmlNodePtr node, std::ptrdiff_t step) {
   while (!count.compare_exchange_weak(now, next(), std::memory_order_relaxed)) {}
 }
 
-// Calls visit(node) for a node and every node under it, without recursing.
-template <class Visit>
-bool EveryNodeOf(xmlNodePtr top, Visit&& visit) {
-  for (xmlNodePtr node = top; node;) {
-    if (!visit(node)) return false;
-    if (node->children && node->type != XML_ENTITY_REF_NODE) {
-      node = node->children;
-      continue;
-    }
-    while (node != top && !node->next) node = node->parent;
-    node = node == top ? nullptr : node->next;
-  }
-  return true;
-}
-
 }  // namespace
 
 DocHandle::~DocHandle() {
@@ -511,8 +547,11 @@ DocHandle::~DocHandle() {
   std::vector<xmlNodePtr> detached;
   for (xmlNodePtr n : loose_)
     if (!n->parent) detached.push_back(n);
-  for (xmlNodePtr n : detached) xmlFreeNode(n);
-  xmlFreeDoc(doc_);
+  for (xmlNodePtr n : detached) {
+    FreeAttributeBlocksUnder(n);
+    xmlFreeNode(n);
+  }
+  FreeDocument(doc_);
 }
 
 void DocHandle::AddLoose(xmlNodePtr node) { loose_.insert(node); }
@@ -534,29 +573,34 @@ void DocHandle::Unnamed(xmlNodePtr node) {
   if (loose_.size() == 1) {
     // The subtree's own mark is the only one (a reader letting go of what it took out).
     loose_.clear();
+    FreeAttributeBlocksUnder(top);
   } else {
     EveryNodeOf(top, [this](xmlNodePtr n) {
       loose_.erase(n);
+      AttributeBlock::Free(n);
       return true;
     });
   }
   xmlFreeNode(top);
 }
 
-LPCWSTR DocHandle::ElementName(const xmlNode* element) {
-  if (element->ns && element->ns->prefix) return nullptr;
-  std::atomic<const Name*>& recent =
-      recentNames_[(reinterpret_cast<std::uintptr_t>(element->name) >> 3) % kRecentNames];
-  if (const Name* name = recent.load(std::memory_order_acquire); name && name->first == element->name)
+LPCWSTR DocHandle::DictionaryName(const xmlChar* text) {
+  std::atomic<const Name*>& recent = recentNames_[(reinterpret_cast<std::uintptr_t>(text) >> 3) % kRecentNames];
+  if (const Name* name = recent.load(std::memory_order_acquire); name && name->first == text)
     return name->second.c_str();
   std::lock_guard<std::mutex> guard(namesLock_);
-  auto found = names_.find(element->name);
+  auto found = names_.find(text);
   if (found == names_.end()) {
-    if (!doc_->dict || xmlDictOwns(doc_->dict, element->name) != 1) return nullptr;
-    found = names_.emplace(element->name, FromXml(element->name)).first;
+    if (!doc_->dict || xmlDictOwns(doc_->dict, text) != 1) return nullptr;
+    found = names_.emplace(text, FromXml(text)).first;
   }
   recent.store(&*found, std::memory_order_release);
   return found->second.c_str();
+}
+
+void FreeDocument(xmlDocPtr doc) {
+  FreeAttributeBlocksUnder(reinterpret_cast<xmlNodePtr>(doc));
+  xmlFreeDoc(doc);
 }
 
 IKX2XMLNode* WrapNode(const DocRef& doc, xmlNodePtr node) {

@@ -40,10 +40,11 @@ class DocHandle {
   static void Named(xmlNodePtr node);
   // One such object goes: a loose subtree nobody can reach any more is freed.
   void Unnamed(xmlNodePtr node);
-  // An element's name as written. A name libxml2 keeps in the document's dictionary (every
-  // name of a parsed document) stays in place while the document lives, so it is converted
-  // once per document; any other name is converted by the asking object.
-  LPCWSTR ElementName(const xmlNode* element);
+  // A name of the document without a prefix (an element's or an attribute's) converted once
+  // per document: a name libxml2 keeps in the document's dictionary (every name of a parsed
+  // document) stays in place while the document lives. Null for any other name, which the
+  // asking object converts itself.
+  LPCWSTR DictionaryName(const xmlChar* name);
 
  private:
   // True when an object of ours names the node or a node under it.
@@ -61,6 +62,9 @@ class DocHandle {
 };
 
 using DocRef = std::shared_ptr<DocHandle>;
+
+// Frees a document with everything libxml2 does not know its nodes hold.
+void FreeDocument(xmlDocPtr doc);
 
 // Wraps a node in the object of its kind (one new reference); null for null.
 IKX2XMLNode* WrapNode(const DocRef& doc, xmlNodePtr node);

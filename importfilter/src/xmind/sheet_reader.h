@@ -108,6 +108,14 @@ class SheetReader : public ImportSession {
   GUID resourceGroup_{};  // when the host's table has no resource group
   std::map<std::u16string, GUID> labelEntries_;
   std::map<std::u16string, GUID> resourceEntries_;
+  // The numberings built for this sheet, owned by no topic: each numbered topic's format
+  // copies one.
+  struct Numbering {
+    LONG style = 0;
+    std::u16string prefix, suffix;
+    ObjectRef format;
+  };
+  std::vector<Numbering> numberings_;
 };
 
 }  // namespace foliant::xmind

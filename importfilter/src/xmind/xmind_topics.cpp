@@ -1,5 +1,7 @@
 // The sheet and its topics: ids, structure, style, title, child topics, positions,
 // numbering and folding; the other parts of a topic are read by the files beside this one.
+#include <algorithm>
+
 #include <foliant/common/import_failure.h>
 #include <foliant/common/xml_walk.h>
 
@@ -32,12 +34,11 @@ LONG NumberStyle(const std::u16string& format) {
 }
 
 // A numbering format of nine levels, "#1." to "#1.#2. ... #9", in `style`, with the
-// prefix and suffix around the first level's number, owned by the topic of `owner`.
-ObjectRef NumberingFormat(LONG style, const std::u16string& prefix, const std::u16string& suffix, const GUID& owner) {
+// prefix and suffix around the first level's number, owned by no topic yet.
+ObjectRef NumberingFormat(LONG style, const std::u16string& prefix, const std::u16string& suffix) {
   ObjectRef format = NewObject(kClassFormat);
   if (!format) return ObjectRef();
   SetNumber(format.get(), kPropFormatNumbering, kPropEnum, 1);
-  SetGuid(format.get(), kPropFormatNumberingOwner, owner);
   SetNumber(format.get(), kPropFormatNumberingDepth, kPropEnum, 9);
   ObjectRef levels(format->GetObject(kClassNumbering, kClassNumbering));
   if (levels) {
@@ -276,12 +277,25 @@ void SheetReader::ImportPosition(IVtlObject* node, IKX2XMLElement* position) {
 
 void SheetReader::ImportNumbering(IVtlObject* node, IKX2XMLElement* numbering) {
   const LONG style = NumberStyle(AttributeText(numbering, u"number-format"));
-  const std::u16string prefix = ElementText(ChildNamed(numbering, u"prefix").get());
-  const std::u16string suffix = ElementText(ChildNamed(numbering, u"suffix").get());
+  std::u16string prefix = ElementText(ChildNamed(numbering, u"prefix").get());
+  std::u16string suffix = ElementText(ChildNamed(numbering, u"suffix").get());
   GUID guid{};
   if (!node->GetGuid(&guid)) return;
+  // The topics of a sheet number in few ways: the levels are built once for each style,
+  // prefix and suffix, and each topic's format copies them in one call.
+  auto kept = std::find_if(numberings_.begin(), numberings_.end(), [&](const Numbering& n) {
+    return n.style == style && n.prefix == prefix && n.suffix == suffix;
+  });
+  if (kept == numberings_.end()) {
+    ObjectRef levels = NumberingFormat(style, prefix, suffix);
+    if (!levels) return;
+    kept = numberings_.insert(numberings_.end(), {style, std::move(prefix), std::move(suffix), std::move(levels)});
+  }
   // A format of its own for each topic: the host may keep the object it is handed.
-  if (ObjectRef format = NumberingFormat(style, prefix, suffix, guid)) ApplyFormat(node, format.get());
+  ObjectRef format = NewObject(kClassFormat);
+  if (!format || !format->InitFrom(kept->format.get())) return;
+  SetGuid(format.get(), kPropFormatNumberingOwner, guid);
+  ApplyFormat(node, format.get());
 }
 
 }  // namespace foliant::xmind
