@@ -153,6 +153,8 @@ const char* const kTexts[] = {
     "<a>\xC3\xA4\\\xC3\xA4 \\\\ \xC3\xA4</a>",
     "<a x=\"0123456789012345678901234567890123456789\" y=\"0123456789012345678901234567890123\xC3\xA4\">"
     "0123456789012345678901234567890123456789&amp;0123456789012345678901234567890123456789</a>",
+    "<a x=\"&#x435;&#x43e;&amp;&lt;0123456789ab&amp;cdef\xD0\xB4&#1;&amp\">&lt;p&gt;&#x430;\xE6\x97\xA5&quot;"
+    "0123456789012345&apos;\xC3&amp;&gt</a>",
     "<longelementnamethatgoesonandonandon><longelementnamethatgoesonandonandon/>"
     "</longelementnamethatgoesonandonandon>",
 };

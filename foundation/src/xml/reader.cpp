@@ -173,6 +173,7 @@ void Reader<Unit>::CopyText(XmlString& dst, const Unit* b, const Unit* e, bool d
       const char16_t lead = text_.ReferenceLead();
       if (!decode || !text_.Decodes() || (lead && lead < 0x80 && Scan::FindIn(b, e, lead) == e))
         return StoreRaw(dst, b, e);
+      if (text_.DecodesBytes()) return text_.DecodeUtf8(dst, b, e);
     }
     const std::u16string_view w = Wide(b, e);
     text_.CopyText(dst, w.data(), w.data() + w.size(), decode);
@@ -193,6 +194,10 @@ const Unit* Reader<Unit>::ValueTo(XmlString& dst, const Unit* p, char16_t stop) 
   }
   const Unit* e = FindOrEnd(a, stop);
   if constexpr (kUtf8) {
+    if (text_.DecodesBytes()) {
+      text_.DecodeUtf8(dst, p, e);
+      return e;
+    }
     const std::u16string_view w = Wide(p, e);
     text_.Decode(dst, w.data(), w.data() + w.size());
   } else {
