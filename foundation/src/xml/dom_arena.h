@@ -15,6 +15,8 @@ void ReleaseThreadChunks() noexcept;
 struct DomDocuments {
   // The document's arena, made on first need (throws std::bad_alloc).
   static DomArena* Arena(XMLDocument& doc);
+  // The document's arena, or null when it has none yet.
+  static DomArena* ArenaIfMade(const XMLDocument& doc) noexcept { return doc.arena_; }
   // Frees every block the document's arena holds (nodes, texts, lists) without visiting
   // the tree; blocks of nodes taken out of the document stay until those nodes are freed.
   // The document starts over with no arena.

@@ -289,9 +289,12 @@ XMLDocument* DomMemory::HomeOf(Owner owner) noexcept { return HomeOfOwner(owner)
 
 // --- Blocks ---------------------------------------------------------------------------------
 
-void* DomMemory::Allocate(Owner owner, size_t bytes) {
-  size_t need = RoundUp8(bytes) + kHeader;
-  if (XMLDocument* home = HomeOfOwner(owner)) {
+namespace {
+
+// Allocate for a block that is not carved from room its document's arena already has.
+__attribute__((noinline)) void* AllocateElsewhere(XMLDocument* home, size_t bytes) {
+  const size_t need = RoundUp8(bytes) + kHeader;
+  if (home) {
     DomArena* a = DomDocuments::Arena(*home);
     if (kCarve && a->scopes > 0 && need <= kLargestCarved) return CarveFrom(a, need);
     return HeapBlock(a, bytes);
@@ -299,6 +302,25 @@ void* DomMemory::Allocate(Owner owner, size_t bytes) {
   Cursor& cur = t_cursor;
   if (kCarve && cur.bulkDepth > 0 && need <= kLargestCarved) return cur.Carve(need);
   return HeapBlock(nullptr, bytes);
+}
+
+}  // namespace
+
+// Nearly every block a parse asks for is a text carved from its document's current chunk:
+// that path is kept to a few loads and stores, the rest is AllocateElsewhere's.
+void* DomMemory::Allocate(Owner owner, size_t bytes) {
+  XMLDocument* home = HomeOfOwner(owner);
+  if (kCarve && home) {
+    DomArena* a = DomDocuments::ArenaIfMade(*home);
+    const size_t need = RoundUp8(bytes) + kHeader;
+    if (a && a->scopes > 0 && need <= static_cast<size_t>(a->end - a->next)) {
+      char* block = a->next;
+      a->next += need;
+      *reinterpret_cast<Chunk**>(block) = a->chunks;
+      return block + kHeader;
+    }
+  }
+  return AllocateElsewhere(home, bytes);
 }
 
 void* DomDocuments::ObjectBlock(DomArena* arena, size_t bytes) {

@@ -132,25 +132,40 @@ struct Widening {
 
 }  // namespace
 
+// Short ASCII texts (most names and many values) are made where the copy is asked for:
+// inside the text's own room, from the bytes as units, with no fill and no call.
 template <class Unit>
-void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
+__attribute__((always_inline)) inline void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
   if constexpr (kUtf8) {
-    // A new text is made with a unit for each byte, and the bytes decoded straight into it:
-    // ASCII widened, the rest (from the first byte that is not) by the conversion. No byte
-    // gives more than one unit, so the text only ever shrinks to what was decoded.
     const size_t n = static_cast<size_t>(e - b);
+    // An empty text in its own room owns no block: it is made anew over itself, as nothing
+    // it would free on its way.
+    if (n <= kInside && dst.empty() && dst.capacity() == kInside && Scan::IsAsciiShort(b, n)) {
+      const XmlString::allocator_type home = dst.get_allocator();
+      std::construct_at(&dst, Widening{b}, Widening{e}, home);
+      return;
+    }
+    StoreDecoded(dst, b, e);
+  } else {
+    Store(dst, b, static_cast<size_t>(e - b));
+  }
+}
+
+// A new text is made with a unit for each byte, and the bytes decoded straight into it:
+// ASCII widened, the rest (from the first byte that is not) by the conversion. No byte
+// gives more than one unit, so the text only ever shrinks to what was decoded.
+template <class Unit>
+__attribute__((noinline)) void Reader<Unit>::StoreDecoded(XmlString& dst, const Unit* b, const Unit* e) {
+  const size_t n = static_cast<size_t>(e - b);
+  if constexpr (kUtf8) {
     if (!dst.empty()) {
       const std::u16string_view w = Wide(b, e);
       return Store(dst, w.data(), w.size());
     }
-    if (n <= kInside) {
-      // Inside the text's own room: made from the bytes as units when they are ASCII, as
-      // nearly all short names and values are, with no fill and no call to the C library.
-      if (Scan::IsAsciiShort(b, n)) return Remake(dst, Widening{b}, Widening{e});
+    if (n <= kInside)
       dst.resize(n);
-    } else {
+    else
       Remake(dst, n, u'\0');
-    }
     char16_t* out = dst.data();
     const size_t ascii = Scan::WidenAscii(out, b, n);
     if (ascii == n) return;
@@ -159,14 +174,15 @@ void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
     KX2_ASSERT(rest <= n - ascii);
     dst.resize(ascii + rest);
   } else {
-    Store(dst, b, static_cast<size_t>(e - b));
+    Store(dst, b, n);
   }
 }
 
 // A UTF-8 text is looked at as UTF-16 only where it must be: what is trimmed, unescaped or
 // decoded, or is not ASCII.
 template <class Unit>
-void Reader<Unit>::CopyText(XmlString& dst, const Unit* b, const Unit* e, bool decode) {
+__attribute__((always_inline)) inline void Reader<Unit>::CopyText(XmlString& dst, const Unit* b, const Unit* e,
+                                                                  bool decode) {
   if constexpr (kUtf8) {
     if (b == e) return;
     if (!text_.Trims() && !text_.Escapes()) {
@@ -175,11 +191,16 @@ void Reader<Unit>::CopyText(XmlString& dst, const Unit* b, const Unit* e, bool d
         return StoreRaw(dst, b, e);
       if (text_.DecodesBytes()) return text_.DecodeUtf8(dst, b, e);
     }
-    const std::u16string_view w = Wide(b, e);
-    text_.CopyText(dst, w.data(), w.data() + w.size(), decode);
+    CopyWide(dst, b, e, decode);
   } else {
     text_.CopyText(dst, b, e, decode);
   }
+}
+
+template <class Unit>
+__attribute__((noinline)) void Reader<Unit>::CopyWide(XmlString& dst, const Unit* b, const Unit* e, bool decode) {
+  const std::u16string_view w = Wide(b, e);
+  text_.CopyText(dst, w.data(), w.data() + w.size(), decode);
 }
 
 // One search finds both the end and whether a reference comes before it, which the copy

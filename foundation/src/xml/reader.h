@@ -61,9 +61,13 @@ class Reader {
                       const char16_t* name);
   void TailText(XMLNode& n, const Unit* b, const Unit* e, int depth);
   // [b, e) into dst as TextCopy::CopyText copies UTF-16 text.
-  void CopyText(XmlString& dst, const Unit* b, const Unit* e, bool decode);
+  __attribute__((always_inline)) void CopyText(XmlString& dst, const Unit* b, const Unit* e, bool decode);
+  // CopyText of UTF-8 by way of its conversion.
+  void CopyWide(XmlString& dst, const Unit* b, const Unit* e, bool decode);
   // [b, e) into dst as it stands (no trimming, escapes or decoding); dst's text goes.
-  void StoreRaw(XmlString& dst, const Unit* b, const Unit* e);
+  __attribute__((always_inline)) void StoreRaw(XmlString& dst, const Unit* b, const Unit* e);
+  // StoreRaw of UTF-8 but for a short ASCII text.
+  void StoreDecoded(XmlString& dst, const Unit* b, const Unit* e);
   // The value from p to the first `stop` (or the terminator) into dst, decoded; where it
   // stopped.
   const Unit* ValueTo(XmlString& dst, const Unit* p, char16_t stop);
