@@ -250,14 +250,12 @@ std::u16string Reader<Unit>::Text(const Unit* b, const Unit* e) {
 template <class Unit>
 bool Reader<Unit>::SameName(const Unit* b, const Unit* e, const XmlString& name) {
   if constexpr (kUtf8) {
-    // An ASCII byte is the unit at the same place: a difference there, or a name shorter
-    // than the ASCII bytes, settles it.
+    // No byte gives more than one unit: fewer bytes than units never match, and as many
+    // bytes as units match only when every byte is ASCII, the unit at the same place.
     const size_t n = static_cast<size_t>(e - b);
-    for (size_t i = 0; i < n; ++i) {
-      if (b[i] >= 0x80) return Wide(b, e) == std::u16string_view(name);
-      if (i >= name.size() || b[i] != name[i]) return false;
-    }
-    return n == name.size();
+    if (n < name.size()) return false;
+    if (n == name.size()) return Scan::SameAsAscii(b, name.data(), n);
+    return Wide(b, e) == std::u16string_view(name);
   } else {
     return SameUnits(b, static_cast<size_t>(e - b), name);
   }
@@ -441,10 +439,15 @@ const Unit* Reader<Unit>::Element(XMLNode& n, const Unit* text, int depth) {
 
 template <class Unit>
 const Unit* Reader<Unit>::NewElement(XMLNode& n, const Unit* text, int depth) {
-  const Unit* r = ElementBody(n, text, depth);
+  Layout layout;
+  const Unit* r = ElementBody(n, text, depth, layout);
   // Blank text beside child nodes is layout, not a value: keeping it would make a file
   // grow by its indentation on every load and save.
-  if (!n.children.empty() && IsBlankText(n.value)) n.value.clear();
+  if (!n.children.empty()) {
+    if (IsBlankText(n.value)) n.value.clear();
+  } else if (layout.b) {
+    StoreRaw(n.value, layout.b, layout.e);
+  }
   return r;
 }
 
@@ -466,7 +469,7 @@ void Reader<Unit>::TailText(XMLNode& n, const Unit* b, const Unit* e, int depth)
 }
 
 template <class Unit>
-const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth) {
+const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth, Layout& layout) {
   // A child's text starts at its "<": seen on a predicted branch, the tag's name is read
   // without waiting on a search's result.
   const Unit* p = *text == u'<' ? text : FindOrEnd(text, u'<');
@@ -506,8 +509,8 @@ const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth) {
       q = Scan::SkipBlanks(p + 1);
       if (*q != u'<')
         q = ValueTo(n.value, p + 1, u'<');
-      else if (q != p + 1)  // layout before a child or the closing tag
-        StoreRaw(n.value, p + 1, q);
+      else if (q != p + 1)  // layout before a child or the closing tag: the value until one comes
+        layout = {p + 1, q};
     } else {
       q = FindOrEnd(p + 1, u'<');
       CopyText(n.value, p + 1, q, true);
@@ -523,7 +526,11 @@ const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth) {
         continue;
       }
       q = FindOrEnd(q, u'<');
-      if (IsBlankText(n.value) && !Scan::IsBlank(p, q)) TailText(n, p, q, depth);
+      if (IsBlankText(n.value) && !Scan::IsBlank(p, q)) {
+        if (layout.b) StoreRaw(n.value, layout.b, layout.e);  // the value the tail replaces
+        layout = {};
+        TailText(n, p, q, depth);
+      }
       p = q;
       continue;
     }

@@ -56,7 +56,15 @@ class Reader {
  private:
   // Element for a node just made, which has no children or attributes to free yet.
   const Unit* NewElement(XMLNode& n, const Unit* text, int depth);
-  const Unit* ElementBody(XMLNode& n, const Unit* text, int depth);
+  // Blank text between a start tag and the first child or the closing tag. It is the
+  // element's value only while nothing else is, and it is cleared as layout once a child
+  // comes: so it is stored only when the element ends without children, or before a tail
+  // text is copied over it.
+  struct Layout {
+    const Unit* b = nullptr;
+    const Unit* e = nullptr;
+  };
+  const Unit* ElementBody(XMLNode& n, const Unit* text, int depth, Layout& layout);
   const Unit* Section(XMLNode& n, const Unit* text, std::u16string_view open, std::u16string_view close, int32_t type,
                       const char16_t* name);
   void TailText(XMLNode& n, const Unit* b, const Unit* e, int depth);
