@@ -380,16 +380,23 @@ typename Reader<Unit>::Markup Reader<Unit>::ScanMarkup(XMLNode& n, const Unit* p
 
 template <class Unit>
 const Unit* Reader<Unit>::Attributes(XMLNode& n, const Unit* p, const Unit* end) {
+  return end ? AttributesTo<true>(n, p, end) : AttributesTo<false>(n, p, nullptr);
+}
+
+// Bounded: the attributes of a processing instruction, which end at its "?>" as well.
+template <class Unit>
+template <bool kBounded>
+const Unit* Reader<Unit>::AttributesTo(XMLNode& n, const Unit* p, const Unit* end) {
   for (;;) {
-    if (end && p >= end) return p;
+    if (kBounded && p >= end) return p;
     if (!*p) return nullptr;
     p = SkipSpace(p);
-    if (end && p >= end) return p;
+    if (kBounded && p >= end) return p;
     if (*p == u'>' || *p == u'/') return p;
 
     // The name runs to a blank or "=" only: that is what ends it in the files we read.
     const Unit* q = p;
-    if (end) {
+    if (kBounded) {
       while (q < end && *q != u' ' && *q != u'=') ++q;
     } else {
       q = FindOrEnd(q, u' ', u'=');
@@ -407,22 +414,22 @@ const Unit* Reader<Unit>::Attributes(XMLNode& n, const Unit* p, const Unit* end)
     CopyText(a->name, p, q, false);
 
     p = SkipSpace(q);
-    if (*p != u'=' || (end && p >= end)) continue;  // no value: it stays empty
+    if (*p != u'=' || (kBounded && p >= end)) continue;  // no value: it stays empty
     p = SkipSpace(p + 1);
     if (*p == u'"' || *p == u'\'') {
       const char16_t quote = *p++;
-      if (!end && Plain()) {
+      if (!kBounded && Plain()) {
         q = ValueTo(a->value, p, quote);
       } else {
         q = FindOrEnd(p, quote);
-        if (end && q > end) q = end;
+        if (kBounded && q > end) q = end;
         CopyText(a->value, p, q, true);
       }
       if (!*q) return nullptr;  // the text ended inside the value
-      p = (q == end) ? q : q + 1;
+      p = (kBounded && q == end) ? q : q + 1;
     } else {
       q = p;
-      while (*q && *q != u' ' && *q != u'>' && (!end || q < end)) ++q;
+      while (*q && *q != u' ' && *q != u'>' && (!kBounded || q < end)) ++q;
       CopyText(a->value, p, q, true);
       p = q;
     }
@@ -495,7 +502,7 @@ const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth, L
   if (!*q) return nullptr;
   CopyText(n.name, p + 1, q, false);
 
-  p = Attributes(n, q, nullptr);
+  p = AttributesTo<false>(n, q, nullptr);
   if (!p) return nullptr;
   if (*p == u'/') {
     if (p[1] == u'>') return p + 2;

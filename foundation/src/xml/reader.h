@@ -54,6 +54,8 @@ class Reader {
   Markup ScanMarkup(XMLNode& n, const Unit* p);
 
  private:
+  template <bool kBounded>
+  const Unit* AttributesTo(XMLNode& n, const Unit* p, const Unit* end);
   // Element for a node just made, which has no children or attributes to free yet.
   const Unit* NewElement(XMLNode& n, const Unit* text, int depth);
   // Blank text between a start tag and the first child or the closing tag. It is the

@@ -218,6 +218,14 @@ inline size_t WidenAscii(char16_t* out, const Byte* b, size_t n) {
       i += 8;
     }
   }
+  // The last few: the 8 bytes that end the range, over units already widened.
+  if (i < n && n >= 8 && i + 8 >= n) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + n - 8));
+    if (!_mm_movemask_epi8(v)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpacklo_epi8(v, zero));
+      return n;
+    }
+  }
 #endif
   for (; i < n && b[i] < 0x80; ++i) out[i] = b[i];
   return i;
