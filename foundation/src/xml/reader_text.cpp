@@ -136,13 +136,22 @@ const XmlEntiry* TextCopy::Reference(const char16_t* p, const char16_t* e) const
   if (keyCount_ == 0 || left < 4) return ReferenceInTable(p, e);
   uint64_t units;
   std::memcpy(&units, p, sizeof units);
+  return MatchKeys(p, left, units, KeyHead::kUnits);
+}
+
+// The first key whose reference is the text at p (left units of it), comparing the packed
+// head of the text first when there is one.
+template <class Unit>
+const XmlEntiry* TextCopy::MatchKeys(const Unit* p, ptrdiff_t left, uint64_t packed, KeyHead head) const {
+  const int32_t compared = head == KeyHead::kUnits ? 4 : head == KeyHead::kBytes ? 8 : 0;
   for (size_t k = 0; k < keyCount_; ++k) {
     const ReferenceKey& key = keys_[k];
-    if ((units & key.mask) != key.head) continue;
+    if (head == KeyHead::kUnits && (packed & key.mask) != key.head) continue;
+    if (head == KeyHead::kBytes && (packed & key.maskBytes) != key.headBytes) continue;
     const XmlEntiry& ent = *key.entry;
     const int32_t len = ent.referenceLength;
     if (left < len) continue;
-    int32_t i = 4;
+    int32_t i = compared;
     while (i < len && ent.reference[i] == p[i]) ++i;
     if (i >= len) return &ent;
   }
@@ -168,30 +177,10 @@ const XmlEntiry* TextCopy::ReferenceInTable(const char16_t* p, const char16_t* e
 const XmlEntiry* TextCopy::ReferenceInBytes(const unsigned char* p, const unsigned char* e) const {
   const ptrdiff_t left = e - p;
   if (!MaySecond(p, e)) return nullptr;
-  if (left >= 8) {
-    uint64_t bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    for (size_t k = 0; k < keyCount_; ++k) {
-      const ReferenceKey& key = keys_[k];
-      if ((bytes & key.maskBytes) != key.headBytes) continue;
-      const XmlEntiry& ent = *key.entry;
-      const int32_t len = ent.referenceLength;
-      if (left < len) continue;
-      int32_t i = 8;
-      while (i < len && ent.reference[i] == p[i]) ++i;
-      if (i >= len) return &ent;
-    }
-    return nullptr;
-  }
-  for (size_t k = 0; k < keyCount_; ++k) {
-    const XmlEntiry& ent = *keys_[k].entry;
-    const int32_t len = ent.referenceLength;
-    if (left < len) continue;
-    int32_t i = 0;
-    while (i < len && ent.reference[i] == p[i]) ++i;
-    if (i == len) return &ent;
-  }
-  return nullptr;
+  if (left < 8) return MatchKeys(p, left, 0, KeyHead::kNone);
+  uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return MatchKeys(p, left, bytes, KeyHead::kBytes);
 }
 
 namespace {

@@ -66,6 +66,10 @@ class TextCopy {
   const XmlEntiry* Reference(const char16_t* p, const char16_t* e) const;
   const XmlEntiry* ReferenceInTable(const char16_t* p, const char16_t* e) const;
   const XmlEntiry* ReferenceInBytes(const unsigned char* p, const unsigned char* e) const;
+  // How MatchKeys compares a text's head with the keys' before the rest of a reference.
+  enum class KeyHead { kUnits, kBytes, kNone };
+  template <class Unit>
+  const XmlEntiry* MatchKeys(const Unit* p, ptrdiff_t left, uint64_t packed, KeyHead head) const;
   // False when the unit after a lead at p (e the end) starts none of the references.
   template <class Unit>
   bool MaySecond(const Unit* p, const Unit* e) const {
