@@ -10,6 +10,11 @@
 // (`taskset -c 5 bench_xml_real_maps_bench`) and note the load average beside the figures.
 // Arguments: [rounds] [minimum milliseconds per timed batch] [a part of the names of the maps
 // to measure].
+//
+// Counting instructions instead (`valgrind --tool=callgrind bench_xml_real_maps_bench 1 0`):
+// with one round and no minimum, each map is parsed three times by our reader (the batch
+// size, the check that it reads the map, the round) and twice by pugixml, so the inclusive
+// costs of OursOnce and PugiOnce compare per call, not as totals.
 #include <kx2test/Median.h>
 #include <zip.h>
 

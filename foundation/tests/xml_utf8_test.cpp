@@ -131,6 +131,8 @@ const char* const kTexts[] = {
     "</\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0>",
     "<\xC3\xA4><\xC3\xB6></\xC3\xBC></\xC3\xA4>",
     "<a><b></b\xC3\xA4></a>",
+    "<a><\xC3\x83\xC2\xA9>x</\xC3\xA9></a>",
+    "<abcdef\xC3\x83\xC2\xA9>x</abcdef\xC3\xA9>",
     "<a x=\"1\"\xC2\xA0 y=\"2\"\xE2\x80\x83z=\"3\"\xE3\x80\x80\xC2\x85/>",
     "<a x=\"1\"\xC2\xA1y=\"2\"/>",
     "<a x=\"1\"\xE2\x80\x8B y=\"2\"/>",
@@ -153,6 +155,8 @@ const char* const kTexts[] = {
     "<a>\xC3\xA4\\\xC3\xA4 \\\\ \xC3\xA4</a>",
     "<a x=\"0123456789012345678901234567890123456789\" y=\"0123456789012345678901234567890123\xC3\xA4\">"
     "0123456789012345678901234567890123456789&amp;0123456789012345678901234567890123456789</a>",
+    "<a x=\"&#x435;&#x43e;&amp;&lt;0123456789ab&amp;cdef\xD0\xB4&#1;&amp\">&lt;p&gt;&#x430;\xE6\x97\xA5&quot;"
+    "0123456789012345&apos;\xC3&amp;&gt</a>",
     "<longelementnamethatgoesonandonandon><longelementnamethatgoesonandonandon/>"
     "</longelementnamethatgoesonandonandon>",
 };

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <unordered_set>
 
 #include <kx2/Assert.h>
 #include <win/kernel.h>
@@ -20,38 +19,6 @@
 
 namespace Basalt::XMLDom {
 
-struct Chunk {
-  // For a thread's chunk: blocks still alive, plus kOpenBias while the thread carves from
-  // it. For an arena's chunk: 1 while the arena lives, plus one for each object taken out
-  // of the arena's document that still lies in the chunk.
-  std::atomic<int64_t> live;
-  DomArena* arena;  // null for a thread's chunk
-  Chunk* next;      // the arena's chunks
-  size_t bytes;
-};
-
-struct HeapHead {
-  HeapHead* prev;
-  HeapHead* next;
-  uintptr_t tag;  // the listing arena's address | 1
-};
-
-struct DomArena {
-  DomArena() { listed.prev = listed.next = &listed; }
-
-  Chunk* chunks = nullptr;
-  char* next = nullptr;
-  char* end = nullptr;
-  size_t chunkBytes = 0;
-  HeapHead listed{};  // heap blocks of the document: a ring through this sentinel
-  // Objects carved elsewhere (another arena or a thread's chunk) that belong to the
-  // document: each holds a count on its chunk, given back when the document is dropped.
-  std::unordered_set<void*> adopted;
-  // Scopes open on the document (ArenaScope): while there is one, its owners' texts are
-  // carved. Kept here rather than looked up in the thread's cursor, as every text asks.
-  int scopes = 0;
-};
-
 namespace {
 
 constexpr size_t kThreadChunkBytes = 64 * 1024;
@@ -59,7 +26,7 @@ constexpr size_t kFirstArenaChunk = 4 * 1024;  // small documents stay small
 constexpr size_t kLargestArenaChunk = 64 * 1024;
 constexpr size_t kLargestCarved = 8 * 1024;  // larger blocks come from the heap
 constexpr int64_t kOpenBias = int64_t{1} << 40;
-constexpr size_t kHeader = 8;
+constexpr size_t kHeader = kBlockHeader;
 constexpr size_t kChunkHead = (sizeof(Chunk) + 7) & ~size_t{7};
 // A carved block (with its header) always fits a chunk of the largest size.
 static_assert(kChunkHead + kLargestCarved + kHeader <= kLargestArenaChunk);
@@ -238,27 +205,10 @@ __attribute__((noinline)) void NewArenaChunk(DomArena* a, size_t need) {
 }
 
 inline void* CarveFrom(DomArena* a, size_t need) {
-  if (static_cast<size_t>(a->end - a->next) < need) NewArenaChunk(a, need);
-  char* block = a->next;
-  a->next += need;
-  *reinterpret_cast<Chunk**>(block) = a->chunks;
-  return block + kHeader;
+  if (void* block = CarveInChunk(a, need)) return block;
+  NewArenaChunk(a, need);
+  return CarveInChunk(a, need);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KX2_XML_CARVE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX2_XML_CARVE 0
-#endif
-#endif
-#ifndef KX2_XML_CARVE
-#define KX2_XML_CARVE 1
-#endif
-
-// Under the address sanitizer every block comes from the heap (listed in its arena all the
-// same), so that a use after free of a node or a text is caught.
-constexpr bool kCarve = KX2_XML_CARVE;
 
 }  // namespace
 
@@ -289,28 +239,45 @@ XMLDocument* DomMemory::HomeOf(Owner owner) noexcept { return HomeOfOwner(owner)
 
 // --- Blocks ---------------------------------------------------------------------------------
 
-void* DomMemory::Allocate(Owner owner, size_t bytes) {
-  size_t need = RoundUp8(bytes) + kHeader;
-  if (XMLDocument* home = HomeOfOwner(owner)) {
+namespace {
+
+// Allocate for a block that is not carved from room its document's arena already has.
+__attribute__((noinline)) void* AllocateElsewhere(XMLDocument* home, size_t bytes) {
+  const size_t need = BlockBytes(bytes);
+  if (home) {
     DomArena* a = DomDocuments::Arena(*home);
-    if (kCarve && a->scopes > 0 && need <= kLargestCarved) return CarveFrom(a, need);
+    if (kCarveBlocks && a->scopes > 0 && need <= kLargestCarved) return CarveFrom(a, need);
     return HeapBlock(a, bytes);
   }
   Cursor& cur = t_cursor;
-  if (kCarve && cur.bulkDepth > 0 && need <= kLargestCarved) return cur.Carve(need);
+  if (kCarveBlocks && cur.bulkDepth > 0 && need <= kLargestCarved) return cur.Carve(need);
   return HeapBlock(nullptr, bytes);
 }
 
-void* DomDocuments::ObjectBlock(DomArena* arena, size_t bytes) {
+}  // namespace
+
+// Nearly every block a parse asks for is a text carved from its document's current chunk:
+// that path is kept to a few loads and stores, the rest is AllocateElsewhere's.
+void* DomMemory::Allocate(Owner owner, size_t bytes) {
+  XMLDocument* home = HomeOfOwner(owner);
+  if (kCarveBlocks && home) {
+    DomArena* a = DomDocuments::ArenaIfMade(*home);
+    if (a && a->scopes > 0)
+      if (void* block = CarveInChunk(a, BlockBytes(bytes))) return block;
+  }
+  return AllocateElsewhere(home, bytes);
+}
+
+void* DomDocuments::ObjectBlockElsewhere(DomArena* arena, size_t bytes) {
   KX2_ASSERT(arena && arena->scopes > 0);
-  return kCarve ? CarveFrom(arena, RoundUp8(bytes) + kHeader) : HeapBlock(arena, bytes);
+  return kCarveBlocks ? CarveFrom(arena, BlockBytes(bytes)) : HeapBlock(arena, bytes);
 }
 
 void* DomMemory::AllocateObject(size_t bytes) {
-  size_t need = RoundUp8(bytes) + kHeader;
+  size_t need = BlockBytes(bytes);
   Cursor& cur = t_cursor;
-  if (cur.arena) return kCarve ? CarveFrom(cur.arena, need) : HeapBlock(cur.arena, bytes);
-  if (kCarve && cur.bulkDepth > 0) return cur.Carve(need);
+  if (cur.arena) return kCarveBlocks ? CarveFrom(cur.arena, need) : HeapBlock(cur.arena, bytes);
+  if (kCarveBlocks && cur.bulkDepth > 0) return cur.Carve(need);
   return HeapBlock(nullptr, bytes);
 }
 

@@ -132,25 +132,40 @@ struct Widening {
 
 }  // namespace
 
+// Short ASCII texts (most names and many values) are made where the copy is asked for:
+// inside the text's own room, from the bytes as units, with no fill and no call.
 template <class Unit>
-void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
+__attribute__((always_inline)) inline void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
   if constexpr (kUtf8) {
-    // A new text is made with a unit for each byte, and the bytes decoded straight into it:
-    // ASCII widened, the rest (from the first byte that is not) by the conversion. No byte
-    // gives more than one unit, so the text only ever shrinks to what was decoded.
     const size_t n = static_cast<size_t>(e - b);
+    // An empty text in its own room owns no block: it is made anew over itself, as nothing
+    // it would free on its way.
+    if (n <= kInside && dst.empty() && dst.capacity() == kInside && Scan::IsAsciiShort(b, n)) {
+      const XmlString::allocator_type home = dst.get_allocator();
+      std::construct_at(&dst, Widening{b}, Widening{e}, home);
+      return;
+    }
+    StoreDecoded(dst, b, e);
+  } else {
+    Store(dst, b, static_cast<size_t>(e - b));
+  }
+}
+
+// A new text is made with a unit for each byte, and the bytes decoded straight into it:
+// ASCII widened, the rest (from the first byte that is not) by the conversion. No byte
+// gives more than one unit, so the text only ever shrinks to what was decoded.
+template <class Unit>
+__attribute__((noinline)) void Reader<Unit>::StoreDecoded(XmlString& dst, const Unit* b, const Unit* e) {
+  const size_t n = static_cast<size_t>(e - b);
+  if constexpr (kUtf8) {
     if (!dst.empty()) {
       const std::u16string_view w = Wide(b, e);
       return Store(dst, w.data(), w.size());
     }
-    if (n <= kInside) {
-      // Inside the text's own room: made from the bytes as units when they are ASCII, as
-      // nearly all short names and values are, with no fill and no call to the C library.
-      if (Scan::IsAsciiShort(b, n)) return Remake(dst, Widening{b}, Widening{e});
+    if (n <= kInside)
       dst.resize(n);
-    } else {
+    else
       Remake(dst, n, u'\0');
-    }
     char16_t* out = dst.data();
     const size_t ascii = Scan::WidenAscii(out, b, n);
     if (ascii == n) return;
@@ -159,26 +174,33 @@ void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
     KX2_ASSERT(rest <= n - ascii);
     dst.resize(ascii + rest);
   } else {
-    Store(dst, b, static_cast<size_t>(e - b));
+    Store(dst, b, n);
   }
 }
 
 // A UTF-8 text is looked at as UTF-16 only where it must be: what is trimmed, unescaped or
 // decoded, or is not ASCII.
 template <class Unit>
-void Reader<Unit>::CopyText(XmlString& dst, const Unit* b, const Unit* e, bool decode) {
+__attribute__((always_inline)) inline void Reader<Unit>::CopyText(XmlString& dst, const Unit* b, const Unit* e,
+                                                                  bool decode) {
   if constexpr (kUtf8) {
     if (b == e) return;
     if (!text_.Trims() && !text_.Escapes()) {
       const char16_t lead = text_.ReferenceLead();
       if (!decode || !text_.Decodes() || (lead && lead < 0x80 && Scan::FindIn(b, e, lead) == e))
         return StoreRaw(dst, b, e);
+      if (text_.DecodesBytes()) return text_.DecodeUtf8(dst, b, e);
     }
-    const std::u16string_view w = Wide(b, e);
-    text_.CopyText(dst, w.data(), w.data() + w.size(), decode);
+    CopyWide(dst, b, e, decode);
   } else {
     text_.CopyText(dst, b, e, decode);
   }
+}
+
+template <class Unit>
+__attribute__((noinline)) void Reader<Unit>::CopyWide(XmlString& dst, const Unit* b, const Unit* e, bool decode) {
+  const std::u16string_view w = Wide(b, e);
+  text_.CopyText(dst, w.data(), w.data() + w.size(), decode);
 }
 
 // One search finds both the end and whether a reference comes before it, which the copy
@@ -193,6 +215,10 @@ const Unit* Reader<Unit>::ValueTo(XmlString& dst, const Unit* p, char16_t stop) 
   }
   const Unit* e = FindOrEnd(a, stop);
   if constexpr (kUtf8) {
+    if (text_.DecodesBytes()) {
+      text_.DecodeUtf8(dst, p, e);
+      return e;
+    }
     const std::u16string_view w = Wide(p, e);
     text_.Decode(dst, w.data(), w.data() + w.size());
   } else {
@@ -224,14 +250,12 @@ std::u16string Reader<Unit>::Text(const Unit* b, const Unit* e) {
 template <class Unit>
 bool Reader<Unit>::SameName(const Unit* b, const Unit* e, const XmlString& name) {
   if constexpr (kUtf8) {
-    // An ASCII byte is the unit at the same place: a difference there, or a name shorter
-    // than the ASCII bytes, settles it.
+    // No byte gives more than one unit: fewer bytes than units never match, and as many
+    // bytes as units match only when every byte is ASCII, the unit at the same place.
     const size_t n = static_cast<size_t>(e - b);
-    for (size_t i = 0; i < n; ++i) {
-      if (b[i] >= 0x80) return Wide(b, e) == std::u16string_view(name);
-      if (i >= name.size() || b[i] != name[i]) return false;
-    }
-    return n == name.size();
+    if (n < name.size()) return false;
+    if (n == name.size()) return Scan::SameAsAscii(b, name.data(), n);
+    return Wide(b, e) == std::u16string_view(name);
   } else {
     return SameUnits(b, static_cast<size_t>(e - b), name);
   }
@@ -356,16 +380,23 @@ typename Reader<Unit>::Markup Reader<Unit>::ScanMarkup(XMLNode& n, const Unit* p
 
 template <class Unit>
 const Unit* Reader<Unit>::Attributes(XMLNode& n, const Unit* p, const Unit* end) {
+  return end ? AttributesTo<true>(n, p, end) : AttributesTo<false>(n, p, nullptr);
+}
+
+// Bounded: the attributes of a processing instruction, which end at its "?>" as well.
+template <class Unit>
+template <bool kBounded>
+const Unit* Reader<Unit>::AttributesTo(XMLNode& n, const Unit* p, const Unit* end) {
   for (;;) {
-    if (end && p >= end) return p;
+    if (kBounded && p >= end) return p;
     if (!*p) return nullptr;
     p = SkipSpace(p);
-    if (end && p >= end) return p;
+    if (kBounded && p >= end) return p;
     if (*p == u'>' || *p == u'/') return p;
 
     // The name runs to a blank or "=" only: that is what ends it in the files we read.
     const Unit* q = p;
-    if (end) {
+    if (kBounded) {
       while (q < end && *q != u' ' && *q != u'=') ++q;
     } else {
       q = FindOrEnd(q, u' ', u'=');
@@ -383,22 +414,22 @@ const Unit* Reader<Unit>::Attributes(XMLNode& n, const Unit* p, const Unit* end)
     CopyText(a->name, p, q, false);
 
     p = SkipSpace(q);
-    if (*p != u'=' || (end && p >= end)) continue;  // no value: it stays empty
+    if (*p != u'=' || (kBounded && p >= end)) continue;  // no value: it stays empty
     p = SkipSpace(p + 1);
     if (*p == u'"' || *p == u'\'') {
       const char16_t quote = *p++;
-      if (!end && Plain()) {
+      if (!kBounded && Plain()) {
         q = ValueTo(a->value, p, quote);
       } else {
         q = FindOrEnd(p, quote);
-        if (end && q > end) q = end;
+        if (kBounded && q > end) q = end;
         CopyText(a->value, p, q, true);
       }
       if (!*q) return nullptr;  // the text ended inside the value
-      p = (q == end) ? q : q + 1;
+      p = (kBounded && q == end) ? q : q + 1;
     } else {
       q = p;
-      while (*q && *q != u' ' && *q != u'>' && (!end || q < end)) ++q;
+      while (*q && *q != u' ' && *q != u'>' && (!kBounded || q < end)) ++q;
       CopyText(a->value, p, q, true);
       p = q;
     }
@@ -415,10 +446,15 @@ const Unit* Reader<Unit>::Element(XMLNode& n, const Unit* text, int depth) {
 
 template <class Unit>
 const Unit* Reader<Unit>::NewElement(XMLNode& n, const Unit* text, int depth) {
-  const Unit* r = ElementBody(n, text, depth);
+  Layout layout;
+  const Unit* r = ElementBody(n, text, depth, layout);
   // Blank text beside child nodes is layout, not a value: keeping it would make a file
   // grow by its indentation on every load and save.
-  if (!n.children.empty() && IsBlankText(n.value)) n.value.clear();
+  if (!n.children.empty()) {
+    if (IsBlankText(n.value)) n.value.clear();
+  } else if (layout.b) {
+    StoreRaw(n.value, layout.b, layout.e);
+  }
   return r;
 }
 
@@ -440,7 +476,7 @@ void Reader<Unit>::TailText(XMLNode& n, const Unit* b, const Unit* e, int depth)
 }
 
 template <class Unit>
-const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth) {
+const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth, Layout& layout) {
   // A child's text starts at its "<": seen on a predicted branch, the tag's name is read
   // without waiting on a search's result.
   const Unit* p = *text == u'<' ? text : FindOrEnd(text, u'<');
@@ -466,7 +502,7 @@ const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth) {
   if (!*q) return nullptr;
   CopyText(n.name, p + 1, q, false);
 
-  p = Attributes(n, q, nullptr);
+  p = AttributesTo<false>(n, q, nullptr);
   if (!p) return nullptr;
   if (*p == u'/') {
     if (p[1] == u'>') return p + 2;
@@ -480,8 +516,8 @@ const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth) {
       q = Scan::SkipBlanks(p + 1);
       if (*q != u'<')
         q = ValueTo(n.value, p + 1, u'<');
-      else if (q != p + 1)  // layout before a child or the closing tag
-        StoreRaw(n.value, p + 1, q);
+      else if (q != p + 1)  // layout before a child or the closing tag: the value until one comes
+        layout = {p + 1, q};
     } else {
       q = FindOrEnd(p + 1, u'<');
       CopyText(n.value, p + 1, q, true);
@@ -497,7 +533,11 @@ const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth) {
         continue;
       }
       q = FindOrEnd(q, u'<');
-      if (IsBlankText(n.value) && !Scan::IsBlank(p, q)) TailText(n, p, q, depth);
+      if (IsBlankText(n.value) && !Scan::IsBlank(p, q)) {
+        if (layout.b) StoreRaw(n.value, layout.b, layout.e);  // the value the tail replaces
+        layout = {};
+        TailText(n, p, q, depth);
+      }
       p = q;
       continue;
     }

@@ -54,16 +54,30 @@ class Reader {
   Markup ScanMarkup(XMLNode& n, const Unit* p);
 
  private:
+  template <bool kBounded>
+  const Unit* AttributesTo(XMLNode& n, const Unit* p, const Unit* end);
   // Element for a node just made, which has no children or attributes to free yet.
   const Unit* NewElement(XMLNode& n, const Unit* text, int depth);
-  const Unit* ElementBody(XMLNode& n, const Unit* text, int depth);
+  // Blank text between a start tag and the first child or the closing tag. It is the
+  // element's value only while nothing else is, and it is cleared as layout once a child
+  // comes: so it is stored only when the element ends without children, or before a tail
+  // text is copied over it.
+  struct Layout {
+    const Unit* b = nullptr;
+    const Unit* e = nullptr;
+  };
+  const Unit* ElementBody(XMLNode& n, const Unit* text, int depth, Layout& layout);
   const Unit* Section(XMLNode& n, const Unit* text, std::u16string_view open, std::u16string_view close, int32_t type,
                       const char16_t* name);
   void TailText(XMLNode& n, const Unit* b, const Unit* e, int depth);
   // [b, e) into dst as TextCopy::CopyText copies UTF-16 text.
-  void CopyText(XmlString& dst, const Unit* b, const Unit* e, bool decode);
+  __attribute__((always_inline)) void CopyText(XmlString& dst, const Unit* b, const Unit* e, bool decode);
+  // CopyText of UTF-8 by way of its conversion.
+  void CopyWide(XmlString& dst, const Unit* b, const Unit* e, bool decode);
   // [b, e) into dst as it stands (no trimming, escapes or decoding); dst's text goes.
-  void StoreRaw(XmlString& dst, const Unit* b, const Unit* e);
+  __attribute__((always_inline)) void StoreRaw(XmlString& dst, const Unit* b, const Unit* e);
+  // StoreRaw of UTF-8 but for a short ASCII text.
+  void StoreDecoded(XmlString& dst, const Unit* b, const Unit* e);
   // The value from p to the first `stop` (or the terminator) into dst, decoded; where it
   // stopped.
   const Unit* ValueTo(XmlString& dst, const Unit* p, char16_t stop);

@@ -4,6 +4,14 @@
 #include <basalt/xml/entities.h>
 
 #include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <kx2/Assert.h>
+#include <kx2/Utf.h>
 
 #include "xml_scan.h"
 
@@ -46,12 +54,14 @@ TextCopy::TextCopy(const ParseInfo& info)
 void TextCopy::MakeReferenceKeys() {
   keyCount_ = 0;
   secondsKnown_ = true;
+  asciiKeys_ = referenceLead_ != 0 && referenceLead_ < 0x80;
   for (const XmlEntiry& ent : entities_->entries) {
     const int32_t len = ent.referenceLength;
     if (len <= 0 || len > kEntityReferenceUnits) continue;  // never matches
     if (keyCount_ == kMaxKeys) {
       keyCount_ = 0;
       secondsKnown_ = false;
+      asciiKeys_ = false;
       return;
     }
     if (len < 2 || ent.reference[1] >= 128)
@@ -64,8 +74,17 @@ void TextCopy::MakeReferenceKeys() {
       key.head |= uint64_t{ent.reference[i]} << (16 * i);
       key.mask |= uint64_t{0xFFFF} << (16 * i);
     }
+    key.headBytes = key.maskBytes = 0;
+    for (int32_t i = 0; i < len; ++i) {
+      if (ent.reference[i] >= 0x80) asciiKeys_ = false;
+      if (i < 8) {
+        key.headBytes |= uint64_t{static_cast<uint8_t>(ent.reference[i])} << (8 * i);
+        key.maskBytes |= uint64_t{0xFF} << (8 * i);
+      }
+    }
     key.entry = &ent;
   }
+  if (keyCount_ == 0) asciiKeys_ = false;
 }
 
 // The decoded text is written into the scratch units and copied into dst once: appending to
@@ -113,17 +132,26 @@ __attribute__((noinline)) void TextCopy::DecodeFrom(XmlString& dst, const char16
 // four units compare at once with the text's; a longer one compares the rest unit by unit.
 const XmlEntiry* TextCopy::Reference(const char16_t* p, const char16_t* e) const {
   const ptrdiff_t left = e - p;
-  if (secondsKnown_ && (left < 2 || p[1] >= 128 || !(seconds_[p[1] >> 6] >> (p[1] & 63) & 1))) return nullptr;
+  if (!MaySecond(p, e)) return nullptr;
   if (keyCount_ == 0 || left < 4) return ReferenceInTable(p, e);
   uint64_t units;
   std::memcpy(&units, p, sizeof units);
+  return MatchKeys(p, left, units, KeyHead::kUnits);
+}
+
+// The first key whose reference is the text at p (left units of it), comparing the packed
+// head of the text first when there is one.
+template <class Unit>
+const XmlEntiry* TextCopy::MatchKeys(const Unit* p, ptrdiff_t left, uint64_t packed, KeyHead head) const {
+  const int32_t compared = head == KeyHead::kUnits ? 4 : head == KeyHead::kBytes ? 8 : 0;
   for (size_t k = 0; k < keyCount_; ++k) {
     const ReferenceKey& key = keys_[k];
-    if ((units & key.mask) != key.head) continue;
+    if (head == KeyHead::kUnits && (packed & key.mask) != key.head) continue;
+    if (head == KeyHead::kBytes && (packed & key.maskBytes) != key.headBytes) continue;
     const XmlEntiry& ent = *key.entry;
     const int32_t len = ent.referenceLength;
     if (left < len) continue;
-    int32_t i = 4;
+    int32_t i = compared;
     while (i < len && ent.reference[i] == p[i]) ++i;
     if (i >= len) return &ent;
   }
@@ -142,6 +170,86 @@ const XmlEntiry* TextCopy::ReferenceInTable(const char16_t* p, const char16_t* e
     if (i == len) return &ent;
   }
   return nullptr;
+}
+
+// As Reference, on UTF-8 bytes (DecodesBytes): every unit of a reference is ASCII, so the
+// bytes it matches are the units it would match in the converted text, one for one.
+const XmlEntiry* TextCopy::ReferenceInBytes(const unsigned char* p, const unsigned char* e) const {
+  const ptrdiff_t left = e - p;
+  if (!MaySecond(p, e)) return nullptr;
+  if (left < 8) return MatchKeys(p, left, 0, KeyHead::kNone);
+  uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return MatchKeys(p, left, bytes, KeyHead::kBytes);
+}
+
+namespace {
+
+// Converts the run of bytes outside ASCII at p (ending at an ASCII byte or e) into out; the
+// end of the run. An ASCII byte ends any sequence, so the run converts as it does inside
+// the whole text.
+const unsigned char* ConvertRun(char16_t*& out, const unsigned char* p, const unsigned char* e) {
+  const unsigned char* r = p;
+  while (r != e && *r >= 0x80) ++r;
+  const size_t n = static_cast<size_t>(r - p);
+  const size_t units = kx2::Utf8ToUtf16Into(std::string_view(reinterpret_cast<const char*>(p), n), out, n);
+  KX2_ASSERT(units <= n);
+  out += units;
+  return r;
+}
+
+}  // namespace
+
+// Bytes are widened and references decoded in the same pass, into the scratch units: 16
+// bytes a step, widened and stored whole; a lead that starts no reference stays as it was
+// stored, and only a reference or a byte outside ASCII ends the step there. No byte gives
+// more than one unit, and a step is taken only with 16 bytes left, so the scratch's unit
+// for each byte of the range holds every store.
+__attribute__((noinline)) void TextCopy::DecodeUtf8(XmlString& dst, const unsigned char* b, const unsigned char* e) {
+  KX2_ASSERT(asciiKeys_);
+  const size_t most = static_cast<size_t>(e - b);
+  if (scratch_.size() < most) scratch_.resize(most);
+  char16_t* const start = scratch_.data();
+  char16_t* out = start;
+  const auto lead = static_cast<unsigned char>(referenceLead_);
+  const unsigned char* p = b;
+  for (;;) {
+    const XmlEntiry* ent = nullptr;
+#if defined(__SSE2__)
+    const __m128i leads = _mm_set1_epi8(static_cast<char>(lead));
+    const __m128i zero = _mm_setzero_si128();
+    while (e - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, leads) | v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+      for (; stops; stops &= stops - 1) {
+        const unsigned char* at = p + __builtin_ctz(stops);
+        if (*at != lead || (MaySecond(at, e) && (ent = ReferenceInBytes(at, e)))) break;
+      }
+      if (!stops) {
+        p += 16;
+        out += 16;
+        continue;
+      }
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
+      p += k;
+      out += k;
+      break;
+    }
+#endif
+    if (e - p < 16) {
+      while (p != e && *p < 0x80 && (*p != lead || !(ent = ReferenceInBytes(p, e)))) *out++ = *p++;
+      if (p == e) break;
+    }
+    if (ent) {
+      *out++ = ent->character;
+      p += ent->referenceLength;
+    } else {
+      p = ConvertRun(out, p, e);
+    }
+  }
+  Store(dst, start, static_cast<size_t>(out - start));
 }
 
 void TextCopy::CopyText(XmlString& dst, const char16_t* b, const char16_t* e, bool decode) {

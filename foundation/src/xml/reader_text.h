@@ -45,6 +45,9 @@ class TextCopy {
   void Decode(XmlString& dst, const char16_t* b, const char16_t* e);
   // The same, knowing that nothing before a can start a reference.
   void DecodeFrom(XmlString& dst, const char16_t* b, const char16_t* a, const char16_t* e);
+  // [b, e) of UTF-8 decoded into dst in one pass: the units the same text converted to
+  // UTF-16 decodes to. Only when DecodesBytes; b and e lie on the text's character bounds.
+  void DecodeUtf8(XmlString& dst, const unsigned char* b, const unsigned char* e);
 
   // True when texts are copied as they stand apart from references that all begin alike.
   bool Plain() const { return !trim_ && !escape_ && entities_ && referenceLead_; }
@@ -54,11 +57,24 @@ class TextCopy {
   bool Decodes() const { return entities_ != nullptr; }
   // The unit every reference begins with, or 0 when they differ.
   char16_t ReferenceLead() const { return referenceLead_; }
+  // True when references are decoded and every unit of every reference is ASCII: a
+  // reference then matches UTF-8 bytes exactly where it matches the converted units.
+  bool DecodesBytes() const { return asciiKeys_; }
 
  private:
   void CopyEscaped(XmlString& dst, const char16_t* b, const char16_t* e, bool decode);
   const XmlEntiry* Reference(const char16_t* p, const char16_t* e) const;
   const XmlEntiry* ReferenceInTable(const char16_t* p, const char16_t* e) const;
+  const XmlEntiry* ReferenceInBytes(const unsigned char* p, const unsigned char* e) const;
+  // How MatchKeys compares a text's head with the keys' before the rest of a reference.
+  enum class KeyHead { kUnits, kBytes, kNone };
+  template <class Unit>
+  const XmlEntiry* MatchKeys(const Unit* p, ptrdiff_t left, uint64_t packed, KeyHead head) const;
+  // False when the unit after a lead at p (e the end) starts none of the references.
+  template <class Unit>
+  bool MaySecond(const Unit* p, const Unit* e) const {
+    return !secondsKnown_ || (e - p >= 2 && p[1] < 128 && (seconds_[p[1] >> 6] >> (p[1] & 63) & 1));
+  }
   void MakeReferenceKeys();
 
   bool trim_;
@@ -70,6 +86,8 @@ class TextCopy {
   struct ReferenceKey {
     uint64_t head;
     uint64_t mask;
+    uint64_t headBytes;  // the first eight units as bytes, when all are ASCII
+    uint64_t maskBytes;
     const XmlEntiry* entry;
   };
   static constexpr size_t kMaxKeys = 8;
@@ -80,6 +98,7 @@ class TextCopy {
   // there. Used only while every reference has an ASCII second unit.
   uint64_t seconds_[2] = {0, 0};
   bool secondsKnown_ = false;
+  bool asciiKeys_ = false;  // every key's reference is ASCII (DecodesBytes)
   std::u16string scratch_;  // decoded text on its way into a node
 };
 

@@ -218,9 +218,50 @@ inline size_t WidenAscii(char16_t* out, const Byte* b, size_t n) {
       i += 8;
     }
   }
+  // The last few: the 8 bytes that end the range, over units already widened.
+  if (i < n && n >= 8 && i + 8 >= n) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + n - 8));
+    if (!_mm_movemask_epi8(v)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpacklo_epi8(v, zero));
+      return n;
+    }
+  }
 #endif
   for (; i < n && b[i] < 0x80; ++i) out[i] = b[i];
   return i;
+}
+
+// True when the n bytes at b are all ASCII and, widened, the n units at s. Only those bytes
+// are read, in steps of 8 (or 4) of which the last may overlap the one before it; the units
+// are read as far.
+inline bool SameAsAscii(const Byte* b, const char16_t* s, size_t n) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  // The step of 8 bytes at b + i: ASCII and equal to the 8 units at s + i.
+  auto same8 = [&](size_t i) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i eq = _mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero), units);
+    return (_mm_movemask_epi8(bytes) & 0xFF) == 0 && _mm_movemask_epi8(eq) == 0xFFFF;
+  };
+  auto same4 = [&](size_t i) {
+    uint32_t word;
+    std::memcpy(&word, b + i, sizeof word);
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(word));
+    const __m128i units = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i eq = _mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero), units);
+    return (word & 0x80808080u) == 0 && (_mm_movemask_epi8(eq) & 0xFF) == 0xFF;
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 <= n; i += 8)
+      if (!same8(i)) return false;
+    return n % 8 == 0 || same8(n - 8);
+  }
+  if (n >= 4) return same4(0) && same4(n - 4);
+#endif
+  for (size_t i = 0; i < n; ++i)
+    if (b[i] >= 0x80 || b[i] != s[i]) return false;
+  return true;
 }
 
 // True when the n bytes at b, at most 8, are all ASCII. Only those bytes are read: two

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include <kx2/Utf.h>
 #include <renewal/Renewal.h>
 #include <win/crt.h>
 
@@ -33,7 +32,7 @@ int32_t Number(const Basalt::XMLDom::XMLNode& root, const char16_t* name) {
 }
 
 // The foundation's loader reads UTF-16LE files; the update site serves its feed as UTF-8
-// XML, which is read here and parsed from text by the same parser.
+// XML, which is read here and parsed from its bytes by the same parser.
 bool LoadUtf8(Basalt::XMLDom::XMLNode& root, const std::u16string& path) {
   FILE* file = _wfopen(path.c_str(), u"rb");
   if (!file) return false;
@@ -45,9 +44,8 @@ bool LoadUtf8(Basalt::XMLDom::XMLNode& root, const std::u16string& path) {
   std::fclose(file);
   if (bytes.empty() || bytes.size() > kMaxFeedBytes || bytes.find('\0') != std::string::npos) return false;
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-  std::u16string text = kx2::Utf8ToUtf16(bytes);
   Basalt::XMLDom::ParseInfo info;
-  const char16_t* stop = root.Load(text.c_str(), &info);
+  const char* stop = root.LoadUtf8(bytes.c_str(), &info);
   return stop && !info.errorOccurred;
 }
 
