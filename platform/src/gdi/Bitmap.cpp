@@ -84,6 +84,7 @@ void Bitmap::ExportDib(const RECT& area) {
 
 void Bitmap::FillDib(const RECT& area, uint32_t pixel) {
   KX2_ASSERT(dibBits && !shared);
+  MapColours();
   const int bits = dib.bitCount;
   if (bits < 8) {
     // The pixel's index, then whole bytes of it between the span's partial end bytes.
