@@ -33,8 +33,8 @@ Info InfoFor(int bitCount) {
   // A cube of colours, then greys.
   for (int i = 0; i < 256; ++i) {
     const auto v = static_cast<BYTE>(i < 216 ? 0 : (i - 216) * 6);
-    info.colours[i] = i < 216 ? RGBQUAD{BYTE(i % 6 * 51), BYTE(i / 6 % 6 * 51), BYTE(i / 36 * 51), 0}
-                              : RGBQUAD{v, v, v, 0};
+    info.colours[i] =
+        i < 216 ? RGBQUAD{BYTE(i % 6 * 51), BYTE(i / 6 % 6 * 51), BYTE(i / 36 * 51), 0} : RGBQUAD{v, v, v, 0};
   }
   return info;
 }
@@ -50,8 +50,8 @@ std::vector<uint8_t> Drawn(int rounds) {
   for (int round = rounds - 1; round >= 0; --round) {
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x)
-        pixels[y * kSide + x] = uint32_t((x * 2 + round) % 256) << 16 | uint32_t((y * 2) % 256) << 8 |
-                                uint32_t((x + y + round * 7) % 256);
+        pixels[y * kSide + x] =
+            uint32_t((x * 2 + round) % 256) << 16 | uint32_t((y * 2) % 256) << 8 | uint32_t((x + y + round * 7) % 256);
     if (!BitBlt(target.dc, 0, 0, kSide, kSide, source.dc, 0, 0, SRCCOPY)) return {};
   }
   return std::vector<uint8_t>(target.bits, target.bits + size_t(kSide) * kSide);
