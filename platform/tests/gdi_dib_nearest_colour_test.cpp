@@ -127,18 +127,10 @@ std::vector<uint32_t> Tiled(const std::vector<uint32_t>& colours) {
   return all;
 }
 
-struct Info {
-  BITMAPINFOHEADER header;
-  RGBQUAD colours[256];
-};
+using Info = gditest::TopDownInfo;
 
 Info InfoFor(int bitCount, const Table& table) {
-  Info info{};
-  info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = kWidth;
-  info.header.biHeight = -kHeight;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = static_cast<WORD>(bitCount);
+  Info info(kWidth, kHeight, bitCount);
   for (size_t i = 0; i < table.size(); ++i)
     info.colours[i] = RGBQUAD{BYTE(table[i]), BYTE(table[i] >> 8), BYTE(table[i] >> 16), 0};
   return info;

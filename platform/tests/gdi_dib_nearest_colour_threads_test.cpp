@@ -18,18 +18,10 @@ namespace {
 
 constexpr int kSide = 128;
 
-struct Info {
-  BITMAPINFOHEADER header;
-  RGBQUAD colours[256];
-};
+using Info = gditest::TopDownInfo;
 
 Info InfoFor(int bitCount) {
-  Info info{};
-  info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = kSide;
-  info.header.biHeight = -kSide;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = static_cast<WORD>(bitCount);
+  Info info(kSide, kSide, bitCount);
   // A cube of colours, then greys.
   for (int i = 0; i < 256; ++i) {
     const auto v = static_cast<BYTE>(i < 216 ? 0 : (i - 216) * 6);
