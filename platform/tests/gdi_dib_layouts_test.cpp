@@ -225,6 +225,26 @@ TEST(GdiDibLayouts, FillAndOpaqueTextRectangleLandInTheCallersBits) {
   }
 }
 
+// Every span of a row of pixels of fewer than 8 bits: begun and ended at any pixel of a
+// byte, within one byte or over several.
+TEST(GdiDibLayouts, AFillOfAnySpanOfAPackedRowLeavesTheRestOfItsBytes) {
+  for (const Layout& l : kLayouts) {
+    if (l.bitCount >= 8) continue;
+    Section s(l);
+    ASSERT_NE(s.bits, nullptr);
+    const COLORREF ink = TableColour(l.bitCount, 1), ground = TableColour(l.bitCount, 0);
+    HBRUSH brush = CreateSolidBrush(ink);
+    for (int left = 0; left < kWidth; ++left)
+      for (int right = left + 1; right <= kWidth; ++right) {
+        s.Paint(ground);
+        const RECT span{left, 2, right, 3};
+        ASSERT_TRUE(FillRect(s.dc, &span, brush));
+        ExpectArea(s, span, ink, ground);
+      }
+    DeleteObject(brush);
+  }
+}
+
 TEST(GdiDibLayouts, BlitsReadAndWriteOnlyTheirRectangles) {
   for (const Layout& l : kLayouts) {
     Section s(l);

@@ -102,7 +102,7 @@ Table Crowded(int count) {
 // The colours to write: the table's own, those halfway between entries (pairs next to each
 // other and random pairs), then colours of random cells of the cube cut into 8 x 8 x 8
 // colours, several of each cell (as a picture has), and a few colours anywhere.
-std::vector<uint32_t> ColoursFor(const Table& table, uint32_t seed) {
+std::vector<uint32_t> ColoursFor(const Table& table, uint32_t seed, size_t count) {
   std::vector<uint32_t> colours(table);
   Random random{seed};
   auto halfway = [&](uint32_t a, uint32_t b) {
@@ -112,26 +112,25 @@ std::vector<uint32_t> ColoursFor(const Table& table, uint32_t seed) {
   for (size_t i = 0; i + 1 < table.size(); ++i) halfway(table[i], table[i + 1]);
   for (int i = 0; i < 4096; ++i) halfway(table[random.Next() % table.size()], table[random.Next() % table.size()]);
   for (int i = 0; i < 4096; ++i) colours.push_back(random.Next() & 0xFFFFFF);
-  while (colours.size() < size_t(kWidth) * kHeight) {
+  while (colours.size() < count) {
     const uint32_t cell = random.Next() & 0xF8F8F8;
     for (int i = 0; i < 5; ++i) colours.push_back(cell | (random.Next() & 0x070707));
   }
-  colours.resize(size_t(kWidth) * kHeight);
+  colours.resize(count);
   return colours;
 }
 
-struct Info {
-  BITMAPINFOHEADER header;
-  RGBQUAD colours[256];
-};
+// `colours` repeated over the kWidth x kHeight pixels of a section, row by row.
+std::vector<uint32_t> Tiled(const std::vector<uint32_t>& colours) {
+  std::vector<uint32_t> all(size_t(kWidth) * kHeight);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = colours[i % colours.size()];
+  return all;
+}
+
+using Info = gditest::TopDownInfo;
 
 Info InfoFor(int bitCount, const Table& table) {
-  Info info{};
-  info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = kWidth;
-  info.header.biHeight = -kHeight;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = static_cast<WORD>(bitCount);
+  Info info(kWidth, kHeight, bitCount);
   for (size_t i = 0; i < table.size(); ++i)
     info.colours[i] = RGBQUAD{BYTE(table[i]), BYTE(table[i] >> 8), BYTE(table[i] >> 16), 0};
   return info;
@@ -159,11 +158,12 @@ void ExpectNearest(const std::string& way, const uint8_t* bits, int bitCount, co
                    const std::vector<uint32_t>& colours) {
   int wrong = 0;
   for (int i = 0; i < kWidth * kHeight && wrong < 5; ++i) {
+    const size_t at = size_t(i) % colours.size();
     const int got = IndexAt(bits, bitCount, i);
-    if (got == nearest[size_t(i)]) continue;
+    if (got == nearest[at]) continue;
     ++wrong;
-    ADD_FAILURE() << way << ": colour " << std::hex << colours[size_t(i)] << std::dec << " stored " << got
-                  << ", nearest " << nearest[size_t(i)];
+    ADD_FAILURE() << way << ": colour " << std::hex << colours[at] << std::dec << " stored " << got << ", nearest "
+                  << nearest[at];
   }
 }
 
@@ -172,6 +172,9 @@ struct Case {
   int bitCount;
   Table table;
   Table changed;  // set by SetDIBColorTable after the first blit
+  // Colours of each set, repeated over the section: all its pixels where the cells worked
+  // out should outnumber the patterns of answers the section keeps.
+  size_t distinct = 8192;
 };
 
 std::vector<Case> Cases() {
@@ -183,15 +186,16 @@ std::vector<Case> Cases() {
       {"crowded", 4, Crowded(16), Greys(16)},
       {"greys", 8, Greys(256), Cube()},
       {"cube", 8, Cube(), RandomWithRepeats(256, 9)},
-      {"repeats", 8, RandomWithRepeats(256, 11), Crowded(256)},
+      {"repeats", 8, RandomWithRepeats(256, 11), Crowded(256), size_t(kWidth) * kHeight},
   };
 }
 
-// A 32-bit top-down section holding `colours`.
+// A 32-bit top-down section holding `colours`, repeated.
 struct Source {
   Section section{32, Table{}};
   explicit Source(const std::vector<uint32_t>& colours) {
-    std::memcpy(section.bits, colours.data(), colours.size() * 4);
+    const std::vector<uint32_t> all = Tiled(colours);
+    std::memcpy(section.bits, all.data(), all.size() * 4);
   }
 };
 
@@ -200,9 +204,10 @@ TEST(GdiDibNearestColour, WritesTheNearestEntryOfTheTableAsItIsNow) {
     SCOPED_TRACE(std::to_string(c.bitCount) + " bits, " + c.name);
     Section target(c.bitCount, c.table);
     ASSERT_NE(target.bits, nullptr);
-    // Blits of two sets of colours, then the first again by SetDIBits: the cells the section
-    // has worked out outnumber those it keeps.
-    const std::vector<uint32_t> colours = ColoursFor(c.table, 1), others = ColoursFor(c.table, 2);
+    // Blits of two sets of colours, then the first again by SetDIBits: with the most colours
+    // the patterns of answers the section has made outnumber those it keeps.
+    const std::vector<uint32_t> colours = ColoursFor(c.table, 1, c.distinct),
+                                others = ColoursFor(c.table, 2, c.distinct);
     const std::vector<int> nearest = Nearest(c.table, colours);
     Source source(colours);
     ASSERT_TRUE(BitBlt(target.dc, 0, 0, kWidth, kHeight, source.section.dc, 0, 0, SRCCOPY));
@@ -214,7 +219,7 @@ TEST(GdiDibNearestColour, WritesTheNearestEntryOfTheTableAsItIsNow) {
     }
     std::memset(target.bits, 0, target.Stride() * kHeight);
     Info source32 = InfoFor(32, {});
-    ASSERT_EQ(SetDIBits(target.dc, target.bitmap, 0, kHeight, colours.data(),
+    ASSERT_EQ(SetDIBits(target.dc, target.bitmap, 0, kHeight, Tiled(colours).data(),
                         reinterpret_cast<const BITMAPINFO*>(&source32), DIB_RGB_COLORS),
               kHeight);
     ExpectNearest("SetDIBits", target.bits, c.bitCount, nearest, colours);

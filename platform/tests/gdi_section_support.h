@@ -8,6 +8,20 @@
 
 namespace gditest {
 
+// The header and colour table of a top-down section of BI_RGB pixels.
+struct TopDownInfo {
+  BITMAPINFOHEADER header{};
+  RGBQUAD colours[256]{};
+
+  TopDownInfo(int width, int height, int bitCount) {
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = -height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bitCount);
+  }
+};
+
 struct SelectedSection {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bitmap = nullptr;

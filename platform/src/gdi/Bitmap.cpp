@@ -66,7 +66,9 @@ uint8_t* Bitmap::StoredRow(int y) const {
 }
 
 void Bitmap::MapColours() {
-  if (dib.bitCount <= 8 && !dib.nearest) dib.nearest = std::make_shared<NearestColourMap>(dib.colours);
+  // A table of two is matched by arithmetic alone (DibFormat.cpp).
+  if (dib.bitCount <= 8 && dib.colours.size() > 2 && !dib.nearest)
+    dib.nearest = std::make_shared<NearestColourMap>(dib.colours);
 }
 
 void Bitmap::ImportDib(const RECT& area) {
@@ -84,27 +86,30 @@ void Bitmap::ExportDib(const RECT& area) {
 
 void Bitmap::FillDib(const RECT& area, uint32_t pixel) {
   KX2_ASSERT(dibBits && !shared);
+  MapColours();
   const int bits = dib.bitCount;
   if (bits < 8) {
     // The pixel's index, then whole bytes of it between the span's partial end bytes.
     uint8_t one = 0;
     PixelsToDibSpan(dib, &pixel, &one, 0, 1);
-    const int per = 8 / bits;
     const int index = one >> (8 - bits);
     uint8_t repeated = 0;
-    for (int k = 0; k < per; ++k) repeated = static_cast<uint8_t>(repeated << bits | index);
-    const int field = (1 << bits) - 1;
-    auto put = [&](uint8_t* row, int at) {
-      const PackedPlace p = PackedPixel(bits, at);
-      row[p.byte] = static_cast<uint8_t>((row[p.byte] & ~(field << p.shift)) | (index << p.shift));
-    };
+    for (int k = 0; k < 8 / bits; ++k) repeated = static_cast<uint8_t>(repeated << bits | index);
+    // Bytes the span covers in part keep their other pixels' bits.
     ForEachDibSpan(*this, area, [&](uint8_t* row, int x, int count, int) {
-      int at = x;
-      const int end = x + count;
-      for (; at < end && (at & (per - 1)); ++at) put(row, at);
-      const int whole = (end - at) / per;
-      std::memset(row + PackedPixel(bits, at).byte, repeated, static_cast<size_t>(whole));
-      for (at += whole * per; at < end; ++at) put(row, at);
+      const size_t from = static_cast<size_t>(x) * static_cast<size_t>(bits);
+      const size_t to = from + static_cast<size_t>(count) * static_cast<size_t>(bits);
+      const size_t first = from >> 3, last = (to - 1) >> 3;
+      auto part = [&](size_t byte) {
+        const int lo = static_cast<int>(std::max(from, byte * 8) - byte * 8);
+        const int hi = static_cast<int>(std::min(to, byte * 8 + 8) - byte * 8);
+        const auto mask = static_cast<uint8_t>((0xFF >> lo) & (0xFF << (8 - hi)));
+        row[byte] = static_cast<uint8_t>((row[byte] & ~mask) | (repeated & mask));
+      };
+      part(first);
+      if (last == first) return;
+      std::memset(row + first + 1, repeated, last - first - 1);
+      part(last);
     });
     return;
   }

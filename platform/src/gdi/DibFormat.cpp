@@ -62,6 +62,19 @@ struct Fields {
 // The colour table's entries for `count` pixels: from the format's map where it has one,
 // else searched for, once for a run of one colour.
 void MatchColours(const DibFormat& f, const uint32_t* in, uint8_t* out, int count) {
+  if (f.colours.size() == 2) {
+    // Of two entries the second is the nearer where d0 - d1 = |e0|^2 - |e1|^2 - 2 c . (e0 - e1)
+    // is above 0 (the first wins a tie): straight arithmetic, several pixels at once.
+    const int e0[3] = {int(f.colours[0] >> 16 & 0xFF), int(f.colours[0] >> 8 & 0xFF), int(f.colours[0] & 0xFF)};
+    const int e1[3] = {int(f.colours[1] >> 16 & 0xFF), int(f.colours[1] >> 8 & 0xFF), int(f.colours[1] & 0xFF)};
+    const int k = e0[0] * e0[0] + e0[1] * e0[1] + e0[2] * e0[2] - e1[0] * e1[0] - e1[1] * e1[1] - e1[2] * e1[2];
+    const int r = 2 * (e0[0] - e1[0]), g = 2 * (e0[1] - e1[1]), b = 2 * (e0[2] - e1[2]);
+    for (int i = 0; i < count; ++i) {
+      const int c[3] = {int(in[i] >> 16 & 0xFF), int(in[i] >> 8 & 0xFF), int(in[i] & 0xFF)};
+      out[i] = static_cast<uint8_t>(k - r * c[0] - g * c[1] - b * c[2] > 0);
+    }
+    return;
+  }
   if (f.nearest) return f.nearest->FindAll(in, out, count);
   uint32_t last = 0xFFFFFFFF;
   uint8_t index = 0;

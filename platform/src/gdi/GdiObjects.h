@@ -189,7 +189,7 @@ class Bitmap final : public GdiObject {
   Dc* selectedIn = nullptr;
 
  private:
-  // The section's colour map, made on its first write of many pixels.
+  // The section's colour map, made on its first write into its bits.
   void MapColours();
 
   cairo_surface_t* surface_ = nullptr;

@@ -42,8 +42,8 @@ int GreatestSquare(int v, int low) {
 
 }  // namespace
 
-NearestColourMap::NearestColourMap(const std::vector<uint32_t>& table)
-    : table_(table), cells_(new uint32_t[kCells]()), patterns_(kCellColours, 0) {
+NearestColourMap::NearestColourMap(const std::vector<uint32_t>& table) : table_(table), patterns_(kCellColours, 0) {
+  std::fill(std::begin(pages_), std::end(pages_), kUntouched);
   KX2_ASSERT(!table.empty() && table.size() <= kEntries);
   for (const uint32_t c : table) {
     red_.push_back(static_cast<int>((c >> 16) & 0xFF));
@@ -159,8 +159,10 @@ uint32_t NearestColourMap::PatternOf(const uint8_t* offsets) {
 }
 
 void NearestColourMap::DropPatterns() {
-  for (uint32_t c = 0; c < kCells; ++c)
-    if ((cells_[c] & kWorkedOut) && (cells_[c] & kPatternBits)) cells_[c] = 0;
+  for (const auto& page : written_)
+    if (page)
+      for (uint32_t c = 0; c < kPageCells; ++c)
+        if ((page[c] & kWorkedOut) && (page[c] & kPatternBits)) page[c] = 0;
   patterns_.resize(kCellColours);
   patternsByHash_.clear();
   const uint8_t* zero = patterns_.data();
@@ -171,12 +173,23 @@ void NearestColourMap::FindAll(const uint32_t* in, uint8_t* out, int count) {
   for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(Find(in[i]));
 }
 
+const uint32_t NearestColourMap::kUntouched[kPageCells] = {};
+
+uint32_t& NearestColourMap::CellToWrite(uint32_t cell) {
+  std::unique_ptr<uint32_t[]>& page = written_[cell / kPageCells];
+  if (!page) {
+    page.reset(new uint32_t[kPageCells]());
+    pages_[cell / kPageCells] = page.get();
+  }
+  return page[cell % kPageCells];
+}
+
 int NearestColourMap::Search(uint32_t cell, uint32_t pixel) {
-  const uint32_t v = cells_[cell];
+  uint32_t& v = CellToWrite(cell);
   KX2_ASSERT(v == 0 || (v & kSearched));
   const uint32_t searched = v & ~kSearched;
   if (searched < kSearchesFirst) {
-    cells_[cell] = kSearched | (searched + 1);
+    v = kSearched | (searched + 1);
     return NearestEntry(table_, pixel);
   }
   Resolve(cell);
@@ -192,7 +205,7 @@ void NearestColourMap::Resolve(uint32_t cell) {
   const uint32_t value = contenders.size() == 1 ? kWorkedOut | static_cast<uint32_t>(contenders.front()) << 16
                                                 : Refine(r, g, b, contenders);
   KX2_ASSERT(value & kWorkedOut);
-  cells_[cell] = value;
+  CellToWrite(cell) = value;
 }
 
 }  // namespace kx2::gdi

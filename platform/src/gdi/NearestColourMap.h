@@ -37,7 +37,7 @@ class NearestColourMap {
 
   [[nodiscard]] int Find(uint32_t pixel) {
     const uint32_t cell = CellOf(pixel);
-    const uint32_t v = cells_[cell];
+    const uint32_t v = pages_[cell / kPageCells][cell % kPageCells];
     if (v & kWorkedOut) [[likely]]
       return patterns_[(v & kPatternBits) * kCellColours + Within(pixel)] + ((v >> 16) & 0xFF);
     return Search(cell, pixel);
@@ -67,6 +67,8 @@ class NearestColourMap {
   // A colour's place within its cell.
   static uint32_t Within(uint32_t pixel) { return ((pixel >> 10) & 0x1C0) | ((pixel >> 5) & 0x38) | (pixel & 0x07); }
 
+  // The cell's value, to be written: its page made if it has not been.
+  uint32_t& CellToWrite(uint32_t cell);
   // A colour of a cell not worked out yet: searched for, or the cell worked out.
   int Search(uint32_t cell, uint32_t pixel);
   void Resolve(uint32_t cell);
@@ -82,7 +84,13 @@ class NearestColourMap {
 
   std::vector<uint32_t> table_;
   std::vector<int> red_, green_, blue_;
-  std::unique_ptr<uint32_t[]> cells_;
+  // The cells in pages of one red cell's 32 x 32, each made when a cell of it is first
+  // searched: a picture of a few colours costs the pages of its colours alone. Until then a
+  // page is kUntouched.
+  static constexpr uint32_t kPageCells = 32 * 32, kPages = kCells / kPageCells;
+  static const uint32_t kUntouched[kPageCells];
+  const uint32_t* pages_[kPages];
+  std::unique_ptr<uint32_t[]> written_[kPages];
   std::vector<uint8_t> patterns_;  // kCellColours offsets each
   std::unordered_multimap<uint64_t, uint32_t> patternsByHash_;
 };
