@@ -8,6 +8,7 @@
 
 #include <tendril/base64.h>
 #include <tendril/chat_transport.h>
+#include <tendril/link_testing.h>
 #include <tendril/packet.h>
 #include <tendril/rooms_testing.h>
 #include <tendril/tendril_interfaces.h>
@@ -97,6 +98,34 @@ TEST(ChatTransport, AWaitingEditGivesWayToALaterOneOfTheSameItemAndProperty) {
   EXPECT_FALSE(sender.TakeReady(now).empty());
   EXPECT_TRUE(sender.TakeReady(now + 10).empty());
   EXPECT_FALSE(sender.TakeReady(now + TDRL::ChatOutbox::kEchoWaitMs).empty());
+}
+
+// Another member's later edit of an item and properties already ordered: an own edit of them
+// that waits whole never goes to the chat room after it; one of other properties, and one that
+// started to go, do.
+TEST(ChatTransport, AWaitingEditGivesWayToAnotherMembersLaterOne) {
+  RecordingChat chat;
+  TDRL::ChatPacketSender sender([](TDRL::Packet&) { return false; }, &chat, 1000);
+  auto edit = [&](int32_t item, int32_t property) {
+    for (auto [kind, value] : {std::pair{0, 0}, std::pair{3, property}, std::pair{1, 0}}) {
+      TDRL::Packet packet = EditPacket(item, kind, value);
+      ASSERT_TRUE(sender.Send(packet));
+    }
+  };
+  edit(1, 7);  // starts to go
+  ASSERT_EQ(sender.TakeReady(0).size(), 2u);
+  edit(1, 7);  // waits whole
+  edit(1, 8);
+  sender.Outbox().DropEdits({1, 0, 0, 0}, {7});
+  std::vector<std::string> sent = {"", ""};
+  for (int round = 0; round < 100; ++round) {
+    for (int i = 0; i < 4; ++i) sender.Echoed(0);
+    std::vector<std::string> ready = sender.TakeReady(0);
+    sent.insert(sent.end(), ready.begin(), ready.end());
+  }
+  // The first edit and property 8's: nine chunks each; counters 1 to 3, then 7 to 9.
+  ASSERT_EQ(sent.size(), 2u * 9u);
+  EXPECT_EQ(sent[9].rfind("{7}", 0), 0u);
 }
 
 TEST(ChatTransport, RoomAddressesAreLowerCaseAndRefuseWhatNoAddressHolds) {
@@ -205,8 +234,8 @@ TEST_F(ChatRoomHandlerTest, MembersAreNumberedOnceAndTheirEventsPosted) {
   handler.MemberEntered("dave");
   EXPECT_EQ(info->GetMemberNumber(u"dave"), 3);
   EXPECT_EQ(Events(), (std::vector<TendrilUIEvent>{MakeUIEvent(20, id_, 2, 3), MakeUIEvent(1, id_)}));
-  handler.MemberEntered("erin");  // a synchronisation is pending: no 20
-  EXPECT_EQ(Events(), (std::vector<TendrilUIEvent>{MakeUIEvent(1, id_)}));
+  handler.MemberEntered("erin");  // announced too, while dave still waits for his book
+  EXPECT_EQ(Events(), (std::vector<TendrilUIEvent>{MakeUIEvent(20, id_, 2, 4), MakeUIEvent(1, id_)}));
   handler.MemberExited("bob");
   EXPECT_EQ(Events(), (std::vector<TendrilUIEvent>{MakeUIEvent(10, id_, 0)}));
   EXPECT_EQ(info->GetMemberNumber(u"bob"), -1);
@@ -215,6 +244,48 @@ TEST_F(ChatRoomHandlerTest, MembersAreNumberedOnceAndTheirEventsPosted) {
   EXPECT_EQ(info->GetMemberNumber(u"bob"), 5);
   EXPECT_EQ(info->GetMemberNumber(u"erin"), 4);
   EXPECT_TRUE(sent_.sent.empty());
+}
+
+// Every newcomer is announced to the master once, however close together members join and
+// whatever became of an earlier grant; the room counts a member as waiting for its book from its
+// join until its synchronisation finishes, is refused, or it leaves.
+TEST_F(ChatRoomHandlerTest, EveryNewcomerIsAnnouncedAndWaitsForItsBookUntilGrantedRefusedOrGone) {
+  GiveBook();
+  TDRL::TendrilXmppChatroomHandler handler(room_, &sent_);
+  handler.EnteredStatus(0, {}, "ann");
+  Events();
+  ICoEditManager* coEdit = room_->GetCoEditManager();
+  IWorkbookSyncManager* workbook = room_->GetWorkbookSyncManager();
+  auto joined = [&](const char* nick, const char16_t* user) {
+    handler.MemberEntered(nick);
+    const int number = room_->GetInformationUnit()->GetMemberNumber(user);
+    EXPECT_EQ(Events(), (std::vector<TendrilUIEvent>{MakeUIEvent(20, id_, 2, number), MakeUIEvent(1, id_)})) << nick;
+    return number;
+  };
+  const int bob = joined("bob", u"bob");
+  joined("dan", u"dan");  // while bob waits
+  EXPECT_EQ(coEdit->IsCounterSet(), 1);
+  // Bob's grant fails: he is refused, and the room waits for dan alone.
+  ASSERT_TRUE(workbook->SendBookSyncResult(0, bob));
+  EXPECT_EQ(sent_.sent.back(), Bytes().Narrow("r").Wide(u"bob").Packet(33));
+  joined("carl", u"carl");  // after a failed grant
+  // Carl leaves before his book came; dan finishes (34).
+  handler.MemberExited("carl");
+  Events();
+  EXPECT_EQ(coEdit->IsCounterSet(), 1);
+  auto dispatch = [&](const std::vector<unsigned char>& whole) {
+    TDRL::Packet packet;
+    TDRL::CreatePacket(34, 0, whole.data() + 12, static_cast<int32_t>(whole.size() - 12), packet);
+    return TDRL::TDRL_DispatchForTest(&sent_, packet);
+  };
+  EXPECT_EQ(dispatch(Bytes().Narrow("r").Wide(u"dan").Packet(34)), 0);
+  EXPECT_EQ(coEdit->IsCounterSet(), 0);
+  // A second 34 for dan changes nothing; the next newcomer waits again.
+  EXPECT_EQ(dispatch(Bytes().Narrow("r").Wide(u"dan").Packet(34)), 0);
+  EXPECT_EQ(coEdit->IsCounterSet(), 0);
+  Events();
+  joined("erin", u"erin");
+  EXPECT_EQ(coEdit->IsCounterSet(), 1);
 }
 
 TEST_F(ChatRoomHandlerTest, AMasterWithoutABookRefusesTheNewcomer) {

@@ -593,6 +593,119 @@ testing::AssertionResult Synchronise(Host& master, Host& member) {
   return testing::AssertionSuccess();
 }
 
+// The numbers of every member event 20 (2, number) announced, in order, from what `events` answered.
+std::vector<std::string> AnnouncedMembers(const std::string& events) {
+  std::vector<std::string> numbers;
+  for (size_t at = events.find("[20,2,"); at != std::string::npos; at = events.find("[20,2,", at + 1)) {
+    const size_t begin = at + 6;
+    numbers.push_back(events.substr(begin, events.find(',', begin) - begin));
+  }
+  return numbers;
+}
+
+// Members joining at once are each announced to the master, which gives each the map: both
+// end with the master's edits and go on co-editing.
+TEST_F(CoEditHostsTest, MembersJoiningAtOnceAreEachGivenTheMap) {
+  ASSERT_TRUE(StartCollab() && StartHttp());
+  auto ann = Join("ann");
+  ASSERT_TRUE(ann);
+  ASSERT_TRUE(Contains(ann->AskUntil("synced", [](const std::string& a) { return Contains(a, "\"synced\":true"); }),
+                       "\"synced\":true"));
+  ASSERT_TRUE(Contains(ann->Ask("edit 0 by ann before both"), "\"ok\":true"));
+  ann->Ask("events");
+  std::unique_ptr<Host> bob, dan;
+  std::thread bobJoins([&] { bob = Join("bob"); });
+  std::thread danJoins([&] { dan = Join("dan"); });
+  bobJoins.join();
+  danJoins.join();
+  ASSERT_TRUE(bob && dan);
+  const std::string events = ann->AskUntil("events", [&](const std::string& a) {
+    bob->Ask("print");
+    dan->Ask("print");
+    return AnnouncedMembers(a).size() >= 2;
+  });
+  const std::vector<std::string> numbers = AnnouncedMembers(events);
+  ASSERT_EQ(numbers.size(), 2u) << events;
+  for (const std::string& number : numbers) ASSERT_TRUE(Contains(ann->Ask("sync " + number), "\"ok\":true")) << number;
+  for (Host* member : {bob.get(), dan.get()}) {
+    EXPECT_TRUE(
+        Contains(member->AskUntil("synced", [](const std::string& a) { return Contains(a, "\"synced\":true"); }),
+                 "\"synced\":true"));
+  }
+  ASSERT_TRUE(Contains(dan->Ask("edit 1 by dan once synced"), "\"ok\":true"));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), dan.get()}, 20s, maps)) << maps[0] << "\n" << maps[1] << "\n" << maps[2];
+  EXPECT_EQ(TopicIn(maps[1], "0"), "by ann before both");
+  EXPECT_EQ(TopicIn(maps[2], "0"), "by ann before both");
+  EXPECT_EQ(TopicIn(maps[0], "1"), "by dan once synced");
+}
+
+// A member written from the protocol alone says nothing of its link, drops no second copies and
+// applies every edit it receives. While every member reads the link, none of the hosts' edits
+// goes to the chat room; once the member's own edits come through the chat room, the hosts send
+// theirs there too, and it ends with the hosts' values, its own user's edits among theirs.
+TEST_F(CoEditHostsTest, AMemberWrittenFromTheProtocolGetsNoSecondCopiesAndEndsOnTheHostsValues) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  auto dan = PeerProcess::StartPythonPeer("chat_peer.py", {std::to_string(xmppPort_), "collab.test", "trip", "dan"});
+  ASSERT_TRUE(dan);
+  ASSERT_TRUE(dan->WaitForLine([](const std::string& l) { return Contains(l, "\"joined\""); }));
+  std::string selector[3];
+  for (int i = 0; i < 3; ++i) {
+    selector[i] = SelectorOf(*ann, std::to_string(i));
+    ASSERT_FALSE(selector[i].empty());
+  }
+  // The hosts see the member in the room before they edit.
+  ann->AskUntil("events", [](const std::string& a) { return Contains(a, "[1,"); });
+  bob->AskUntil("events", [](const std::string& a) { return Contains(a, "[1,"); });
+  ASSERT_TRUE(Contains(ann->Ask("edit 0 on the link"), "\"ok\":true"));
+  ASSERT_TRUE(Contains(bob->Ask("edit 1 on the link too"), "\"ok\":true"));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps));
+  ASSERT_EQ(TopicIn(maps[0], "1"), "on the link too");
+  // The member speaks: its edit comes through the chat room, after anything the hosts sent there.
+  dan->Send("edit " + selector[2] + " dan speaks");
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (TopicIn(maps[0], "2") != "dan speaks" && std::chrono::steady_clock::now() < deadline) {
+    Converge({ann.get(), bob.get()}, 1s, maps);
+  }
+  ASSERT_EQ(TopicIn(maps[0], "2"), "dan speaks");
+  EXPECT_EQ(PeerTopic(*dan, selector[0]), "?") << LastPeerMap(*dan);
+  EXPECT_EQ(PeerTopic(*dan, selector[1]), "?") << LastPeerMap(*dan);
+
+  // Now the hosts' edits reach it through the chat room, its user editing its own topic between
+  // them, and a later edit of another host's topic too.
+  auto everyMemberShows = [&](const std::string& zero, const std::string& two) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      bool same = Converge({ann.get(), bob.get()}, 2s, maps);
+      same = same && TopicIn(maps[0], "0") == zero && TopicIn(maps[0], "2") == two &&
+             PeerTopic(*dan, selector[0]) == zero && PeerTopic(*dan, selector[2]) == two &&
+             PeerTopic(*dan, selector[1]) == TopicIn(maps[0], "1");
+      if (same || std::chrono::steady_clock::now() > until) return same;
+    }
+  };
+  std::thread annWrites([&] { ann->Ask("burst 0 a 40 10"); });
+  dan->Send("edit " + selector[2] + " dan between");
+  annWrites.join();
+  EXPECT_TRUE(everyMemberShows("a-39", "dan between")) << maps[0] << "\n"
+                                                       << LastPeerMap(*dan) << "\n"
+                                                       << PeerEditsSince(*dan, "\"joined\"");
+  ASSERT_TRUE(Contains(bob->Ask("edit 0 bob last"), "\"ok\":true"));
+  EXPECT_TRUE(everyMemberShows("bob last", "dan between")) << maps[0] << "\n"
+                                                           << LastPeerMap(*dan) << "\n"
+                                                           << PeerEditsSince(*dan, "\"joined\"");
+  // It took each edit once: no second copy of any.
+  std::set<std::string> seen;
+  for (const std::string& line : dan->Lines()) {
+    if (Contains(line, "\"edit\"") && Contains(line, "\"text\": \"bob last\"")) {
+      EXPECT_TRUE(seen.insert(line).second) << line;
+    }
+  }
+}
+
 // A member that comes to the room late, and one that comes back after being killed, are
 // synchronised by the master: each then shows the master's map, edits made while it was away
 // included, and goes on co-editing.

@@ -18,6 +18,8 @@
 #include <kx2test/PeerLauncher.h>
 #include <tendril/http_form.h>
 #include <tendril/http_transfers.h>
+#include <win/fileapi.h>
+#include <win/kernel.h>
 
 namespace http_transfer_test {
 
@@ -72,11 +74,13 @@ class RecordingRoom : public TDRL::IAttachmentRoom, public TDRL::IAttachmentAppl
   struct Call {
     TDRL::Int32Quad attachment;
     std::u16string path;
+    std::string bytes;  // the file's, when it was handed over
   };
   TDRL::IAttachmentApplier* GetCoEditManager() override { return this; }
   void ApplyAttachmentFile(const TDRL::Int32Quad& attachment, const char16_t* localPath) override {
+    std::string bytes = ReadFile(kx2::Utf16ToUtf8(localPath));
     std::lock_guard<std::mutex> lock(mutex_);
-    calls_.push_back({attachment, localPath});
+    calls_.push_back({attachment, localPath, std::move(bytes)});
   }
   std::vector<Call> Calls() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -131,8 +135,8 @@ class HttpTransferTest : public testing::Test {
     TransferList list(&room, maxDownloadBytes);
     ASSERT_EQ(list.StartDownload(Wide(Client("doc.bin")).c_str(), u"doc.bin", {}), 0u);
     ASSERT_TRUE(list.WaitIdle(10000));
-    EXPECT_FALSE(fs::exists(Client("doc.bin")));
-    EXPECT_FALSE(fs::exists(Client("doc.bin.part")));
+    // No file at all: neither the attachment's nor the transfer's own.
+    EXPECT_TRUE(fs::is_empty(folder_ / "client"));
     EXPECT_TRUE(room.Calls().empty());
   }
   std::u16string Host() const { return kx2::Utf8ToUtf16(host_); }
@@ -269,13 +273,38 @@ TEST_F(HttpTransferTest, DownloadAfterThree404sHoldsOnlyThe200Body) {
   ASSERT_EQ(list.StartDownload(Wide(Client("doc.bin")).c_str(), u"doc.bin", TDRL::Int32Quad{{1, 2, 3, 4}}), 0u);
   ASSERT_TRUE(list.WaitIdle(10000));
   EXPECT_EQ(ReadFile(Client("doc.bin")), "the attachment");
-  EXPECT_FALSE(fs::exists(Client("doc.bin.part")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "client"), fs::directory_iterator()), 1);
   const auto calls = room.Calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].attachment.values[3], 4);
-  EXPECT_EQ(calls[0].path, Wide(Client("doc.bin")));
+  EXPECT_EQ(calls[0].bytes, "the attachment");
   Command("ping sync");  // every earlier event is in once the answer is
   EXPECT_EQ(Requests(), 4u);
+}
+
+// A download's files are its own: another transfer writing the part file the attachment's name
+// gives (a second host of the user, a master's check beside a member's fetch), and a second
+// download of the attachment at once, leave it whole. Each is handed a complete file of its own.
+TEST_F(HttpTransferTest, DownloadsOfOneAttachmentAtOnceEachWriteTheirOwnFiles) {
+  const std::string body = RandomBytes(2 << 20, 7);
+  WriteFile(Stored("doc.bin"), body);
+  HANDLE other = CreateFileW(Wide(Client("doc.bin.part")).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  RecordingRoom room;
+  TransferList first(&room);
+  TransferList second(&room);
+  ASSERT_EQ(first.StartDownload(Wide(Client("doc.bin")).c_str(), u"doc.bin", {}), 0u);
+  ASSERT_EQ(second.StartDownload(Wide(Client("doc.bin")).c_str(), u"doc.bin", {}), 0u);
+  ASSERT_TRUE(first.WaitIdle(10000));
+  ASSERT_TRUE(second.WaitIdle(10000));
+  CloseHandle(other);
+  const auto calls = room.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_NE(calls[0].path, calls[1].path);
+  for (const auto& call : calls) EXPECT_TRUE(call.bytes == body) << call.bytes.size();
+  // What the room did not take lies where the attachment's file is looked for.
+  EXPECT_TRUE(ReadFile(Client("doc.bin")) == body);
 }
 
 TEST_F(HttpTransferTest, IncompleteOrFailedAnswersLeaveNoFileAndCallNoOne) {
@@ -411,8 +440,7 @@ TEST_F(HttpTransferTest, StalledTransferEndsAtOnceOnStopAll) {
   list.StopAll();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(list.RunningCount(), 0u);
-  EXPECT_FALSE(fs::exists(Client("slow.bin")));
-  EXPECT_FALSE(fs::exists(Client("slow.bin.part")));
+  EXPECT_TRUE(fs::is_empty(folder_ / "client"));
   EXPECT_TRUE(room.Calls().empty());
 }
 

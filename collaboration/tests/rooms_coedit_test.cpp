@@ -79,6 +79,11 @@ std::vector<unsigned char> Data(const std::string& text, int32_t value = 0, cons
 std::vector<unsigned char> End(const char16_t* user = u"bob") {
   return Bytes().Record("r", user, 0, 0, kFirstValues).Packet(24, 1);
 }
+// A whole edit of the first item's property 0, begun at the tick.
+std::vector<std::vector<unsigned char>> EditOf(const std::string& text, int32_t tick, const char16_t* user = u"bob") {
+  return {Bytes().Record("r", user, 0, 12, kFirstValues).Int(1).Int(tick).Int(0).Packet(24, 0), Data(text, 0, user),
+          End(user)};
+}
 
 class RoomsCoEditTest : public RoomOverFakeBookTest {
  protected:
@@ -148,6 +153,102 @@ TEST_F(RoomsCoEditTest, OnlyOwnEditsSentBeforeTheWaysMixedGoAgain) {
   // The first item's last value again, as a new edit; nothing of the second.
   ASSERT_EQ(sender_.sent.size(), 3u);
   EXPECT_EQ(sender_.sent[1], Bytes().Record("r", u"ann", 0, 2, kFirstValues).Raw("a1").Packet(24, 3));
+}
+
+// Own edits sent while the members were on different ways go again, once, when the ways are
+// one again, and this member shows them too.
+TEST_F(RoomsCoEditTest, OwnEditsSentWhileTheWaysWereMixedGoAgainOnceTheyAreOne) {
+  Kx2ClockSetManual(TRUE, 100000);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  IItemSender* first = coEdit_->GetItemSender(kFirst);
+  FakeData piece(0, "a1", 2);
+  ASSERT_EQ(first->BeginEdit(), 1);
+  ASSERT_EQ(first->SendItemData(&piece), 1);
+  ASSERT_EQ(first->EndEdit(), 1);
+  sender_.sent.clear();
+  room_->ForwardToCoEdit(2);
+  EXPECT_TRUE(sender_.sent.empty());  // still mixed
+  TDRL_SetRoomWaysMixedForTest(room_, false);
+  room_->ForwardToCoEdit(2);
+  room_->ForwardToCoEdit(2);
+  Kx2ClockSetManual(FALSE, 0);
+  ASSERT_EQ(sender_.sent.size(), 3u);
+  EXPECT_EQ(sender_.sent[1], Bytes().Record("r", u"ann", 0, 2, kFirstValues).Raw("a1").Packet(24, 3));
+  // Shown as this member's own value: no member number is given to it.
+  EXPECT_EQ(journal_, (Journal{"begin", "apply 0 a1 by -2", "end"}));
+}
+
+// Another member's edit that comes after an own edit sent while the ways were mixed is the later
+// value: the own one never goes again over it, whatever the ways do afterwards.
+TEST_F(RoomsCoEditTest, ALaterEditOfAnotherMemberIsNeverUndoneByAResend) {
+  Kx2ClockSetManual(TRUE, 100000);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  IItemSender* first = coEdit_->GetItemSender(kFirst);
+  FakeData piece(0, "a1", 2);
+  ASSERT_EQ(first->BeginEdit(), 1);
+  ASSERT_EQ(first->SendItemData(&piece), 1);
+  ASSERT_EQ(first->EndEdit(), 1);
+  Kx2ClockAdvance(10000);
+  for (const auto& packet : EditOf("b2", 77)) ASSERT_TRUE(Receive(packet));
+  room_->ForwardToCoEdit(2);
+  // The room does not know yet whether its way echoes own edits: the edit waits at most 3 s.
+  Kx2ClockAdvance(3000);
+  room_->ForwardToCoEdit(2);
+  EXPECT_EQ(journal_, (Journal{"begin", "apply 0 b2 by 3", "end"}));
+  journal_.clear();
+  sender_.sent.clear();
+  TDRL_SetRoomWaysMixedForTest(room_, false);
+  room_->ForwardToCoEdit(2);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  room_->ForwardToCoEdit(2);
+  Kx2ClockSetManual(FALSE, 0);
+  EXPECT_TRUE(sender_.sent.empty());
+  EXPECT_TRUE(journal_.empty());
+}
+
+// An edit is known by its sender, its begin's tick count and its pieces, and by the way it came:
+// its copy on the other way and a relay's second copy go, but a member whose clock moves in
+// coarse steps may write A, B, A within one tick, and each of them applies.
+TEST_F(RoomsCoEditTest, CopiesOfAnEditGoButTheSameValueAgainWithinOneTickApplies) {
+  struct Step {
+    bool onChat;
+    const char* text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> applied;
+  } cases[] = {
+      {"the copy on the other way", {{false, "A"}, {true, "A"}}, {"A"}},
+      {"a relay's second copy", {{false, "A"}, {false, "A"}}, {"A"}},
+      {"A, B, A within one tick", {{false, "A"}, {false, "B"}, {false, "A"}}, {"A", "B", "A"}},
+      {"A, B, A within one tick, each on both ways",
+       {{false, "A"}, {true, "A"}, {true, "B"}, {false, "B"}, {false, "A"}, {true, "A"}},
+       {"A", "B", "A"}},
+      {"the copies after the next edit", {{false, "A"}, {false, "B"}, {true, "A"}, {true, "B"}}, {"A", "B"}},
+  };
+  int32_t tick = 1000;
+  for (const Case& c : cases) {
+    ++tick;  // each case its own tick, within which all its edits are made
+    journal_.clear();
+    for (const Step& step : c.steps) {
+      for (const auto& bytes : EditOf(step.text, tick)) {
+        TDRL::Packet packet = Incoming(bytes);
+        ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, kFirst, packet, step.onChat)) << c.what;
+      }
+    }
+    room_->ForwardToCoEdit(2);
+    std::vector<std::string> applied;
+    for (const std::string& line : journal_) {
+      if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
+    }
+    EXPECT_EQ(applied, c.applied) << c.what;
+  }
+  // Each edit taken came after every own edit of its item (there is none): the room's sender
+  // hears of it, so that no own value older than it goes to the chat room after it.
+  ASSERT_FALSE(sender_.othersEdits.empty());
+  EXPECT_EQ(sender_.othersEdits.back().first, (std::vector<int32_t>{1, 2, 3, 0}));
+  EXPECT_EQ(sender_.othersEdits.back().second, (std::vector<int32_t>{0}));
 }
 
 TEST_F(RoomsCoEditTest, DataBeyondOnePacketIsNotSentNorMarkedSent) {

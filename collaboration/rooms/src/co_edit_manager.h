@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,10 @@ class CoEditManager : public ICoEditManager, public IAttachmentApplier {
   void Forward(int value);
   // Deletes every sender (the room's teardown).
   void DropSenders();
+  // A member that joined waits for its book until its synchronisation finishes or fails, or it
+  // leaves: the counter counts each waiting member once, whatever the order of these.
+  void AwaitSync(int member);
+  void EndAwaitSync(int member);
 
  private:
   // Finished downloads reach the manager through this link (the transfers' room interface).
@@ -87,6 +92,8 @@ class CoEditManager : public ICoEditManager, public IAttachmentApplier {
   UndoRedoSyncManager undoRedo_;
   MeetingRoom* room_;
   std::atomic<int> counter_{0};
+  std::mutex awaitingLock_;
+  std::set<int> awaiting_;  // members waiting for their book, each counted once
   AttachmentLink link_;
   std::mutex lock_;  // guards the list and its index, which the reactor thread grows too
   std::vector<std::shared_ptr<ItemSender>> senders_;  // in the order they were made

@@ -35,15 +35,19 @@ void SetStateFlags(Packet& packet, int32_t flags) { StoreInt32LE(packet.MutableD
 
 // The bytes of a kind-3 packet behind its record (checked when the packet was queued).
 const unsigned char* EditData(Packet& packet) { return packet.MutableData() + kPacketHeaderSize + kMemberRecordSize; }
-int32_t EditValue(Packet& packet) { return LoadInt32LE(packet.MutableData() + kPacketHeaderSize + 780); }
-int32_t EditLength(Packet& packet) { return LoadInt32LE(packet.MutableData() + kPacketHeaderSize + 784); }
+int32_t EditValue(Packet& packet) { return LoadInt32LE(packet.MutableData() + kPacketHeaderSize + kRecordValueOffset); }
+int32_t EditLength(Packet& packet) {
+  return LoadInt32LE(packet.MutableData() + kPacketHeaderSize + kRecordPayloadLengthOffset);
+}
 
 const LONG* SelectorValues(const Int32Quad& quad) { return reinterpret_cast<const LONG*>(quad.values); }
 static_assert(sizeof(LONG) == sizeof(int32_t));
 
 }  // namespace
 
-ItemReceiveManager::ItemReceiveManager(MeetingRoom* room) : room_(room), budget_(room ? &room->Budget() : nullptr) {}
+ItemReceiveManager::ItemReceiveManager(MeetingRoom* room) : room_(room), budget_(room ? &room->Budget() : nullptr) {
+  ledger_.SetWays(room ? &room->Ways() : nullptr);
+}
 
 ItemReceiveManager::~ItemReceiveManager() {
   std::lock_guard hold(lock_);
@@ -59,6 +63,7 @@ void ItemReceiveManager::SetHostItem(IVtlCollabItem* item) {
 void ItemReceiveManager::SetRoom(IMeetingRoom* room) {
   std::lock_guard hold(lock_);
   room_ = dynamic_cast<MeetingRoom*>(room);
+  ledger_.SetWays(room_ ? &room_->Ways() : nullptr);
 }
 
 int ItemReceiveManager::IsEmpty() {
@@ -90,18 +95,18 @@ void ItemReceiveManager::SetFlags(Edit& edit, int32_t flags) {
 std::vector<int32_t> ItemReceiveManager::Properties(const Edit& edit) {
   std::vector<int32_t> values;
   for (const Record& r : edit.records) {
-    if (r.kind == kEditData) values.push_back(LoadInt32LE(r.packet.Data() + kPacketHeaderSize + 780));
+    if (r.kind == kEditData) values.push_back(LoadInt32LE(r.packet.Data() + kPacketHeaderSize + kRecordValueOffset));
   }
   return SortedProperties(std::move(values));
 }
 
 bool ItemReceiveManager::HasPiece(const Edit& edit, const Packet& packet) {
   // The record's value and everything behind the record.
-  const size_t size = packet.TotalSize() - kPacketHeaderSize - 780;
-  const unsigned char* bytes = packet.Data() + kPacketHeaderSize + 780;
+  const size_t size = packet.TotalSize() - kPacketHeaderSize - kRecordValueOffset;
+  const unsigned char* bytes = packet.Data() + kPacketHeaderSize + kRecordValueOffset;
   for (const Record& r : edit.records) {
     if (r.kind != kEditData || r.packet.TotalSize() != packet.TotalSize()) continue;
-    const unsigned char* kept = r.packet.Data() + kPacketHeaderSize + 780;
+    const unsigned char* kept = r.packet.Data() + kPacketHeaderSize + kRecordValueOffset;
     if (std::memcmp(kept, bytes, 4) == 0 && std::memcmp(kept + 8, bytes + 8, size - 8) == 0) return true;
   }
   return false;
@@ -116,7 +121,7 @@ uint64_t ItemReceiveManager::Digest(const Edit& edit) {
   for (const Record& r : edit.records) {
     if (r.kind != kEditData) continue;
     const unsigned char* record = r.packet.Data() + kPacketHeaderSize;
-    mix(record + 780, 4);
+    mix(record + kRecordValueOffset, 4);
     mix(record + kMemberRecordSize, r.packet.TotalSize() - kPacketHeaderSize - kMemberRecordSize);
   }
   return hash;
@@ -125,13 +130,25 @@ uint64_t ItemReceiveManager::Digest(const Edit& edit) {
 bool ItemReceiveManager::TakenBefore(const Edit& edit) {
   const uint64_t digest = Digest(edit);
   std::deque<Taken>& taken = taken_[edit.user];
-  // The same edit again: one sent twice, or the copy that came the other way. (An edit its
-  // sender sent on one way only, overtaken by a later one on the other, is mended by the
-  // sender: once its ways are one again, it sends its last values again.)
-  for (const Taken& t : taken) {
-    if (t.tick == edit.tick && t.digest == digest) return true;
+  auto same = [&](const Taken& t) { return t.tick == edit.tick && t.digest == digest; };
+  // The copy that came the other way: each edit taken on one way pairs with one copy on the
+  // other. A sender whose clock moves in coarse steps writes A, B, A within one tick count, and
+  // the second A is no copy of the first. (An edit its sender sent on one way only, overtaken
+  // by a later one on the other, is mended by the sender: once its ways are one again, it
+  // sends its last values again.)
+  for (Taken& t : taken) {
+    if (t.way != edit.way && !t.paired && same(t)) {
+      t.paired = true;
+      return true;
+    }
   }
-  taken.push_back(Taken{edit.tick, digest});
+  // A relay that sent the edit twice on one way: the same edit again, nothing taken between.
+  for (auto t = taken.rbegin(); t != taken.rend(); ++t) {
+    if (t->way != edit.way) continue;
+    if (t->order == takenCount_ && same(*t)) return true;
+    break;
+  }
+  taken.push_back(Taken{edit.tick, digest, edit.way, ++takenCount_});
   if (taken.size() > kMaxTaken) taken.pop_front();
   return false;
 }
@@ -149,51 +166,22 @@ void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& sent, int32_t t
       ++i;
     }
   }
-  if (!room_) return;
-  EnterCurrentEpoch();
-  // Counted whether or not echoes are known to come yet: the first echo must find its own
-  // edit at the front. A way that never echoes keeps only the latest.
-  ownPending_.push_back(OwnEdit{tick, properties});
-  // A change of the ways since the last edit is taken in before that edit is noted as recent.
-  NoteWaysMixed();
-  const uint64_t now = Kx2ClockNow();
-  while (!recent_.empty() && (now - recent_.front().sentMs > kRecentMs || recent_.size() >= kMaxTaken)) {
-    recent_.pop_front();
-  }
-  recent_.push_back(RecentEdit{now, properties});
-  if (ownPending_.size() > kMaxOwnPending) ownPending_.pop_front();
+  ledger_.Sent(properties, tick);
 }
 
 void ItemReceiveManager::OwnEditWithdrawn() {
   std::lock_guard hold(lock_);
-  if (room_ && ownEpoch_ == room_->EchoEpoch() && !ownPending_.empty()) ownPending_.pop_back();
+  ledger_.Withdrawn();
 }
 
 void ItemReceiveManager::OwnBeginEchoed(int32_t tick, int way) {
   std::lock_guard hold(lock_);
-  const int w = way == kWayChat ? kWayChat : kWayLink;
-  echoedBegin_[w] = tick;
-  beginEchoed_[w] = true;
+  ledger_.BeginEchoed(tick, way);
 }
 
 void ItemReceiveManager::OwnEditEchoed(uint32_t wayEpoch, int way) {
   std::lock_guard hold(lock_);
-  if (!room_) return;
-  if (wayEpoch == room_->EchoEpoch()) room_->NoteOwnEcho();
-  // The end belongs to the begin that came back before it on its way; a second copy of the
-  // end finds that begin already counted.
-  const int w = way == kWayChat ? kWayChat : kWayLink;
-  if (!beginEchoed_[w]) return;
-  beginEchoed_[w] = false;
-  const int32_t tick = echoedBegin_[w];
-  // An echo of a way other than the one whose edits are counted is of none of them.
-  if (ownEpoch_ != wayEpoch) return;
-  // Echoes come back in the order the edits went; an edit a later one replaced before it went
-  // never comes back: everything up to the echoed edit is through.
-  auto echoed =
-      std::find_if(ownPending_.begin(), ownPending_.end(), [&](const OwnEdit& own) { return own.tick == tick; });
-  if (echoed == ownPending_.end()) return;
-  ownPending_.erase(ownPending_.begin(), echoed + 1);
+  if (!ledger_.Echoed(wayEpoch, way)) return;
   // Held edits completed while an own edit of theirs was on its way, which comes back only
   // now: they were relayed before it.
   for (size_t i = 0; i < done_.size();) {
@@ -206,60 +194,14 @@ void ItemReceiveManager::OwnEditEchoed(uint32_t wayEpoch, int way) {
   }
 }
 
-void ItemReceiveManager::EnterCurrentEpoch() {
-  if (!room_ || ownEpoch_ == room_->EchoEpoch()) return;
-  if (ownEpoch_ < room_->LostEpoch()) KeepLostProperties();
-  ownEpoch_ = room_->EchoEpoch();
-  ownPending_.clear();
-}
-
-void ItemReceiveManager::KeepLostProperties() {
-  for (const OwnEdit& edit : ownPending_) KeepProperties(edit.properties, lost_);
-}
-
 void ItemReceiveManager::OwnEditSentMixed(const std::vector<int32_t>& properties, uint32_t epoch) {
   std::lock_guard hold(lock_);
-  if (!mixed_.empty() && mixedEpoch_ != epoch) KeepProperties(std::exchange(mixed_, {}), lost_);
-  mixedEpoch_ = epoch;
-  KeepProperties(properties, mixed_);
-}
-
-void ItemReceiveManager::KeepProperties(const std::vector<int32_t>& properties, std::vector<int32_t>& into) {
-  for (int32_t property : properties) {
-    if (std::find(into.begin(), into.end(), property) == into.end()) into.push_back(property);
-  }
-}
-
-void ItemReceiveManager::NoteWaysMixed() {
-  if (!room_ || room_->MixEpoch() == mixEpoch_) return;
-  // The ways have become mixed: a member may have left the link while the last edits before
-  // that moment went on it alone. Those sent since went every way and need not go again (sent
-  // again later, they would come after, and undo, what others wrote meanwhile).
-  mixEpoch_ = room_->MixEpoch();
-  const uint64_t mixedAt = room_->MixedAtMs();
-  for (const RecentEdit& edit : recent_) {
-    if (edit.sentMs <= mixedAt && mixedAt - edit.sentMs <= kRecentMs) KeepProperties(edit.properties, lost_);
-  }
-  recent_.clear();
+  ledger_.SentMixed(SortedProperties(properties), epoch);
 }
 
 std::vector<int32_t> ItemReceiveManager::TakeLostOwnEdits() {
   std::lock_guard hold(lock_);
-  EnterCurrentEpoch();
-  NoteWaysMixed();
-  // The ways are one again since those edits went: their last values go through it.
-  if (!mixed_.empty() && room_ && !room_->WaysMixed() && room_->SettleEpoch() != mixedEpoch_) {
-    KeepProperties(std::exchange(mixed_, {}), lost_);
-  }
-  return std::exchange(lost_, {});
-}
-
-ItemReceiveManager::OwnPending ItemReceiveManager::OwnEditPending(const std::vector<int32_t>& properties) const {
-  if (!room_ || ownEpoch_ != room_->EchoEpoch()) return OwnPending::kNone;
-  for (const auto& own : ownPending_) {
-    if (own.properties == properties) return room_->EchoesOwnEdits() ? OwnPending::kEchoed : OwnPending::kUnknown;
-  }
-  return OwnPending::kNone;
+  return ledger_.TakeLost();
 }
 
 bool ItemReceiveManager::ReceiveOn(Packet& packet, int way) {
@@ -394,20 +336,30 @@ void ItemReceiveManager::Continue(Edit& edit, Packet& packet, int32_t kind) {
     Forget(ended);
     return;
   }
-  switch (OwnEditPending(Properties(ended))) {
-    case OwnPending::kEchoed:
+  switch (ledger_.PendingFor(Properties(ended))) {
+    case OwnEditLedger::Pending::kEchoed:
       // Relayed before an own edit still on its way: the own edit is the later value.
       Forget(ended);
       return;
-    case OwnPending::kUnknown:
+    case OwnEditLedger::Pending::kUnknown:
       // Whether the way echoes own edits is not known yet: the edit waits for the first echo
       // (which drops it) or, when none comes, is applied after all.
       ended.held = true;
       ended.heldTick = static_cast<uint32_t>(Kx2ClockNow());
       break;
-    case OwnPending::kNone:
+    case OwnEditLedger::Pending::kNone:
+      // Every own edit of these properties went before it: one still waiting for the chat
+      // room is older and stays out of it.
+      if (room_) {
+        int32_t item[4];
+        const unsigned char* record = ended.records.front().packet.Data() + kPacketHeaderSize;
+        for (int i = 0; i < 4; ++i) item[i] = LoadInt32LE(record + kRecordItemOffset + 4 * i);
+        room_->Collaboration().OthersEditArrived(item, Properties(ended));
+      }
       break;
   }
+  // A later value of another member: an own value sent again would undo it.
+  ledger_.OthersLater(Properties(ended));
   done_.push_back(std::move(ended));
 }
 

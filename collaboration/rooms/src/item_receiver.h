@@ -14,18 +14,12 @@
 #include <tendril/packet.h>
 #include <tendril/tendril_interfaces.h>
 
+#include "own_edit_ledger.h"
 #include "shared_unknown.h"
 
 namespace TDRL {
 
 class MeetingRoom;
-
-// The edit kinds of packet 24 a receiver tells apart.
-enum EditKind : int32_t {
-  kEditBegin = 0,
-  kEditEnd = 1,
-  kEditData = 3,
-};
 
 // State flags of an edit (the first value behind a kind-0 packet's member record).
 enum EditState : int32_t {
@@ -50,18 +44,14 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
  public:
   // An edit whose queued packets pass this many bytes is dropped whole.
   static constexpr size_t kMaxEditBytes = 16u << 20;
-  // Own edits waited for at most (a way that does not echo never lets them go).
-  static constexpr size_t kMaxOwnPending = 4096;
   // How long an edit waits for the first echo of an own edit before it is applied all the same
   // (the way to the others does not echo).
   static constexpr uint32_t kHoldMs = 3000;
   // The ways a packet comes on: each way's records make their own edits.
-  static constexpr int kWayChat = 0;
-  static constexpr int kWayLink = 1;
+  static constexpr int kWayChat = OwnEditLedger::kWayChat;
+  static constexpr int kWayLink = OwnEditLedger::kWayLink;
   // Edits remembered per sender to know a second copy or an older one.
   static constexpr size_t kMaxTaken = 64;
-  // Own edits this recent go again when the room's ways become mixed.
-  static constexpr uint64_t kRecentMs = 5000;
 
   explicit ItemReceiveManager(MeetingRoom* room);
   ~ItemReceiveManager();
@@ -147,19 +137,8 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // The edit holding the kind-3 record that carries the object's bytes; null when none.
   Edit* FindEdit(IVtlCollabItemData* data);
   int MemberNumber(const char16_t* user);
-  // Whether an own edit of the same properties is on its way (sent, not echoed yet), and
-  // whether the way is known to echo.
-  enum class OwnPending { kNone, kEchoed, kUnknown };
-  OwnPending OwnEditPending(const std::vector<int32_t>& properties) const;
   // The properties an edit sets, in ascending order and each once.
   static std::vector<int32_t> Properties(const Edit& edit);
-  // Forgets the own edits of a way that has gone, keeping their properties where that way
-  // lost them.
-  // Takes in a change of the room's ways to mixed: own edits of the seconds before it become lost.
-  void NoteWaysMixed();
-  void EnterCurrentEpoch();
-  void KeepLostProperties();
-  static void KeepProperties(const std::vector<int32_t>& properties, std::vector<int32_t>& into);
 
   std::recursive_mutex lock_;
   using OpenKey = std::pair<std::u16string, int>;  // sender and way
@@ -167,31 +146,17 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   struct Taken {
     int32_t tick;
     uint64_t digest;
+    int way;
+    uint64_t order;       // its place among the edits this receiver took
+    bool paired = false;  // its copy on the other way has come too
   };
   std::map<std::u16string, std::deque<Taken>> taken_;  // per sender, the last edits taken
+  uint64_t takenCount_ = 0;                            // edits taken, of every sender
   std::deque<Edit> done_;                              // complete edits, in the order their ends arrived
   IVtlCollabItem* item_ = nullptr;
   MeetingRoom* room_;
   ReceiveBudget* budget_;
-  // Own edits sent and not echoed yet, oldest first, in the room's echo epoch of `ownEpoch_`.
-  struct OwnEdit {
-    int32_t tick;
-    std::vector<int32_t> properties;
-  };
-  std::deque<OwnEdit> ownPending_;
-  // Per way, the tick of the own begin whose end is awaited back.
-  int32_t echoedBegin_[2] = {};
-  bool beginEchoed_[2] = {};
-  uint32_t ownEpoch_ = 0;
-  std::vector<int32_t> lost_;   // properties of own edits a gone way may have lost
-  std::vector<int32_t> mixed_;  // properties of own edits sent while the ways were mixed
-  uint32_t mixedEpoch_ = 0;     // the settle epoch they were sent in
-  struct RecentEdit {
-    uint64_t sentMs;
-    std::vector<int32_t> properties;
-  };
-  std::deque<RecentEdit> recent_;           // own edits of the last seconds, oldest first
-  uint32_t mixEpoch_ = 0;                   // the room's mix epoch last looked at
+  OwnEditLedger ledger_;                    // this item's own edits
   std::vector<IVtlCollabItemData*> batch_;  // room for a batch's edits, kept between calls
 };
 

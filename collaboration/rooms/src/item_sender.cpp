@@ -105,8 +105,8 @@ int ItemSender::BeginEdit() {
 }
 
 int ItemSender::BeginEditLocked() {
-  std::lock_guard way(room_->WayLock());
-  beginEpoch_ = room_->EchoEpoch();
+  std::lock_guard way(room_->Ways().WayLock());
+  beginEpoch_ = room_->Ways().EchoEpoch();
   const int32_t tick = NextEditTick();
   beginTick_ = tick;
   editProperties_.clear();
@@ -198,14 +198,15 @@ int ItemSender::EndEdit() {
 
 int ItemSender::EndEditLocked() {
   // The end is counted and queued on one way: no way opens or closes in between.
-  std::lock_guard way(room_->WayLock());
+  std::lock_guard way(room_->Ways().WayLock());
   // The way changed since the edit began: its begin and pieces may have gone with the old way
   // (a closed link drops what it had queued), so the whole edit goes again on this one.
-  if (room_->EchoEpoch() != beginEpoch_ && !SendLastValuesLocked(std::vector<int32_t>(editProperties_))) return 0;
+  if (room_->Ways().EchoEpoch() != beginEpoch_ && !SendLastValuesLocked(std::vector<int32_t>(editProperties_)))
+    return 0;
   // Counted before it goes: its echo may come back before Queue returns.
   receiver_.OwnEditSent(editProperties_, beginTick_);
-  const uint32_t settleEpoch = room_->SettleEpoch();
-  const bool mixed = room_->WaysMixed();
+  const uint32_t settleEpoch = room_->Ways().SettleEpoch();
+  const bool mixed = room_->Ways().Current() == Ways::kMixed;
   const int sent = Queue(kPacketEditMessage, kEditEnd, 0, 0, 0, [](Packet&) {});
   if (!sent) receiver_.OwnEditWithdrawn();
   if (sent && mixed) receiver_.OwnEditSentMixed(editProperties_, settleEpoch);

@@ -4,11 +4,12 @@
 #include "item_sender.h"
 #include "meeting_room.h"
 
-bool TDRL_ReceiveItemPacketForTest(IMeetingRoom* room, ItemSelector selector, TDRL::Packet& packet) {
+bool TDRL_ReceiveItemPacketForTest(IMeetingRoom* room, ItemSelector selector, TDRL::Packet& packet, bool onChat) {
   auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room);
   if (!meeting) return false;
   auto* manager = static_cast<TDRL::CoEditManager*>(meeting->GetCoEditManager());
-  return manager->Sender(selector)->Receiver().Receive(packet);
+  using Receiver = TDRL::ItemReceiveManager;
+  return manager->Sender(selector)->Receiver().ReceiveOn(packet, onChat ? Receiver::kWayChat : Receiver::kWayLink);
 }
 
 size_t TDRL_ItemSenderCountForTest(IMeetingRoom* room) {
@@ -36,9 +37,10 @@ bool TDRL_SendThroughRoomForTest(IMeetingRoom* room, TDRL::Packet& packet) {
 
 uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room) {
   auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room);
-  return meeting ? meeting->EchoEpoch() : 0;
+  return meeting ? meeting->Ways().EchoEpoch() : 0;
 }
 
 void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed) {
-  if (auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room)) meeting->SetWaysMixed(mixed);
+  if (auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room))
+    meeting->Ways().SetWays(mixed ? TDRL::Ways::kMixed : TDRL::Ways::kOne);
 }

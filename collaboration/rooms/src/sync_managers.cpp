@@ -195,6 +195,8 @@ bool WorkbookSyncManager::SendBookSyncResult(int success, int memberNumber) {
   std::lock_guard roomHold(room_->Lock());
   PacketLockScope packetHold(PacketLock::Get());
   Packet packet;
+  // A refused member waits for no book.
+  if (success == 0) room_->CoEdit().EndAwaitSync(memberNumber);
   if (!CreatePacket(success != 0 ? kPacketSyncBook : kPacketSyncBookFailed, 0, nullptr, 0, packet)) return false;
   const char* roomName = room_->Information().Working().GetRoomName();
   packet.AppendBytes(std::char_traits<char>::length(roomName) + 1, roomName);

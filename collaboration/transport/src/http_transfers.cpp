@@ -5,8 +5,11 @@
 #include <basalt/shell_util.h>
 #include <kx2/Utf.h>
 #include <win/fileapi.h>
+#include <win/kernel.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -61,7 +64,10 @@ class PartFile : public HttpBodySink {
     if (!Open()) return false;
     CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
-    if (!MoveFileExW(Wide(path_), Wide(localPath), MOVEFILE_REPLACE_EXISTING)) return false;
+    if (!MoveFileExW(Wide(path_), Wide(localPath), MOVEFILE_REPLACE_EXISTING)) {
+      error_ = GetLastError();
+      return false;
+    }
     made_ = false;
     return true;
   }
@@ -154,9 +160,20 @@ HttpDownloader::HttpDownloader(TransferList* list, std::u16string localPath, std
                                const Int32Quad& attachment)
     : HttpBackgrounThread(list, std::move(localPath), std::move(remoteName)), attachment_(attachment) {}
 
+// A name no other transfer of any process uses: the process and a counter of its downloads.
+std::u16string HttpDownloader::OwnSuffix() {
+  static std::atomic<uint32_t> downloads{0};
+  char text[40];
+  std::snprintf(text, sizeof text, ".%lx-%x", static_cast<unsigned long>(GetCurrentProcessId()), ++downloads);
+  return kx2::Utf8ToUtf16(text);
+}
+
 void HttpDownloader::Run() {
   HttpForm form(HttpForm::kUtf8, &stop_);
-  PartFile part(localPath_ + u".part");
+  // The download's files are its own: two downloads of one attachment (two hosts of one user,
+  // a master's check beside a member's fetch) would otherwise write and rename one part file.
+  const std::u16string ownPath = localPath_ + OwnSuffix();
+  PartFile part(ownPath + u".part");
   DWORD status = form.Open(host_.c_str());
   if (status == 0) {
     for (int attempt = 0;; ++attempt) {
@@ -167,16 +184,26 @@ void HttpDownloader::Run() {
   }
   form.Close();
   result_ = status;
-  // Only a complete 200 replaces the local file and is handed to the room; anything else
-  // leaves the local path as it was.
-  if (status != 200 || stop_.Stopped() || !part.Commit(localPath_)) {
+  // Only a complete 200 is handed to the room; anything else leaves the local path as it was.
+  if (status != 200 || stop_.Stopped()) {
+    part.Discard();
+    return;
+  }
+  if (!part.Commit(ownPath)) {
+    // The body never became a file: the transfer failed.
+    result_ = part.Error() ? part.Error() : HttpError::kInternalError;
     part.Discard();
     return;
   }
   if (IAttachmentRoom* room = list_->Room()) {
-    if (IAttachmentApplier* manager = room->GetCoEditManager()) {
-      manager->ApplyAttachmentFile(attachment_, localPath_.c_str());
-    }
+    if (IAttachmentApplier* manager = room->GetCoEditManager())
+      manager->ApplyAttachmentFile(attachment_, ownPath.c_str());
+  }
+  // What the room did not take stays where the attachment's file is looked for.
+  if (GetFileAttributesW(Wide(ownPath)) != INVALID_FILE_ATTRIBUTES &&
+      !MoveFileExW(Wide(ownPath), Wide(localPath_), MOVEFILE_REPLACE_EXISTING)) {
+    result_ = GetLastError() ? GetLastError() : HttpError::kInternalError;
+    DeleteFileW(Wide(ownPath));
   }
 }
 

@@ -139,6 +139,10 @@ int ClientModuleHandler::handle_input(ACE_HANDLE) {
 int ClientModuleHandler::DoService(Packet& packet) {
   int answer = -1;
   if (packet.Type() != kPacketRejected) {
+    {
+      std::lock_guard hold(state_->lock);
+      if (state_->owner) state_->owner->LinkPacketArrived(packet);
+    }
     packet.RewindRead();
     answer = ClientCallbackServiceForIS::Instance().Dispatch(this, packet) == -1 ? -1 : 0;
   }

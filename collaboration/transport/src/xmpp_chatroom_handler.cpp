@@ -12,6 +12,7 @@
 #include "callback_service.h"
 #include "debug_trace.h"
 #include "item_sender.h"
+#include "link_readers.h"
 #include "meeting_room.h"
 
 namespace TDRL {
@@ -26,18 +27,9 @@ uint32_t Now() { return static_cast<uint32_t>(Kx2ClockNow()); }
 // no such record or it does not read.
 bool RecordUser(const Packet& packet, std::u16string& user) {
   const int32_t type = packet.Type();
-  if (type != kPacketEditMessage && type != kPacketEditInfo && type != kPacketLockTopic &&
-      type != kPacketLockTopicRequest) {
-    return false;
-  }
-  if (packet.DataSize() < kPacketHeaderSize + kMemberRecordSize) return false;
-  const unsigned char* record = packet.Data() + kPacketHeaderSize;
-  size_t units = 0;
-  if (!MemberRecordNamesTerminated(record, units)) return false;
-  const unsigned char* name = record + offsetof(MemberRecord, userName);
-  user.clear();
-  for (size_t i = 0; i < units; ++i) user.push_back(static_cast<char16_t>(kx2::LoadLe16(name + 2 * i)));
-  return true;
+  const bool record = type == kPacketEditMessage || type == kPacketEditInfo || type == kPacketLockTopic ||
+                      type == kPacketLockTopicRequest;
+  return record && PacketSenderUser(packet, user);
 }
 
 void Post(MeetingRoom* room, int32_t type, int32_t first, int32_t secondAndThird = 0) {
@@ -110,9 +102,8 @@ void TendrilXmppChatroomHandler::MemberEntered(const std::string& nick) {
   member.Settings().user = nick;
   info.AddConnectedUser(&member);
   info.Working().SetSecondNumber(number);
-  ICoEditManager* coEdit = room_->GetCoEditManager();
-  const bool wasPending = coEdit->IsCounterSet() != 0;
-  coEdit->ChangeCounter(1);
+  CoEditManager& coEdit = room_->CoEdit();
+  coEdit.AwaitSync(number);
   if (room_->GetFirstFlag()) {
     if (!room_->GetWorkbookSyncManager()->GetBook()) {
       // No book to give: the newcomer is refused its synchronisation.
@@ -129,10 +120,12 @@ void TendrilXmppChatroomHandler::MemberEntered(const std::string& nick) {
         }
       }
       info.RemoveConnectedUser(number);
-      coEdit->ChangeCounter(0);
+      coEdit.EndAwaitSync(number);
       return;
     }
-    if (!wasPending) Post(room_, kUIEventJoinedIdle, 2, number & 0xFFFF);
+    // Every newcomer is announced, also while another one waits for its book: members joining
+    // close together would otherwise never be given the map, nor anyone after them.
+    Post(room_, kUIEventJoinedIdle, 2, number & 0xFFFF);
   }
   Post(room_, kUIEventMemberJoined, 0);
 }
@@ -144,6 +137,8 @@ void TendrilXmppChatroomHandler::MemberExited(const std::string& nick) {
   InformationUnit& info = room_->Information();
   const int number = info.GetMemberNumber(Utf8ToWide(nick).c_str());
   info.RemoveConnectedUser(number);
+  // A member that leaves waits for no book.
+  room_->CoEdit().EndAwaitSync(number);
   Post(room_, kUIEventMemberLeft, number);
 }
 
@@ -177,6 +172,7 @@ void TendrilXmppChatroomHandler::MessageReceived(const ChatRoomMessage& message)
     }
     if (room_) room_->Information().SetRecordUser(message.sender, WideToUtf8(named.c_str()));
   }
+  if (othersPacket_) othersPacket_(message.sender, packet);
   // The handlers' answers have no link to close here; a receiver keeps the packet by taking
   // its block, and whatever is left goes with the packet.
   ClientModule::ClientCallbackServiceForIS::Instance().Dispatch(self_, packet);
@@ -185,22 +181,22 @@ void TendrilXmppChatroomHandler::MessageReceived(const ChatRoomMessage& message)
 void TendrilXmppChatroomHandler::OwnEcho(const Packet& packet) {
   if (!room_ || packet.Type() != kPacketEditMessage) return;
   const int32_t kind = packet.EditKind();
-  if (kind != 0 && kind != 1) return;
+  if (kind != kEditBegin && kind != kEditEnd) return;
   uint32_t wayEpoch = 0;
   {
     // While the link is open the room's own edits go on it, and the chat room's echoes are of
     // edits sent before it opened; the link opens under the way lock.
-    std::lock_guard way(room_->WayLock());
+    std::lock_guard way(room_->Ways().WayLock());
     if (linkOpen_ && linkOpen_()) return;
-    wayEpoch = room_->EchoEpoch();
+    wayEpoch = room_->Ways().EchoEpoch();
   }
   if (packet.DataSize() < kPacketHeaderSize + kMemberRecordSize) return;
-  const unsigned char* record = packet.Data() + kPacketHeaderSize + offsetof(MemberRecord, itemSelector);
+  const unsigned char* record = packet.Data() + kPacketHeaderSize + kRecordItemOffset;
   ItemSelector selector;
   for (int i = 0; i < 4; ++i) selector.values[i] = LoadInt32LE(record + 4 * i);
   std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector);
   if (!own) return;
-  if (kind == 1) {
+  if (kind == kEditEnd) {
     own->Receiver().OwnEditEchoed(wayEpoch, ItemReceiveManager::kWayChat);
   } else if (packet.DataSize() >= kPacketHeaderSize + kMemberRecordSize + 8) {
     // The begin's tick count: the end that follows it on this way is that edit's.

@@ -18,9 +18,10 @@ class Packet;
 }
 
 // Hands a received packet to the item receiver of the room's sender for the selector (made
-// first when missing), as the server link's handlers do; the receiver's answer. The receiver
-// takes the packet's block when it keeps the packet.
-TENDRIL_API bool TDRL_ReceiveItemPacketForTest(IMeetingRoom* room, ItemSelector selector, TDRL::Packet& packet);
+// first when missing), as the server link's handlers do (or the chat room's, `onChat`); the
+// receiver's answer. The receiver takes the packet's block when it keeps the packet.
+TENDRIL_API bool TDRL_ReceiveItemPacketForTest(IMeetingRoom* room, ItemSelector selector, TDRL::Packet& packet,
+                                               bool onChat = false);
 // The room's item senders.
 TENDRIL_API size_t TDRL_ItemSenderCountForTest(IMeetingRoom* room);
 // How many item senders a room makes for items its book lacks when peers' packets name them.

@@ -36,6 +36,9 @@ class TENDRIL_API ChatOutbox {
   // begin on; once its end is queued, an earlier unit of the same item and properties of which
   // nothing went yet is taken out.
   void Queue(const Shape& packet, std::vector<std::string> messages);
+  // Takes out the whole edits of the item and properties (ascending) of which nothing went yet:
+  // a later value of them is already ordered.
+  void DropEdits(const int32_t (&item)[4], const std::vector<int32_t>& properties);
   // The messages that may go now, in order, counted in flight. `nowMs`: the clock, by which
   // messages in flight whose echo has not come for `kEchoWaitMs` are given up.
   std::vector<std::string> Take(uint64_t nowMs);

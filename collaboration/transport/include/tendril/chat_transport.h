@@ -31,8 +31,8 @@ class IChatRoomLink {
   virtual bool InRoom() = 0;
   // One group-chat message to the room.
   virtual void SendGroupChat(const std::string& body) = 0;
-  // Whether some occupant of the room does not read the server link (its presence does not
-  // say its link is open): then what goes on the link goes to the room as well.
+  // Whether some occupant of the room does not read the server link (its packets come on the
+  // chat room): then what goes on the link goes to the room as well.
   virtual bool OthersOffLink() { return false; }
   // Messages wait in the sender's outbox: they are to be taken (`TakeReady`) and sent.
   virtual void Wake() {}
@@ -83,6 +83,9 @@ class TENDRIL_API TendrilXmppChatroomHandler {
   // Whether the room's server link is open: then own packets go that way, and an echo of one
   // that went through the chat room before says nothing about the link's order.
   void SetLinkOpen(std::function<bool()> linkOpen) { linkOpen_ = std::move(linkOpen); }
+  // Told of every packet another member sent that came through the chat room, before it is
+  // handled: where a member's packets arrive says whether it reads the link.
+  void OnOthersPacket(std::function<void(const std::string&, const Packet&)> seen) { othersPacket_ = std::move(seen); }
 
   const std::string& OwnNick() const { return ownNick_; }
   size_t PendingChunks() const { return reassembler_.PendingEntries(); }
@@ -94,6 +97,7 @@ class TENDRIL_API TendrilXmppChatroomHandler {
   ISender* self_;
   std::string ownNick_;
   std::function<bool()> linkOpen_;
+  std::function<void(const std::string&, const Packet&)> othersPacket_;
   ChunkReassembler reassembler_;
   NicknameBindings bindings_;
   // Member numbers come from a counter that never gives one twice, so that a number freed by

@@ -73,6 +73,8 @@ class TENDRIL_API HttpDownloader : public HttpBackgrounThread {
   void Run() override;
 
  private:
+  // What this transfer adds to the local path for its own files.
+  static std::u16string OwnSuffix();
   Int32Quad attachment_;
 };
 
