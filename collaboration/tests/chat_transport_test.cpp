@@ -54,6 +54,14 @@ TDRL::Packet EditPacket(int32_t item, int32_t kind, int32_t property = 0) {
   return packet;
 }
 
+// A whole edit of the item's property (begin, one piece, end) through the sender.
+void SendEdit(TDRL::ChatPacketSender& sender, int32_t item, int32_t property) {
+  for (auto [kind, value] : {std::pair{0, 0}, std::pair{3, property}, std::pair{1, 0}}) {
+    TDRL::Packet packet = EditPacket(item, kind, value);
+    ASSERT_TRUE(sender.Send(packet));
+  }
+}
+
 // Through a chat room that reflects each message later: the messages in flight stay within the
 // window; an edit that waits whole gives way to a later edit of the same item and property
 // (one of another item, or of another property, or one that started to go, does not).
@@ -61,12 +69,7 @@ TEST(ChatTransport, AWaitingEditGivesWayToALaterOneOfTheSameItemAndProperty) {
   RecordingChat chat;
   // One chunk of a packet of 816 bytes is 1,088 characters: 3 chunks; window of 2 chunks.
   TDRL::ChatPacketSender sender([](TDRL::Packet&) { return false; }, &chat, 1000);
-  auto edit = [&](int32_t item, int32_t property) {
-    for (auto [kind, value] : {std::pair{0, 0}, std::pair{3, property}, std::pair{1, 0}}) {
-      TDRL::Packet packet = EditPacket(item, kind, value);
-      ASSERT_TRUE(sender.Send(packet));
-    }
-  };
+  auto edit = [&](int32_t item, int32_t property) { SendEdit(sender, item, property); };
   edit(1, 7);
   uint64_t now = 0;
   // The first edit starts to go: two chunks fill the window.
@@ -106,12 +109,7 @@ TEST(ChatTransport, AWaitingEditGivesWayToALaterOneOfTheSameItemAndProperty) {
 TEST(ChatTransport, AWaitingEditGivesWayToAnotherMembersLaterOne) {
   RecordingChat chat;
   TDRL::ChatPacketSender sender([](TDRL::Packet&) { return false; }, &chat, 1000);
-  auto edit = [&](int32_t item, int32_t property) {
-    for (auto [kind, value] : {std::pair{0, 0}, std::pair{3, property}, std::pair{1, 0}}) {
-      TDRL::Packet packet = EditPacket(item, kind, value);
-      ASSERT_TRUE(sender.Send(packet));
-    }
-  };
+  auto edit = [&](int32_t item, int32_t property) { SendEdit(sender, item, property); };
   edit(1, 7);  // starts to go
   ASSERT_EQ(sender.TakeReady(0).size(), 2u);
   edit(1, 7);  // waits whole

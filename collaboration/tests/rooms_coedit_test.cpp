@@ -103,6 +103,15 @@ class RoomsCoEditTest : public RoomOverFakeBookTest {
     return TDRL_ReceiveItemPacketForTest(room_, selector, packet);
   }
 
+  // The local user sets the first item's property 0 to the text.
+  void EditFirstItem(const char* text) {
+    IItemSender* first = coEdit_->GetItemSender(kFirst);
+    FakeData piece(0, text, static_cast<LONG>(std::char_traits<char>::length(text)));
+    ASSERT_EQ(first->BeginEdit(), 1);
+    ASSERT_EQ(first->SendItemData(&piece), 1);
+    ASSERT_EQ(first->EndEdit(), 1);
+  }
+
   ICoEditManager* coEdit_ = nullptr;
 };
 
@@ -160,11 +169,7 @@ TEST_F(RoomsCoEditTest, OnlyOwnEditsSentBeforeTheWaysMixedGoAgain) {
 TEST_F(RoomsCoEditTest, OwnEditsSentWhileTheWaysWereMixedGoAgainOnceTheyAreOne) {
   Kx2ClockSetManual(TRUE, 100000);
   TDRL_SetRoomWaysMixedForTest(room_, true);
-  IItemSender* first = coEdit_->GetItemSender(kFirst);
-  FakeData piece(0, "a1", 2);
-  ASSERT_EQ(first->BeginEdit(), 1);
-  ASSERT_EQ(first->SendItemData(&piece), 1);
-  ASSERT_EQ(first->EndEdit(), 1);
+  ASSERT_NO_FATAL_FAILURE(EditFirstItem("a1"));
   sender_.sent.clear();
   room_->ForwardToCoEdit(2);
   EXPECT_TRUE(sender_.sent.empty());  // still mixed
@@ -183,11 +188,7 @@ TEST_F(RoomsCoEditTest, OwnEditsSentWhileTheWaysWereMixedGoAgainOnceTheyAreOne) 
 TEST_F(RoomsCoEditTest, ALaterEditOfAnotherMemberIsNeverUndoneByAResend) {
   Kx2ClockSetManual(TRUE, 100000);
   TDRL_SetRoomWaysMixedForTest(room_, true);
-  IItemSender* first = coEdit_->GetItemSender(kFirst);
-  FakeData piece(0, "a1", 2);
-  ASSERT_EQ(first->BeginEdit(), 1);
-  ASSERT_EQ(first->SendItemData(&piece), 1);
-  ASSERT_EQ(first->EndEdit(), 1);
+  ASSERT_NO_FATAL_FAILURE(EditFirstItem("a1"));
   Kx2ClockAdvance(10000);
   for (const auto& packet : EditOf("b2", 77)) ASSERT_TRUE(Receive(packet));
   room_->ForwardToCoEdit(2);
