@@ -82,8 +82,9 @@ class CoEditHostsTest : public testing::Test {
   }
 
   // A host in room "trip" under the user; once the server has its link registered when a
-  // server runs.
-  std::unique_ptr<Host> Join(const std::string& user) {
+  // server runs. `dataHome`: the local application data (and "${Temp}") it shares with other
+  // hosts of the machine's user; its own when empty.
+  std::unique_ptr<Host> Join(const std::string& user, const fs::path& dataHome = {}) {
     std::vector<std::string> settings = {
         "KX2_TENDRIL_XMPP=127.0.0.1:" + std::to_string(xmppPort_),
         // No server: a closed port (the link never opens and the chat room carries everything).
@@ -92,6 +93,7 @@ class CoEditHostsTest : public testing::Test {
         // A book asked for before the master's upload has landed is asked for again soon.
         "KX2_TENDRIL_HTTP_RETRY_MS=50",
     };
+    if (!dataHome.empty()) settings.push_back("XDG_DATA_HOME=" + dataHome.string());
     auto host = std::make_unique<Host>(folder_ / user, user + "@example.org", settings);
     if (!host->Ready() || !Contains(host->Ask("join trip"), "\"ok\":true")) return nullptr;
     if (collab_ && !Registered(*host, user)) return nullptr;
@@ -604,18 +606,22 @@ std::vector<std::string> AnnouncedMembers(const std::string& events) {
 }
 
 // Members joining at once are each announced to the master, which gives each the map: both
-// end with the master's edits and go on co-editing.
+// end with the master's edits and go on co-editing. The three hosts are one user's on one
+// machine, sharing its "${Temp}": the master's check of the book and the members' downloads of
+// it run at once there.
 TEST_F(CoEditHostsTest, MembersJoiningAtOnceAreEachGivenTheMap) {
   ASSERT_TRUE(StartCollab() && StartHttp());
-  auto ann = Join("ann");
+  const fs::path shared = folder_ / "one-user-data";
+  fs::create_directories(shared);
+  auto ann = Join("ann", shared);
   ASSERT_TRUE(ann);
   ASSERT_TRUE(Contains(ann->AskUntil("synced", [](const std::string& a) { return Contains(a, "\"synced\":true"); }),
                        "\"synced\":true"));
   ASSERT_TRUE(Contains(ann->Ask("edit 0 by ann before both"), "\"ok\":true"));
   ann->Ask("events");
   std::unique_ptr<Host> bob, dan;
-  std::thread bobJoins([&] { bob = Join("bob"); });
-  std::thread danJoins([&] { dan = Join("dan"); });
+  std::thread bobJoins([&] { bob = Join("bob", shared); });
+  std::thread danJoins([&] { dan = Join("dan", shared); });
   bobJoins.join();
   danJoins.join();
   ASSERT_TRUE(bob && dan);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -42,8 +43,12 @@ class Host {
     }
     for (const char* name : {"TMPDIR=", "TMP=", "TEMP="}) env.push_back(name + (home / "tmp").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-    // Each host a user of its own: its local application data, and with it its "${Temp}".
-    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    // Each host a user of its own (its local application data, and with it its "${Temp}"),
+    // unless the settings name the data of a user it shares.
+    if (std::none_of(settings.begin(), settings.end(),
+                     [](const std::string& s) { return s.rfind("XDG_DATA_HOME=", 0) == 0; })) {
+      env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    }
     env.push_back("KX2_REGISTRY=" + (home / "config" / "registry").string());
     env.insert(env.end(), settings.begin(), settings.end());
     std::vector<char*> envp;
