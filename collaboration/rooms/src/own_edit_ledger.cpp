@@ -11,7 +11,7 @@
 namespace TDRL {
 namespace {
 
-bool HoldsEachOnce(std::vector<int32_t> values) {
+[[maybe_unused]] bool HoldsEachOnce(std::vector<int32_t> values) {
   std::sort(values.begin(), values.end());
   return std::adjacent_find(values.begin(), values.end()) == values.end();
 }
