@@ -30,7 +30,9 @@ class RecordingChat : public TDRL::IChatRoomLink {
  public:
   bool InRoom() override { return inRoom; }
   void SendGroupChat(const std::string& body) override { sent.push_back(body); }
+  bool OthersOffLink() override { return othersOffLink; }
   bool inRoom = true;
+  bool othersOffLink = false;
   std::vector<std::string> sent;
 };
 
@@ -103,27 +105,31 @@ TEST(ChatTransport, AWaitingEditGivesWayToALaterOneOfTheSameItemAndProperty) {
   EXPECT_FALSE(sender.TakeReady(now + TDRL::ChatOutbox::kEchoWaitMs).empty());
 }
 
-// Another member's later edit of an item and properties already ordered: an own edit of them
-// that waits whole never goes to the chat room after it; one of other properties, and one that
-// started to go, do.
-TEST(ChatTransport, AWaitingEditGivesWayToAnotherMembersLaterOne) {
+// Another member's later edit of an item and properties already ordered on the server link: the
+// waiting chat copy of an own edit of them never goes after it. An edit that went to the chat
+// room alone is ordered there and goes, as does one that started to go.
+TEST(ChatTransport, AWaitingCopyGivesWayToAnotherMembersLaterEdit) {
   RecordingChat chat;
-  TDRL::ChatPacketSender sender([](TDRL::Packet&) { return false; }, &chat, 1000);
+  chat.othersOffLink = true;  // what the link takes goes to the chat room too
+  bool linkOpen = false;
+  TDRL::ChatPacketSender sender([&](TDRL::Packet&) { return linkOpen; }, &chat, 1000);
   auto edit = [&](int32_t item, int32_t property) { SendEdit(sender, item, property); };
   edit(1, 7);  // starts to go
   ASSERT_EQ(sender.TakeReady(0).size(), 2u);
-  edit(1, 7);  // waits whole
-  edit(1, 8);
-  sender.Outbox().DropEdits({1, 0, 0, 0}, {7});
+  edit(1, 8);  // the chat room alone: ordered there, it stays
+  linkOpen = true;
+  edit(2, 7);  // the copy of what the link took: waits whole, and gives way
+  sender.Outbox().DropEdits({1, 0, 0, 0}, {8});
+  sender.Outbox().DropEdits({2, 0, 0, 0}, {7});
   std::vector<std::string> sent = {"", ""};
   for (int round = 0; round < 100; ++round) {
     for (int i = 0; i < 4; ++i) sender.Echoed(0);
     std::vector<std::string> ready = sender.TakeReady(0);
     sent.insert(sent.end(), ready.begin(), ready.end());
   }
-  // The first edit and property 8's: nine chunks each; counters 1 to 3, then 7 to 9.
+  // The first two edits: nine chunks each, counters 1 to 3 and 4 to 6.
   ASSERT_EQ(sent.size(), 2u * 9u);
-  EXPECT_EQ(sent[9].rfind("{7}", 0), 0u);
+  EXPECT_EQ(sent[9].rfind("{4}", 0), 0u);
 }
 
 TEST(ChatTransport, RoomAddressesAreLowerCaseAndRefuseWhatNoAddressHolds) {

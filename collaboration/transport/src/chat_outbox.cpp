@@ -46,6 +46,7 @@ void ChatOutbox::Queue(const Shape& packet, std::vector<std::string> messages) {
     Unit unit;
     unit.edit = true;
     unit.closed = false;
+    unit.copy = packet.copy;
     std::copy_n(item, 4, unit.item);
     units_.push_back(std::move(unit));
     open = &units_.back();
@@ -69,7 +70,8 @@ void ChatOutbox::Queue(const Shape& packet, std::vector<std::string> messages) {
 void ChatOutbox::DropEdits(const int32_t (&item)[4], const std::vector<int32_t>& properties) {
   std::lock_guard hold(lock_);
   std::erase_if(units_, [&](const Unit& unit) {
-    return unit.edit && unit.closed && !unit.started && SameItem(unit.item, item) && unit.properties == properties;
+    return unit.edit && unit.copy && unit.closed && !unit.started && SameItem(unit.item, item) &&
+           unit.properties == properties;
   });
 }
 

@@ -211,10 +211,11 @@ bool ChatPacketSender::Send(Packet& packet) {
   // drops the second copy.
   const bool both = chat_ && chat_->InRoom() && chat_->OthersOffLink() && packet.IsUsable();
   std::string text;
-  const ChatOutbox::Shape shape = paced_ ? ChatOutbox::Describe(packet) : ChatOutbox::Shape();
+  ChatOutbox::Shape shape = paced_ ? ChatOutbox::Describe(packet) : ChatOutbox::Shape();
   if (both) text = EncodePacketText(packet);
   const bool linked = link_ && link_(packet);
   if (linked && !both) return true;
+  shape.copy = linked;
   const uint32_t counter = ++counter_;
   if (!linked) {
     // Not in the room: the packet is dropped, the counter still advances.
