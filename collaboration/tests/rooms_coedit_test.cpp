@@ -116,7 +116,10 @@ class RoomsCoEditTest : public RoomOverFakeBookTest {
 };
 
 TEST_F(RoomsCoEditTest, SenderPacketsCarryTheRecordAndTheirFields) {
-  Kx2ClockSetManual(TRUE, 5000);
+  // An edit's begin carries the clock, and no tick twice in the process: the clock is set later
+  // than any tick an edit earlier in this process may have taken.
+  const auto tick = static_cast<int32_t>(Kx2ClockNow() + 60000);
+  Kx2ClockSetManual(TRUE, static_cast<ULONGLONG>(tick));
   IItemSender* sender = coEdit_->GetItemSender(kFirst);
   EXPECT_EQ(sender->BeginEdit(), 1);
   FakeData piece(7, "abc", 3);
@@ -129,7 +132,7 @@ TEST_F(RoomsCoEditTest, SenderPacketsCarryTheRecordAndTheirFields) {
   Kx2ClockSetManual(FALSE, 0);
 
   ASSERT_EQ(sender_.sent.size(), 5u);
-  EXPECT_EQ(sender_.sent[0], Bytes().Record("r", u"ann", 0, 12, kFirstValues).Int(1).Int(5000).Int(0).Packet(24, 0));
+  EXPECT_EQ(sender_.sent[0], Bytes().Record("r", u"ann", 0, 12, kFirstValues).Int(1).Int(tick).Int(0).Packet(24, 0));
   EXPECT_EQ(sender_.sent[1], Bytes().Record("r", u"ann", 7, 3, kFirstValues).Raw("abc").Packet(24, 3));
   EXPECT_EQ(sender_.sent[2], Bytes().Record("r", u"ann", 0, 0, kFirstValues).Packet(24, 1));
   EXPECT_EQ(sender_.sent[3],
