@@ -13,9 +13,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <kx2test/PeerLauncher.h>
 
 extern char** environ;
 
@@ -116,9 +119,10 @@ class Host {
     if (::write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
     return Line();
   }
-  // Asks again until the answer satisfies done (10 s at most).
+  // Asks again until the answer satisfies done (30 s at most: a bound for a host that never
+  // gets there, far beyond what a loaded machine under a sanitizer takes).
   std::string AskUntil(const std::string& command, const std::function<bool(const std::string&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     std::string answer;
     std::string all;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -133,7 +137,8 @@ class Host {
  private:
   std::string Line() {
     std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    // A host under a sanitizer on a loaded machine may take seconds to start or to join.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     for (;;) {
       const size_t end = buffer_.find('\n');
       if (end != std::string::npos) {
@@ -181,5 +186,30 @@ inline std::string TopicIn(const std::string& printed, const std::string& path) 
   const size_t begin = at + key.size();
   return printed.substr(begin, printed.find("\"]", begin) - begin);
 }
+
+// prosody and the collaboration and HTTP test servers on loopback, each with its folder under
+// `folder`, and the settings that point a host at them.
+struct Servers {
+  // False when prosody is not installed; the others are then not started.
+  [[nodiscard]] bool Start(const fs::path& folder) {
+    fs::create_directories(folder / "prosody");
+    fs::create_directories(folder / "http");
+    xmpp = kx2test::PeerProcess::StartPythonPeer("prosody_peer.py", {(folder / "prosody").string()});
+    if (!xmpp) return false;
+    collab = kx2test::PeerProcess::StartPythonPeer("collab_server.py");
+    http = kx2test::PeerProcess::StartPythonPeer("http_server.py", {(folder / "http").string()});
+    return true;
+  }
+  bool Running() const { return xmpp && collab && http; }
+  std::vector<std::string> Settings() const {
+    return {
+        "KX2_TENDRIL_XMPP=127.0.0.1:" + std::to_string(xmpp->Port()),
+        "KX2_TENDRIL_SERVER=127.0.0.1:" + std::to_string(collab->Port()),
+        "KX2_TENDRIL_HTTP=127.0.0.1:" + std::to_string(http->Port()),
+    };
+  }
+
+  std::unique_ptr<kx2test::PeerProcess> xmpp, collab, http;
+};
 
 }  // namespace collabtest

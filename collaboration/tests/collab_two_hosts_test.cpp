@@ -23,18 +23,11 @@ using collabtest::Host;
 
 TEST(TwoHosts, CoEditOneMapThroughTheServersAndTheChatRoom) {
   const fs::path folder = fs::path(testing::TempDir()) / ("two-hosts-" + std::to_string(::getpid()));
-  fs::create_directories(folder / "prosody");
-  fs::create_directories(folder / "http");
-  auto xmpp = kx2test::PeerProcess::StartPythonPeer("prosody_peer.py", {(folder / "prosody").string()});
-  if (!xmpp) GTEST_SKIP() << "prosody is not installed (scripts/setup installs it)";
-  auto collab = kx2test::PeerProcess::StartPythonPeer("collab_server.py");
-  auto http = kx2test::PeerProcess::StartPythonPeer("http_server.py", {(folder / "http").string()});
-  ASSERT_TRUE(collab && http);
-  const std::vector<std::string> settings = {
-      "KX2_TENDRIL_XMPP=127.0.0.1:" + std::to_string(xmpp->Port()),
-      "KX2_TENDRIL_SERVER=127.0.0.1:" + std::to_string(collab->Port()),
-      "KX2_TENDRIL_HTTP=127.0.0.1:" + std::to_string(http->Port()),
-  };
+  collabtest::Servers servers;
+  if (!servers.Start(folder)) GTEST_SKIP() << "prosody is not installed (scripts/setup installs it)";
+  ASSERT_TRUE(servers.Running());
+  auto& collab = servers.collab;
+  const std::vector<std::string> settings = servers.Settings();
 
   Host ann(folder / "ann", "ann@example.org", settings);
   ASSERT_TRUE(ann.Ready());

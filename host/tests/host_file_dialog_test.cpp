@@ -62,9 +62,8 @@ TEST(VantorelFileDialog, PrintsTheChosenPathFormatExtensionAndOpenType) {
   const std::string win =
       kx2test::RunVantorelIn(folder.path.string(), "file-dialog --choices" + types + state +
                                                        " --script 'type 2;select notes.xmind;choice 10001;ok'");
-  const std::u16string path16 = kx2test::WinPath(folder.File("notes.xmind"));
-  const std::string path(path16.begin(), path16.end());
-  EXPECT_EQ(win, "path " + path + "\nformat XMIND\nextension xmind\nopen type 1\nexit 0\n");
+  // The person's own path, not the Windows form the dialog holds it in.
+  EXPECT_EQ(win, "path " + folder.File("notes.xmind") + "\nformat XMIND\nextension xmind\nopen type 1\nexit 0\n");
   // A folder selected greys the choices: choosing one then is a bad step, said as such.
   EXPECT_EQ(kx2test::RunVantorelIn(folder.path.string(),
                                    "file-dialog --choices" + state + " --script 'select old;choice 10002;ok'"),
@@ -75,8 +74,12 @@ TEST(VantorelFileDialog, PrintsTheChosenPathFormatExtensionAndOpenType) {
             "file dialog script: line 1: \"plan.map\" is not of the chosen file type; the dialog answers "
             "Cancel\nexit 1\n");
   EXPECT_EQ(kx2test::RunVantorelIn(folder.path.string(), "file-dialog --save"), "cancelled\nexit 0\n");
-  EXPECT_EQ(kx2test::RunVantorelIn(folder.path.string(), "file-dialog --state x y"),
-            kx2test::RunVantorelIn(folder.path.string(), "file-dialog --bogus"));
+  // Mistakes say what was wrong.
+  const std::string state_x = kx2test::RunVantorelIn(folder.path.string(), "file-dialog --state x y");
+  EXPECT_EQ(state_x.rfind("vantorel file-dialog: --state takes a number", 0), 0u) << state_x;
+  EXPECT_NE(state_x.find("exit 2"), std::string::npos) << state_x;
+  const std::string bogus = kx2test::RunVantorelIn(folder.path.string(), "file-dialog --bogus");
+  EXPECT_EQ(bogus.rfind("vantorel file-dialog: no option --bogus", 0), 0u) << bogus;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Titles cut into the lines vantorel render draws: their own breaks, and wrapping at blanks,
-// between CJK characters and inside words longer than the width, never inside a surrogate
-// pair.
+// Titles cut into the lines vantorel render draws: their own breaks, and wrapping where
+// Unicode's line-breaking rules allow (at blanks, between CJK characters but not before their
+// closing punctuation) and inside words longer than the width, never inside a surrogate pair.
 #include <gtest/gtest.h>
 
 #include <vantorel/render_layout.h>
@@ -46,6 +46,9 @@ TEST(RenderText, WrapLineBreaksWhereALineMay) {
       {u"Focus-Stealing Traps", 100, {u"Focus-", u"Stealing", u"Traps"}},
       {u"日本語のテキスト", 30, {u"日本語", u"のテキ", u"スト"}},  // between any CJK characters
       {u"ab 日本語", 50, {u"ab 日本", u"語"}},
+      // Unicode's rules: no line begins with "、", "，" or "。", wherever the width falls.
+      {u"日本語、テキスト", 30, {u"日本", u"語、テ", u"キスト"}},
+      {u"你好，世界。再见", 20, {u"你", u"好，", u"世", u"界。", u"再见"}},
       {u"\U00020000\U00020001\U00020002", 20, {u"\U00020000\U00020001", u"\U00020002"}},  // pairs kept whole
       {u"a\U0001F600b", 10, {u"a", u"\U0001F600", u"b"}},
   };

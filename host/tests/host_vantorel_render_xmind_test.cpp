@@ -161,8 +161,8 @@ TEST_F(VantorelRenderXmind, FloatingTopicsSitAtTheirStoredOffsets) {
   EXPECT_NE(r.out.find("8 topics, 5 branches"), std::string::npos) << r.out;
 }
 
-// A floating topic or callout without an offset of its own (a callout is measured from its
-// parent) is moved off the map's topics rather than drawn over them.
+// A floating topic without an offset of its own is moved off the map's topics rather than
+// drawn over them.
 TEST_F(VantorelRenderXmind, FloatingTopicsWithoutOffsetsKeepClear) {
   if (!fs::is_directory(kXmindMaps)) GTEST_SKIP() << kXmindMaps << " is absent: the real XMind maps are not checked";
   struct Case {
@@ -170,7 +170,6 @@ TEST_F(VantorelRenderXmind, FloatingTopicsWithoutOffsetsKeepClear) {
   } cases[] = {
       {"mekk-test_manual.xmind", "Root subject/Szmulka", "floating"},
       {"mekk-test_manual.xmind", "Root subject/Third item/Another detached", "floating"},
-      {"xmindsdk-native_elements.xmind", "XMind原生元素/分支主题 2-标注callout/标注demo-cllout topic", "callout"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -1,19 +1,28 @@
 // vantorel collab: co-editing a map with other hosts. The map is imported into a document of
 // its own, the collaboration library is loaded as the host loads it, and line commands on
-// standard input drive one meeting room; each is answered with one JSON line. The host's
-// messages (where the chat room's events run) are pumped before every answer.
+// standard input drive one meeting room; each is answered with one JSON line. Like any host,
+// the command runs its message loop all the time (the chat room's events, the server link's
+// sockets and the client's timers run there): a reader thread waits for the lines and posts
+// each to it, so what a command sent goes out, and what arrives is taken in, while the
+// person has not typed the next line yet.
 #include "commands.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
-#include <unistd.h>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <kx2/Assert.h>
 #include <kx2/PathMap.h>
 #include <kx2/Utf.h>
 #include <tendril/tendril_interfaces.h>
@@ -23,6 +32,7 @@
 #include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
+#include <win/kernel.h>
 #include <win/module.h>
 #include <win/user_message.h>
 
@@ -49,6 +59,9 @@ std::string Quote(const std::string& text) {
   return out + "\"";
 }
 
+// A refusal, with what was wrong.
+std::string Failure(const std::string& reason) { return "{\"ok\":false,\"reason\":" + Quote(reason) + "}"; }
+
 void Pump() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
@@ -67,14 +80,6 @@ bool ParsePath(const std::string& text, std::vector<int>* path) {
     path->push_back(static_cast<int>(v));
   }
   return true;
-}
-
-// Reads the next word as a topic's path and finds that topic's selector; false when the word
-// is no path or names no topic.
-bool ReadTopic(std::istream& in, int doc, std::vector<int>* path, LONG selector[4]) {
-  std::string where;
-  in >> where;
-  return ParsePath(where, path) && TopicSelector(doc, *path, selector);
 }
 
 // The topic tree as [path, text] pairs.
@@ -129,7 +134,7 @@ std::string Burst(IMeetingRoom* room, int doc, std::stringstream& in) {
   int count = 0, every = 0;
   in >> where >> prefix >> count >> every;
   std::vector<int> path;
-  if (!ParsePath(where, &path) || count < 0) return "{\"ok\":false}";
+  if (!ParsePath(where, &path) || count < 0) return Failure("burst takes PATH PREFIX COUNT EVERY");
   int sent = 0;
   for (int i = 0; i < count; ++i) {
     if (EditTopic(room, doc, path, prefix + "-" + std::to_string(i))) ++sent;
@@ -138,7 +143,10 @@ std::string Burst(IMeetingRoom* room, int doc, std::stringstream& in) {
       room->ForwardToCoEdit(2);
     }
   }
-  return "{\"ok\":" + std::string(sent == count ? "true" : "false") + ",\"sent\":" + std::to_string(sent) + "}";
+  if (sent != count)
+    return "{\"ok\":false,\"reason\":" + Quote(std::to_string(count - sent) + " edits did not go") +
+           ",\"sent\":" + std::to_string(sent) + "}";
+  return "{\"ok\":true,\"sent\":" + std::to_string(sent) + "}";
 }
 
 // The room's book file: in the host's temporary folder, one per process and room.
@@ -159,6 +167,276 @@ std::string EventList(const std::vector<TendrilUIEvent>& events) {
   return list;
 }
 
+// The lines of standard input, read on a thread of their own and handed to the host's
+// thread with a posted message that wakes its loop. The lines wait in the queue: a message
+// loop run inside a command (the book's grant pumps one) may take the wake-up, never a line.
+class LineReader {
+ public:
+  static constexpr UINT kLineMessage = WM_APP + 0x11;
+
+  LineReader() : queue_(std::make_shared<Queue>()) {
+    queue_->host = GetCurrentThreadId();
+    thread_ = std::thread([queue = queue_] { Read(*queue); });
+  }
+  // The reader has ended at `quit` or at the end of the input and is joined; one still
+  // waiting for a line (the loop ended on WM_QUIT) is left to end with the process, holding
+  // the queue it shares.
+  ~LineReader() {
+    bool done;
+    {
+      std::lock_guard<std::mutex> lock(queue_->mutex);
+      done = queue_->done;
+    }
+    if (done)
+      thread_.join();
+    else
+      thread_.detach();
+  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next line read, or false when none waits; `ended` is true once input has ended and
+  // every line was taken.
+  bool Take(std::string* line, bool* ended) {
+    std::lock_guard<std::mutex> lock(queue_->mutex);
+    *ended = queue_->lines.empty() && queue_->done;
+    if (queue_->lines.empty()) return false;
+    *line = std::move(queue_->lines.front());
+    queue_->lines.pop_front();
+    return true;
+  }
+
+ private:
+  struct Queue {
+    DWORD host = 0;
+    std::mutex mutex;
+    std::deque<std::string> lines;
+    bool done = false;  // no line comes after those queued
+  };
+
+  // Reads until the input ends or a `quit` line, which ends the session.
+  static void Read(Queue& queue) {
+    std::string line;
+    bool more = true;
+    while (more && std::getline(std::cin, line)) {
+      std::stringstream words(line);
+      std::string first;
+      words >> first;
+      more = first != "quit";
+      Push(queue, &line, !more);
+    }
+    if (more) Push(queue, nullptr, true);
+  }
+  static void Push(Queue& queue, std::string* line, bool last) {
+    {
+      std::lock_guard<std::mutex> lock(queue.mutex);
+      if (line) queue.lines.push_back(std::move(*line));
+      queue.done = last;
+    }
+    PostThreadMessageW(queue.host, kLineMessage, 0, 0);
+  }
+
+  std::shared_ptr<Queue> queue_;
+  std::thread thread_;
+};
+
+constexpr const char* kCommandList =
+    "join ROOM, edit PATH TEXT, burst PATH PREFIX COUNT EVERY, lock PATH, locked PATH, sync NUMBER, synced, "
+    "selector PATH, process, events, print, leave, quit";
+
+// One session's room and book, and the answer to each command line.
+class Session {
+ public:
+  Session(ITendril* tendril, int doc) : tendril_(tendril), doc_(doc), manager_(tendril->GetMeetingManager()) {}
+  ~Session() { book_.reset(); }
+
+  // The host's part of every pass of its message loop: the client's events, which the book
+  // acts on at once and `events` answers, and a book that has come.
+  void Poll() {
+    Pump();
+    for (;;) {
+      TendrilUIEvent e;
+      tendril_->GetUIService()->PopUIEvent(&e);
+      if (e.type == -1) break;
+      if (book_) book_->OnEvent(e);
+      Track(e);
+      polled_.push_back(e);
+    }
+    if (book_) book_->Poll();
+  }
+
+  std::string Answer(const std::string& line) {
+    std::stringstream in(line);
+    std::string command;
+    in >> command;
+    if (command.empty()) return Failure("an empty line; the commands are " + std::string(kCommandList));
+    if (command == "join") return Join(in);
+    if (command == "locked" || command == "selector") return Topic(command, in);
+    if (command == "events") {
+      const std::string answer = "{\"ok\":true,\"events\":[" + EventList(polled_) + "]}";
+      polled_.clear();
+      return answer;
+    }
+    if (command == "print") {
+      std::string tree = "[";
+      std::vector<int> path;
+      Tree(doc_, path, tree);
+      return "{\"ok\":true,\"topics\":" + tree + "]}";
+    }
+    if (command == "quit") return "{\"ok\":true}";
+    const bool known = command == "edit" || command == "burst" || command == "lock" || command == "sync" ||
+                       command == "synced" || command == "process" || command == "leave";
+    if (!known) return Failure("no command '" + command + "'; the commands are " + kCommandList);
+    if (!room_) return Failure(command + ": join a room first (join ROOM)");
+    return InRoom(command, in);
+  }
+
+ private:
+  // Members' numbers as the events give them: 20 (2, number) when one comes, 10 (number)
+  // when one goes.
+  void Track(const TendrilUIEvent& e) {
+    if (e.type == 20 && e.first == 2) members_.insert(e.second);
+    if (e.type == 10) members_.erase(e.first);
+  }
+
+  std::string Join(std::stringstream& in) {
+    std::string name;
+    in >> name;
+    if (name.empty()) return Failure("join needs a room name, as join trip");
+    if (room_) return Failure("already in room " + std::to_string(roomId_) + "; leave it first");
+    room_ = manager_->FindMeetingRoomById(manager_->CreateMeetingRoom(name.c_str()));
+    if (!room_) return Failure("the room " + name + " could not be made");
+    roomId_ = room_->GetInformationUnit()->GetWorkingRoomInfo()->GetId();
+    book_ = std::make_unique<BookSync>(room_, doc_, BookPath(roomId_));
+    return "{\"ok\":true,\"room\":" + std::to_string(roomId_) + "}";
+  }
+
+  // The topic a command names by its path; empty, with `failure` said, when none.
+  bool FindTopic(const std::string& command, std::stringstream& in, std::vector<int>* path, LONG selector[4],
+                 std::string* failure) {
+    std::string where;
+    in >> where;
+    if (where.empty() || !ParsePath(where, path)) {
+      *failure = Failure(command + " needs a topic's path: child indexes from the central topic, as 0/1");
+      return false;
+    }
+    if (!TopicSelector(doc_, *path, selector)) {
+      *failure = Failure("no topic at " + where + " (print lists the topics)");
+      return false;
+    }
+    return true;
+  }
+
+  std::string Topic(const std::string& command, std::stringstream& in) {
+    std::vector<int> path;
+    LONG selector[4];
+    std::string failure;
+    if (!FindTopic(command, in, &path, selector, &failure)) return failure;
+    if (command == "locked") return "{\"ok\":true,\"holder\":" + std::to_string(LockHolder(doc_, selector)) + "}";
+    return "{\"ok\":true,\"selector\":[" + std::to_string(selector[0]) + "," + std::to_string(selector[1]) + "," +
+           std::to_string(selector[2]) + "," + std::to_string(selector[3]) + "]}";
+  }
+
+  std::string InRoom(const std::string& command, std::stringstream& in) {
+    if (command == "edit") return Edit(in);
+    if (command == "burst") return Burst(room_, doc_, in);
+    if (command == "lock") return Lock(in);
+    if (command == "sync") return Sync(in);
+    if (command == "synced")
+      return std::string("{\"ok\":true,\"synced\":") + (book_->Synced() ? "true" : "false") + "}";
+    if (command == "process") {
+      room_->ForwardToCoEdit(2);
+      return "{\"ok\":true}";
+    }
+    KX2_ASSERT(command == "leave");
+    book_.reset();
+    manager_->RemoveMeetingRoom(room_);
+    room_ = nullptr;
+    members_.clear();
+    return "{\"ok\":true}";
+  }
+
+  std::string Edit(std::stringstream& in) {
+    std::vector<int> path;
+    LONG selector[4];
+    std::string failure;
+    if (!FindTopic("edit", in, &path, selector, &failure)) return failure;
+    std::string text;
+    std::getline(in >> std::ws, text);
+    if (text.empty()) return Failure("edit needs the topic's new text after its path");
+    if (!EditTopic(room_, doc_, path, text)) return Failure("the room's co-editing did not take the edit");
+    return "{\"ok\":true}";
+  }
+
+  std::string Lock(std::stringstream& in) {
+    std::vector<int> path;
+    LONG selector[4];
+    std::string failure;
+    if (!FindTopic("lock", in, &path, selector, &failure)) return failure;
+    ItemSelector item;
+    std::copy_n(selector, 4, item.values);
+    if (!room_->GetCoEditManager()->GetItemSender(item)->LockTopic(item, 1))
+      return Failure("the lock request did not go");
+    return "{\"ok\":true}";
+  }
+
+  std::string Sync(std::stringstream& in) {
+    int number = -1;
+    if (!(in >> number)) return Failure("sync needs a member's number (events gives [20,2,NUMBER] when one comes)");
+    if (!members_.count(number)) {
+      std::string known;
+      for (int m : members_) known += (known.empty() ? "" : ", ") + std::to_string(m);
+      return Failure("no member " + std::to_string(number) + " has come to the room" +
+                     (known.empty() ? " yet" : "; the members are " + known) +
+                     " (events gives [20,2,NUMBER] when one comes)");
+    }
+    const char* http = std::getenv("KX2_TENDRIL_HTTP");
+    if (!http || !*http) return Failure("the book goes through the HTTP server, and KX2_TENDRIL_HTTP names none");
+    if (!book_->Grant(number, [this] { Poll(); }))
+      return Failure("the book was not saved, the HTTP server at " + std::string(http) +
+                     " did not give it back within 30 s, or the grant did not go");
+    return "{\"ok\":true}";
+  }
+
+  ITendril* tendril_;
+  int doc_;
+  IXmppMeetingManager* manager_;
+  IMeetingRoom* room_ = nullptr;
+  int roomId_ = 0;
+  std::unique_ptr<BookSync> book_;
+  std::vector<TendrilUIEvent> polled_;
+  std::set<int> members_;
+};
+
+// The host's message loop until the input ends or `quit`: every line is answered as it
+// comes, every message dispatched, and the client polled after each; a timer makes the loop
+// poll at least every 50 ms when nothing else comes.
+void RunLoop(Session& session) {
+  Pump();  // the thread's message queue exists before the reader posts to it
+  // Reading standard input would otherwise flush standard output, from the reader's thread.
+  std::cin.tie(nullptr);
+  LineReader reader;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
+  for (;;) {
+    session.Poll();
+    std::string line;
+    bool ended = false;
+    bool quit = false;
+    while (!quit && reader.Take(&line, &ended)) {
+      session.Poll();
+      std::cout << session.Answer(line) << std::endl;
+      std::stringstream words(line);
+      std::string first;
+      quit = (words >> first) && first == "quit";
+    }
+    if (quit || ended) break;
+    MSG msg;
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+    DispatchMessageW(&msg);
+  }
+  KillTimer(nullptr, timer);
+}
+
 }  // namespace
 
 int CollabSession(const std::string& file, const std::string& user) {
@@ -171,7 +449,7 @@ int CollabSession(const std::string& file, const std::string& user) {
   VtlGetApplication();
   const int doc = OpenDocument(true);
   if (!ImportInto(file, plugin)) {
-    std::cerr << "vantorel: " << file << ": not imported\n";
+    std::cerr << "vantorel collab: " << file << ": not imported (vantorel import " << file << " says why)\n";
     return 1;
   }
   HMODULE tendrilModule = LoadLibraryW(u"Tendril.dll");
@@ -187,104 +465,11 @@ int CollabSession(const std::string& file, const std::string& user) {
   SetCollabDocument(true, 0);
   ITendril* tendril = getTendril();
   tendril->SetHostObject(CollabHost());
-  IXmppMeetingManager* manager = tendril->GetMeetingManager();
-  IMeetingRoom* room = nullptr;
-  std::unique_ptr<BookSync> book;
-  // The host polls the client's events as it pumps its messages: the book synchronisation
-  // acts on them at once; `events` answers them.
-  std::vector<TendrilUIEvent> polled;
-  auto poll = [&] {
-    Pump();
-    for (;;) {
-      TendrilUIEvent e;
-      tendril->GetUIService()->PopUIEvent(&e);
-      if (e.type == -1) break;
-      if (book) book->OnEvent(e);
-      polled.push_back(e);
-    }
-    if (book) book->Poll();
-  };
-
-  std::cout << "{\"ready\":true}" << std::endl;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    poll();
-    std::stringstream in(line);
-    std::string command;
-    in >> command;
-    std::string answer = "{\"ok\":false}";
-    if (command == "join") {
-      std::string name;
-      in >> name;
-      if (!room && !name.empty()) {
-        room = manager->FindMeetingRoomById(manager->CreateMeetingRoom(name.c_str()));
-        const int id = room->GetInformationUnit()->GetWorkingRoomInfo()->GetId();
-        book = std::make_unique<BookSync>(room, doc, BookPath(id));
-        answer = "{\"ok\":true,\"room\":" + std::to_string(id) + "}";
-      }
-    } else if (command == "edit" && room) {
-      std::vector<int> path;
-      LONG selector[4];
-      const bool found = ReadTopic(in, doc, &path, selector);
-      std::string text;
-      std::getline(in >> std::ws, text);
-      if (found) {
-        answer = std::string("{\"ok\":") + (EditTopic(room, doc, path, text) ? "true" : "false") + "}";
-      }
-    } else if (command == "burst" && room) {
-      answer = Burst(room, doc, in);
-    } else if (command == "lock" && room) {
-      std::vector<int> path;
-      LONG selector[4];
-      if (ReadTopic(in, doc, &path, selector)) {
-        ItemSelector item;
-        std::copy_n(selector, 4, item.values);
-        const int sent = room->GetCoEditManager()->GetItemSender(item)->LockTopic(item, 1);
-        answer = std::string("{\"ok\":") + (sent ? "true" : "false") + "}";
-      }
-    } else if (command == "locked") {
-      std::vector<int> path;
-      LONG selector[4];
-      if (ReadTopic(in, doc, &path, selector)) {
-        answer = "{\"ok\":true,\"holder\":" + std::to_string(LockHolder(doc, selector)) + "}";
-      }
-    } else if (command == "sync" && room) {
-      int number = -1;
-      in >> number;
-      const bool sent = book->Grant(number, poll);
-      answer = std::string("{\"ok\":") + (sent ? "true" : "false") + "}";
-    } else if (command == "synced" && book) {
-      answer = std::string("{\"ok\":true,\"synced\":") + (book->Synced() ? "true" : "false") + "}";
-    } else if (command == "selector") {
-      std::vector<int> path;
-      LONG selector[4];
-      if (ReadTopic(in, doc, &path, selector)) {
-        answer = "{\"ok\":true,\"selector\":[" + std::to_string(selector[0]) + "," + std::to_string(selector[1]) + "," +
-                 std::to_string(selector[2]) + "," + std::to_string(selector[3]) + "]}";
-      }
-    } else if (command == "process" && room) {
-      room->ForwardToCoEdit(2);
-      answer = "{\"ok\":true}";
-    } else if (command == "events") {
-      answer = "{\"ok\":true,\"events\":[" + EventList(polled) + "]}";
-      polled.clear();
-    } else if (command == "print") {
-      std::string tree = "[";
-      std::vector<int> path;
-      Tree(doc, path, tree);
-      answer = "{\"ok\":true,\"topics\":" + tree + "]}";
-    } else if (command == "leave" && room) {
-      book.reset();
-      manager->RemoveMeetingRoom(room);
-      room = nullptr;
-      answer = "{\"ok\":true}";
-    } else if (command == "quit") {
-      std::cout << "{\"ok\":true}" << std::endl;
-      break;
-    }
-    std::cout << answer << std::endl;
+  {
+    Session session(tendril, doc);
+    std::cout << "{\"ready\":true}" << std::endl;
+    RunLoop(session);
   }
-  book.reset();
   tendril->Uninit();
   destroyTendril();
   DropCollabBooks();

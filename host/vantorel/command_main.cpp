@@ -1,149 +1,191 @@
 // vantorel's commands: every command line that the program itself does not run (see
 // main.cpp) comes here, in libVantorelCommands.so, with the libraries those commands need.
-// `import` and `filters` lines arrive here only when the program could not take them, so
-// they get the usage text.
-//
-//   vantorel filters [--json]
-//   vantorel import FILE [--filter NAME] [--json]
-//   vantorel render FILE -o OUT.png [--filter NAME] [--dpi N] [--svg OUT.svg] [--json]
-//   vantorel type SCRIPT [-o FILE.png]
-//   vantorel collab FILE --user ADDRESS
-//   vantorel file-dialog [--save] [--choices] [--filter DESC PATTERN FORMAT EXT]... [--state N FOLDER]
-//                        [--script STEPS]
-//   vantorel skin-make DIR [--module FILE]
-//   vantorel skin-demo -o FILE.png [--skin PACKAGE [--ini NAME]] [--menu N] [--hover ID]
+// Each command answers --help with its own usage (usage.cpp) and a mistake with what was
+// wrong, exit 2.
 //
 // Exit codes: 0 done; 1 no filter reads the file, or the import failed; 2 wrong command
 // line, missing file, or the plug-in cannot be loaded; 3 the import ran but the plug-in
 // kept host objects or file keys, or released objects more often than it held them.
-#include <cstdlib>
-#include <cstring>
+#include <array>
 #include <iostream>
 #include <string>
 
 #include <win/types.h>
 
 #include "commands.h"
+#include "usage.h"
 
+namespace vantorel::cli {
 namespace {
 
-int Usage() {
-  std::cerr << "usage: vantorel filters [--json]\n"
-               "       vantorel import FILE [--filter NAME] [--json]\n"
-               "       vantorel render FILE -o OUT.png [--filter NAME] [--dpi N] [--svg OUT.svg] [--json]\n"
-               "       vantorel type SCRIPT [-o FILE.png]\n"
-               "       vantorel collab FILE --user ADDRESS\n"
-               "       vantorel file-dialog [--save] [--choices] [--filter DESC PATTERN FORMAT EXT]...\n"
-               "                            [--state N FOLDER] [--script STEPS]\n"
-               "       vantorel skin-make DIR [--module FILE]\n"
-               "       vantorel skin-demo -o FILE.png [--skin PACKAGE [--ini NAME]] [--menu N] [--hover ID]\n";
-  return 2;
+int CollabCommand(int argc, char** argv) {
+  ArgWalk args(argc, argv);
+  if (args.AsksHelp()) return PrintHelp("collab");
+  std::string file, user;
+  while (args.More() && args.mistake.empty()) {
+    const std::string arg = args.Take();
+    if (arg == "--user") {
+      if (args.ValueOf(arg, "an address, as ann@example.org", &user) && user.find('@') == std::string::npos)
+        args.mistake = "--user takes an address with '@', as ann@example.org, not '" + user + "'";
+    } else if (!arg.empty() && arg[0] == '-') {
+      args.mistake = "no option " + arg;
+    } else if (file.empty()) {
+      file = arg;
+    } else {
+      args.mistake = "a second map '" + arg + "': collab co-edits one";
+    }
+  }
+  if (args.mistake.empty() && file.empty()) args.mistake = "no map file given";
+  if (args.mistake.empty() && user.empty()) args.mistake = "no --user ADDRESS given";
+  if (!args.mistake.empty()) return Mistake("collab", args.mistake);
+  return CollabSession(file, user);
+}
+
+int SkinMakeCommand(int argc, char** argv) {
+  ArgWalk args(argc, argv);
+  if (args.AsksHelp()) return PrintHelp("skin-make");
+  std::string folder, module;
+  while (args.More() && args.mistake.empty()) {
+    const std::string arg = args.Take();
+    if (arg == "--module") {
+      if (args.ValueOf(arg, "a file name", &module) && module.empty()) args.mistake = "--module needs a file name";
+    } else if (!arg.empty() && arg[0] == '-') {
+      args.mistake = "no option " + arg;
+    } else if (folder.empty()) {
+      folder = arg;
+    } else {
+      args.mistake = "a second folder '" + arg + "': skin-make writes one";
+    }
+  }
+  if (args.mistake.empty() && folder.empty()) args.mistake = "no folder given";
+  if (!args.mistake.empty()) return Mistake("skin-make", args.mistake);
+  return MakeDemoSkin(folder, module);
+}
+
+int SkinDemoCommand(int argc, char** argv) {
+  ArgWalk args(argc, argv);
+  if (args.AsksHelp()) return PrintHelp("skin-demo");
+  SkinDemoRequest demo;
+  demo.resources = VANTOREL_EXAMPLES_DIR "/skin-demo.xml";
+  while (args.More() && args.mistake.empty()) {
+    const std::string arg = args.Take();
+    long number = 0;
+    if (arg == "-o") {
+      (void)args.ValueOf(arg, "a file name", &demo.output);
+    } else if (arg == "--skin") {
+      (void)args.ValueOf(arg, "a skin folder or module", &demo.skin);
+    } else if (arg == "--ini") {
+      (void)args.ValueOf(arg, "an INI file name", &demo.ini);
+    } else if (arg == "--menu") {
+      if (args.NumberOf(arg, 0, 0xFFFF, &number)) demo.menu = static_cast<int>(number);
+    } else if (arg == "--hover") {
+      if (args.NumberOf(arg, 1, 0xFFFF, &number)) demo.hover = static_cast<int>(number);
+    } else {
+      args.mistake = (!arg.empty() && arg[0] == '-' ? "no option " : "an argument too many: ") + arg;
+    }
+  }
+  if (args.mistake.empty() && demo.output.empty()) args.mistake = "no -o FILE.png given";
+  if (args.mistake.empty() && !demo.ini.empty() && demo.skin.empty()) args.mistake = "--ini needs --skin";
+  if (!args.mistake.empty()) return Mistake("skin-demo", args.mistake);
+  return SkinDemo(demo);
+}
+
+int FileDialogCommand(int argc, char** argv) {
+  ArgWalk args(argc, argv);
+  if (args.AsksHelp()) return PrintHelp("file-dialog");
+  FileDialogRequest dialog;
+  while (args.More() && args.mistake.empty()) {
+    const std::string arg = args.Take();
+    if (arg == "--save") {
+      dialog.save = true;
+    } else if (arg == "--choices") {
+      dialog.choices = true;
+    } else if (arg == "--filter") {
+      std::array<std::string, 4> filter;
+      const char* parts[4] = {"a description", "a pattern", "a format name", "an extension"};
+      for (int i = 0; i < 4 && args.ValueOf(arg, parts[i], &filter[i]); ++i) {}
+      if (args.mistake.empty()) dialog.filters.push_back(filter);
+    } else if (arg == "--state") {
+      long state = 0;
+      std::string folder;
+      if (args.NumberOf(arg, 0, 0x7FFFFFFF, &state) && args.ValueOf(arg, "a folder after the state", &folder))
+        dialog.states.emplace_back(static_cast<int>(state), folder);
+    } else if (arg == "--script") {
+      (void)args.ValueOf(arg, "the steps", &dialog.script);
+    } else {
+      args.mistake = (!arg.empty() && arg[0] == '-' ? "no option " : "an argument too many: ") + arg;
+    }
+  }
+  if (!args.mistake.empty()) return Mistake("file-dialog", args.mistake);
+  return RunFileDialog(dialog);
+}
+
+int RenderCommand(int argc, char** argv) {
+  ArgWalk args(argc, argv);
+  if (args.AsksHelp()) return PrintHelp("render");
+  RenderRequest render;
+  while (args.More() && args.mistake.empty()) {
+    const std::string arg = args.Take();
+    long dpi = 0;
+    if (arg == "-o") {
+      (void)args.ValueOf(arg, "a file name, as OUT.png", &render.output);
+    } else if (arg == "--svg") {
+      (void)args.ValueOf(arg, "a file name, as OUT.svg", &render.svg);
+    } else if (arg == "--dpi") {
+      if (args.NumberOf(arg, 24, 1200, &dpi)) render.dpi = static_cast<int>(dpi);
+    } else if (arg == "--json") {
+      render.import.json = true;
+    } else if (arg == "--filter") {
+      (void)args.ValueOf(arg, "a filter name (see vantorel filters)", &render.import.filterName);
+    } else if (!arg.empty() && arg[0] == '-') {
+      args.mistake = "no option " + arg;
+    } else if (render.import.file.empty()) {
+      render.import.file = arg;
+    } else {
+      args.mistake = "a second map '" + arg + "': render paints one";
+    }
+  }
+  if (args.mistake.empty() && render.import.file.empty()) args.mistake = "no map file given";
+  if (args.mistake.empty() && render.output.empty() && render.svg.empty())
+    args.mistake = "no -o OUT.png given: where should the picture go?";
+  if (!args.mistake.empty()) return Mistake("render", args.mistake);
+  return RenderMap(render);
+}
+
+int TypeCommand(int argc, char** argv) {
+  ArgWalk args(argc, argv);
+  if (args.AsksHelp()) return PrintHelp("type");
+  std::string script, picture;
+  while (args.More() && args.mistake.empty()) {
+    const std::string arg = args.Take();
+    if (arg == "-o") {
+      (void)args.ValueOf(arg, "a file name, as FILE.png", &picture);
+    } else if (!arg.empty() && arg[0] == '-') {
+      args.mistake = "no option " + arg;
+    } else if (script.empty()) {
+      script = arg;
+    } else {
+      args.mistake = "a second script '" + arg + "': type plays one";
+    }
+  }
+  if (args.mistake.empty() && script.empty()) args.mistake = "no script file given";
+  if (!args.mistake.empty()) return Mistake("type", args.mistake);
+  return TypeScript(script, picture);
 }
 
 }  // namespace
+}  // namespace vantorel::cli
 
 KX2_EXPORT int VantorelCommandMain(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  using namespace vantorel::cli;
+  if (const int answered = AnswerFirstWord(argc, argv); answered >= 0) return answered;
   const std::string command = argv[1];
-  if (command == "collab") {
-    if (argc != 5 || std::strcmp(argv[3], "--user") != 0) return Usage();
-    return vantorel::cli::CollabSession(argv[2], argv[4]);
-  }
-  if (command == "skin-make") {
-    std::string folder, module;
-    for (int i = 2; i < argc; ++i) {
-      const std::string arg = argv[i];
-      if (arg == "--module" && i + 1 < argc && module.empty()) {
-        module = argv[++i];
-      } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
-        folder = arg;
-      } else {
-        return Usage();
-      }
-    }
-    if (folder.empty()) return Usage();
-    return vantorel::cli::MakeDemoSkin(folder, module);
-  }
-  if (command == "skin-demo") {
-    vantorel::cli::SkinDemoRequest demo;
-    demo.resources = VANTOREL_EXAMPLES_DIR "/skin-demo.xml";
-    for (int i = 2; i + 1 < argc; i += 2) {
-      const std::string arg = argv[i], value = argv[i + 1];
-      char* end = nullptr;
-      const long number = std::strtol(value.c_str(), &end, 10);
-      const bool isNumber = !value.empty() && !*end && number >= 0 && number < 1 << 16;
-      if (arg == "-o") {
-        demo.output = value;
-      } else if (arg == "--skin") {
-        demo.skin = value;
-      } else if (arg == "--ini") {
-        demo.ini = value;
-      } else if (arg == "--menu" && isNumber) {
-        demo.menu = static_cast<int>(number);
-      } else if (arg == "--hover" && isNumber && number > 0) {
-        demo.hover = static_cast<int>(number);
-      } else {
-        return Usage();
-      }
-    }
-    if (argc % 2 != 0 || demo.output.empty() || (!demo.ini.empty() && demo.skin.empty())) return Usage();
-    return vantorel::cli::SkinDemo(demo);
-  }
-  if (command == "file-dialog") {
-    vantorel::cli::FileDialogRequest dialog;
-    for (int i = 2; i < argc; ++i) {
-      const std::string arg = argv[i];
-      if (arg == "--save") {
-        dialog.save = true;
-      } else if (arg == "--choices") {
-        dialog.choices = true;
-      } else if (arg == "--filter" && i + 4 < argc) {
-        dialog.filters.push_back({argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4]});
-        i += 4;
-      } else if (arg == "--state" && i + 2 < argc) {
-        char* end = nullptr;
-        const long state = std::strtol(argv[i + 1], &end, 10);
-        if (*end) return Usage();
-        dialog.states.emplace_back(static_cast<int>(state), argv[i + 2]);
-        i += 2;
-      } else if (arg == "--script" && i + 1 < argc) {
-        dialog.script = argv[++i];
-      } else {
-        return Usage();
-      }
-    }
-    return vantorel::cli::RunFileDialog(dialog);
-  }
-  vantorel::cli::ImportRequest request;
-  vantorel::cli::RenderRequest render;
-  for (int i = 2; i < argc; ++i) {
-    std::string arg = argv[i];
-    if ((command == "render" || command == "type") && arg == "-o" && i + 1 < argc) {
-      render.output = argv[++i];
-    } else if (command == "render" && arg == "--svg" && i + 1 < argc) {
-      render.svg = argv[++i];
-    } else if (command == "render" && arg == "--dpi" && i + 1 < argc) {
-      char* end = nullptr;
-      const long dpi = std::strtol(argv[++i], &end, 10);
-      if (*end || dpi < 24 || dpi > 1200) return Usage();
-      render.dpi = static_cast<int>(dpi);
-    } else if (arg == "--json") {
-      request.json = true;
-    } else if (arg == "--filter" && i + 1 < argc) {
-      request.filterName = argv[++i];
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage();
-    } else if (request.file.empty()) {
-      request.file = arg;
-    } else {
-      return Usage();
-    }
-  }
-  if (command == "render" && !request.file.empty() && !render.output.empty()) {
-    render.import = request;
-    return vantorel::cli::RenderMap(render);
-  }
-  if (command == "type" && !request.file.empty() && !request.json && request.filterName.empty())
-    return vantorel::cli::TypeScript(request.file, render.output);
-  return Usage();
+  if (command == "collab") return CollabCommand(argc, argv);
+  if (command == "skin-make") return SkinMakeCommand(argc, argv);
+  if (command == "skin-demo") return SkinDemoCommand(argc, argv);
+  if (command == "file-dialog") return FileDialogCommand(argc, argv);
+  if (command == "render") return RenderCommand(argc, argv);
+  if (command == "type") return TypeCommand(argc, argv);
+  // import and filters: the program runs them itself.
+  return RunImportCommand(argc, argv);
 }

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include <basalt/error.h>
+#include <kx2/MessageBoxSink.h>
 #include <kx2/PathMap.h>
 #include <kx2/ProcessHeap.h>
 #include <kx2/Utf.h>
@@ -16,9 +18,23 @@
 #include <vantorel/object_census.h>
 
 #include "plugin.h"
+#include "usage.h"
 
 namespace vantorel::cli {
 namespace {
+
+// Whether the bytes are UTF-8 (a sequence cut at their end counts as whole).
+bool IsUtf8(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0) return false;
+    for (size_t k = 1; k < length && i + k < bytes.size(); ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
 
 std::string Hex(DWORD v) {
   char buf[16];
@@ -61,6 +77,62 @@ bool WindowsPathOf(const std::string& file, std::u16string* out) {
   *out = kx2::ToWindowsPath(resolved);
   return true;
 }
+
+// What the file's first bytes say it is, for a refusal: the name a map of that kind takes, or
+// the declaration its text lacks. Empty when the bytes say nothing more.
+std::string Hint(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  const std::string extension = std::filesystem::path(file).extension().string();
+  if (head.rfind("PK\x03\x04", 0) == 0) {
+    if (extension == ".xmind" || extension == ".mmap") return {};
+    return "it is a zip package, as XMind (.xmind) and MindManager (.mmap) maps are: name it .xmind or .mmap";
+  }
+  const size_t start = head.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  const size_t first = head.find_first_not_of(" \t\r\n", start);
+  if (first == std::string::npos || head[first] != '<') return {};
+  const size_t declarationEnd = head.rfind("<?xml", first) == first ? head.find("?>", first) : std::string::npos;
+  const bool declaresEncoding = declarationEnd != std::string::npos &&
+                                head.substr(first, declarationEnd - first).find("encoding") != std::string::npos;
+  if (!declaresEncoding && !IsUtf8(head)) {
+    return "its text is not UTF-8 and it declares no encoding: begin it with "
+           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?> (or the encoding it is written in)";
+  }
+  if (head.find("<map") != std::string::npos && extension != ".mm")
+    return "it looks like a FreeMind map (XML with <map>): name it .mm";
+  return {};
+}
+
+// The boxes the plug-in shows while it reads a map, said once on standard error: vantorel
+// reports a refusal in its own line, so a box saying the same is not repeated beside it.
+// Boxes with anything else to say are relayed when the import is over.
+class PluginBoxes {
+ public:
+  PluginBoxes() {
+    kx2::SetMessageBoxEcho(false);
+    (void)kx2::TakeMessageBoxes();
+  }
+  ~PluginBoxes() {
+    for (const auto& box : kx2::TakeMessageBoxes()) {
+      const std::string text = PrintableUtf8(box.text);
+      if (!said_.empty() && said_.find(text) != std::string::npos) continue;
+      std::cerr << "vantorel: " << PrintableUtf8(box.caption) << ": " << text << "\n";
+    }
+    kx2::SetMessageBoxEcho(true);
+  }
+  PluginBoxes(const PluginBoxes&) = delete;
+  PluginBoxes& operator=(const PluginBoxes&) = delete;
+  // Writes vantorel's own line about `file`.
+  void Refuse(const std::string& file, const std::string& line) {
+    said_ = line;
+    std::cerr << "vantorel: " << file << ": " << line << "\n";
+  }
+
+ private:
+  std::string said_;
+};
 
 }  // namespace
 
@@ -133,6 +205,7 @@ int ImportIntoDocument(const ImportRequest& request, ImportPlugin& plugin, std::
   *census = TakeCensus();
   OpenDocument(true);
 
+  PluginBoxes boxes;
   std::vector<std::u16string> names;
   if (!request.filterName.empty())
     names.push_back(kx2::Utf8ToUtf16(request.filterName));
@@ -152,12 +225,12 @@ int ImportIntoDocument(const ImportRequest& request, ImportPlugin& plugin, std::
   }
   if (chosen.empty()) {
     const std::string& text = refusal;
-    std::cerr << "vantorel: " << request.file << ": "
-              << (text.empty()
-                      ? (request.filterName.empty() ? "no filter reads this file"
+    const std::string hint = Hint(request.file);
+    boxes.Refuse(request.file, (text.empty() ? (request.filterName.empty()
+                                                    ? "no filter reads this file"
                                                     : "filter " + request.filterName + " does not read this file")
-                      : text)
-              << "\n";
+                                             : text) +
+                                   (hint.empty() ? "" : "; " + hint));
     CloseAllDocuments();
     return 1;
   }
@@ -166,8 +239,9 @@ int ImportIntoDocument(const ImportRequest& request, ImportPlugin& plugin, std::
   const int result = plugin.importExportEx(1, DocumentManager(), path->c_str(), chosen.c_str(), 0);
   if (result == 0) {
     std::string text = ErrorRecordText();
-    std::cerr << "vantorel: " << request.file << ": "
-              << (text.empty() ? "filter " + PrintableUtf8(chosen) + ": import returned 0" : text) << "\n";
+    const std::string hint = Hint(request.file);
+    boxes.Refuse(request.file, (text.empty() ? "filter " + PrintableUtf8(chosen) + ": import returned 0" : text) +
+                                   (hint.empty() ? "" : "; " + hint));
     CloseAllDocuments();
     return 1;
   }
@@ -199,6 +273,32 @@ int ImportMap(const ImportRequest& request) {
   WriteDocuments(options, head, request.json, std::cout);
   CloseAllDocuments();
   return CheckNothingLeft(census) ? 0 : 3;
+}
+
+int RunImportCommand(int argc, char** argv) {
+  const std::string command = argv[1];
+  ArgWalk args(argc, argv);
+  if (args.AsksHelp()) return PrintHelp(command);
+  ImportRequest request;
+  while (args.More() && args.mistake.empty()) {
+    const std::string arg = args.Take();
+    if (arg == "--json") {
+      request.json = true;
+    } else if (arg == "--filter" && command == "import") {
+      (void)args.ValueOf(arg, "a filter name (see vantorel filters)", &request.filterName);
+    } else if (!arg.empty() && arg[0] == '-') {
+      args.mistake = "no option " + arg;
+    } else if (command == "filters") {
+      args.mistake = "filters takes no file ('" + arg + "')";
+    } else if (request.file.empty()) {
+      request.file = arg;
+    } else {
+      args.mistake = "a second map '" + arg + "': import reads one";
+    }
+  }
+  if (args.mistake.empty() && command == "import" && request.file.empty()) args.mistake = "no map file given";
+  if (!args.mistake.empty()) return Mistake(command, args.mistake);
+  return command == "filters" ? ListFilters(request.json) : ImportMap(request);
 }
 
 }  // namespace vantorel::cli

@@ -16,6 +16,9 @@ struct ImportRequest {
   bool json = false;
 };
 
+// `vantorel import ...` or `vantorel filters ...` from its command line: help, a mistake
+// (exit 2) or the command run.
+int RunImportCommand(int argc, char** argv);
 // Each prints its result to standard output and its failure to standard error, and
 // returns the process exit code.
 int ListFilters(bool json);

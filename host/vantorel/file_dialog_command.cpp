@@ -2,6 +2,7 @@
 // added one by one, the initial folder asked of the engine, the open choices labelled from
 // the host's menu 10003), playing a script of user steps, then what the host reads back.
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <kx2/FileDialogScript.h>
@@ -24,6 +25,13 @@ std::u16string WindowsPathOf(const std::string& path) {
 }
 
 std::string Text(const WCHAR* text) { return text ? kx2::Utf16ToUtf8(kx2::View16(text)) : std::string("(none)"); }
+
+// The chosen file as the person names it: the POSIX path the dialog's Windows path stands for.
+std::string UserPath(const WCHAR* path) {
+  if (!path) return "(none)";
+  const std::optional<std::string> posix = kx2::ToPosixPath(kx2::View16(path));
+  return posix ? *posix : Text(path);
+}
 
 }  // namespace
 
@@ -60,7 +68,7 @@ int RunFileDialog(const FileDialogRequest& request) {
     if (Kx2FileDialogScriptBadLine()) {
       result = 1;
     } else if (answer == IDOK) {
-      std::cout << "path " << Text(dialog.m_ofn.lpstrFile) << "\n"
+      std::cout << "path " << UserPath(dialog.m_ofn.lpstrFile) << "\n"
                 << "format " << Text(dialog.GetSelectedFormat()) << "\n"
                 << "extension " << Text(dialog.GetSelectedExt()) << "\n"
                 << "open type " << dialog.GetOpenType() << "\n";

@@ -1,14 +1,20 @@
 // vantorel render: the imported map laid out by the host and painted by the engine, driven
 // in the order the host application drives it.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <vector>
+
+#include <kx2/OutputFile.h>
 
 #include <vantorel/host_api.h>
 #include <vantorel/render_scene.h>
 
 #include "commands.h"
 #include "plugin.h"
+#include "usage.h"
 
 namespace vantorel::cli {
 namespace {
@@ -193,9 +199,98 @@ Value DrawnJson(const MapScene& scene, const Painted& painted, const std::u16str
   return root;
 }
 
+enum class Format { kPng, kSvg };
+
+// Where a picture may go and in which format: a regular file or a new one by its name's
+// extension, a device or a pipe in the format of the option that named it; empty, with the
+// mistake said, where no picture can go. Nothing is written or replaced here.
+std::string CheckOutput(const std::string& path, Format option, Format* format) {
+  using Kind = kx2::OutputFile::Kind;
+  const Kind kind = kx2::OutputFile::KindOf(path);
+  std::error_code ec;
+  switch (kind) {
+    case Kind::kStream:
+      *format = option;
+      return {};
+    case Kind::kNoFolder: {
+      std::filesystem::path folder = std::filesystem::path(path).parent_path();
+      return path + ": cannot be written: the folder " + (folder.empty() ? "." : folder.string()) +
+             " does not exist; make it first or name another";
+    }
+    case Kind::kOther:
+      return path + ": cannot be written: " +
+             (std::filesystem::is_directory(path, ec)
+                  ? "it is a folder; name a file in it, as " + (std::filesystem::path(path) / "map.png").string()
+                  : "it is neither a file nor a device");
+    case Kind::kAbsent:
+    case Kind::kRegular:
+      break;
+  }
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".png" || extension == ".svg") {
+    *format = extension == ".png" ? Format::kPng : Format::kSvg;
+    return {};
+  }
+  return path + ": vantorel render writes PNG (.png) or SVG (.svg) files; end the name in one of them";
+}
+
+// The picture's files, in the paint request's two slots; the mistake when they cannot go
+// there (a bad target, or two of one format).
+std::string PlaceOutputs(const RenderRequest& request, PaintRequest* paint) {
+  const std::pair<const std::string*, Format> named[] = {{&request.output, Format::kPng}, {&request.svg, Format::kSvg}};
+  for (const auto& [path, option] : named) {
+    if (path->empty()) continue;
+    Format format = option;
+    if (std::string mistake = CheckOutput(*path, option, &format); !mistake.empty()) return mistake;
+    std::string& slot = format == Format::kPng ? paint->png : paint->svg;
+    if (!slot.empty())
+      return "two " + std::string(format == Format::kPng ? "PNG" : "SVG") + " pictures asked for: " + slot + " and " +
+             *path;
+    slot = *path;
+  }
+  return {};
+}
+
+// At most this many pixels a picture: 1 GiB of them at four bytes each (a picture 32,767
+// pixels a side would take 4.3 GB).
+constexpr double kMaxPixels = double(1 << 28);
+
+// Refuses, with what to do instead, a picture larger than the request allows on a side or in
+// area. The scene's bounds hold every topic, boundary and summary; what the engine draws
+// around them only adds to the picture, so a map refused here would be refused after painting.
+std::string CheckPictureSize(const MapBox& bounds, const PaintRequest& paint) {
+  const double perHost = paint.dpi / 7200.0;  // pixels per hundredth of a point
+  const double width = bounds.width * perHost + 2 * kMarginPixels;
+  const double height = bounds.height * perHost + 2 * kMarginPixels;
+  const bool sideTooLong = width > paint.maxSide || height > paint.maxSide;
+  if (!sideTooLong && width * height <= kMaxPixels) return {};
+  // The resolution at which both limits hold (the margins do not shrink with it).
+  const double scale =
+      std::min({std::sqrt(kMaxPixels / (width * height)), paint.maxSide / width, paint.maxSide / height});
+  const int lower = static_cast<int>(std::floor(paint.dpi * scale * 0.95));
+  char size[64];
+  std::snprintf(size, sizeof size, "%.0fx%.0f", std::ceil(width), std::ceil(height));
+  std::string refusal =
+      "the map needs a picture of at least " + std::string(size) + " pixels at " + std::to_string(paint.dpi) +
+      " DPI, more than " +
+      (sideTooLong ? std::to_string(paint.maxSide) + " pixels a side"
+                   : std::to_string(static_cast<long long>(kMaxPixels) / 1000000) + " million pixels");
+  refusal += lower >= 24 ? "; try --dpi " + std::to_string(lower) : "; fold part of the map, or render a branch of it";
+  return refusal;
+}
+
 }  // namespace
 
 int RenderMap(const RenderRequest& request) {
+  PaintRequest paint;
+  paint.dpi = request.dpi;
+  // The outputs are checked before anything is imported or painted.
+  if (std::string mistake = PlaceOutputs(request, &paint); !mistake.empty()) {
+    std::cerr << "vantorel render: " << mistake << "\n";
+    return kExitMistake;
+  }
   ImportPlugin plugin;
   std::u16string path, filter;
   CensusReport census;
@@ -221,11 +316,14 @@ int RenderMap(const RenderRequest& request) {
   if (filter != u"XMIND")
     for (MapTopic& t : scene.topics) t.labels.text.clear();
   MeasureAndLayOut(&scene);
+  // The laid-out map's size, before the engine is handed a single object: a picture that
+  // would be refused later is refused now.
+  if (std::string refusal = CheckPictureSize(scene.bounds, paint); !refusal.empty()) {
+    std::cerr << "vantorel: " << request.import.file << ": " << refusal << "\n";
+    CheckNothingLeft(census);
+    return 1;
+  }
   Painted painted;
-  PaintRequest paint;
-  paint.dpi = request.dpi;
-  paint.png = request.output;
-  paint.svg = request.svg;
   std::string error;
   const int code = PaintScene(scene, paint, &painted, &error);
   if (!error.empty()) std::cerr << "vantorel: " << request.import.file << ": " << error << "\n";

@@ -47,19 +47,17 @@ TEST_F(XMindTopics, StructurePositionNumberingFoldingAndChildKinds) {
   EXPECT_EQ(Text(Member(Member(Format(b), "numbering"), "level-0-pattern")), "Step #1. )");
   EXPECT_EQ(Int(Member(Member(Format(b), "numbering"), "level-8-style")), 2);
 
-  // Numbered as A is, the callout still has a numbering of its own.
+  // A callout is an attached topic; numbered as A is, it still has a numbering of its own.
   const Value* call = TopicAt(document, {2});
-  EXPECT_EQ(Text(Member(call, "placement")), "callout");
+  EXPECT_EQ(Member(call, "placement"), nullptr);
   EXPECT_EQ(Text(Member(Format(call), "numbering-owner")), "topic C/Call");
   EXPECT_EQ(Int(Member(Member(Format(call), "numbering"), "level-8-style")), 3);
   EXPECT_EQ(Text(Member(Format(a), "numbering-owner")), "topic C/A");
   const Value* free = TopicAt(document, {3});
   EXPECT_EQ(Text(Member(free, "placement")), "floating");
   EXPECT_EQ(Int(Member(Format(free), "x")), 36900);
-  // A summary topic no summary names still comes in, floating.
-  EXPECT_EQ(Text(Member(TopicAt(document, {4}), "text")), "Unnamed summary topic");
-  EXPECT_EQ(Text(Member(TopicAt(document, {4}), "placement")), "floating");
-  EXPECT_EQ(Count(Member(Member(&document, "topic"), "children")), 5u);
+  // A summary topic no summary names is not brought in.
+  EXPECT_EQ(Count(Member(Member(&document, "topic"), "children")), 4u);
 }
 
 TEST_F(XMindTopics, RangesCountAttachedChildrenOnlyAndAreClamped) {

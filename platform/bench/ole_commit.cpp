@@ -1,5 +1,6 @@
 // A growing compound document committed again and again: each commit appends 64 KB to one
-// stream and rewrites another 64 KB stream, in documents of 1, 8 and 32 MB. Our storage
+// stream and rewrites another 64 KB stream, in documents of 1, 8 and 32 MB. And a 32 MB
+// stream edited in place: each commit overwrites 64 KB at its front or in its middle. Our storage
 // (StgCreateDocfile, direct mode, IStorage::Commit, which flushes to the disk) beside
 // libgsf writing the same document whole at every commit, followed by an fsync. The
 // counter file/content is the file's size over the bytes of the streams.
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +103,46 @@ void CompoundCommit(benchmark::State& state) {
   state.counters["MB"] = content.Size() / (1024.0 * 1024.0);
 }
 
+// Where the edit goes in the 32 MB stream: its front (0) or its middle (1).
+size_t EditOffset(const benchmark::State& state, size_t size) { return state.range(0) ? size / 2 : 0; }
+
+// The next edit, put into the content at `at` (untimed).
+std::vector<uint8_t> NextEdit(benchmark::State& state, Content& content, size_t at, uint32_t round) {
+  state.PauseTiming();
+  std::vector<uint8_t> edit = Bytes(kStep, 300 + round);
+  std::copy(edit.begin(), edit.end(), content.growing.begin() + static_cast<std::ptrdiff_t>(at));
+  state.ResumeTiming();
+  return edit;
+}
+
+void CompoundEditCommit(benchmark::State& state) {
+  const std::string path = Folder() + "/edit.stg";
+  std::filesystem::remove(path);
+  Content content(32);
+  kx2::Ref<IStorage> root;
+  kx2::Ref<IStream> growing;
+  if (StgCreateDocfile(u"B:\\edit.stg", kCreate, 0, root.put()) != S_OK ||
+      root->CreateStream(u"Growing", kCreate, 0, 0, growing.put()) != S_OK ||
+      !WriteAll(growing.get(), content.growing.data(), content.growing.size()) || root->Commit(STGC_DEFAULT) != S_OK) {
+    state.SkipWithError("cannot create the document");
+    return;
+  }
+  const size_t at = EditOffset(state, content.growing.size());
+  uint32_t round = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t> edit = NextEdit(state, content, at, round++);
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(at);
+    if (growing->Seek(to, STREAM_SEEK_SET, nullptr) != S_OK || !WriteAll(growing.get(), edit.data(), edit.size()) ||
+        root->Commit(STGC_DEFAULT) != S_OK) {
+      state.SkipWithError("commit failed");
+      break;
+    }
+  }
+  state.counters["file/content"] = static_cast<double>(std::filesystem::file_size(path)) / content.growing.size();
+}
+BENCHMARK(CompoundEditCommit)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 #if KX2_HAVE_GSF
 // libgsf writes the whole document (its output writes a temporary file and renames it
 // over the old one on close); then the file is flushed to the disk as our commit is.
@@ -151,6 +193,24 @@ void GsfWholeWrite(benchmark::State& state) {
   state.counters["MB"] = content.Size() / (1024.0 * 1024.0);
 }
 BENCHMARK(GsfWholeWrite)->Arg(1)->Arg(8)->Arg(32)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The edited 32 MB document written whole by libgsf at every commit.
+void GsfEditWrite(benchmark::State& state) {
+  const std::string path = Folder() + "/gsf-edit.stg";
+  Content content(32);
+  content.rewritten.clear();
+  const size_t at = EditOffset(state, content.growing.size());
+  uint32_t round = 0;
+  for (auto _ : state) {
+    NextEdit(state, content, at, round++);
+    if (!GsfWrite(path, content)) {
+      state.SkipWithError("libgsf write failed");
+      break;
+    }
+  }
+  state.counters["file/content"] = static_cast<double>(std::filesystem::file_size(path)) / content.growing.size();
+}
+BENCHMARK(GsfEditWrite)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(CompoundCommit)->Arg(1)->Arg(8)->Arg(32)->Iterations(40)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
-// DIB bytes (header, masks, colours, bits) through CreateDIBSection, SetDIBits,
-// StretchDIBits, SetDIBitsToDevice and GetDIBits.
+// DIB bytes (header, masks, colours, bits) through CreateDIBSection, SetDIBits and
+// GetDIBits.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -55,11 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DeleteObject(section);
   }
   SetDIBits(g_dc, g_target, steer[1] % 8, steer[2] % 80, bits.data(), bmi, DIB_RGB_COLORS);
-  StretchDIBits(g_dc, int8_t(steer[3]), int8_t(steer[4]), int8_t(steer[5]), int8_t(steer[6]), steer[7] % 16,
-                steer[1] % 16, int8_t(steer[2]), int8_t(steer[3]), bits.data(), bmi, DIB_RGB_COLORS,
-                static_cast<DWORD>(steer[0]) << 16);
-  SetDIBitsToDevice(g_dc, 0, 0, steer[4] % 80, steer[5] % 80, steer[6] % 16, steer[7] % 16, steer[0] % 8, steer[1] % 80,
-                    bits.data(), bmi, DIB_RGB_COLORS);
   std::vector<uint8_t> out(bits.size() + 4096);
   if (size_t(w) * 32 / 8 * size_t(rows) < out.size())
     GetDIBits(g_dc, g_target, 0, steer[2] % 64, out.data(), bmi, DIB_RGB_COLORS);

@@ -114,6 +114,55 @@ TEST_F(ComCtlTab, MessagesAndTheirAnswers) {
   EXPECT_FALSE(SendMessageW(tabs, TCM_DELETEITEM, 5, 0));
 }
 
+TEST_F(ComCtlTab, ItemsTakeTheirTextThePaddingAndTheMinimumWidth) {
+  // The control's own font (the recorded "Tab 1" at default settings, 48x19, is six
+  // average characters and 12 wide, the text's height and 5 high).
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SIZE shortText{}, longText{};
+  GetTextExtentPoint32W(dc, u"Tab 1", 5, &shortText);
+  GetTextExtentPoint32W(dc, u"A rather longer caption", 23, &longText);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  const int minimum = 6 * tm.tmAveCharWidth + 12;
+  ASSERT_LT(shortText.cx + 12, minimum) << "the short text is narrower than the minimum";
+  HWND tabs = MakeTabs(0, {u"Tab 1", u"A rather longer caption"});
+  RECT r = ItemRect(tabs, 0);
+  EXPECT_EQ(r.right - r.left, minimum);
+  EXPECT_EQ(r.bottom - r.top, tm.tmHeight + 5);
+  // A text wider than the minimum: the text and the padding on either side.
+  r = ItemRect(tabs, 1);
+  EXPECT_EQ(r.right - r.left, longText.cx + 12);
+  // A fixed width is an inch at 96 DPI unless set.
+  HWND fixed = MakeTabs(TCS_FIXEDWIDTH, {u"Tab 1", u"A rather longer caption"});
+  EXPECT_EQ(ItemRect(fixed, 0).right - ItemRect(fixed, 0).left, 96);
+  EXPECT_EQ(ItemRect(fixed, 1).right - ItemRect(fixed, 1).left, 96);
+  // An image with no text: the image and the padding.
+  HWND pictured = MakeTabs(0, {});
+  HIMAGELIST images = ImageList_Create(70, 16, ILC_COLOR32, 1, 1);
+  SendMessageW(pictured, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+  TCITEMW item{};
+  item.mask = TCIF_IMAGE;
+  item.iImage = 0;
+  SendMessageW(pictured, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(ItemRect(pictured, 0).right - ItemRect(pictured, 0).left, 70 + 12);
+  DestroyWindow(pictured);
+  ImageList_Destroy(images);
+}
+
+TEST_F(ComCtlTab, DeletingTheSelectedItemLeavesNoneSelected) {
+  HWND tabs = MakeTabs(0, {u"One", u"Two", u"Three"});
+  SendMessageW(tabs, TCM_SETCURSEL, 1, 0);
+  EXPECT_TRUE(SendMessageW(tabs, TCM_DELETEITEM, 1, 0));
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), -1);
+  // The last item selected and deleted: none either.
+  SendMessageW(tabs, TCM_SETCURSEL, 1, 0);
+  EXPECT_TRUE(SendMessageW(tabs, TCM_DELETEITEM, 1, 0));
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), -1);
+}
+
 TEST_F(ComCtlTab, RowsPlacementsAndTheirStrips) {
   HWND tabs =
       MakeTabs(TCS_MULTILINE, {u"Alpha alpha", u"Beta beta", u"Gamma gamma", u"Delta delta"}, RECT{0, 0, 150, 200});

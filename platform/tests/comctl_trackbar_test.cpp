@@ -112,6 +112,36 @@ TEST_F(ComCtlTrackbar, MessagesAndTheirAnswers) {
   EXPECT_EQ(SendMessageW(bar, TBM_GETTICPOS, 40, 0), -1);
 }
 
+TEST_F(ComCtlTrackbar, TheSelectionStaysWithinTheRange) {
+  HWND bar = MakeBar(TBS_ENABLESELRANGE);
+  SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELONG(10, 50));
+  const struct {
+    UINT message;
+    LPARAM lParam;
+    LRESULT start, end;
+  } cases[] = {
+      {TBM_SETSEL, MAKELONG(0, 100), 10, 50},  // both ends beyond the range
+      {TBM_SETSEL, MAKELONG(20, 30), 20, 30},  // within: kept
+      {TBM_SETSELSTART, 5, 10, 30},            // below the minimum
+      {TBM_SETSELEND, 70, 10, 50},             // above the maximum
+      {TBM_SETSELSTART, 60, 50, 50},           // the start above the maximum
+      {TBM_SETSELEND, -3, 50, 10},             // the end below the minimum
+  };
+  for (const auto& c : cases) {
+    SendMessageW(bar, c.message, TRUE, c.lParam);
+    EXPECT_EQ(SendMessageW(bar, TBM_GETSELSTART, 0, 0), c.start) << c.message << " " << c.lParam;
+    EXPECT_EQ(SendMessageW(bar, TBM_GETSELEND, 0, 0), c.end) << c.message << " " << c.lParam;
+  }
+}
+
+TEST_F(ComCtlTrackbar, AFixedLengthThumbDoesNotFollowTheControlsSize) {
+  const LRESULT low = SendMessageW(MakeBar(TBS_FIXEDLENGTH, RECT{0, 0, 200, 12}), TBM_GETTHUMBLENGTH, 0, 0);
+  const LRESULT high = SendMessageW(MakeBar(TBS_FIXEDLENGTH, RECT{0, 0, 200, 60}), TBM_GETTHUMBLENGTH, 0, 0);
+  EXPECT_EQ(low, high);
+  // Without the style, a low control takes a shorter thumb.
+  EXPECT_LT(SendMessageW(MakeBar(0, RECT{0, 0, 200, 12}), TBM_GETTHUMBLENGTH, 0, 0), high);
+}
+
 TEST_F(ComCtlTrackbar, CustomDrawStagesComeInOneOrder) {
   HWND bar = MakeBar(TBS_AUTOTICKS);
   Canvas canvas(200, 40);

@@ -363,6 +363,25 @@ TEST_F(DialogTest, AChildDialogPassesControlColoursToItsParent) {
   EXPECT_EQ(usertest::MessagesOf(parent), std::vector<UINT>{WM_CTLCOLORSTATIC});
 }
 
+TEST_F(DialogTest, AHiddenControlDialogTakesNoFocusWhenMade) {
+  HWND parent = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  SetFocus(parent);
+  for (const DWORD visible : {DWORD{0}, DWORD{WS_VISIBLE}}) {
+    TemplateWriter t(false, WS_CHILD | DS_CONTROL | visible, 0, 0, 80, 40);
+    t.Add(Item{WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 5, 5, 40, 12, 101, u"DlgTestEdit", 0, u"", {}});
+    const std::vector<BYTE> bytes = t.Bytes();
+    HWND page = CreateDialogIndirectParamW(nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), parent,
+                                           &RecordingProc, 0);
+    ASSERT_NE(page, nullptr);
+    if (visible)
+      EXPECT_EQ(GetFocus(), GetDlgItem(page, 101)) << "a shown one takes it as asked";
+    else
+      EXPECT_EQ(GetFocus(), parent);
+    DestroyWindow(page);
+    SetFocus(parent);
+  }
+}
+
 struct ModalScript {
   HWND owner = nullptr;
   int enterIdle = 0;

@@ -1,5 +1,5 @@
 // LockFileEx: a range held through one handle makes another handle wait until it is
-// unlocked, or fail at once when asked to.
+// unlocked, or fail at once when asked to; shared locks wait only for exclusive ones.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,6 +64,57 @@ TEST_F(FileLockWait, ASecondHandleWaitsForTheRangeOrFailsAtOnce) {
   EXPECT_TRUE(UnlockFileEx(second, 0, 1, 0, &at));
   CloseHandle(first);
   CloseHandle(second);
+}
+
+// Two readers share a range at once; a writer waits until both have left it, and a
+// reader that comes while the writer holds it waits for the writer.
+TEST_F(FileLockWait, AnExclusiveWaiterWaitsForEverySharedHolder) {
+  HANDLE readers[2] = {Open(), Open()};
+  HANDLE writer = Open();
+  OVERLAPPED at = {};
+  at.Offset = 10;
+  ASSERT_TRUE(LockFileEx(readers[0], 0, 0, 4, 0, &at));
+  ASSERT_TRUE(LockFileEx(readers[1], LOCKFILE_FAIL_IMMEDIATELY, 0, 4, 0, &at));
+
+  std::mutex lock;
+  std::condition_variable changed;
+  int stage = 0;  // 1: the writer has the range
+  std::thread waiter([&] {
+    const bool ok = LockFileEx(writer, LOCKFILE_EXCLUSIVE_LOCK, 0, 4, 0, &at) != 0;
+    std::lock_guard<std::mutex> hold(lock);
+    stage = ok ? 1 : -1;
+    changed.notify_all();
+  });
+  EXPECT_TRUE(UnlockFileEx(readers[0], 0, 4, 0, &at));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    EXPECT_FALSE(changed.wait_for(hold, std::chrono::milliseconds(50), [&] { return stage != 0; }))
+        << "the writer got the range while a reader still held it";
+  }
+  EXPECT_TRUE(UnlockFileEx(readers[1], 0, 4, 0, &at));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return stage != 0; }));
+    EXPECT_EQ(stage, 1);
+  }
+  waiter.join();
+
+  bool readerGot = false;
+  std::thread reader([&] {
+    const bool ok = LockFileEx(readers[0], 0, 0, 4, 0, &at) != 0;
+    std::lock_guard<std::mutex> hold(lock);
+    readerGot = ok;
+    changed.notify_all();
+  });
+  EXPECT_FALSE(LockFileEx(readers[1], LOCKFILE_FAIL_IMMEDIATELY, 0, 4, 0, &at));
+  EXPECT_TRUE(UnlockFileEx(writer, 0, 4, 0, &at));
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    EXPECT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return readerGot; }));
+  }
+  reader.join();
+  EXPECT_TRUE(UnlockFileEx(readers[0], 0, 4, 0, &at));
+  for (HANDLE h : {readers[0], readers[1], writer}) CloseHandle(h);
 }
 
 }  // namespace

@@ -100,6 +100,122 @@ TEST(GdiAnswers, MirroredLayoutTurnsTheMappingAnisotropic) {
   EXPECT_EQ(viewport.cx, 1) << "the extents stay: one unit is one pixel";
 }
 
+TEST(GdiAnswers, AMirroredDcHasNoPlainTextMode) {
+  Surface surface(4, 4);
+  SetLayout(surface.dc, LAYOUT_RTL);
+  EXPECT_EQ(SetMapMode(surface.dc, MM_TEXT), MM_ANISOTROPIC);
+  EXPECT_EQ(GetMapMode(surface.dc), MM_ANISOTROPIC);
+  SIZE window{}, viewport{};
+  GetWindowExtEx(surface.dc, &window);
+  GetViewportExtEx(surface.dc, &viewport);
+  EXPECT_EQ(window.cx, 1);
+  EXPECT_EQ(viewport.cx, 1);
+  // Other modes are taken as asked; back in the left-to-right layout, so is MM_TEXT.
+  SetMapMode(surface.dc, MM_LOMETRIC);
+  EXPECT_EQ(GetMapMode(surface.dc), MM_LOMETRIC);
+  SetLayout(surface.dc, 0);
+  SetMapMode(surface.dc, MM_TEXT);
+  EXPECT_EQ(GetMapMode(surface.dc), MM_TEXT);
+}
+
+TEST(GdiAnswers, MeasuringNoTextGivesAnEmptyRectangle) {
+  Surface surface(4, 4);
+  for (UINT format : {DT_CALCRECT, DT_CALCRECT | DT_SINGLELINE, DT_CALCRECT | DT_WORDBREAK}) {
+    RECT r{10, 20, 110, 220};
+    EXPECT_EQ(DrawTextW(surface.dc, u"", -1, &r, format), 0) << format;
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right, 10) << format;
+    EXPECT_EQ(r.bottom, 20) << format;
+    RECT ex{10, 20, 110, 220};
+    WCHAR none[] = u"";
+    EXPECT_EQ(DrawTextExW(surface.dc, none, 0, &ex, format, nullptr), 0) << format;
+    EXPECT_EQ(ex.right, 10) << format;
+    EXPECT_EQ(ex.bottom, 20) << format;
+  }
+}
+
+TEST(GdiAnswers, ACompatibleBitmapOfNoSizeIsOneMonochromePixel) {
+  HDC screen = GetDC(nullptr);
+  for (const SIZE size : {SIZE{0, 0}, SIZE{0, 5}, SIZE{5, 0}}) {
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+    ASSERT_NE(bitmap, nullptr) << size.cx << "x" << size.cy;
+    BITMAP info{};
+    ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), int{sizeof info});
+    EXPECT_EQ(info.bmWidth, 1);
+    EXPECT_EQ(info.bmHeight, 1);
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    DeleteObject(bitmap);
+  }
+  ReleaseDC(nullptr, screen);
+}
+
+TEST(GdiAnswers, RasterOperationsWithoutASourceRunOverTheFourthByteToo) {
+  const struct {
+    DWORD rop;
+    uint32_t before, after;
+  } cases[] = {
+      {WHITENESS, 0x11223344, 0xFFFFFFFF}, {BLACKNESS, 0x11223344, 0x00000000}, {DSTINVERT, 0x11223344, 0xEEDDCCBB},
+      {PATINVERT, 0x11223344, 0x11DDCCBB},  // a white brush: the colour inverts, the fourth byte stays
+      {PATCOPY, 0x11223344, 0x00FFFFFF},
+  };
+  for (const auto& c : cases) {
+    Surface surface(2, 1);
+    surface.pixels[0] = surface.pixels[1] = c.before;
+    HGDIOBJ old = SelectObject(surface.dc, GetStockObject(WHITE_BRUSH));
+    ASSERT_TRUE(PatBlt(surface.dc, 0, 0, 1, 1, c.rop)) << std::hex << c.rop;
+    SelectObject(surface.dc, old);
+    GdiFlush();
+    EXPECT_EQ(surface.pixels[0], c.after) << std::hex << c.rop;
+    EXPECT_EQ(surface.pixels[1], c.before) << "outside the rectangle";
+  }
+}
+
+// Bits set into a bitmap (as a packed DIB is made one): scan lines count from the bottom of
+// a bottom-up source, and what the bitmap cannot take answers 0 lines.
+TEST(GdiAnswers, SettingBitsPlacesScanLinesAndRefusesUnreadableSources) {
+  BITMAPINFO target{};
+  target.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, -4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &target, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  auto* pixels = static_cast<uint32_t*>(bits);
+  std::memset(pixels, 0, 4 * 4 * 4);
+
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } source{};
+  source.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const uint32_t row[4] = {0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF};
+  auto* info = reinterpret_cast<BITMAPINFO*>(&source);
+  EXPECT_EQ(SetDIBits(nullptr, bitmap, 1, 1, row, info, DIB_RGB_COLORS), 1);
+  GdiFlush();
+  for (int y = 0; y < 4; ++y)
+    EXPECT_EQ(pixels[y * 4] & 0xFFFFFF, y == 2 ? 0x0000FFu : 0u)
+        << "scan 1 of 4 is the second row from the bottom, " << y;
+
+  const struct {
+    const char* what;
+    WORD bitCount;
+    DWORD compression, coloursUsed;
+  } refused[] = {
+      {"run-length 8-bit source", 8, BI_RLE8, 0},
+      {"run-length 4-bit source", 4, BI_RLE4, 0},
+      {"more colours than 8 bits index", 8, BI_RGB, 257},
+      {"more colours than 4 bits index", 4, BI_RGB, 17},
+  };
+  const uint8_t packed[64] = {};
+  for (const auto& c : refused) {
+    source.header =
+        BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, c.bitCount, c.compression, 0, 0, 0, c.coloursUsed, 0};
+    EXPECT_EQ(SetDIBits(nullptr, bitmap, 0, 4, packed, info, DIB_RGB_COLORS), 0) << c.what;
+  }
+  GdiFlush();
+  EXPECT_EQ(pixels[2 * 4] & 0xFFFFFF, 0x0000FFu) << "a refused source leaves the bitmap as it was";
+  DeleteObject(bitmap);
+}
+
 TEST(GdiAnswers, MetricModesMapTheDeviceSizeOntoItsPixels) {
   Surface surface(4, 4);
   HDC screen = GetDC(nullptr);

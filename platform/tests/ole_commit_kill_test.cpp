@@ -11,6 +11,10 @@
 #include <win/fileapi.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -95,16 +99,19 @@ bool Fill(IStorage* root, const State& state) {
   return true;
 }
 
-bool CommitState(const char16_t* path, const State& state) {
+bool CommitState(const char16_t* path, const State& state, DWORD mode = kReadWrite) {
   kx2::Ref<IStorage> root;
-  if (StgOpenStorage(path, nullptr, kReadWrite, nullptr, 0, root.put()) != S_OK) return false;
+  if (StgOpenStorage(path, nullptr, mode, nullptr, 0, root.put()) != S_OK) return false;
   return Fill(root.get(), state) && root->Commit(STGC_DEFAULT) == S_OK;
 }
 
-// Steps seen, and the step at which the process dies (0: never).
+// Steps seen, and the step at which the process dies (0: never), or stops to be killed
+// from outside once it has said so on `stopped`.
 struct StepLog {
   int seen = 0;
   int dieAt = 0;
+  int stopAt = 0;
+  int stopped = -1;
   std::vector<Kx2CommitStep> steps;
 };
 
@@ -112,6 +119,10 @@ void OnStep(Kx2CommitStep step, void* context) {
   auto* log = static_cast<StepLog*>(context);
   ++log->seen;
   if (log->dieAt == log->seen) kill(getpid(), SIGKILL);
+  if (log->stopAt == log->seen) {
+    (void)!write(log->stopped, "s", 1);
+    for (;;) pause();
+  }
   if (log->dieAt == 0) log->steps.push_back(step);
 }
 
@@ -199,6 +210,69 @@ class OleCommitKill : public TempDrive {
 
 TEST_F(OleCommitKill, KillsInsideAGrowingCommitLeaveOneWholeState) { RunRounds(Small(), Large()); }
 
+// A reader that opens while another process commits waits for the commit; when that process
+// dies at any step of it, the reader gets the previous document or the new one, whole.
+TEST_F(OleCommitKill, AReaderBesideAKilledCommitSeesOneWholeState) {
+  constexpr DWORD kWriter = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE;
+  constexpr DWORD kReader = STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_NONE;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Prepare(u"T:\\doc.stg", round % 2 ? Large() : Small(), 1 + round % 2);
+    const State from = round % 2 ? Large() : Small(), to = round % 2 ? Small() : Large();
+    const std::vector<Kx2CommitStep> steps = StepsOf("doc.stg", to);
+    ASSERT_GE(steps.size(), 5u);
+    const int stopAt = 1 + round * static_cast<int>(steps.size()) / 6;
+    int stopped[2];
+    ASSERT_EQ(pipe(stopped), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      StepLog log;
+      log.stopAt = stopAt;
+      log.stopped = stopped[1];
+      Kx2SetCommitHook(OnStep, &log);
+      _exit(CommitState(u"T:\\doc.stg", to, kWriter) ? 0 : 3);
+    }
+    char c = 0;
+    ASSERT_EQ(read(stopped[0], &c, 1), 1);  // the child stands inside its commit
+    std::mutex lock;
+    std::condition_variable changed;
+    bool opening = false, finished = false;
+    HRESULT answer = E_FAIL;
+    State seen;
+    std::thread reader([&] {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        opening = true;
+      }
+      changed.notify_all();
+      kx2::Ref<IStorage> root;
+      answer = StgOpenStorage(u"T:\\doc.stg", nullptr, kReader, nullptr, 0, root.put());
+      if (answer == S_OK && !Collect(root.get(), "", &seen)) answer = E_FAIL;
+      root.reset();
+      std::lock_guard<std::mutex> hold(lock);
+      finished = true;
+      changed.notify_all();
+    });
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return opening; }));
+      // It cannot open while the commit stands: it reads nothing until the writer is gone.
+      EXPECT_FALSE(changed.wait_for(hold, std::chrono::milliseconds(300), [&] { return finished; }))
+          << "the reader opened the document while a commit was under way";
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    reader.join();
+    close(stopped[0]);
+    close(stopped[1]);
+    bool headerIn = false;
+    for (int k = 0; k < stopAt; ++k) headerIn = headerIn || steps[k] == KX2_COMMIT_HEADER_WRITTEN;
+    EXPECT_EQ(answer, S_OK) << "stopped at step " << stopAt << " of " << steps.size();
+    EXPECT_TRUE(seen == (headerIn ? to : from)) << "stopped at step " << stopAt << ": the reader saw a mixed document";
+  }
+}
+
 TEST_F(OleCommitKill, KillsInsideAShrinkingCommitLeaveOneWholeState) { RunRounds(Large(), Small()); }
 
 // Compaction waits until more than half of the file is free: a commit that frees most of
@@ -247,6 +321,38 @@ TEST_F(OleCommitKill, ADeletedStreamLeavesNoTraceAndTheFileStaysCompact) {
     }
     EXPECT_LE(std::filesystem::file_size(Host("doc.stg")), std::filesystem::file_size(Host("fresh.stg")) * 3 / 2);
   }
+}
+
+// A commit killed after its header is in force, before it zeroed what it freed, leaves the
+// deleted stream's bytes in free sectors: the next commit, by another opener, zeroes them.
+TEST_F(OleCommitKill, FreedBytesLeftByAKilledCommitAreZeroedByTheNext) {
+  const std::string secret = "SECRET-TEXT-OF-A-DELETED-STREAM";
+  std::vector<uint8_t> texted = Pattern(300000, 7);
+  for (size_t at = 0; at + secret.size() <= texted.size(); at += 4096)
+    std::copy(secret.begin(), secret.end(), texted.begin() + static_cast<std::ptrdiff_t>(at));
+  auto holds = [&](const std::vector<uint8_t>& bytes) {
+    return std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()) != bytes.end();
+  };
+  State with = Small(), without = Small();
+  with["X"] = texted;  // the shortest name: laid out before the others, so not trimmed away
+  Prepare(u"T:\\doc.stg", with, 1);
+  const std::vector<Kx2CommitStep> steps = StepsOf("doc.stg", without);
+  const auto trimmed = std::find(steps.begin(), steps.end(), KX2_COMMIT_TRIMMED);
+  ASSERT_NE(trimmed, steps.end());
+  ASSERT_TRUE(CommitInChild(u"T:\\doc.stg", without, static_cast<int>(trimmed - steps.begin()) + 1));
+  ASSERT_TRUE(Open(u"T:\\doc.stg") == without);
+  ASSERT_TRUE(holds(HostBytes("doc.stg"))) << "the killed commit zeroed the freed sectors after all";
+  State next = without;
+  next["Small"] = Pattern(300, 30);
+  {
+    // A small change: the commit takes a few free sectors, not the whole hole.
+    kx2::Ref<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kReadWrite, nullptr, 0, root.put()), S_OK);
+    WriteStream(root.get(), u"Small", next["Small"]);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+  }
+  EXPECT_FALSE(holds(HostBytes("doc.stg"))) << "free sectors still hold the deleted stream's bytes";
+  EXPECT_TRUE(Open(u"T:\\doc.stg") == next);
 }
 
 // A commit rewrites the file in place rather than renaming another over it: a hold that

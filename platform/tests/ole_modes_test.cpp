@@ -39,7 +39,8 @@ class OleModes : public TempDrive {
 };
 
 // A transacted root opened for reading takes changes into its snapshot: elements open for
-// writing. A direct one tells existence before rights.
+// writing. A direct one judges a writable mode before the name, and existence before the
+// right to create.
 TEST_F(OleModes, RightsAndExistence) {
   kx2::Ref<IStream> stream;
   kx2::Ref<IStorage> storage;
@@ -58,7 +59,8 @@ TEST_F(OleModes, RightsAndExistence) {
   kx2::Ref<IStorage> root;
   ASSERT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kRead, nullptr, 0, root.put()), S_OK);
   Check({
-      {"missing name", root->OpenStream(u"Missing", nullptr, kReadWrite, 0, stream.put()), STG_E_FILENOTFOUND},
+      {"missing name", root->OpenStream(u"Missing", nullptr, kRead, 0, stream.put()), STG_E_FILENOTFOUND},
+      {"missing name to write", root->OpenStream(u"Missing", nullptr, kReadWrite, 0, stream.put()), STG_E_INVALIDFLAG},
       {"storage over an existing name", root->CreateStorage(u"Sub", kReadWrite, 0, 0, storage.put()),
        STG_E_FILEALREADYEXISTS},
       {"write on a read-only direct storage", root->OpenStream(u"Exists", nullptr, kReadWrite, 0, stream.put()),
@@ -66,6 +68,35 @@ TEST_F(OleModes, RightsAndExistence) {
       {"new stream in a read-only storage", root->CreateStream(u"New", kCreate, 0, 0, stream.put()),
        STG_E_ACCESSDENIED},
   });
+}
+
+// A read-only creator names a valid mode: it is refused for the file that is there, else for
+// want of the right to write, and creates nothing.
+TEST_F(OleModes, ReadOnlyCreators) {
+  kx2::Ref<IStorage> root;
+  constexpr DWORD kReadOnlyCreate = STGM_READ | STGM_SHARE_EXCLUSIVE;
+  Check({
+      {"over an existing file", StgCreateDocfile(u"T:\\doc.stg", kReadOnlyCreate, 0, root.put()),
+       STG_E_FILEALREADYEXISTS},
+      {"replacing an existing file", StgCreateDocfile(u"T:\\doc.stg", kReadOnlyCreate | STGM_CREATE, 0, root.put()),
+       STG_E_ACCESSDENIED},
+      {"a new file", StgCreateDocfile(u"T:\\new.stg", kReadOnlyCreate, 0, root.put()), STG_E_ACCESSDENIED},
+      {"a new transacted file", StgCreateDocfile(u"T:\\new.stg", kReadOnlyCreate | STGM_TRANSACTED, 0, root.put()),
+       STG_E_ACCESSDENIED},
+  });
+  EXPECT_FALSE(std::filesystem::exists(Host("new.stg")));
+  EXPECT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kRead, nullptr, 0, root.put()), S_OK);
+}
+
+// A storage is not copied into a storage it holds, even where that one is a transacted
+// copy opened two levels down.
+TEST_F(OleModes, ARootIsNotCopiedIntoItsOwnTransactedGrandchild) {
+  kx2::Ref<IStorage> root, sub, inner;
+  ASSERT_EQ(StgOpenStorage(u"T:\\doc.stg", nullptr, kReadWrite, nullptr, 0, root.put()), S_OK);
+  ASSERT_EQ(root->OpenStorage(u"Sub", nullptr, kReadWrite, nullptr, 0, sub.put()), S_OK);
+  ASSERT_EQ(sub->CreateStorage(u"Inner", kCreate | STGM_TRANSACTED, 0, 0, inner.put()), S_OK);
+  EXPECT_EQ(root->CopyTo(0, nullptr, nullptr, inner.get()), STG_E_ACCESSDENIED);
+  EXPECT_EQ(sub->CopyTo(0, nullptr, nullptr, inner.get()), STG_E_ACCESSDENIED);
 }
 
 // Elements inside one open document: replacing an open stream reverts its object; a

@@ -298,7 +298,7 @@ TEST_F(OleStorageFiles, CreateOpenAndTheErrorsOfFiles) {
       {"exists without STGM_CREATE",
        StgCreateDocfile(u"T:\\doc.stg", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, root.put()), STG_E_FILEALREADYEXISTS},
       {"create for reading", StgCreateDocfile(u"T:\\new.stg", STGM_CREATE | STGM_SHARE_EXCLUSIVE, 0, root.put()),
-       STG_E_INVALIDFLAG},
+       STG_E_ACCESSDENIED},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
   EXPECT_EQ(StgIsStorageFile(u"T:\\plain.txt"), S_FALSE);

@@ -1,14 +1,20 @@
 // INI profile files: Win32's reading rules, lists and their truncation, edits that keep
 // the rest of the file, encodings, structs and win.ini.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -111,6 +117,152 @@ TEST_F(Profile, ReadingFollowsWin32Rules) {
   char16_t section[128];
   DWORD n = GetPrivateProfileSectionW(u"Second", section, 128, file_.c_str());
   EXPECT_EQ(std::u16string(section, n), std::u16string(u"Number=42abc\0", 13));
+}
+
+// Counts the opens of one file, as the kernel reports them to a watcher.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0);
+  }
+  ~OpenWatch() { close(fd_); }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  // The opens since the last call.
+  int Opens() {
+    int opens = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;)
+      for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len) ++opens;
+    return opens;
+  }
+
+ private:
+  int fd_;
+};
+
+// A file read once is not read again while it stays as it was: reads answer from what was
+// read, with no open of the file, until it changes; a change shows at the next read, even
+// one that keeps the size and comes at once; a handle that keeps reads out keeps them out
+// of what was read too.
+TEST_F(Profile, AnUnchangedFileIsReadOnce) {
+  WriteRaw("[S]\r\nk=1\r\n");
+  OpenWatch watch(dir_ + "/app.ini");
+  // A file changed a moment ago is read again each time: wait for a read without an open.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool kept = false;
+  while (!kept && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(Get(u"S", u"k"), u"1");
+    kept = watch.Opens() == 0;
+  }
+  ASSERT_TRUE(kept) << "every read opened the file";
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(Get(u"S", u"k"), u"1");
+  EXPECT_EQ(watch.Opens(), 0);
+
+  HANDLE held = CreateFileW(file_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SetLastError(0);
+  EXPECT_EQ(Get(u"S", u"k"), u"-");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  CloseHandle(held);
+
+  WriteRaw("[S]\r\nk=2\r\n");
+  EXPECT_EQ(Get(u"S", u"k"), u"2");
+  WriteRaw("[S]\r\nk=3\r\n");
+  EXPECT_EQ(Get(u"S", u"k"), u"3");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"4", file_.c_str()));
+  EXPECT_EQ(Get(u"S", u"k"), u"4");
+}
+
+// A name that names a FIFO or a device is no file: a read answers at once with the default
+// and ERROR_FILE_NOT_FOUND, and a write leaves it what it is.
+TEST_F(Profile, AFifoOrADeviceIsNoFile) {
+  const std::string fifo = dir_ + "/pipe.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::u16string fifoName = kx2::ToWindowsPath(fifo);
+  // Runs a call; should it wait on the FIFO, a writer that comes and goes ends its wait.
+  auto within = [&](auto call) {
+    auto answer = std::async(std::launch::async, call);
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the call waited for a writer";
+      close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    return answer.get();
+  };
+  const auto [read, readError] = within([&] {
+    char16_t buf[16];
+    const DWORD n = GetPrivateProfileStringW(u"S", u"k", u"def", buf, 16, fifoName.c_str());
+    return std::pair{std::u16string(buf, n), GetLastError()};
+  });
+  EXPECT_EQ(read, u"def");
+  EXPECT_EQ(readError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  const auto [written, writeError] = within([&] {
+    const BOOL ok = WritePrivateProfileStringW(u"S", u"k", u"v", fifoName.c_str());
+    return std::pair{ok, GetLastError()};
+  });
+  EXPECT_FALSE(written);
+  EXPECT_EQ(writeError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  struct stat st {};
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  const std::u16string device = kx2::ToWindowsPath("/dev/null");
+  char16_t names[16];
+  SetLastError(0);
+  EXPECT_EQ(GetPrivateProfileSectionNamesW(names, 16, device.c_str()), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// An integer where a profile call takes a text or a buffer is never read: the call fails
+// with ERROR_INVALID_PARAMETER, and the file stays as it was.
+TEST_F(Profile, IntegersWherePointersGoAreInvalidParameters) {
+  WriteRaw("[S]\r\nk=v\r\n");
+  const std::string before = ReadRaw();
+  auto text = reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(0x1234));
+  const char16_t* file = file_.c_str();
+  char16_t buf[16];
+  struct Case {
+    const char* what;
+    std::function<LONG_PTR()> call;
+    LONG_PTR answer;
+  } cases[] = {
+      {"GetPrivateProfileStringW section",
+       [&] { return LONG_PTR{GetPrivateProfileStringW(text, u"k", u"", buf, 16, file)}; }, 0},
+      {"GetPrivateProfileStringW buffer",
+       [&] { return LONG_PTR{GetPrivateProfileStringW(u"S", u"k", u"", text, 16, file)}; }, 0},
+      {"GetPrivateProfileStringW file",
+       [&] { return LONG_PTR{GetPrivateProfileStringW(u"S", u"k", u"", buf, 16, text)}; }, 0},
+      {"GetPrivateProfileIntW key", [&] { return LONG_PTR{GetPrivateProfileIntW(u"S", text, 7, file)}; }, 7},
+      {"GetPrivateProfileSectionW buffer", [&] { return LONG_PTR{GetPrivateProfileSectionW(u"S", text, 16, file)}; },
+       0},
+      {"GetPrivateProfileSectionNamesW buffer",
+       [&] { return LONG_PTR{GetPrivateProfileSectionNamesW(text, 16, file)}; }, 0},
+      {"WritePrivateProfileStringW value", [&] { return LONG_PTR{WritePrivateProfileStringW(u"S", u"k", text, file)}; },
+       FALSE},
+      {"WritePrivateProfileSectionW lines", [&] { return LONG_PTR{WritePrivateProfileSectionW(u"S", text, file)}; },
+       FALSE},
+      {"GetPrivateProfileStructW record", [&] { return LONG_PTR{GetPrivateProfileStructW(u"S", u"k", text, 4, file)}; },
+       FALSE},
+      {"WritePrivateProfileStructW record",
+       [&] { return LONG_PTR{WritePrivateProfileStructW(u"S", u"k", text, 4, file)}; }, FALSE},
+      {"GetProfileStringW key", [&] { return LONG_PTR{GetProfileStringW(u"S", text, u"", buf, 16)}; }, 0},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(c.call(), c.answer) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
+  }
+  EXPECT_EQ(ReadRaw(), before);
+}
+
+// A section's lines come back whole, those without "=" too: four lines, 35 units.
+TEST_F(Profile, SectionListsEveryLineOfItsSection) {
+  WriteRaw("[section1]\r\nname1=val1\r\nname2=\r\nname3\r\nname4=val4\r\n[section2]\r\nname5=val5\r\n");
+  char16_t buf[64];
+  std::fill(std::begin(buf), std::end(buf), u'#');
+  const DWORD n = GetPrivateProfileSectionW(u"section1", buf, 64, file_.c_str());
+  EXPECT_EQ(n, 35u);
+  EXPECT_EQ(std::u16string(buf, 36), std::u16string(u"name1=val1\0name2=\0name3\0name4=val4\0\0", 36));
 }
 
 // A read that finds nothing answers with the default (an empty list, two terminators, for
@@ -312,14 +464,21 @@ TEST_F(Profile, LinesEndAtCrLfAtLfAndAtCrAlone) {
 }
 
 // Another handle on the file decides what the profile calls may do, by its share mode:
-// without read sharing nothing reads it, without write sharing nothing writes it.
+// without read sharing nothing reads it, and a write, which reads the file it changes,
+// needs both read and write sharing.
 TEST_F(Profile, OtherHandlesShareModesKeepReadsAndWritesOut) {
   const std::string before = "[S]\r\nK=old\r\n";
   struct Case {
     DWORD access, share;
   } cases[] = {
-      {GENERIC_READ, 0},  {GENERIC_READ, FILE_SHARE_READ},  {GENERIC_READ, FILE_SHARE_WRITE},
-      {GENERIC_WRITE, 0}, {GENERIC_WRITE, FILE_SHARE_READ}, {GENERIC_WRITE, FILE_SHARE_WRITE},
+      {GENERIC_READ, 0},
+      {GENERIC_READ, FILE_SHARE_READ},
+      {GENERIC_READ, FILE_SHARE_WRITE},
+      {GENERIC_WRITE, 0},
+      {GENERIC_WRITE, FILE_SHARE_READ},
+      {GENERIC_WRITE, FILE_SHARE_WRITE},
+      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("access " + std::to_string(c.access) + " share " + std::to_string(c.share));
@@ -327,7 +486,7 @@ TEST_F(Profile, OtherHandlesShareModesKeepReadsAndWritesOut) {
     HANDLE held = CreateFileW(file_.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const bool readable = (c.share & FILE_SHARE_READ) != 0;
-    const bool writable = (c.share & FILE_SHARE_WRITE) != 0;
+    const bool writable = readable && (c.share & FILE_SHARE_WRITE) != 0;
     SetLastError(0);
     EXPECT_EQ(Get(u"S", u"K"), readable ? u"old" : u"-");
     if (!readable) {
@@ -344,8 +503,8 @@ TEST_F(Profile, OtherHandlesShareModesKeepReadsAndWritesOut) {
   }
 }
 
-// A line without "=" names no key, and a NUL in the file is a character like another: the
-// keys around it are all listed.
+// A line without "=" names no key but is a line of its section, and a NUL in the file is a
+// character like another: the keys around it are all listed.
 TEST_F(Profile, OnlyLinesWithAnEqualsSignAreKeys) {
   const char raw[] = "[S]\r\nBare\r\n\0\0\r\nk=v\r\n";
   WriteRaw(std::string(raw, sizeof raw - 1));
@@ -353,7 +512,8 @@ TEST_F(Profile, OnlyLinesWithAnEqualsSignAreKeys) {
   EXPECT_EQ(List(u"S", nullptr), u"k|added||");
   char16_t section[64];
   const DWORD n = GetPrivateProfileSectionW(u"S", section, 64, file_.c_str());
-  EXPECT_EQ(std::u16string(section, n), std::u16string(u"k=v\0added=1\0", 12));
+  EXPECT_EQ(std::u16string(section, n), std::u16string(u"Bare\0\0\0\0k=v\0added=1\0", 20))
+      << "a line without \"=\" is still a line of its section";
   EXPECT_EQ(Get(u"S", u"added"), u"1");
 }
 

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,24 @@ TEST_F(Registry, TextWithoutItsTerminatorKeepsTheOneThatFollowsIt) {
   }
 }
 
+// The ANSI forms keep the terminator that follows a text given without it too: fifteen
+// characters in 15 bytes read back as 16 bytes, and as 32 through the UTF-16 form.
+TEST_F(Registry, AnsiTextWithoutItsTerminatorKeepsTheOneThatFollowsIt) {
+  const char fifteen[] = "abcdefghijklmno";
+  struct Case {
+    DWORD type, given, storedAnsi, storedWide;
+  } cases[] = {{REG_SZ, 15, 16, 32}, {REG_EXPAND_SZ, 15, 16, 32}, {REG_SZ, 16, 16, 32}, {REG_SZ, 14, 14, 28}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", " + std::to_string(c.given) + " bytes given");
+    ASSERT_EQ(RegSetValueExA(key_, "Fifteen", 0, c.type, Bytes(fifteen), c.given), ERROR_SUCCESS);
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExA(key_, "Fifteen", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, c.storedAnsi);
+    ASSERT_EQ(RegQueryValueExW(key_, u"Fifteen", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, c.storedWide);
+  }
+}
+
 TEST_F(Registry, TooSmallBufferGivesMoreDataAndTheSize) {
   const char16_t text[] = u"twelve chars";
   ASSERT_EQ(RegSetValueExW(key_, u"Text", 0, REG_SZ, Bytes(text), sizeof text), ERROR_SUCCESS);
@@ -134,9 +154,10 @@ TEST_F(Registry, TooSmallBufferGivesMoreDataAndTheSize) {
 
 // What a read leaves in the caller's variables when it cannot hand the data over: the type
 // and the size the data needs whenever it answers ERROR_MORE_DATA (the name's buffer too
-// small as well as the data's), a size of 0 for a value that is not there, and the caller's
-// buffer size taken before anything is written, so that one variable may stand for both the
-// type and the size (it ends as the size).
+// small as well as the data's; the ANSI enumeration leaves the name's count as given), for
+// a value that is not there a size of 0 when no data buffer is given and the caller's own
+// size when one is, and the caller's buffer size taken before anything is written, so that
+// one variable may stand for both the type and the size (it ends as the size).
 TEST_F(Registry, ShortBuffersMissingValuesAndOneVariableForTypeAndSize) {
   const char16_t text[] = u"twelve chars";
   ASSERT_EQ(RegSetValueExW(key_, u"Text", 0, REG_SZ, Bytes(text), sizeof text), ERROR_SUCCESS);
@@ -166,15 +187,17 @@ TEST_F(Registry, ShortBuffersMissingValuesAndOneVariableForTypeAndSize) {
   };
   auto enumA = [&](DWORD cch, DWORD size) {
     char name[16];
+    BYTE out[64] = {};
     DWORD type = 0xBEEF;
-    const LONG r = RegEnumValueA(key_, 0, name, &cch, nullptr, &type, nullptr, &size);
+    const LONG r = RegEnumValueA(key_, 0, name, &cch, nullptr, &type, size < sizeof out ? out : nullptr, &size);
     return Answer{r, type, size, cch, false};
   };
-  auto queryA = [&](const char* value, DWORD size, bool shared) {
+  auto queryA = [&](const char* value, DWORD size, bool shared, bool data = true) {
     char out[64] = {};
     DWORD type = 0xBEEF;
     DWORD* typeVar = shared ? &size : &type;
-    const LONG r = RegQueryValueExA(key_, value, nullptr, typeVar, reinterpret_cast<BYTE*>(out), &size);
+    const LONG r =
+        RegQueryValueExA(key_, value, nullptr, typeVar, data ? reinterpret_cast<BYTE*>(out) : nullptr, &size);
     return Answer{r, *typeVar, size, 0, std::strcmp(out, "twelve chars") == 0};
   };
   struct Case {
@@ -189,12 +212,16 @@ TEST_F(Registry, ShortBuffersMissingValuesAndOneVariableForTypeAndSize) {
       {"query, missing value", queryW(u"Absent", 77, false, false), {ERROR_FILE_NOT_FOUND, kAny, 0, 0, false}},
       {"query, missing value, data given",
        queryW(u"Absent", 64, true, false),
-       {ERROR_FILE_NOT_FOUND, kAny, 0, 0, false}},
+       {ERROR_FILE_NOT_FOUND, kAny, 64, 0, false}},
       {"query, data too small", queryW(u"Text", 10, true, false), {ERROR_MORE_DATA, REG_SZ, kNeeded, 0, false}},
       {"query, one variable", queryW(u"Text", 64, true, true), {ERROR_SUCCESS, kNeeded, kNeeded, 0, true}},
       {"query, one variable, no data", queryW(u"Text", 64, false, true), {ERROR_SUCCESS, kNeeded, kNeeded, 0, false}},
       {"ansi enum, name too small", enumA(2, 64), {ERROR_MORE_DATA, REG_SZ, kAnsiNeeded, 2, false}},
-      {"ansi query, missing value", queryA("Absent", 77, false), {ERROR_FILE_NOT_FOUND, kAny, 0, 0, false}},
+      {"ansi enum, data too small", enumA(16, 4), {ERROR_MORE_DATA, REG_SZ, kAnsiNeeded, 16, false}},
+      {"ansi query, missing value", queryA("Absent", 77, false), {ERROR_FILE_NOT_FOUND, kAny, 77, 0, false}},
+      {"ansi query, missing value, no data",
+       queryA("Absent", 77, false, false),
+       {ERROR_FILE_NOT_FOUND, kAny, 0, 0, false}},
       {"ansi query, one variable", queryA("Text", 64, true), {ERROR_SUCCESS, kAnsiNeeded, kAnsiNeeded, 0, true}},
   };
   for (const Case& c : cases) {
@@ -710,6 +737,154 @@ TEST_F(Registry, DeferredUpdateWritesOnlyOverAnUnchangedHive) {
   RegCloseKey(shared);
 }
 
+// The names of a key's values, or of its sub-keys, listed by index from `from` on.
+std::vector<std::u16string> ListByIndex(HKEY key, bool subKeys, DWORD from = 0) {
+  std::vector<std::u16string> names;
+  for (DWORD i = from;; ++i) {
+    char16_t name[256];
+    DWORD cch = 256;
+    const LONG r = subKeys ? RegEnumKeyExW(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr)
+                           : RegEnumValueW(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    EXPECT_EQ(r, ERROR_SUCCESS) << "index " << i;
+    if (r != ERROR_SUCCESS) break;
+    names.emplace_back(name, cch);
+  }
+  return names;
+}
+
+std::vector<std::u16string> Names(std::initializer_list<const char16_t*> names) {
+  return std::vector<std::u16string>(names.begin(), names.end());
+}
+
+// An integer where a call takes a name, a buffer or a size is never read: the call answers
+// ERROR_NOACCESS, as the kernel's probe of the argument does.
+TEST_F(Registry, IntegersWherePointersGoAnswerNoAccess) {
+  ASSERT_EQ(RegSetValueExW(key_, u"Kept", 0, REG_DWORD, Bytes("\1\0\0\0"), 4), ERROR_SUCCESS);
+  auto text = reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(0x1234));
+  auto ansi = reinterpret_cast<LPSTR>(static_cast<uintptr_t>(0x1234));
+  auto number = reinterpret_cast<LPDWORD>(static_cast<uintptr_t>(0x1234));
+  auto bytes = reinterpret_cast<LPBYTE>(static_cast<uintptr_t>(0x1234));
+  auto handle = reinterpret_cast<PHKEY>(static_cast<uintptr_t>(0x1234));
+  char16_t name[16];
+  DWORD cch = 16, size = 4;
+  struct Case {
+    const char* what;
+    LONG answer;
+  } cases[] = {
+      {"RegOpenKeyExW name", RegOpenKeyExW(key_, text, 0, KEY_READ, &key_)},
+      {"RegOpenKeyExW result", RegOpenKeyExW(key_, u"", 0, KEY_READ, handle)},
+      {"RegCreateKeyExW class", RegCreateKeyExW(key_, u"Sub", 0, text, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr)},
+      {"RegDeleteKeyW name", RegDeleteKeyW(key_, text)},
+      {"RegQueryValueExW name", RegQueryValueExW(key_, text, nullptr, nullptr, nullptr, &size)},
+      {"RegQueryValueExW data", RegQueryValueExW(key_, u"Kept", nullptr, nullptr, bytes, &size)},
+      {"RegQueryValueExW size", RegQueryValueExW(key_, u"Kept", nullptr, nullptr, nullptr, number)},
+      {"RegSetValueExW data", RegSetValueExW(key_, u"Kept", 0, REG_SZ, bytes, 8)},
+      {"RegEnumValueW name", RegEnumValueW(key_, 0, text, &cch, nullptr, nullptr, nullptr, nullptr)},
+      {"RegEnumValueW type", RegEnumValueW(key_, 0, name, &cch, nullptr, number, nullptr, nullptr)},
+      {"RegEnumKeyExW count", RegEnumKeyExW(key_, 0, name, number, nullptr, nullptr, nullptr, nullptr)},
+      {"RegQueryInfoKeyW values", RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, number,
+                                                   nullptr, nullptr, nullptr, nullptr)},
+      {"RegQueryValueExA name", RegQueryValueExA(key_, ansi, nullptr, nullptr, nullptr, &size)},
+      {"RegSetValueExA data", RegSetValueExA(key_, "Kept", 0, REG_SZ, bytes, 8)},
+      {"RegEnumValueA data", RegEnumValueA(key_, 0, ansi, &cch, nullptr, nullptr, nullptr, nullptr)},
+      {"RegOpenKeyA name", RegOpenKeyA(key_, ansi, handle)},
+      {"RegQueryValueW data", RegQueryValueW(key_, nullptr, text, reinterpret_cast<PLONG>(number))},
+      {"RegSetValueA text", RegSetValueA(key_, nullptr, REG_SZ, ansi, 0)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.answer, ERROR_NOACCESS) << c.what;
+  DWORD value = 0;
+  size = 4;
+  ASSERT_EQ(RegQueryValueExW(key_, u"Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(value, 1u) << "the value is as it was";
+}
+
+// A walk by index answers for the key as it is at each call: values and sub-keys another
+// process or another thread adds or deletes between two calls show at the next one.
+TEST_F(Registry, WalksByIndexSeeWhatOthersChangeBetweenCalls) {
+  HKEY shared = nullptr;
+  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, kSharedKey, &shared), ERROR_SUCCESS);
+  for (const char16_t* name : {u"V0", u"V1", u"V2"}) {
+    ASSERT_EQ(RegSetValueExW(shared, name, 0, REG_DWORD, Bytes("\1\0\0\0"), 4), ERROR_SUCCESS);
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyW(shared, name, &sub), ERROR_SUCCESS);
+    RegCloseKey(sub);
+  }
+  for (const bool subKeys : {false, true}) {
+    SCOPED_TRACE(subKeys ? "sub-keys" : "values");
+    EXPECT_EQ(ListByIndex(shared, subKeys), Names({u"V0", u"V1", u"V2"}));
+  }
+  // Another process deletes V0's value and key and adds Solo0, a value (listed last, as
+  // the newest) and a key (listed by name).
+  GoPipe go;
+  auto child = SpawnChild("change:V0:0", go.fds[0]);
+  ASSERT_TRUE(child->Started());
+  go.Go();
+  ASSERT_TRUE(child->Wait(60000).Passed()) << child->Wait().output;
+  for (const bool subKeys : {false, true}) {
+    SCOPED_TRACE(subKeys ? "sub-keys, after another process" : "values, after another process");
+    EXPECT_EQ(ListByIndex(shared, subKeys),
+              subKeys ? Names({u"Solo0", u"V1", u"V2"}) : Names({u"V1", u"V2", u"Solo0"}));
+  }
+  // Another thread of this process, between two calls of one walk.
+  for (const bool subKeys : {false, true}) {
+    SCOPED_TRACE(subKeys ? "sub-keys, after another thread" : "values, after another thread");
+    EXPECT_EQ(ListByIndex(shared, subKeys, 2), subKeys ? Names({u"V2"}) : Names({u"Solo0"}));
+    std::thread([&] {
+      if (subKeys) {
+        EXPECT_EQ(RegDeleteKeyW(shared, u"V1"), ERROR_SUCCESS);
+        HKEY sub = nullptr;
+        EXPECT_EQ(RegCreateKeyW(shared, u"A", &sub), ERROR_SUCCESS);
+        RegCloseKey(sub);
+      } else {
+        EXPECT_EQ(RegDeleteValueW(shared, u"V1"), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExW(shared, u"A", 0, REG_DWORD, Bytes("\1\0\0\0"), 4), ERROR_SUCCESS);
+      }
+    }).join();
+    EXPECT_EQ(ListByIndex(shared, subKeys, 1), subKeys ? Names({u"Solo0", u"V2"}) : Names({u"Solo0", u"A"}));
+  }
+  RegCloseKey(shared);
+}
+
+// Listing a key's values or sub-keys by index costs what one query of them costs: ten times
+// the values take about ten times as long, not a hundred.
+TEST_F(Registry, WalksByIndexTakeTimeLinearInTheCount) {
+  constexpr DWORD kSmall = 2000, kLarge = 20000;
+  auto fill = [&](HKEY key, DWORD count) {
+    ASSERT_EQ(Kx2RegBeginUpdate(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    for (DWORD i = 0; i < count; ++i) {
+      const std::u16string name = u"Value" + kx2::Utf8ToUtf16(std::to_string(i));
+      ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_DWORD, Bytes(&i), 4), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(Kx2RegEndUpdate(HKEY_CURRENT_USER, TRUE), ERROR_SUCCESS);
+  };
+  // Lists every value; false when the time runs out first.
+  auto list = [](HKEY key, DWORD count, std::chrono::steady_clock::duration budget) {
+    const auto start = std::chrono::steady_clock::now();
+    for (DWORD i = 0; i < count; ++i) {
+      char16_t name[32];
+      DWORD cch = 32, value = 0, size = 4;
+      EXPECT_EQ(RegEnumValueW(key, i, name, &cch, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                ERROR_SUCCESS);
+      EXPECT_EQ(value, i);
+      if (std::chrono::steady_clock::now() - start > budget) return std::chrono::steady_clock::duration::max();
+    }
+    return std::chrono::steady_clock::now() - start;
+  };
+  HKEY small = nullptr, large = nullptr;
+  ASSERT_EQ(RegCreateKeyW(key_, u"Small", &small), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyW(key_, u"Large", &large), ERROR_SUCCESS);
+  fill(small, kSmall);
+  fill(large, kLarge);
+  const auto forSmall = list(small, kSmall, std::chrono::seconds(60));
+  // Linear time gives ten times as long; a quadratic walk a hundred times.
+  const auto budget = forSmall * 40 + std::chrono::milliseconds(500);
+  EXPECT_NE(list(large, kLarge, budget), std::chrono::steady_clock::duration::max())
+      << "listing " << kLarge << " values took more than 40 times listing " << kSmall;
+  RegCloseKey(small);
+  RegCloseKey(large);
+}
+
 }  // namespace
 
 // The child side of the tests above; skipped when run on its own.
@@ -731,6 +906,18 @@ TEST(RegChild, Run) {
       ASSERT_EQ(RegSetValueExW(key, valueName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), 4),
                 ERROR_SUCCESS);
     }
+    RegCloseKey(key);
+  } else if (verb == "change") {
+    // Deletes the value and the key `name`, and adds the value and the key Solo0.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kSharedKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const std::u16string gone = kx2::Utf8ToUtf16(name);
+    ASSERT_EQ(RegDeleteValueW(key, gone.c_str()), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyW(key, gone.c_str()), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"Solo0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4), ERROR_SUCCESS);
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyW(key, u"Solo0", &sub), ERROR_SUCCESS);
+    RegCloseKey(sub);
     RegCloseKey(key);
   } else {
     HKEY key = nullptr;

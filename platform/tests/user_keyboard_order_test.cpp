@@ -2,6 +2,8 @@
 // and a WH_CBT hook): F10 and Alt in and out of menu mode, the context-menu keys, F1 and
 // help, letters no menu item answers, the CBT hook on system commands, the window menu's
 // highlighted selection, and Ctrl+Alt chords arriving as ordinary keys.
+#include <tuple>
+
 #include "kx2/IdleHandler.h"
 #include "kx2/InputState.h"
 #include "order_test_support.h"
@@ -158,7 +160,7 @@ TEST_F(KeyboardOrder, F1SendsKeyF1AndHelpForTheFocusedWindow) {
   UnregisterClassW(u"HelpParent", nullptr);
 }
 
-TEST_F(KeyboardOrder, AnAltLetterNoItemAnswersAsksTheOwnerWithMenuChar) {
+TEST_F(KeyboardOrder, AnAltLetterNoItemAnswersAsksTheOwnerWithMenuCharAndLeavesOrdinaryKeyUps) {
   for (const bool withBar : {true, false}) {
     HWND h = Focused(withBar);
     Kx2InjectKey(VK_MENU, TRUE);
@@ -171,6 +173,16 @@ TEST_F(KeyboardOrder, AnAltLetterNoItemAnswersAsksTheOwnerWithMenuChar) {
     EXPECT_EQ(asked[0].wParam, MAKEWPARAM('q', withBar ? 0 : MF_SYSMENU)) << withBar;
     EXPECT_EQ(asked[0].lParam, reinterpret_cast<LPARAM>(menu)) << withBar;
     EXPECT_EQ(Count(WM_EXITMENULOOP, h), 1u) << "the answer 0 ends the run at once";
+    // The Alt press the menu took sends its key-ups as ordinary ones; the letter's still
+    // says that Alt is down.
+    std::vector<std::tuple<UINT, WPARAM, bool>> keys;
+    for (const Seen& s : Log())
+      if (s.hwnd == h &&
+          (s.message == WM_KEYDOWN || s.message == WM_KEYUP || s.message == WM_SYSKEYDOWN || s.message == WM_SYSKEYUP))
+        keys.emplace_back(s.message, s.wParam, (s.lParam & kAltBit) != 0);
+    const std::vector<std::tuple<UINT, WPARAM, bool>> expected = {
+        {WM_SYSKEYDOWN, VK_MENU, true}, {WM_SYSKEYDOWN, 'Q', true}, {WM_KEYUP, 'Q', true}, {WM_KEYUP, VK_MENU, false}};
+    EXPECT_EQ(keys, expected) << (withBar ? "menu bar" : "window menu only");
     DestroyWindow(h);
   }
 }

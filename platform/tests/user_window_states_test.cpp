@@ -173,11 +173,12 @@ TEST_F(OrderTest, MinimisingOrRestoringAHiddenWindowSendsNoWmShowWindow) {
   }
 }
 
-TEST_F(OrderTest, AHiddenWindowIsNotAskedForItsTrackSizesBeforeItIsMaximisedOrMinimised) {
-  for (int command : {SW_SHOWMAXIMIZED, SW_MINIMIZE}) {
+TEST_F(OrderTest, AHiddenWindowIsAskedForItsTrackSizesBeforeItIsMaximisedButNotMinimised) {
+  const std::pair<int, size_t> cases[] = {{SW_SHOWMAXIMIZED, 1}, {SW_MINIMIZE, 0}};
+  for (const auto& [command, asked] : cases) {
     HWND h = Watched(WS_OVERLAPPEDWINDOW);
     ShowWindow(h, command);
-    EXPECT_EQ(Count(WM_GETMINMAXINFO, h), 0u) << command;
+    EXPECT_EQ(Count(WM_GETMINMAXINFO, h), asked) << command;
     EXPECT_TRUE(command == SW_MINIMIZE ? IsIconic(h) : IsZoomed(h)) << command;
     DestroyWindow(h);
   }
@@ -185,6 +186,29 @@ TEST_F(OrderTest, AHiddenWindowIsNotAskedForItsTrackSizesBeforeItIsMaximisedOrMi
   HWND shown = Watched(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   ShowWindow(shown, SW_SHOWMAXIMIZED);
   EXPECT_GE(Count(WM_GETMINMAXINFO, shown), 1u);
+}
+
+LRESULT CALLBACK SmallMaximumProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETMINMAXINFO) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+    info->ptMaxPosition = POINT{5, 6};
+    info->ptMaxSize = POINT{320, 240};
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(OrderTest, AFrameThatStartsMaximisedTakesTheMaximumItGives) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &SmallMaximumProc;
+  wc.lpszClassName = u"SmallMaximum";
+  RegisterClassW(&wc);
+  HWND h = Make(WS_OVERLAPPEDWINDOW, nullptr, RECT{10, 20, 210, 170}, 0, u"SmallMaximum");
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsZoomed(h));
+  EXPECT_TRUE(Same(WindowRect(h), RECT{5, 6, 325, 246}));
+  DestroyWindow(h);
+  UnregisterClassW(u"SmallMaximum", nullptr);
 }
 
 // ---- Focus and activation ----------------------------------------------------------------

@@ -170,7 +170,12 @@ struct Cursor {
   }
 };
 
-__attribute__((tls_model("initial-exec"))) thread_local Cursor t_cursor;
+// The default (dynamic) model, as for every thread-local variable of a library loaded at run
+// time: an initial-exec variable takes room in the static block every thread has, which the
+// C library does not fully give back when a library is loaded on one thread and unloaded on
+// another, so that after some hundred such rounds the library could no longer be loaded. The
+// reads cost nothing measurable here: each function takes the cursor's address once.
+thread_local Cursor t_cursor;
 
 // Gives one block back to a thread's chunk (not an arena's).
 void ReleaseBlock(Chunk* c) noexcept {

@@ -11,20 +11,31 @@
 //                                      value stored and its slot freed, a file, an event
 //                                      and GDI objects made and closed, then the platform
 //                                      closed
+//   module_cycles handover FILE CYCLES one module alone, by plain dlopen on the main thread,
+//                                      then used and closed by dlclose on a thread of its
+//                                      own, as a host does that loads a module when a
+//                                      feature is first used and unloads it from another
+//                                      thread when the feature closes; the platform goes
+//                                      with the module (FILE beside the program, or a
+//                                      library the loader finds by name, as an outside peer)
 //
-// Prints "cycle N resident K" for the first and the last cycle, and "mapped FILE after cycle
-// N" for any module or platform library still mapped after a cycle. Each cycle's use runs on
-// a thread of its own that ends before the unload, as a host's worker would.
+// Prints "cycle N resident K" after every cycle, and "mapped FILE after cycle N" for any
+// module or platform library still mapped after a cycle. In the first three ways each
+// cycle's use runs on a thread of its own that ends before the unload, as a host's worker
+// would.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "module_uses.h"
 #include "process_view.h"
 
 namespace {
@@ -174,28 +185,67 @@ bool CycleAlone(const std::string& folder) {
   return ok;
 }
 
+// One module loaded on this thread, used and unloaded on another.
+bool CycleHandedOver(const std::string& path) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) return std::fprintf(stderr, "dlopen %s: %s\n", path.c_str(), dlerror()), false;
+  bool used = false;
+  int closed = -1;
+  std::thread worker([&] {
+    used = loading::UseModule(path, module);
+    closed = dlclose(module);
+  });
+  worker.join();
+  if (!used) std::fprintf(stderr, "using %s failed\n", path.c_str());
+  if (closed != 0) std::fprintf(stderr, "dlclose %s: %s\n", path.c_str(), dlerror());
+  return used && closed == 0;
+}
+
+// A file beside the program by its full path; any other by name, as the loader finds it.
+std::string PathOf(const std::string& folder, const std::string& file) {
+  const std::string beside = folder + "/" + file;
+  return std::filesystem::exists(beside) ? beside : file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string way = argc == 3 ? argv[1] : "";
-  bool (*cycleOnce)(const std::string&) = way == "loadlibrary" ? CycleThroughPlatform
-                                          : way == "dlopen"    ? CycleThroughLoader
-                                          : way == "alone"     ? CycleAlone
-                                                               : nullptr;
+  const std::string way = argc >= 3 ? argv[1] : "";
+  const std::string folder = Folder();
+  const bool handover = way == "handover" && argc == 4;
+  const std::string handedOver = handover ? PathOf(folder, argv[2]) : "";
+  std::function<bool()> cycleOnce;
+  if (handover)
+    cycleOnce = [&] { return CycleHandedOver(handedOver); };
+  else if (argc == 3 && (way == "loadlibrary" || way == "dlopen" || way == "alone"))
+    cycleOnce = [&, cycle = way == "loadlibrary" ? CycleThroughPlatform
+                            : way == "dlopen"    ? CycleThroughLoader
+                                                 : CycleAlone] { return cycle(folder); };
   if (!cycleOnce) {
-    std::fprintf(stderr, "usage: module_cycles loadlibrary|dlopen|alone CYCLES\n");
+    std::fprintf(stderr,
+                 "usage: module_cycles loadlibrary|dlopen|alone CYCLES\n"
+                 "       module_cycles handover FILE CYCLES\n");
     return 2;
   }
-  const int cycles = std::atoi(argv[2]);
-  const std::string folder = Folder();
+  const int cycles = std::atoi(argv[argc - 1]);
+  const std::string ownRegistry = handover ? loading::PrepareUseEnvironment() : "";
+  const auto removeRegistry = [&] {
+    std::error_code ignored;
+    if (!ownRegistry.empty()) std::filesystem::remove_all(ownRegistry, ignored);
+  };
   for (int cycle = 1; cycle <= cycles; ++cycle) {
-    if (!cycleOnce(folder)) return 1;
+    if (!cycleOnce()) {
+      std::fprintf(stderr, "cycle %d failed\n", cycle);
+      removeRegistry();
+      return 1;
+    }
     for (const char* file : kModules)
       if (Mapped(file)) std::printf("mapped %s after cycle %d\n", file, cycle);
     for (const char* file : kPlatformFiles)
       if (Mapped(file)) std::printf("mapped %s after cycle %d\n", file, cycle);
-    if (cycle == 1 || cycle == cycles) std::printf("cycle %d resident %ld\n", cycle, ResidentKiB());
+    std::printf("cycle %d resident %ld\n", cycle, ResidentKiB());
     std::fflush(stdout);
   }
+  removeRegistry();
   return 0;
 }

@@ -1,6 +1,8 @@
 // Floating topics and callouts, placed apart from the tree at their stored offsets.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "layout_parts.h"
 
@@ -37,23 +39,63 @@ MapPoint Scaled(const MapPoint& p, int32_t percent) {
                   static_cast<int32_t>(int64_t(p.y) * percent / 100)};
 }
 
+// A spot taken: the first of the cells around `centre`, ring by ring outwards, where the
+// subtree covers nothing placed. Topics that share one spot thus fill a block around it whose
+// area grows with their number, where a line of them along one direction would grow the
+// picture on both sides with it. False when no ring up to the last holds a free cell.
+constexpr int kMaxRings = 64;
+
+bool ClearCellAround(const Floater& f, MapPoint centre, const std::vector<MapBox>& covered, MapPoint* found) {
+  const int64_t w = std::max<int32_t>(f.extent.width, 1), h = std::max<int32_t>(f.extent.height, 1);
+  for (int ring = 1; ring <= kMaxRings; ++ring) {
+    // The ring's cells nearest the centre first: along its edges from their middles out.
+    bool any = false;
+    MapPoint best{};
+    double bestDistance = 0;
+    for (int i = -ring; i <= ring; ++i) {
+      for (int j = -ring; j <= ring; ++j) {
+        if (std::max(std::abs(i), std::abs(j)) != ring) continue;
+        const int64_t x = centre.x + i * w, y = centre.y + j * h;
+        if (x < INT32_MIN / 2 || x > INT32_MAX / 2 || y < INT32_MIN / 2 || y > INT32_MAX / 2) continue;
+        const MapPoint cell{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        const double distance = std::hypot(double(i * w), double(j * h));
+        if ((any && distance >= bestDistance) || CoversAny(Shifted(f.extent, cell.x, cell.y), covered)) continue;
+        any = true;
+        best = cell;
+        bestDistance = distance;
+      }
+    }
+    if (any) {
+      *found = best;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Where the topic's centre goes at a scale, the offset's direction if it must move on (a
 // callout without an offset rises above its parent, a floating topic sinks below the map),
-// moved on until its subtree covers nothing placed.
+// moved on until its subtree covers nothing placed. A topic still covered once it has moved
+// three times its own size on takes the nearest free cell around its spot instead: the others
+// there share it.
 MapPoint ClearCentre(const Tree& tree, const Floater& f, int32_t percent, const std::vector<MapBox>& covered,
                      bool* moved) {
   const MapTopic& t = tree.Topic(f.topic);
   const MapPoint anchor = AnchorOf(tree, t);
   const MapPoint offset = Scaled(t.offset, percent);
-  MapPoint centre{anchor.x + offset.x, anchor.y + offset.y};
+  const MapPoint wanted{anchor.x + offset.x, anchor.y + offset.y};
+  MapPoint centre = wanted;
   const double length = std::hypot(double(t.offset.x), double(t.offset.y));
   const double dx = length > 0 ? t.offset.x / length : 0;
   const double dy = length > 0 ? t.offset.y / length : (t.placement == Placement::kCallout ? -1 : 1);
+  const int straightSteps = static_cast<int>(
+      std::min<int64_t>(kMaxSteps, 3 * int64_t(std::max(f.extent.width, f.extent.height)) / kStep + 1));
   *moved = false;
   for (int step = 1; step <= kMaxSteps && CoversAny(Shifted(f.extent, centre.x, centre.y), covered); ++step) {
+    *moved = true;
+    if (step == straightSteps + 1 && ClearCellAround(f, wanted, covered, &centre)) return centre;
     centre = MapPoint{anchor.x + offset.x + static_cast<int32_t>(std::lround(dx * kStep * step)),
                       anchor.y + offset.y + static_cast<int32_t>(std::lround(dy * kStep * step))};
-    *moved = true;
   }
   return centre;
 }

@@ -3,19 +3,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include <cairo-svg.h>
 #include <cairo.h>
 
 #include <kx2/GdiCairo.h>
+#include <kx2/OutputFile.h>
 #include <kx2/PathMap.h>
 #include <plastrum/format/PresentEngine.h>
 #include <plastrum/format/PresentFill.h>
@@ -31,12 +35,14 @@
 #include <hostapi/present_host.h>
 #include <win/gdi.h>
 #include <win/gdi_text.h>
+#include <win/kernel.h>
 
 namespace vantorel::cli {
 namespace {
 
-// The picture's box in EMU, grown point by point from the engine's drawn extents and the
-// fold marks outside them.
+// The picture's box in EMU, grown point by point from the engine's drawn extents of the tree,
+// the fold marks outside them and the relationships' curves as drawn (the engine's extents
+// hold a curve's control points, which may lie far beyond it).
 struct PictureExtents {
   float minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool set = false;
@@ -52,6 +58,11 @@ struct PictureExtents {
     minY = std::min(minY, y);
     maxX = std::max(maxX, x);
     maxY = std::max(maxY, y);
+  }
+  // A box in host units, grown by `pad` on every side.
+  void IncludeHost(const MapBox& b, int32_t pad) {
+    Include(float((b.x - pad) * kEmuPerHost), float((b.y - pad) * kEmuPerHost));
+    Include(float((b.Right() + pad) * kEmuPerHost), float((b.Bottom() + pad) * kEmuPerHost));
   }
   bool IsSet() const { return set; }
 };
@@ -618,25 +629,76 @@ bool SyncSummaries(IPresentCanvas* canvas, const MapScene& scene, StyleBook& sty
   return true;
 }
 
-// Boundaries first so that topics and branches lie over their fill; relationships last.
-bool SyncScene(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
+// Boundaries first so that topics and branches lie over their fill; relationships come last,
+// after the tree's extents are read.
+bool SyncTree(IPresentCanvas* canvas, const MapScene& scene, StyleBook& styles, Painted* out) {
   return SyncBoundaries(canvas, scene, styles, out) && SyncBranches(canvas, scene, styles, out) &&
-         SyncSummaries(canvas, scene, styles, out) && SyncTopics(canvas, scene, styles, out) &&
-         SyncRelationships(canvas, scene, styles, out);
+         SyncSummaries(canvas, scene, styles, out) && SyncTopics(canvas, scene, styles, out);
+}
+
+// Each drawn relationship's curve with its line and arrowheads (an arrowhead is a few line
+// widths across), and its title.
+void IncludeRelationships(const MapScene& scene, const Painted& painted, PictureExtents* ext) {
+  constexpr int32_t kArrowWidths = 6;
+  for (const int i : painted.relationshipsDrawn) {
+    const MapRelationship& r = scene.relationships[static_cast<size_t>(i)];
+    const int32_t widths = r.beginArrow || r.endArrow ? kArrowWidths : 1;
+    ext->IncludeHost(CurveBounds(r.curve), std::max<int32_t>(r.width, 100) * widths);
+    if (!r.title.Empty()) ext->IncludeHost(r.title.box, 0);
+  }
 }
 
 // The classic palette the canvas reads its indexed colours from.
 constexpr DWORD kPalette[12] = {0xFF000000, 0xFFFFFFFF, 0xFF1F497D, 0xFFEEECE1, 0xFF4F81BD, 0xFFC0504D,
                                 0xFF9BBB59, 0xFF8064A2, 0xFF4BACC6, 0xFFF79646, 0xFF0000FF, 0xFF800080};
 
-// The engine road: returns 0, or the exit code after printing why.
-// The same paint again on a DC over a Cairo SVG surface of the picture's size, written to a
-// temporary name and renamed once the surface is finished without error.
+// Why an output could not be written, from the platform's last error.
+std::string WhyNotWritten(const std::string& path) {
+  const DWORD error = GetLastError();
+  std::string why;
+  switch (error) {
+    case ERROR_DISK_FULL:
+      why = "the disk or device is full";
+      break;
+    case ERROR_ACCESS_DENIED:
+      why = "permission denied, or it is a folder";
+      break;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+      why = "its folder does not exist";
+      break;
+    case ERROR_WRITE_FAULT:
+      why = "writing it failed";
+      break;
+    default:
+      why = "error " + std::to_string(error);
+  }
+  return path + ": cannot be written: " + why;
+}
+
+// Cairo's SVG bytes into the output, keeping why a write failed.
+struct SvgSink {
+  FILE* file;
+  DWORD error = 0;
+};
+
+cairo_status_t WriteToOutput(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<SvgSink*>(closure);
+  if (std::fwrite(data, 1, length, sink->file) == length) return CAIRO_STATUS_SUCCESS;
+  if (!sink->error) sink->error = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+  return CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The same paint again on a DC over a Cairo SVG surface of the picture's size, into `output`
+// (opened, not committed: the caller commits it once every picture is painted).
 int PaintSvg(IPresentCanvas* canvas, IPresentContext* context, RenderOwner& owner, PresentViewInfo view,
-             const PaintRequest& request, const Painted& out, std::string* error) {
-  const std::filesystem::path target = std::filesystem::absolute(request.svg);
-  const std::filesystem::path part = target.string() + ".part";
-  cairo_surface_t* surface = cairo_svg_surface_create(part.c_str(), out.width, out.height);
+             const PaintRequest& request, const Painted& out, kx2::OutputFile& output, std::string* error) {
+  if (!output.IsOpen()) {
+    *error = WhyNotWritten(request.svg);
+    return 2;
+  }
+  SvgSink sink{output.Stream()};
+  cairo_surface_t* surface = cairo_svg_surface_create_for_stream(WriteToOutput, &sink, out.width, out.height);
   int code = 0;
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     code = 2;
@@ -666,14 +728,9 @@ int PaintSvg(IPresentCanvas* canvas, IPresentContext* context, RenderOwner& owne
     if (code == 0 && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) code = 2;
   }
   cairo_surface_destroy(surface);
-  std::error_code ec;
-  if (code == 0) std::filesystem::rename(part, target, ec);
-  if (code != 0 || ec) {
-    std::filesystem::remove(part, ec);
-    if (code == 0 || code == 2) {
-      *error = request.svg + ": cannot be written";
-      code = 2;
-    }
+  if (code == 2) {
+    SetLastError(sink.error ? sink.error : ERROR_WRITE_FAULT);
+    *error = WhyNotWritten(request.svg);
   }
   return code;
 }
@@ -702,21 +759,32 @@ int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out,
       code = 1;
     } else {
       for (BYTE i = 0; i < 12; ++i) canvas->SetPaletteColor(i, kPalette[i]);
-      if (!SyncScene(canvas, scene, styles, out)) {
+      if (!SyncTree(canvas, scene, styles, out)) {
+        *error = "the engine refused the map's objects";
+        code = 1;
+      }
+    }
+    PictureExtents ext;
+    PresentDrawnExtents drawn{};
+    if (code == 0) {
+      // The tree's sketches' extents hold its boxes and lines.
+      if (canvas->GetDrawnExtents(&drawn)) {
+        ext.Include(drawn.minX, drawn.minY);
+        ext.Include(drawn.maxX, drawn.maxY);
+      }
+      if (!SyncRelationships(canvas, scene, styles, out)) {
         *error = "the engine refused the map's objects";
         code = 1;
       }
     }
     if (code == 0) {
-      // The sketches' extents hold the boxes and lines; the fold marks stand outside them.
-      PresentDrawnExtents drawn{};
-      PictureExtents ext;
+      // The engine places the corner of all its extents, the relationships' too, at the view's
+      // origin; the fold marks and curves stand outside the tree's.
       if (canvas->GetDrawnExtents(&drawn)) {
-        ext.Include(drawn.minX, drawn.minY);
-        ext.Include(drawn.maxX, drawn.maxY);
         drawnMinX = drawn.minX;
         drawnMinY = drawn.minY;
       }
+      IncludeRelationships(scene, *out, &ext);
       for (const MapTopic& t : scene.topics) {
         if (!ShowsFoldMark(t)) continue;
         const POINT c = FoldMarkCentre(t);
@@ -766,15 +834,25 @@ int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out,
         code = 1;
       }
       canvas->DetachRender();
+      // The SVG first, kept under its temporary name: when it fails no PNG is written, and
+      // the PNG is written before the SVG takes its place.
+      std::optional<kx2::OutputFile> svg;
+      if (code == 0 && !request.svg.empty()) {
+        svg.emplace(std::filesystem::absolute(request.svg).string());
+        code = PaintSvg(canvas, context, *owner, view, request, *out, *svg, error);
+      }
       if (code == 0 && !request.png.empty()) {
         GdiFlush();
         const std::u16string path = kx2::ToWindowsPath(std::filesystem::absolute(request.png).string());
         if (!Kx2GdiWriteDcPng(target.dc(), path.c_str())) {
-          *error = request.png + ": cannot be written";
+          *error = WhyNotWritten(request.png);
           code = 2;
         }
       }
-      if (code == 0 && !request.svg.empty()) code = PaintSvg(canvas, context, *owner, view, request, *out, error);
+      if (code == 0 && svg && !svg->Commit()) {
+        *error = WhyNotWritten(request.svg);
+        code = 2;
+      }
       canvas->SetOwner(nullptr);
     }
     owner.reset();  // its calligraphy and text objects go before the context and the engine

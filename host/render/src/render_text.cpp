@@ -1,30 +1,36 @@
 // Titles cut into the lines they are drawn as.
 #include <vantorel/render_layout.h>
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
 namespace vantorel::cli {
 namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == 0x3000 || c == 0xA0; }
 
-// Scripts written without blanks between words: a line may break between any two of their
-// characters (Han, Kana, CJK punctuation and full-width forms; Hangul keeps its blanks).
-bool IsCjk(char16_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0xD840 && c <= 0xD87F);  // the supplementary ideographs' lead units
-}
-
 bool IsTrail(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// A break may come before unit k (0 < k < size): at a blank, after a hyphen or a slash inside
-// a word (paths and addresses break at their parts; "//" and "--" stay whole), or beside CJK
-// text; never inside a surrogate pair.
-bool BreaksBefore(const std::u16string& line, size_t k) {
-  if (IsTrail(line[k])) return false;
-  if (IsBlank(line[k])) return true;
-  const char16_t prev = line[k - 1];
-  if ((prev == u'/' || prev == u'-') && k >= 2 && !IsBlank(line[k - 2]) && line[k] != prev) return true;
-  const char16_t before = IsTrail(line[k - 1]) && k >= 2 ? line[k - 2] : line[k - 1];
-  return IsCjk(before) || IsCjk(line[k]);
+// Where a line may break, by Unicode's line-breaking rules (UAX #14, through ICU): at[k] is
+// true when a line may begin with unit k. After blanks, between CJK characters but never
+// before "、" or "，" or a closing bracket, after a hyphen or a slash inside a word; never
+// inside a surrogate pair. One iterator a thread, made once: building one reads ICU's rules.
+std::vector<bool> LineBreaks(const std::u16string& line) {
+  std::vector<bool> at(line.size() + 1, false);
+  static thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+  }();
+  if (!iterator) return at;
+  const icu::UnicodeString text(false, line.data(), static_cast<int32_t>(line.size()));
+  iterator->setText(text);
+  for (int32_t k = iterator->first(); k != icu::BreakIterator::DONE; k = iterator->next())
+    at[static_cast<size_t>(k)] = true;
+  return at;
 }
 
 std::u16string TrimmedEnd(std::u16string s) {
@@ -39,6 +45,7 @@ std::vector<std::u16string> WrapLine(const std::u16string& line, const std::vect
   const size_t n = line.size();
   if (n == 0 || advances.size() < n || maxWidth <= 0) return {line};
   std::vector<std::u16string> out;
+  std::vector<bool> breaks;
   size_t start = 0;
   while (start < n) {
     const int32_t base = start ? advances[start - 1] : 0;
@@ -46,11 +53,16 @@ std::vector<std::u16string> WrapLine(const std::u16string& line, const std::vect
       out.push_back(line.substr(start));
       break;
     }
-    size_t fit = start + 1, brk = 0;  // units [start, fit) fit; the last break that fits
+    if (breaks.empty()) breaks = LineBreaks(line);
+    // Units [start, fit) fit; brk is the last break whose line, blanks at its end left out,
+    // fits.
+    size_t fit = start + 1, brk = 0;
     for (size_t k = start + 1; k < n; ++k) {
-      if (advances[k - 1] - base > maxWidth) break;
-      fit = k;
-      if (BreaksBefore(line, k)) brk = k;
+      if (!IsBlank(line[k - 1])) {
+        if (advances[k - 1] - base > maxWidth) break;
+        fit = k;
+      }
+      if (breaks[k]) brk = k;
     }
     size_t end = brk > start ? brk : fit;
     // Never split a surrogate pair: the pair goes to the next line, or stays whole when it is

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -109,9 +108,6 @@ class SheetReader : public ImportSession {
   GUID resourceGroup_{};  // when the host's table has no resource group
   std::map<std::u16string, GUID> labelEntries_;
   std::map<std::u16string, GUID> resourceEntries_;
-  // Numbering formats made for this sheet, by number style, prefix and suffix.
-  using NumberingKey = std::tuple<LONG, std::u16string, std::u16string>;
-  std::map<NumberingKey, ObjectRef> numberingFormats_;
 };
 
 }  // namespace foliant::xmind

@@ -1,5 +1,5 @@
 // Boundaries and summaries: an object on each attached child a range names, or on the
-// topic itself for the range "master"; a summary also brings in its summary topic.
+// topic itself for the range "master"; a summary also brings in the summary topic it names.
 #include <optional>
 
 #include <foliant/common/xml_walk.h>
@@ -69,8 +69,8 @@ ObjectRef SheetReader::MakeRangeTitle(const std::u16string& title, const StyleMa
   // the member's own.
   if (model_->PlaceObject(0, member.get(), -1) && model_->BeginTextInput(0, 1)) {
     ApplyTextStyle(model_.get(), style);
-    model_->InsertText(0, title.c_str(), -1);
     ApplyParagraphAlignment(model_.get(), style);
+    model_->InsertText(0, title.c_str(), -1);
     cursor_->EndTextInput();
   }
   if (!SetText(member.get(), 0x4002, title)) return ObjectRef();
@@ -116,10 +116,7 @@ void SheetReader::BuildRanges(IVtlObject* node, TopicWork& work, int depth) {
           break;
         }
   }
-  // A summary topic no summary names still holds what the user wrote: it comes in as a
-  // floating topic too.
-  for (size_t i = 0; i < work.summaryTopics.size(); ++i)
-    if (!summaryTopicUsed[i]) InsertTopic(node, kVtlInsertFloating, work.summaryTopics[i].second.get(), depth + 1);
+  // A summary topic no summary names belongs to no summary: it is not brought in.
   SetCurrent(node);
 }
 

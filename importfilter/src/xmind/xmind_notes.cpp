@@ -26,7 +26,7 @@ bool IsIndentation(std::u16string_view text) {
 
 }  // namespace
 
-void SheetReader::ImportNotes(IVtlObject*, IKX2XMLElement* notes) {
+void SheetReader::ImportNotes(IVtlObject* node, IKX2XMLElement* notes) {
   std::vector<kx2::Ref<IKX2XMLElement>> forms;
   kx2::Ref<IKX2XMLElement> plain;
   ForEachChildElement(notes, [&](IKX2XMLElement* child) {
@@ -36,11 +36,13 @@ void SheetReader::ImportNotes(IVtlObject*, IKX2XMLElement* notes) {
       plain = kx2::Ref<IKX2XMLElement>::Share(child);
     return true;
   });
-  // The notes object attached to the topic becomes the target of the text input.
+  // Each form attaches a notes object to the topic; the text goes into the topic's first
+  // notes object, found again through the topic, so that every form of one note ends in one.
   auto begin = [&]() -> bool {
     ObjectRef object = NewObject(kClassNotes);
     if (!object || !model_->AttachObject(0, kRoleNotes, object.get(), 0)) return false;
-    ObjectRef target(object->GetTarget(0));
+    ObjectRef first = AttachedObject(node, kRoleNotes);
+    ObjectRef target(first ? first->GetTarget(0) : nullptr);
     return target && model_->PlaceObject(0, target.get(), -1);
   };
 

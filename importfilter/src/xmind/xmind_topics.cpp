@@ -32,13 +32,12 @@ LONG NumberStyle(const std::u16string& format) {
 }
 
 // A numbering format of nine levels, "#1." to "#1.#2. ... #9", in `style`, with the
-// prefix and suffix around the first level's number. Its owner is left null for the
-// caller to set; the owner keeps the place it has in a format made for one topic alone.
-ObjectRef NumberingFormat(LONG style, const std::u16string& prefix, const std::u16string& suffix) {
+// prefix and suffix around the first level's number, owned by the topic of `owner`.
+ObjectRef NumberingFormat(LONG style, const std::u16string& prefix, const std::u16string& suffix, const GUID& owner) {
   ObjectRef format = NewObject(kClassFormat);
   if (!format) return ObjectRef();
   SetNumber(format.get(), kPropFormatNumbering, kPropEnum, 1);
-  SetGuid(format.get(), kPropFormatNumberingOwner, GUID{});
+  SetGuid(format.get(), kPropFormatNumberingOwner, owner);
   SetNumber(format.get(), kPropFormatNumberingDepth, kPropEnum, 9);
   ObjectRef levels(format->GetObject(kClassNumbering, kClassNumbering));
   if (levels) {
@@ -205,13 +204,16 @@ void SheetReader::ImportTopic(IKX2XMLElement* topic, int depth) {
 std::u16string SheetReader::ImportTitle(IVtlObject* node, IKX2XMLElement* title, const StyleMap& style,
                                         LinkTarget* target) {
   std::u16string words = ElementText(title);
+  // Without a text object of its own the title has nowhere to go: what is placed is still
+  // the text written before, which must not take this title.
   ObjectRef text = AttachedObject(node, kRoleTextStyle);
-  if (!model_->PlaceObject(0, text ? text.get() : node, -1)) return words;
+  if (!text || !model_->PlaceObject(0, text.get(), -1)) return words;
   cursor_->SetTextMode(1, kTitleTextModeOn);
   model_->BeginTextInput(0, 1);
+  // A style changes what is written next: both styles go before the text, an empty one too.
   ApplyTextStyle(model_.get(), style);
-  if (!words.empty()) model_->InsertText(0, words.c_str(), -1);
   ApplyParagraphAlignment(model_.get(), style);
+  model_->InsertText(0, words.c_str(), -1);
   if (target && !target->title) target->title = words;
   cursor_->EndTextInput();
   cursor_->SetTextMode(0, kTitleTextModeOff);
@@ -230,13 +232,14 @@ void SheetReader::ImportChildren(IVtlObject* node, IKX2XMLElement* children, Top
       });
       return true;
     }
-    const LONG kind = EqualsNoCase(type, u"detached")  ? kVtlInsertFloating
-                      : EqualsNoCase(type, u"callout") ? kVtlInsertCallout
-                                                       : kVtlInsertChild;
+    // Every list but the floating topics holds attached topics, callouts too.
+    const LONG kind = EqualsNoCase(type, u"detached") ? kVtlInsertFloating : kVtlInsertChild;
+    // XMind counts the ranges of boundaries and summaries over its attached list alone: a
+    // callout listed before it must not move them onto other topics.
+    const bool inRanges = kind == kVtlInsertChild && !EqualsNoCase(type, u"callout");
     ForEachChildElement(topics, [&](IKX2XMLElement* topic) {
       ObjectRef child = InsertTopic(node, kind, topic, depth + 1);
-      // Ranges of boundaries and summaries count the attached topics only.
-      if (kind == kVtlInsertChild) work.attached.push_back(std::move(child));
+      if (inRanges) work.attached.push_back(std::move(child));
       return Going();
     });
     return Going();
@@ -273,22 +276,12 @@ void SheetReader::ImportPosition(IVtlObject* node, IKX2XMLElement* position) {
 
 void SheetReader::ImportNumbering(IVtlObject* node, IKX2XMLElement* numbering) {
   const LONG style = NumberStyle(AttributeText(numbering, u"number-format"));
-  std::u16string prefix = ElementText(ChildNamed(numbering, u"prefix").get());
-  std::u16string suffix = ElementText(ChildNamed(numbering, u"suffix").get());
+  const std::u16string prefix = ElementText(ChildNamed(numbering, u"prefix").get());
+  const std::u16string suffix = ElementText(ChildNamed(numbering, u"suffix").get());
   GUID guid{};
   if (!node->GetGuid(&guid)) return;
-  // The host copies a format into the topic, so one format of nine levels serves every
-  // topic of the sheet numbered alike: only its owner changes from one topic to the next.
-  NumberingKey key{style, std::move(prefix), std::move(suffix)};
-  auto found = numberingFormats_.find(key);
-  if (found == numberingFormats_.end()) {
-    ObjectRef made = NumberingFormat(style, std::get<1>(key), std::get<2>(key));
-    if (!made) return;
-    found = numberingFormats_.emplace(std::move(key), std::move(made)).first;
-  }
-  IVtlObject* format = found->second.get();
-  SetGuid(format, kPropFormatNumberingOwner, guid);
-  ApplyFormat(node, format);
+  // A format of its own for each topic: the host may keep the object it is handed.
+  if (ObjectRef format = NumberingFormat(style, prefix, suffix, guid)) ApplyFormat(node, format.get());
 }
 
 }  // namespace foliant::xmind

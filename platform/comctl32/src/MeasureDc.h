@@ -29,13 +29,17 @@ class MeasureDc {
   }
 
   // The font's cell height (tmHeight).
-  int LineHeight() const {
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc_, &tm);
-    return tm.tmHeight;
-  }
+  int LineHeight() const { return Metrics().tmHeight; }
+  // The font's average character width (tmAveCharWidth).
+  int AverageWidth() const { return Metrics().tmAveCharWidth; }
 
  private:
+  TEXTMETRICW Metrics() const {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc_, &tm);
+    return tm;
+  }
+
   HWND hwnd_;
   HDC dc_;
   HGDIOBJ old_;

@@ -220,20 +220,33 @@ class Tab {
     return SIZE{cx, cy};
   }
 
-  // The item's extent across the strip (its height in the top and bottom placements).
+  // The item's extent across the strip (its height in the top and bottom placements): the
+  // text's or the image's height and the padding above and below, less the line the
+  // items share with the pane.
   int ItemHeight() const {
     if (fixedHeight_ > 0) return fixedHeight_;
-    return std::max(static_cast<int>(TextExtent(u"").cy), static_cast<int>(ImageSize().cy)) + 2 * padY_ + 1;
+    return std::max(static_cast<int>(TextExtent(u"").cy), static_cast<int>(ImageSize().cy)) + 2 * padY_ - 1;
   }
 
-  // The item's extent along the strip.
+  // The narrowest an item is unless told otherwise: six average characters and the
+  // default padding.
+  int MinWidth() const {
+    if (minWidth_ >= 0) return minWidth_;
+    return 6 * MeasureDc(hwnd_, font_).AverageWidth() + 2 * kDefaultPadX;
+  }
+
+  // The item's extent along the strip: its image and text with the padding on either
+  // side (and between them), at least the minimum width; fixed-width items are as wide
+  // as they were told or an inch at 96 DPI.
   int LayoutWidth(size_t i) const {
-    if ((Style() & TCS_FIXEDWIDTH) && fixedWidth_ > 0) return fixedWidth_;
-    if (i >= items_.size()) return std::max(minWidth_, 2 * padX_);
+    if (Style() & TCS_FIXEDWIDTH) return fixedWidth_ > 0 ? fixedWidth_ : kDefaultFixedWidth;
+    if (i >= items_.size()) return std::max(MinWidth(), 2 * padX_);
     const TabItem& item = items_[i];
-    int width = static_cast<int>(TextExtent(item.text).cx) + 2 * padX_;
-    if (item.image >= 0 && images_) width += ImageSize().cx + padX_;
-    return std::max(width, minWidth_ >= 0 ? minWidth_ : 0);
+    int width = 2 * padX_;
+    const bool image = item.image >= 0 && images_;
+    if (image) width += ImageSize().cx;
+    if (!item.text.empty()) width += static_cast<int>(TextExtent(item.text).cx) + (image ? padX_ : 0);
+    return std::max(width, MinWidth());
   }
 
   // Every item's rectangle; rows break at the client's width with TCS_MULTILINE.
@@ -430,9 +443,10 @@ class Tab {
   LRESULT Delete(int i) {
     if (!Valid(i)) return FALSE;
     items_.erase(items_.begin() + i);
-    if (items_.empty())
+    // Deleting the selected item leaves none selected; one before it moves it down.
+    if (i == current_)
       current_ = -1;
-    else if (i < current_ || current_ >= static_cast<int>(items_.size()))
+    else if (i < current_)
       --current_;
     Redraw();
     return TRUE;
@@ -541,7 +555,9 @@ class Tab {
   HFONT font_ = nullptr;
   HIMAGELIST images_ = nullptr;
   HWND tooltips_ = nullptr;
-  int padX_ = 6;
+  static constexpr int kDefaultPadX = 6;
+  static constexpr int kDefaultFixedWidth = 96;
+  int padX_ = kDefaultPadX;
   int padY_ = 3;
   int fixedWidth_ = 0;
   int fixedHeight_ = 0;

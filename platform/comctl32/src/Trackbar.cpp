@@ -133,17 +133,18 @@ class Trackbar {
         MakeAutoTicks();
         Redraw();
         return 0;
+      // A selection lies within the range: its marks stay on the channel.
       case TBM_SETSEL:
-        selStart_ = static_cast<int16_t>(LOWORD(lParam));
-        selEnd_ = static_cast<int16_t>(HIWORD(lParam));
+        selStart_ = Clamp(static_cast<int16_t>(LOWORD(lParam)));
+        selEnd_ = Clamp(static_cast<int16_t>(HIWORD(lParam)));
         if (wParam) Redraw();
         return 0;
       case TBM_SETSELSTART:
-        selStart_ = static_cast<int>(lParam);
+        selStart_ = Clamp(static_cast<int>(lParam));
         if (wParam) Redraw();
         return 0;
       case TBM_SETSELEND:
-        selEnd_ = static_cast<int>(lParam);
+        selEnd_ = Clamp(static_cast<int>(lParam));
         if (wParam) Redraw();
         return 0;
       case TBM_GETSELSTART:
@@ -201,8 +202,9 @@ class Trackbar {
     if ((style & TBS_FIXEDLENGTH) && fixedLength_ > 0) {
       length = fixedLength_;
     } else {
+      // A fixed-length thumb keeps its length whatever the control's size.
       length = 4 * GetSystemMetrics(SM_CYHSCROLL) / 3;
-      if (2 * GetSystemMetrics(SM_CXEDGE) < length && height < length) {
+      if (!(style & TBS_FIXEDLENGTH) && 2 * GetSystemMetrics(SM_CXEDGE) < length && height < length) {
         const int edge = GetSystemMetrics(SM_CYEDGE);
         length = (style & TBS_ENABLESELRANGE) ? (3 * height - 9 * edge) / 4 : height - 3 * edge;
         SizeRule(length, half, style);

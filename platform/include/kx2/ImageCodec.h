@@ -1,6 +1,7 @@
 // The platform's image codecs. Every PNG the port writes goes through Kx2WritePng: it
-// writes a temporary file beside the target and renames it into place, so a reader never
-// sees half a picture.
+// writes a file under a temporary name beside it and renames it into place, so a reader
+// never sees half a picture; a device or a pipe it writes straight through, never replacing
+// it (kx2/OutputFile.h).
 #pragma once
 
 #include <cstddef>

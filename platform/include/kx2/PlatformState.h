@@ -18,6 +18,11 @@ namespace platform_state {
 void Keep(void (*empty)(void*), void (*destroy)(void*), void* object);
 }  // namespace platform_state
 
+// Runs `last` when the platform is unloaded, after every kept table has been deleted (the
+// latest registered first): for the state outside libraries keep for the platform, which
+// may go only once no table of the platform holds any of their objects.
+void AtPlatformUnload(void (*last)());
+
 // A table whose entries may, as they go, reach into other kept tables (a kernel object into
 // the table of open files, a GDI object into the object table) gives itself a member
 // `void EmptyAtUnload()`: at unload every kept table is emptied first, newest first, while

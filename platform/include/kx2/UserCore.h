@@ -10,3 +10,6 @@ KX2_EXPORT BOOL Kx2WindowKeepText(HWND hWnd, LPCWSTR text);
 KX2_EXPORT int Kx2WindowTextLength(HWND hWnd);
 // The thread's WH_CBT hooks for a code; non-zero: a hook refused the operation.
 KX2_EXPORT LRESULT Kx2CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
+// The keyboard menu took the Alt press the thread holds (Alt with a character asked for
+// it): until Alt is released, key-ups arrive as WM_KEYUP.
+KX2_EXPORT void Kx2MenuTookAlt();

@@ -168,9 +168,13 @@ KX2_EXPORT BOOL LockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffset
                          DWORD nNumberOfBytesToLockHigh);
 KX2_EXPORT BOOL UnlockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHigh, DWORD nNumberOfBytesToUnlockLow,
                            DWORD nNumberOfBytesToUnlockHigh);
-// The same locks; without LOCKFILE_FAIL_IMMEDIATELY the call waits until the range is free
-// (a holder in another process frees it by unlocking, closing or dying). The range starts
-// at the OVERLAPPED's offset. Shared locks exclude each other as LockFile's do.
+// The same locks, exclusive with LOCKFILE_EXCLUSIVE_LOCK, else shared: shared locks overlap
+// each other (and exclusive ones of the same handle), and no handle, the holder's included,
+// writes into a shared range; an exclusive lock overlaps no other lock. Without
+// LOCKFILE_FAIL_IMMEDIATELY the call waits until the range is free (a holder in another
+// process frees it by unlocking, closing or dying), else fails with ERROR_LOCK_VIOLATION.
+// The range starts at the OVERLAPPED's offset. UnlockFileEx takes the exact range; where a
+// handle holds it both ways, the exclusive lock goes first.
 #define LOCKFILE_FAIL_IMMEDIATELY 0x00000001
 #define LOCKFILE_EXCLUSIVE_LOCK 0x00000002
 KX2_EXPORT BOOL LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNumberOfBytesToLockLow,

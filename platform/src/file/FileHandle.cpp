@@ -233,12 +233,12 @@ KX2_EXPORT BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesTo
     PositionFor(*f, lpOverlapped, &pos);
   else
     SettlePointer(*f);
-  if (nNumberOfBytesToWrite && (offsetGiven || OthersHoldLocks(f.get()))) {
+  if (nNumberOfBytesToWrite && (offsetGiven || LocksMayRefuseWrite(f.get()))) {
     if (f->rights_.appendOnly)
       pos = lseek(f->fd(), 0, SEEK_END);
     else if (!offsetGiven && !PositionFor(*f, nullptr, &pos))
       pos = 0;
-    if (LockedByOther(f.get(), static_cast<uint64_t>(pos), nNumberOfBytesToWrite)) {
+    if (WriteLockedOut(f.get(), static_cast<uint64_t>(pos), nNumberOfBytesToWrite)) {
       SetLastError(ERROR_LOCK_VIOLATION);
       return FALSE;
     }

@@ -54,6 +54,12 @@ class FileObject : public KernelObject {
   // has not been moved there (-1: the descriptor's position is the pointer). Moving it is a
   // system call, made only when a call uses that position (FileHandle.cpp).
   std::atomic<int64_t> pendingPosition_{-1};
+  // The descriptor this handle's byte-range locks are published on to other processes
+  // (OpenFiles.cpp): -1 until the first lock. It may take write locks where one can be had,
+  // so that a read-only handle's exclusive lock excludes other processes too.
+  int lockFd_ = -1;
+  bool lockFdOwned_ = false;
+  int lockAccess_ = 0;  // O_RDONLY, O_WRONLY or O_RDWR: the lock kinds lockFd_ can take
 };
 
 // Open-file table. Both calls take the table lock themselves.
@@ -66,14 +72,30 @@ bool IsOpenWithoutDeleteSharing(const FileId& id);
 // Would opening the file with these rights and share mode conflict?
 bool WouldConflict(const FileId& id, const AccessRights& rights, DWORD share);
 
-// Byte-range locks. Ranges are [offset, offset + length).
+// Byte-range locks. Ranges are [offset, offset + length). An exclusive lock overlaps no
+// other lock; a shared one overlaps other shared ones, and exclusive ones of its own handle.
+// AddLock without `exclusive` takes an exclusive lock (LockFile's).
 bool AddLock(FileObject* file, uint64_t offset, uint64_t length);
+bool AddLock(FileObject* file, uint64_t offset, uint64_t length, bool exclusive);
+// Waits, outside the table, until this handle holds the range against other handles and
+// processes, then enters it as AddLock does. False with ERROR_LOCK_VIOLATION when the
+// handle's own locks stand in the way (it would wait for itself), or with the system's error.
+bool WaitAndAddLock(FileObject* file, uint64_t offset, uint64_t length, bool exclusive);
+// Removes the lock of exactly that range (the exclusive one first, where the handle holds
+// the range both ways).
 bool RemoveLock(FileObject* file, uint64_t offset, uint64_t length);
-// True when [offset, offset + length) overlaps a range that another handle has locked.
+// True when [offset, offset + length) overlaps a range that another handle has locked
+// exclusively: the range cannot be read through this handle.
 bool LockedByOther(const FileObject* file, uint64_t offset, uint64_t length);
+// True when the range cannot be written through this handle: another handle locked some of
+// it, or any handle (this one too) holds a shared lock on some of it.
+bool WriteLockedOut(const FileObject* file, uint64_t offset, uint64_t length);
 // True when another handle holds a lock of some bytes of the file: only then can a read or
 // write run into one.
 bool OthersHoldLocks(const FileObject* file);
+// True when some lock may refuse a write through this handle (another handle's, or a
+// shared one of its own).
+bool LocksMayRefuseWrite(const FileObject* file);
 
 // The file object of a handle, or null with ERROR_INVALID_HANDLE.
 std::shared_ptr<FileObject> FileFromHandle(HANDLE h);

@@ -3,21 +3,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "FileObject.h"
 #include "kx2/Time.h"
+#include "kx2/Win32Error.h"
 #include "kx2/PlatformState.h"
 
 namespace kx2 {
 namespace {
 
+// A byte-range lock. Invariant of a file's list: an exclusive range overlaps no other range;
+// shared ranges overlap each other and exclusive ranges of their own handle only.
 struct LockRange {
   uint64_t offset;
   uint64_t length;
   const FileObject* owner;
+  bool exclusive;
 };
 
 struct OpenFile {
@@ -48,17 +53,126 @@ bool Overlaps(uint64_t aOff, uint64_t aLen, uint64_t bOff, uint64_t bLen) {
   return aOff <= bEnd && bOff <= aEnd;
 }
 
-// Publishes a lock to other processes (advisory there). Ranges beyond what off_t can
-// express are kept in-process only.
-bool SetProcessLock(int fd, bool writable, uint64_t offset, uint64_t length, bool lock) {
-  if (offset > static_cast<uint64_t>(INT64_MAX) || length > static_cast<uint64_t>(INT64_MAX) - offset) return true;
+// Ranges an off_t can express are published to other processes as open-file-description
+// locks (which a dead holder loses); others are kept in-process only.
+bool Publishable(uint64_t offset, uint64_t length) {
+  return length > 0 && offset <= static_cast<uint64_t>(INT64_MAX) &&
+         length <= static_cast<uint64_t>(INT64_MAX) - offset;
+}
+
+// One lock call on the system; 0 or its errno.
+int SetSystemLock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
   struct flock fl = {};
-  fl.l_type = static_cast<short>(lock ? (writable ? F_WRLCK : F_RDLCK) : F_UNLCK);
+  fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = static_cast<off_t>(offset);
   fl.l_len = static_cast<off_t>(length);
-  if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
-  return errno != EAGAIN && errno != EACCES;  // other errors: the file system has no locks
+  while (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
+}
+
+bool HeldByAnother(int error) { return error == EAGAIN || error == EACCES; }
+
+// The descriptor a handle's locks go to the system on, chosen at its first lock (table lock
+// held). A handle opened for reading alone cannot take a write lock on its own descriptor,
+// so its exclusive locks would not exclude other processes' shared ones: it gets a second
+// descriptor of the same file, opened for reading and writing and used for nothing but
+// locks. Where the user may not write the file that open fails, and the handle's exclusive
+// locks reach other processes as shared ones (they still exclude every writer).
+int LockDescriptor(FileObject* file) {
+  if (file->lockFd_ >= 0) return file->lockFd_;
+  file->lockFd_ = file->fd();
+  const int flags = fcntl(file->fd(), F_GETFL);
+  file->lockAccess_ = flags < 0 ? O_RDONLY : (flags & O_ACCMODE);
+  if (file->regular_ && file->lockAccess_ != O_RDWR) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file->fd());
+    const int again = open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (again >= 0) {
+      file->lockFd_ = again;
+      file->lockFdOwned_ = true;
+      file->lockAccess_ = O_RDWR;
+    }
+  }
+  return file->lockFd_;
+}
+
+short SystemLockType(const FileObject& file, bool exclusive) {
+  if (exclusive) return file.lockAccess_ == O_RDONLY ? F_RDLCK : F_WRLCK;
+  return file.lockAccess_ == O_WRONLY ? F_WRLCK : F_RDLCK;
+}
+
+// A piece of a range, cut where the handle's own published locks begin and end, and which
+// of them cover it.
+struct Piece {
+  uint64_t offset;
+  uint64_t length;
+  bool shared;
+  bool exclusive;
+};
+
+std::vector<Piece> PiecesOf(const OpenFile& f, const FileObject* file, uint64_t offset, uint64_t length) {
+  const uint64_t end = offset + length;
+  std::vector<uint64_t> cuts{offset, end};
+  for (const LockRange& r : f.locks) {
+    if (r.owner != file || !Publishable(r.offset, r.length) || !Overlaps(r.offset, r.length, offset, length)) continue;
+    if (r.offset > offset) cuts.push_back(r.offset);
+    if (r.offset + r.length < end) cuts.push_back(r.offset + r.length);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+    Piece piece{cuts[i], cuts[i + 1] - cuts[i], false, false};
+    for (const LockRange& r : f.locks) {
+      if (r.owner != file || !Publishable(r.offset, r.length)) continue;
+      if (r.offset <= piece.offset && r.offset + r.length >= piece.offset + piece.length)
+        (r.exclusive ? piece.exclusive : piece.shared) = true;
+    }
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+// The pieces of a range that none of the handle's own locks covers: the system holds the
+// covered ones for the handle already, and a shared lock must not downgrade its exclusive ones.
+std::vector<Piece> UncoveredPieces(const OpenFile& f, const FileObject* file, uint64_t offset, uint64_t length) {
+  std::vector<Piece> pieces = PiecesOf(f, file, offset, length);
+  std::erase_if(pieces, [](const Piece& p) { return p.shared || p.exclusive; });
+  return pieces;
+}
+
+// Makes the system's locks of the handle over a range match its locks in the table again
+// (after one went): each piece as the strongest lock of its own that still covers it.
+void Republish(const OpenFile& f, FileObject* file, uint64_t offset, uint64_t length) {
+  const int fd = LockDescriptor(file);
+  for (const Piece& p : PiecesOf(f, file, offset, length)) {
+    const short type = p.exclusive ? SystemLockType(*file, true) : p.shared ? SystemLockType(*file, false) : F_UNLCK;
+    (void)SetSystemLock(fd, type, p.offset, p.length, false);
+  }
+}
+
+// Takes the system's lock of the pieces no own lock covers; false when another handle or
+// process holds some of them (none is kept then). A file system without locks leaves the
+// table the only judge.
+bool Publish(const OpenFile& f, FileObject* file, uint64_t offset, uint64_t length, bool exclusive) {
+  const int fd = LockDescriptor(file);
+  const std::vector<Piece> pieces = UncoveredPieces(f, file, offset, length);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const int error = SetSystemLock(fd, SystemLockType(*file, exclusive), pieces[i].offset, pieces[i].length, false);
+    if (error == 0) continue;
+    if (!HeldByAnother(error)) return true;
+    for (size_t k = 0; k < i; ++k) (void)SetSystemLock(fd, F_UNLCK, pieces[k].offset, pieces[k].length, false);
+    return false;
+  }
+  return true;
+}
+
+// Whether the table lets the handle lock the range that way.
+bool Grantable(const OpenFile& f, const FileObject* file, uint64_t offset, uint64_t length, bool exclusive) {
+  for (const LockRange& r : f.locks)
+    if (Overlaps(r.offset, r.length, offset, length) && (exclusive || (r.exclusive && r.owner != file))) return false;
+  return true;
 }
 
 }  // namespace
@@ -92,6 +206,7 @@ FileObject::~FileObject() {
       }
     }
   }
+  if (lockFdOwned_) close(lockFd_);
   if (ownsFd_ && fd_ >= 0) close(fd_);
   if (!doomed.empty()) unlink(doomed.c_str());
 }
@@ -126,15 +241,57 @@ bool IsOpenWithoutDeleteSharing(const FileId& id) {
   return false;
 }
 
-bool AddLock(FileObject* file, uint64_t offset, uint64_t length) {
+bool AddLock(FileObject* file, uint64_t offset, uint64_t length) { return AddLock(file, offset, length, true); }
+
+bool AddLock(FileObject* file, uint64_t offset, uint64_t length, bool exclusive) {
   std::lock_guard<std::mutex> guard(g_lock);
   OpenFile& f = Table()[file->id_];
-  for (const LockRange& r : f.locks)
-    if (Overlaps(r.offset, r.length, offset, length)) return false;
-  if (length && !SetProcessLock(file->fd(), file->rights_.write || file->rights_.appendOnly, offset, length, true))
-    return false;
-  f.locks.push_back(LockRange{offset, length, file});
+  if (!Grantable(f, file, offset, length, exclusive)) return false;
+  if (Publishable(offset, length) && !Publish(f, file, offset, length, exclusive)) return false;
+  f.locks.push_back(LockRange{offset, length, file, exclusive});
   return true;
+}
+
+bool WaitAndAddLock(FileObject* file, uint64_t offset, uint64_t length, bool exclusive) {
+  if (!Publishable(offset, length)) {
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return false;
+  }
+  int fd = -1;
+  short type = F_UNLCK;
+  std::vector<Piece> pieces;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    OpenFile& f = Table()[file->id_];
+    for (const LockRange& r : f.locks) {
+      if (r.owner == file && exclusive && Overlaps(r.offset, r.length, offset, length)) {
+        SetLastError(ERROR_LOCK_VIOLATION);  // it would wait for itself
+        return false;
+      }
+    }
+    fd = LockDescriptor(file);
+    type = SystemLockType(*file, exclusive);
+    pieces = UncoveredPieces(f, file, offset, length);
+  }
+  // Whoever holds the range now, in this process or another, holds it at the system level
+  // too: wait there, then enter it in the table.
+  for (const Piece& p : pieces) {
+    if (const int error = SetSystemLock(fd, type, p.offset, p.length, true); error != 0) {
+      std::lock_guard<std::mutex> guard(g_lock);
+      Republish(Table()[file->id_], file, offset, length);
+      SetLastErrorFromErrno(error);
+      return false;
+    }
+  }
+  std::lock_guard<std::mutex> guard(g_lock);
+  OpenFile& f = Table()[file->id_];
+  if (Grantable(f, file, offset, length, exclusive)) {
+    f.locks.push_back(LockRange{offset, length, file, exclusive});
+    return true;
+  }
+  Republish(f, file, offset, length);
+  SetLastError(ERROR_LOCK_VIOLATION);
+  return false;
 }
 
 bool RemoveLock(FileObject* file, uint64_t offset, uint64_t length) {
@@ -142,32 +299,47 @@ bool RemoveLock(FileObject* file, uint64_t offset, uint64_t length) {
   auto it = Table().find(file->id_);
   if (it == Table().end()) return false;
   auto& locks = it->second.locks;
-  for (auto r = locks.begin(); r != locks.end(); ++r) {
-    if (r->owner == file && r->offset == offset && r->length == length) {
-      locks.erase(r);
-      if (length) SetProcessLock(file->fd(), true, offset, length, false);
-      return true;
-    }
-  }
-  return false;
+  // Where the handle holds the range both ways, the exclusive lock goes first.
+  auto match = [&](bool exclusive) {
+    return std::find_if(locks.begin(), locks.end(), [&](const LockRange& r) {
+      return r.owner == file && r.offset == offset && r.length == length && r.exclusive == exclusive;
+    });
+  };
+  auto found = match(true);
+  if (found == locks.end()) found = match(false);
+  if (found == locks.end()) return false;
+  locks.erase(found);
+  if (Publishable(offset, length)) Republish(it->second, file, offset, length);
+  return true;
+}
+
+// True when some lock of the file passes the test (table lock taken here).
+template <class Test>
+bool AnyLock(const FileObject* file, Test test) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto it = Table().find(file->id_);
+  if (it == Table().end()) return false;
+  return std::any_of(it->second.locks.begin(), it->second.locks.end(), test);
 }
 
 bool OthersHoldLocks(const FileObject* file) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  auto it = Table().find(file->id_);
-  if (it == Table().end()) return false;
-  for (const LockRange& r : it->second.locks)
-    if (r.owner != file && r.length) return true;
-  return false;
+  return AnyLock(file, [&](const LockRange& r) { return r.owner != file && r.length; });
+}
+
+bool LocksMayRefuseWrite(const FileObject* file) {
+  return AnyLock(file, [&](const LockRange& r) { return r.length && (r.owner != file || !r.exclusive); });
 }
 
 bool LockedByOther(const FileObject* file, uint64_t offset, uint64_t length) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  auto it = Table().find(file->id_);
-  if (it == Table().end()) return false;
-  for (const LockRange& r : it->second.locks)
-    if (r.owner != file && Overlaps(r.offset, r.length, offset, length)) return true;
-  return false;
+  return AnyLock(file, [&](const LockRange& r) {
+    return r.owner != file && r.exclusive && Overlaps(r.offset, r.length, offset, length);
+  });
+}
+
+bool WriteLockedOut(const FileObject* file, uint64_t offset, uint64_t length) {
+  return AnyLock(file, [&](const LockRange& r) {
+    return (r.owner != file || !r.exclusive) && Overlaps(r.offset, r.length, offset, length);
+  });
 }
 
 std::shared_ptr<FileObject> FileFromHandle(HANDLE h) {

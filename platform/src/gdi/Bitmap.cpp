@@ -1,16 +1,19 @@
 // Bitmaps: 32-bit pixels (1-bit bitmaps keep black and white pixels), DIB sections over
 // the caller's bits, and the calls that make and read them.
 //
-// A bitmap's pixels come zeroed from calloc, whose fresh pages are zero already: a large
-// bitmap costs no memory until its rows are drawn on or read. The screen's (GetDC(nullptr),
+// A bitmap's pixels come zeroed on fresh pages, which are zero already: a large bitmap costs
+// no memory until its rows are drawn on or read. The screen's (GetDC(nullptr),
 // the size of all monitors) reads black until something draws on it.
 #include <cairo.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include <kx2/ErrorBoundary.h>
+#include <kx2/PointerArgs.h>
 #include <win/kernel.h>
 
 #include "Dc.h"
@@ -22,13 +25,31 @@ Bitmap::~Bitmap() {
   std::free(dibBits);
 }
 
-void PixelStore::Free::operator()(uint32_t* p) const { std::free(p); }
+// Large stores are mapped directly, and unmapped when freed. From calloc they would be fresh
+// pages only until the first large one is freed: the C library then serves such sizes from
+// its heap, zeroing every page at once, and keeps the pages after they are freed, so that a
+// screen DC made again after its bitmap was freed would hold all its pixels resident.
+constexpr size_t kMappedBytes = 256 * 1024;
+
+void PixelStore::Free::operator()(uint32_t* p) const {
+  if (mappedBytes)
+    munmap(p, mappedBytes);
+  else
+    std::free(p);
+}
 
 void PixelStore::Reset(size_t count) {
   pixels_.reset();
-  auto* fresh = static_cast<uint32_t*>(std::calloc(count ? count : 1, sizeof(uint32_t)));
+  const size_t bytes = (count ? count : 1) * sizeof(uint32_t);
+  if (bytes >= kMappedBytes) {
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    pixels_ = std::unique_ptr<uint32_t[], Free>(static_cast<uint32_t*>(mapped), Free{bytes});
+    return;
+  }
+  auto* fresh = static_cast<uint32_t*>(std::calloc(bytes / sizeof(uint32_t), sizeof(uint32_t)));
   if (!fresh) throw std::bad_alloc();
-  pixels_.reset(fresh);
+  pixels_ = std::unique_ptr<uint32_t[], Free>(fresh, Free{0});
 }
 
 bool Bitmap::Allocate(int w, int h, int bits) {
@@ -42,22 +63,39 @@ bool Bitmap::Allocate(int w, int h, int bits) {
   return true;
 }
 
-void Bitmap::ImportDib() {
-  if (!dibBits || shared) return;
-  const auto* base = static_cast<const uint8_t*>(dibBits);
-  for (int y = 0; y < height; ++y) {
-    const int stored = dib.topDown ? y : height - 1 - y;
-    DibRowToPixels(dib, base + static_cast<size_t>(stored) * dib.stride, Row(y), width);
+void Bitmap::ImportDib() { ImportDib(RECT{0, 0, width, height}); }
+void Bitmap::ExportDib() { ExportDib(RECT{0, 0, width, height}); }
+
+namespace {
+
+// Each stored row's span of `area` within the bitmap: its first bitmap pixel, how many, and
+// where they start in the caller's bits. Pixels that share a byte are taken in whole rows.
+template <class F>
+void ForEachDibSpan(const Bitmap& b, const RECT& area, F&& span) {
+  const bool wholeRows = b.dib.bitCount < 8;
+  const int left = wholeRows ? 0 : std::max<int>(area.left, 0);
+  const int right = wholeRows ? b.width : std::min<int>(area.right, b.width);
+  const int top = std::max<int>(area.top, 0), bottom = std::min<int>(area.bottom, b.height);
+  if (left >= right) return;
+  const size_t offset = static_cast<size_t>(left) * static_cast<size_t>(b.dib.bitCount / 8);
+  for (int y = top; y < bottom; ++y) {
+    const int stored = b.dib.topDown ? y : b.height - 1 - y;
+    span(static_cast<uint8_t*>(b.dibBits) + static_cast<size_t>(stored) * b.dib.stride + offset, left, right - left, y);
   }
 }
 
-void Bitmap::ExportDib() {
+}  // namespace
+
+void Bitmap::ImportDib(const RECT& area) {
   if (!dibBits || shared) return;
-  auto* base = static_cast<uint8_t*>(dibBits);
-  for (int y = 0; y < height; ++y) {
-    const int stored = dib.topDown ? y : height - 1 - y;
-    PixelsToDibRow(dib, Row(y), base + static_cast<size_t>(stored) * dib.stride, width);
-  }
+  ForEachDibSpan(*this, area,
+                 [&](const uint8_t* bits, int x, int count, int y) { DibRowToPixels(dib, bits, Row(y) + x, count); });
+}
+
+void Bitmap::ExportDib(const RECT& area) {
+  if (!dibBits || shared) return;
+  ForEachDibSpan(*this, area,
+                 [&](uint8_t* bits, int x, int count, int y) { PixelsToDibRow(dib, Row(y) + x, bits, count); });
 }
 
 cairo_surface_t* Bitmap::Surface() {
@@ -79,12 +117,14 @@ std::shared_ptr<Bitmap> MakeSection(const DibFormat& f) {
   b->width = f.width, b->height = f.height, b->bitsPixel = 32;
   const bool plain32 = f.bitCount == 32 && (f.compression == BI_RGB ||
                                             (f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF));
-  if (plain32 && f.topDown) {
-    // The caller's bits are the pixels themselves: nothing to copy around drawing.
+  if (plain32) {
+    // The caller's bits are the pixels themselves, a bottom-up section's read from its last
+    // stored row up: nothing to copy around drawing.
     b->shared = true;
     b->dib.compression = f.compression;
-    b->pixels = static_cast<uint32_t*>(b->dibBits);
-    b->stride = f.width;
+    const ptrdiff_t rowPixels = static_cast<ptrdiff_t>(f.stride / 4);
+    b->pixels = static_cast<uint32_t*>(b->dibBits) + (f.topDown ? 0 : (f.height - 1) * rowPixels);
+    b->stride = f.topDown ? rowPixels : -rowPixels;
   } else {
     b->own.Reset(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
     b->pixels = b->own.data();
@@ -164,6 +204,7 @@ KX2_EXPORT HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBit
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
+    if (kx2::RejectBadOptional(lpBits)) return nullptr;
     if (lpBits) {
       // Device-dependent rows: WORD-aligned, top row first.
       const auto* src = static_cast<const uint8_t*>(lpBits);
@@ -187,7 +228,9 @@ KX2_EXPORT HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     auto dc = LookupDc(hdc);
     if (!dc) return BadHandle(HBITMAP{});
     auto b = std::make_shared<Bitmap>();
-    if (!b->Allocate(cx, cy, dc->Mono() ? 1 : 32)) {
+    // No width or no height makes the one-pixel monochrome bitmap a memory DC starts with.
+    const bool none = cx == 0 || cy == 0;
+    if (!b->Allocate(none ? 1 : cx, none ? 1 : cy, none || dc->Mono() ? 1 : 32)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
@@ -198,6 +241,7 @@ KX2_EXPORT HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
 KX2_EXPORT HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
                                     DWORD) {
   return kx2::Guard(HBITMAP{}, [&]() -> HBITMAP {
+    if (kx2::RejectBadOptional(ppvBits)) return nullptr;
     if (ppvBits) *ppvBits = nullptr;
     DibFormat f;
     if (hSection || !ReadDibFormat(pbmi, usage, &f)) {
@@ -213,7 +257,8 @@ KX2_EXPORT HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
 KX2_EXPORT HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
                                   const BITMAPINFO* pbmi, UINT iUsage) {
   return kx2::Guard(HBITMAP{}, [&]() -> HBITMAP {
-    if (!pbmih || pbmih->biWidth <= 0 || pbmih->biHeight == 0) {
+    if (kx2::NotAPointer(pbmih) || pbmih->biWidth <= 0 || pbmih->biHeight == 0 ||
+        ((flInit & CBM_INIT) && (kx2::RejectBadOptional(pjBits) || kx2::RejectBadOptional(pbmi)))) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
@@ -236,7 +281,7 @@ KX2_EXPORT int SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const vo
     auto b = LookupAs<Bitmap>(hbm);
     if (!b) return BadHandle(0);
     DibFormat f;
-    if (!lpBits || !ReadDibFormat(lpbmi, ColorUse, &f) || start > 32767 || cLines > 32767) {
+    if (kx2::NotAPointer(lpBits) || !ReadDibFormat(lpbmi, ColorUse, &f) || start > 32767 || cLines > 32767) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
@@ -267,7 +312,7 @@ KX2_EXPORT int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID l
   return kx2::Guard(0, [&]() -> int {
     auto b = LookupAs<Bitmap>(hbm);
     if (!b) return BadHandle(0);
-    if (!lpbmi) {
+    if (kx2::NotAPointer(lpbmi) || kx2::RejectBadOptional(lpvBits)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
@@ -333,7 +378,7 @@ KX2_EXPORT LONG GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits) {
     const size_t rowBytes = ((static_cast<size_t>(b->width) * b->bitsPixel + 15) / 16) * 2;
     const size_t total = rowBytes * static_cast<size_t>(b->height);
     if (!lpvBits) return static_cast<LONG>(total);
-    if (cb <= 0) return 0;
+    if (cb <= 0 || kx2::RejectNotAPointer(lpvBits)) return 0;
     std::vector<uint8_t> out(total, 0);
     for (int y = 0; y < b->height; ++y) {
       uint8_t* row = out.data() + rowBytes * static_cast<size_t>(y);
@@ -354,7 +399,8 @@ KX2_EXPORT LONG GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits) {
 KX2_EXPORT BOOL GetBitmapDimensionEx(HBITMAP hbit, SIZE* lpsize) {
   auto b = LookupAs<Bitmap>(hbit);
   if (!b) return BadHandle(FALSE);
-  if (lpsize) *lpsize = b->dimension;
+  if (kx2::RejectNotAPointer(lpsize)) return FALSE;
+  *lpsize = b->dimension;
   return TRUE;
 }
 

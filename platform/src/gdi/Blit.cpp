@@ -155,11 +155,12 @@ void StretchRows(Bitmap& target, const BlitSource& src, const Rects& clip, const
 
 }  // namespace
 
-BlitSource SourceOf(Dc& dc) {
+BlitSource SourceOf(Dc& dc, const RECT& read) {
   BlitSource s;
   Bitmap* b = dc.Target();
   if (!b) return s;
-  b->ImportDib();
+  // A pixel more on each side: a flipped source counts from the pixel after its origin.
+  b->ImportDib(RECT{read.left - 1, read.top - 1, read.right + 1, read.bottom + 1});
   s.base = b->pixels;
   s.stride = b->stride;
   s.width = b->width;
@@ -276,14 +277,9 @@ bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
           code = on ? foreground : background;
         }
         const uint32_t p = usesPattern ? patternAt(x, y) : 0;
-        uint32_t out;
-        if (code == 0xCC)
-          out = s;
-        else {
-          out = Rop3(code, p, s, row[x]);
-          // The fourth byte comes from the source or is cleared, as GDI drawing clears it.
-          if (!RopUsesSource(code)) out &= 0xFFFFFF;
-        }
+        // The operation runs over all 32 bits: a pattern's fourth byte is 0, so WHITENESS
+        // sets it, DSTINVERT inverts it and PATINVERT keeps it.
+        const uint32_t out = code == 0xCC ? s : Rop3(code, p, s, row[x]);
         row[x] = dstMono ? (out & 0xFFFFFF ? MonoOf(out) : 0u) : out;
       }
     }
@@ -389,9 +385,9 @@ BOOL StretchBltImpl(const char* name, HDC hdcDest, int xDest, int yDest, int wDe
     BlitSource source;
     if (src) {
       ToDeviceRect(*src, xSrc, ySrc, wSrc, hSrc);
-      source = SourceOf(*src);
+      source = SourceOf(*src, BlitArea(xSrc, ySrc, wSrc, hSrc));
     }
-    Dc::DrawScope scope(*dst);
+    Dc::DrawScope scope(*dst, BlitArea(xDest, yDest, wDest, hDest));
     return Blit(*dst, xDest, yDest, wDest, hDest, src ? &source : nullptr, xSrc, ySrc, wSrc, hSrc, fore,
                 mask ? back : fore, maskBitmap.get(), xMask, yMask)
                ? TRUE
@@ -443,14 +439,14 @@ KX2_EXPORT BOOL AlphaBlend(HDC hdcDest, int xDest, int yDest, int wDest, int hDe
     // These blits never mirror: a mirrored DC keeps the image's orientation.
     KeepOrientation(*dst, xDest, wDest);
     KeepOrientation(*src, xSrc, wSrc);
-    const BlitSource s = SourceOf(*src);
+    const BlitSource s = SourceOf(*src, BlitArea(xSrc, ySrc, wSrc, hSrc));
     Bitmap* target = dst->Target();
     if (!s.base || !target || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return TRUE;
     if (xSrc < 0 || ySrc < 0 || xSrc + wSrc > s.width || ySrc + hSrc > s.height) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    Dc::DrawScope scope(*dst);
+    Dc::DrawScope scope(*dst, BlitArea(xDest, yDest, wDest, hDest));
     const unsigned sca = ftn.SourceConstantAlpha;
     const bool perPixel = (ftn.AlphaFormat & AC_SRC_ALPHA) != 0;
     const RECT area = IntersectRects(RECT{xDest, yDest, xDest + wDest, yDest + hDest}, dst->ClipBox());
@@ -498,10 +494,10 @@ KX2_EXPORT BOOL TransparentBlt(HDC hdcDest, int xDest, int yDest, int wDest, int
     // These blits never mirror: a mirrored DC keeps the image's orientation.
     KeepOrientation(*dst, xDest, wDest);
     KeepOrientation(*src, xSrc, wSrc);
-    const BlitSource s = SourceOf(*src);
+    const BlitSource s = SourceOf(*src, BlitArea(xSrc, ySrc, wSrc, hSrc));
     Bitmap* target = dst->Target();
     if (!s.base || !target) return TRUE;
-    Dc::DrawScope scope(*dst);
+    Dc::DrawScope scope(*dst, BlitArea(xDest, yDest, wDest, hDest));
     const uint32_t key = PixelOf(crTransparent);
     const RECT area = IntersectRects(RECT{xDest, yDest, xDest + wDest, yDest + hDest}, dst->ClipBox());
     const Rects clip = CombineRegions(dst->ClipRects(), RectRegion(area), RGN_AND);
@@ -521,88 +517,5 @@ KX2_EXPORT BOOL TransparentBlt(HDC hdcDest, int xDest, int yDest, int wDest, int
         }
       }
     return TRUE;
-  });
-}
-
-namespace {
-
-// A DIB's rows [first, first + count) in scan order as a top-down source image.
-struct DibImage {
-  std::vector<uint32_t> pixels;
-  BlitSource source;
-};
-
-bool ReadDibImage(const BITMAPINFO* info, UINT usage, const void* bits, UINT firstScan, UINT scans, DibImage* out,
-                  DibFormat* format) {
-  if (!bits || !ReadDibFormat(info, usage, format)) return false;
-  const DibFormat& f = *format;
-  out->pixels.assign(static_cast<size_t>(f.width) * static_cast<size_t>(f.height), 0);
-  const auto* data = static_cast<const uint8_t*>(bits);
-  for (UINT i = 0; i < scans; ++i) {
-    const UINT scan = firstScan + i;
-    if (scan >= static_cast<UINT>(f.height)) break;
-    const int y = f.topDown ? static_cast<int>(scan) : f.height - 1 - static_cast<int>(scan);
-    DibRowToPixels(f, data + f.stride * i, out->pixels.data() + static_cast<size_t>(y) * f.width, f.width);
-  }
-  out->source.base = out->pixels.data();
-  out->source.stride = f.width;
-  out->source.width = f.width;
-  out->source.height = f.height;
-  return true;
-}
-
-}  // namespace
-
-KX2_EXPORT int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
-                             int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
-                             DWORD rop) {
-  return kx2::Guard(0, [&]() -> int {
-    auto dst = LookupDc(hdc);
-    if (!dst) return BadHandle(0);
-    DibImage image;
-    DibFormat f;
-    const unsigned code = (rop >> 16) & 0xFF;
-    if (RopUsesSource(code) && !ReadDibImage(lpbmi, iUsage, lpBits, 0, 32767, &image, &f)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-    JournalBlit("StretchDIBits", xDest, yDest, DestWidth, DestHeight, xSrc, ySrc, SrcWidth, SrcHeight, rop);
-    // The source rectangle's y counts from the bottom of a bottom-up DIB.
-    if (RopUsesSource(code) && !f.topDown) ySrc = f.height - ySrc - SrcHeight;
-    ToDeviceRect(*dst, xDest, yDest, DestWidth, DestHeight);
-    Dc::DrawScope scope(*dst);
-    Blit(*dst, xDest, yDest, DestWidth, DestHeight, &image.source, xSrc, ySrc, SrcWidth, SrcHeight, code, code, nullptr,
-         0, 0);
-    return RopUsesSource(code) ? f.height : 1;
-  });
-}
-
-KX2_EXPORT int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
-                                 UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse) {
-  return kx2::Guard(0, [&]() -> int {
-    auto dst = LookupDc(hdc);
-    if (!dst) return BadHandle(0);
-    DibImage image;
-    DibFormat f;
-    if (w > 32767 || h > 32767 || StartScan > 32767 || cLines > 32767 ||
-        !ReadDibImage(lpbmi, ColorUse, lpvBits, StartScan, cLines, &image, &f)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-    JournalBlit("SetDIBitsToDevice", xDest, yDest, static_cast<int>(w), static_cast<int>(h), xSrc, ySrc,
-                static_cast<int>(w), static_cast<int>(h), SRCCOPY);
-    int sy = f.topDown ? ySrc : f.height - ySrc - static_cast<int>(h);
-    // Only the scans given are drawn.
-    const int bandTop = f.topDown ? static_cast<int>(StartScan)
-                                  : f.height - static_cast<int>(std::min<UINT>(StartScan + cLines, f.height));
-    const int bandBottom =
-        bandTop + static_cast<int>(std::min<UINT>(cLines, f.height - std::min<UINT>(StartScan, f.height)));
-    int top = std::max(sy, bandTop), bottom = std::min(sy + static_cast<int>(h), bandBottom);
-    if (bottom <= top) return 0;
-    const POINT d = dst->ToDevice(xDest, yDest);
-    Dc::DrawScope scope(*dst);
-    Blit(*dst, d.x, d.y + (top - sy), static_cast<int>(w), bottom - top, &image.source, xSrc, top, static_cast<int>(w),
-         bottom - top, 0xCC, 0xCC, nullptr, 0, 0);
-    return static_cast<int>(std::min<UINT>(cLines, f.height - std::min<UINT>(StartScan, f.height)));
   });
 }

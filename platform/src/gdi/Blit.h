@@ -3,6 +3,7 @@
 // 1-bit and colour surfaces.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "Dc.h"
@@ -18,7 +19,13 @@ struct BlitSource {
   COLORREF bkColor = 0xFFFFFF;  // the source DC's background (colour to 1-bit)
 };
 
-BlitSource SourceOf(Dc& dc);
+// The source pixels of a DC's bitmap; a DIB section's are brought in over `read` only.
+BlitSource SourceOf(Dc& dc, const RECT& read);
+
+// The device rectangle a blit's corner and signed extents (a flip's are negative) cover.
+inline RECT BlitArea(int x, int y, int w, int h) {
+  return RECT{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+}
 
 // The result of a ternary raster operation: `code` is the truth table (rop bits 16..23)
 // indexed by pattern * 4 + source * 2 + destination.

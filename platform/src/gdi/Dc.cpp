@@ -6,10 +6,12 @@
 #include <cstdlib>
 
 #include <kx2/ErrorBoundary.h>
+#include <kx2/PlatformState.h>
 #include <kx2/Screen.h>
 #include <win/kernel.h>
 
 #include "Dc.h"
+#include "kx2/PointerArgs.h"
 #include "Font.h"
 #include "ScreenDc.h"
 #include "SystemObjects.h"
@@ -82,20 +84,23 @@ POINT Dc::ToLogical(int x, int y) const {
 
 int Dc::WidthToDevice(int w) const { return static_cast<int>(std::lround(std::fabs(w * ScaleX()))); }
 
-Dc::DrawScope::DrawScope(Dc& dc) : dc_(dc) {
-  if (dc_.state.bitmap) dc_.state.bitmap->ImportDib();
+Dc::DrawScope::DrawScope(Dc& dc) : DrawScope(dc, dc.Bounds()) {}
+
+Dc::DrawScope::DrawScope(Dc& dc, const RECT& touched) : dc_(dc), touched_(touched) {
+  if (dc_.state.bitmap) dc_.state.bitmap->ImportDib(touched_);
 }
 
 Dc::DrawScope::~DrawScope() {
-  if (dc_.state.bitmap) dc_.state.bitmap->ExportDib();
+  if (dc_.state.bitmap) dc_.state.bitmap->ExportDib(touched_);
   if (dc_.outside) cairo_surface_mark_dirty(dc_.outside);
 }
 
 namespace {
 
 std::shared_ptr<Bitmap> ScreenBitmap() {
+  // Kept for as long as the platform is mapped (kx2/PlatformState.h).
   static std::shared_ptr<Bitmap>* screen = [] {
-    auto* s = new std::shared_ptr<Bitmap>(std::make_shared<Bitmap>());
+    auto* s = kx2::KeepUntilPlatformUnload(new std::shared_ptr<Bitmap>(std::make_shared<Bitmap>()));
     const RECT r = Kx2ScreenVirtualRect();
     if (!(*s)->Allocate(r.right - r.left, r.bottom - r.top, 32)) (*s)->Allocate(1280, 1024, 32);
     (*s)->stock = true;
@@ -329,7 +334,9 @@ KX2_EXPORT int SetMapMode(HDC hdc, int iMode) {
     }
     const int old = dc.state.mapMode;
     DcState& s = dc.state;
-    s.mapMode = iMode;
+    // A mirrored DC has no plain text mode: its mapping stays the freely scaled one, one
+    // unit a pixel.
+    s.mapMode = iMode == MM_TEXT && (dc.layout & LAYOUT_RTL) ? MM_ANISOTROPIC : iMode;
     switch (iMode) {
       case MM_TEXT:
         s.windowExt = {1, 1}, s.viewportExt = {1, 1};
@@ -359,6 +366,7 @@ KX2_EXPORT int GetMapMode(HDC hdc) {
 namespace {
 
 BOOL SetPointField(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT old, bool offset) {
+  if (kx2::RejectBadOptional(old)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
     POINT& p = dc.state.*field;
     if (old) *old = p;
@@ -371,6 +379,7 @@ BOOL SetPointField(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT old, bo
 }
 
 BOOL SetExtent(HDC hdc, SIZE DcState::*field, int x, int y, SIZE* old) {
+  if (kx2::RejectBadOptional(old)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
     SIZE& s = dc.state.*field;
     if (old) *old = s;
@@ -400,9 +409,11 @@ KX2_EXPORT BOOL OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
   return SetPointField(hdc, &DcState::viewportOrg, x, y, lppt, true);
 }
 KX2_EXPORT BOOL GetWindowOrgEx(HDC hdc, LPPOINT p) {
+  if (kx2::RejectNotAPointer(p)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL { return p ? (*p = dc.state.windowOrg, TRUE) : FALSE; });
 }
 KX2_EXPORT BOOL GetViewportOrgEx(HDC hdc, LPPOINT p) {
+  if (kx2::RejectNotAPointer(p)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL { return p ? (*p = dc.state.viewportOrg, TRUE) : FALSE; });
 }
 KX2_EXPORT BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* old) {
@@ -412,13 +423,16 @@ KX2_EXPORT BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* old) {
   return SetExtent(hdc, &DcState::viewportExt, x, y, old);
 }
 KX2_EXPORT BOOL GetWindowExtEx(HDC hdc, SIZE* s) {
+  if (kx2::RejectNotAPointer(s)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL { return s ? (*s = dc.state.windowExt, TRUE) : FALSE; });
 }
 KX2_EXPORT BOOL GetViewportExtEx(HDC hdc, SIZE* s) {
+  if (kx2::RejectNotAPointer(s)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL { return s ? (*s = dc.state.viewportExt, TRUE) : FALSE; });
 }
 
 KX2_EXPORT BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) {
+  if (c > 0 && kx2::RejectNotAPointer(lppt)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
     if (c < 0 || (c > 0 && !lppt)) return FALSE;
     for (int i = 0; i < c; ++i) lppt[i] = dc.ToDevice(lppt[i].x, lppt[i].y);
@@ -427,6 +441,7 @@ KX2_EXPORT BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) {
 }
 
 KX2_EXPORT BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c) {
+  if (c > 0 && kx2::RejectNotAPointer(lppt)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
     if (c < 0 || (c > 0 && !lppt)) return FALSE;
     for (int i = 0; i < c; ++i) lppt[i] = dc.ToLogical(lppt[i].x, lppt[i].y);

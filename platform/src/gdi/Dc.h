@@ -92,6 +92,9 @@ class Dc final : public GdiObject {
   // Paints a whole device rectangle under the clip and the ROP2 mode, as PaintShape would
   // paint its filled path, without rasterising a mask.
   void PaintRect(const RECT& rect, const Paint& paint);
+  // Fills a device rectangle as its filled path would be: straight on pixels, as a path on
+  // an outside surface.
+  void FillDeviceRect(const RECT& rect, const Paint& paint);
   // Paints whole pixels (device units) under the clip and the ROP2 mode, each once however
   // often it is listed, as PaintShape would paint them as 1x1 squares.
   void PaintPixels(std::vector<POINT>& pixels, const Paint& paint);
@@ -100,14 +103,19 @@ class Dc final : public GdiObject {
   Paint PenPaint() const;
   uint32_t PatternPixel(const Brush& brush, int x, int y) const;
 
-  // Copies a DIB section's caller bits in before drawing and back after.
+  // Copies a DIB section's caller bits in before drawing and back after: all of them, or
+  // those of the device area the call reads and writes, which must hold all it touches.
   class DrawScope {
    public:
     explicit DrawScope(Dc& dc);
+    DrawScope(Dc& dc, const RECT& touched);
     ~DrawScope();
+    DrawScope(const DrawScope&) = delete;
+    DrawScope& operator=(const DrawScope&) = delete;
 
    private:
     Dc& dc_;
+    RECT touched_;
   };
 
   DcState state;

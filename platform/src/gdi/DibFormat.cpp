@@ -4,6 +4,7 @@
 
 #include "GdiObjects.h"
 #include "kx2/ByteOrder.h"
+#include "kx2/PointerArgs.h"
 
 namespace kx2::gdi {
 namespace {
@@ -67,7 +68,7 @@ int Nearest(const std::vector<uint32_t>& table, uint32_t pixel) {
 }  // namespace
 
 bool ReadDibFormat(const BITMAPINFO* info, UINT usage, DibFormat* out) {
-  if (!info) return false;
+  if (kx2::NotAPointer(info)) return false;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024 || h.biWidth <= 0 || h.biWidth > 32767 ||
       h.biHeight == 0 || h.biHeight > 32767 || h.biHeight < -32767 || h.biPlanes != 1)

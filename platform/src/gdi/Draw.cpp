@@ -12,6 +12,7 @@
 
 #include "Shapes.h"
 #include "SystemObjects.h"
+#include "kx2/PointerArgs.h"
 
 namespace kx2::gdi {
 namespace {
@@ -201,17 +202,14 @@ KX2_EXPORT HPEN CreatePen(int iStyle, int cWidth, COLORREF color) {
 }
 
 KX2_EXPORT HPEN CreatePenIndirect(const LOGPEN* p) {
-  if (!p) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (kx2::RejectNotAPointer(p)) return nullptr;
   return CreatePen(static_cast<int>(p->lopnStyle), p->lopnWidth.x, p->lopnColor);
 }
 
 KX2_EXPORT HPEN ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle,
                              const DWORD* pstyle) {
   return kx2::Guard(HPEN{}, [&]() -> HPEN {
-    if (!plbrush || cWidth > 0x7FFFFFFF || cStyle > 16 || (cStyle && !pstyle) ||
+    if (kx2::NotAPointer(plbrush) || cWidth > 0x7FFFFFFF || cStyle > 16 || (cStyle && kx2::NotAPointer(pstyle)) ||
         ((iPenStyle & PS_STYLE_MASK) == PS_USERSTYLE && cStyle == 0)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
@@ -283,7 +281,7 @@ KX2_EXPORT HBRUSH CreateDIBPatternBrushPt(const void* packed, UINT iUsage) {
   return kx2::Guard(HBRUSH{}, [&]() -> HBRUSH {
     DibFormat f;
     const auto* info = static_cast<const BITMAPINFO*>(packed);
-    if (!ReadDibFormat(info, iUsage, &f)) {
+    if (kx2::NotAPointer(info) || !ReadDibFormat(info, iUsage, &f)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
@@ -302,10 +300,7 @@ KX2_EXPORT HBRUSH CreateDIBPatternBrushPt(const void* packed, UINT iUsage) {
 }
 
 KX2_EXPORT HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
-  if (!lb) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (kx2::RejectNotAPointer(lb)) return nullptr;
   switch (lb->lbStyle) {
     case BS_SOLID:
       return CreateSolidBrush(lb->lbColor);
@@ -342,15 +337,6 @@ std::shared_ptr<Brush> BrushOrSystemColour(HBRUSH hbr) {
     return b;
   }
   return LookupAs<Brush>(hbr);
-}
-
-void FillDeviceRect(Dc& dc, const RECT& r, const Paint& paint) {
-  if (EmptyRect(r)) return;
-  if (dc.Target()) return dc.PaintRect(r, paint);
-  dc.PaintShape(r, paint, false, [&](cairo_t* cr) {
-    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_fill(cr);
-  });
 }
 
 void AddFigure(Dc& dc, const std::vector<DPoint>& points, bool closed) {
@@ -446,13 +432,14 @@ BOOL DrawClosedShape(Dc& dc, RECT box,
 
 KX2_EXPORT int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   return WithDc(hDC, 0, [&](Dc& dc) -> int {
-    if (!lprc) return 0;
+    if (kx2::RejectNotAPointer(lprc)) return 0;
     auto brush = BrushOrSystemColour(hbr);
     if (!brush) return BadHandle(0);
-    Dc::DrawScope scope(dc);
+    const RECT r = DeviceRect(dc, lprc->left, lprc->top, lprc->right, lprc->bottom);
+    Dc::DrawScope scope(dc, r);
     const int rop = dc.state.rop2;
     dc.state.rop2 = R2_COPYPEN;
-    FillDeviceRect(dc, DeviceRect(dc, lprc->left, lprc->top, lprc->right, lprc->bottom), dc.BrushPaint(brush.get()));
+    dc.FillDeviceRect(r, dc.BrushPaint(brush.get()));
     dc.state.rop2 = rop;
     return 1;
   });
@@ -460,7 +447,7 @@ KX2_EXPORT int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 
 KX2_EXPORT int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   return WithDc(hDC, 0, [&](Dc& dc) -> int {
-    if (!lprc) return 0;
+    if (kx2::RejectNotAPointer(lprc)) return 0;
     auto brush = BrushOrSystemColour(hbr);
     if (!brush) return BadHandle(0);
     const RECT r = DeviceRect(dc, lprc->left, lprc->top, lprc->right, lprc->bottom);
@@ -469,10 +456,10 @@ KX2_EXPORT int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     const Paint paint = dc.BrushPaint(brush.get());
     const int rop = dc.state.rop2;
     dc.state.rop2 = R2_COPYPEN;
-    FillDeviceRect(dc, RECT{r.left, r.top, r.right, r.top + 1}, paint);
-    FillDeviceRect(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, paint);
-    FillDeviceRect(dc, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, paint);
-    FillDeviceRect(dc, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, paint);
+    dc.FillDeviceRect(RECT{r.left, r.top, r.right, r.top + 1}, paint);
+    dc.FillDeviceRect(RECT{r.left, r.bottom - 1, r.right, r.bottom}, paint);
+    dc.FillDeviceRect(RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, paint);
+    dc.FillDeviceRect(RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, paint);
     dc.state.rop2 = rop;
     return 1;
   });
@@ -480,13 +467,13 @@ KX2_EXPORT int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 
 KX2_EXPORT BOOL InvertRect(HDC hDC, const RECT* lprc) {
   return WithDc(hDC, FALSE, [&](Dc& dc) -> BOOL {
-    if (!lprc) return FALSE;
+    if (kx2::RejectNotAPointer(lprc)) return FALSE;
     Dc::DrawScope scope(dc);
     Paint p;
     p.kind = Paint::kSolid;
     const int rop = dc.state.rop2;
     dc.state.rop2 = R2_NOT;
-    FillDeviceRect(dc, DeviceRect(dc, lprc->left, lprc->top, lprc->right, lprc->bottom), p);
+    dc.FillDeviceRect(DeviceRect(dc, lprc->left, lprc->top, lprc->right, lprc->bottom), p);
     dc.state.rop2 = rop;
     return TRUE;
   });
@@ -521,7 +508,7 @@ KX2_EXPORT BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int
 
 KX2_EXPORT BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
-    if (!apt || !asz || csz <= 0) {
+    if (kx2::NotAPointer(apt) || kx2::NotAPointer(asz) || csz <= 0) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -558,7 +545,7 @@ KX2_EXPORT BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
 
 KX2_EXPORT BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
-    if (!apt || cpt < 2) {
+    if (kx2::NotAPointer(apt) || cpt < 2) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -575,7 +562,7 @@ KX2_EXPORT BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
 
 KX2_EXPORT BOOL PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
-    if (!apt || cpt < 4 || (cpt - 1) % 3 != 0) {
+    if (kx2::NotAPointer(apt) || cpt < 4 || (cpt - 1) % 3 != 0) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -593,6 +580,7 @@ KX2_EXPORT BOOL PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
 }
 
 KX2_EXPORT BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
+  if (kx2::RejectBadOptional(lppt)) return FALSE;
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
     if (lppt) *lppt = dc.state.position;
     dc.state.position = POINT{x, y};
@@ -625,7 +613,7 @@ KX2_EXPORT BOOL LineTo(HDC hdc, int x, int y) {
 
 KX2_EXPORT BOOL GetCurrentPositionEx(HDC hdc, LPPOINT lppt) {
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
-    if (!lppt) return FALSE;
+    if (kx2::RejectNotAPointer(lppt)) return FALSE;
     *lppt = dc.state.position;
     return TRUE;
   });

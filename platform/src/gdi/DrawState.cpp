@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <kx2/ErrorBoundary.h>
+#include <kx2/PointerArgs.h>
 #include <win/kernel.h>
 #include <win/user.h>
 #include <win/userres.h>
@@ -63,7 +64,7 @@ void PaintInk(HDC hdc, HRGN ink, int x, int y, HBRUSH brush) {
 
 std::u16string TextOf(LPARAM data, WPARAM length) {
   const auto* text = reinterpret_cast<LPCWSTR>(data);
-  if (!text) return {};
+  if (kx2::NotAPointer(text)) return {};
   if (length) return std::u16string(text, length);
   return std::u16string(text);
 }
@@ -107,6 +108,7 @@ KX2_EXPORT BOOL DrawStateW(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC callback, LPAR
     switch (type) {
       case DST_TEXT:
       case DST_PREFIXTEXT: {
+        if (!callback && kx2::RejectBadOptional(reinterpret_cast<const void*>(lData))) return FALSE;
         const std::u16string text = TextOf(lData, wData);
         UINT format = DT_SINGLELINE | DT_NOCLIP | (type == DST_TEXT ? DT_NOPREFIX : 0);
         if (state & DSS_HIDEPREFIX) format |= DT_HIDEPREFIX;
@@ -185,7 +187,7 @@ KX2_EXPORT BOOL GrayStringW(HDC hDC, HBRUSH hBrush, GRAYSTRINGPROC output, LPARA
                             int nWidth, int nHeight) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
     if (!LookupDc(hDC)) return BadHandle(FALSE);
-    if (!output && !lpData) {
+    if (!output && kx2::NotAPointer(reinterpret_cast<const void*>(lpData))) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }

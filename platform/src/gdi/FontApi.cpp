@@ -13,6 +13,7 @@
 #include <kx2/ByteOrder.h>
 #include <kx2/ErrorBoundary.h>
 #include <kx2/PathMap.h>
+#include <kx2/PointerArgs.h>
 #include <win/kernel.h>
 #include <win/nls.h>
 
@@ -181,7 +182,7 @@ using namespace kx2::gdi;
 
 KX2_EXPORT int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD) {
   return kx2::Guard(0, [&]() -> int {
-    if (!lpLogfont || !lpProc) {
+    if (kx2::NotAPointer(lpLogfont) || !lpProc) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
@@ -252,7 +253,7 @@ KX2_EXPORT int GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
         dc.state.font->logfont.lfFaceName[0] ? std::u16string(dc.state.font->logfont.lfFaceName) : inst.source->family;
     if (name != inst.source->family && (name.empty() || name[0] != u'@')) name = inst.source->family;
     if (!lpName) return static_cast<int>(name.size()) + 1;
-    if (c <= 0) return 0;
+    if (c <= 0 || kx2::RejectNotAPointer(lpName)) return 0;
     CopyName(lpName, name, static_cast<size_t>(c));
     return static_cast<int>(std::min<size_t>(name.size(), static_cast<size_t>(c) - 1));
   });
@@ -260,7 +261,7 @@ KX2_EXPORT int GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
 
 KX2_EXPORT BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   return WithFont(hdc, FALSE, [&](Dc& dc, FontInstance& inst) -> BOOL {
-    if (!lptm) return FALSE;
+    if (kx2::RejectNotAPointer(lptm)) return FALSE;
     *lptm = inst.tm;
     // Device sizes back in logical units.
     const double sy = std::fabs(dc.ScaleY()), sx = std::fabs(dc.ScaleX());
@@ -283,6 +284,7 @@ KX2_EXPORT UINT GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEXTMETRIC
     size_t size = sizeof(OUTLINETEXTMETRICW);
     for (auto& n : names) size += (n.size() + 1) * 2;
     if (!potm) return static_cast<UINT>(size);
+    if (kx2::RejectNotAPointer(potm)) return 0;
     if (cjCopy < sizeof(OUTLINETEXTMETRICW)) {
       SetLastError(ERROR_INSUFFICIENT_BUFFER);
       return 0;
@@ -344,7 +346,7 @@ KX2_EXPORT UINT GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEXTMETRIC
 
 KX2_EXPORT BOOL GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer) {
   return WithFont(hdc, FALSE, [&](Dc& dc, FontInstance& inst) -> BOOL {
-    if (!lpBuffer || iLast < iFirst || iLast - iFirst > 0x10FFFF) {
+    if (kx2::NotAPointer(lpBuffer) || iLast < iFirst || iLast - iFirst > 0x10FFFF) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -364,7 +366,7 @@ KX2_EXPORT BOOL GetCharWidthW(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer) 
 
 KX2_EXPORT BOOL GetCharABCWidthsW(HDC hdc, UINT first, UINT last, ABC* abc) {
   return WithFont(hdc, FALSE, [&](Dc&, FontInstance& inst) -> BOOL {
-    if (!abc || last < first || last - first > 0x10FFFF) {
+    if (kx2::NotAPointer(abc) || last < first || last - first > 0x10FFFF) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -383,6 +385,7 @@ KX2_EXPORT DWORD GetKerningPairsW(HDC hdc, DWORD nPairs, LPKERNINGPAIR lpKernPai
   return WithFont(hdc, DWORD{0}, [&](Dc&, FontInstance& inst) -> DWORD {
     const std::vector<KERNINGPAIR>& pairs = KerningPairs(inst);
     if (!lpKernPair) return static_cast<DWORD>(pairs.size());
+    if (kx2::RejectNotAPointer(lpKernPair)) return 0;
     const DWORD n = std::min<DWORD>(nPairs, static_cast<DWORD>(pairs.size()));
     if (n) std::memcpy(lpKernPair, pairs.data(), n * sizeof(KERNINGPAIR));
     return n;
@@ -410,6 +413,7 @@ KX2_EXPORT DWORD GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuf
     if (FT_Load_Sfnt_Table(inst.face, tag, 0, nullptr, &length) || dwOffset > length) return GDI_ERROR_DWORD;
     const FT_ULong available = length - dwOffset;
     if (!pvBuffer || cjBuffer == 0) return static_cast<DWORD>(available);
+    if (kx2::RejectNotAPointer(pvBuffer)) return GDI_ERROR_DWORD;
     FT_ULong n = std::min<FT_ULong>(available, cjBuffer);
     if (n && FT_Load_Sfnt_Table(inst.face, tag, dwOffset, static_cast<FT_Byte*>(pvBuffer), &n)) return GDI_ERROR_DWORD;
     return static_cast<DWORD>(n);
@@ -418,7 +422,7 @@ KX2_EXPORT DWORD GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuf
 
 KX2_EXPORT DWORD GetGlyphIndicesW(HDC hdc, LPCWSTR lpstr, int c, LPWORD pgi, DWORD fl) {
   return WithFont(hdc, GDI_ERROR_DWORD, [&](Dc&, FontInstance& inst) -> DWORD {
-    if (!lpstr || !pgi || c < 0) return GDI_ERROR_DWORD;
+    if (kx2::RejectNotAPointer(lpstr) || kx2::RejectNotAPointer(pgi) || c < 0) return GDI_ERROR_DWORD;
     for (int i = 0; i < c; ++i) {
       const unsigned g = inst.GlyphOf(lpstr[i]);
       pgi[i] = static_cast<WORD>(g == 0 && (fl & GGI_MARK_NONEXISTING_GLYPHS) ? 0xFFFF : g);
@@ -429,10 +433,7 @@ KX2_EXPORT DWORD GetGlyphIndicesW(HDC hdc, LPCWSTR lpstr, int c, LPWORD pgi, DWO
 
 KX2_EXPORT int AddFontResourceExW(LPCWSTR name, DWORD, PVOID) {
   return kx2::Guard(0, [&]() -> int {
-    if (!name) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
+    if (kx2::RejectNotAPointer(name)) return 0;
     const auto path = kx2::ToPosixPath(name);
     if (!path) return 0;
     return AddFaces(*path, nullptr, nullptr);
@@ -441,7 +442,8 @@ KX2_EXPORT int AddFontResourceExW(LPCWSTR name, DWORD, PVOID) {
 
 KX2_EXPORT BOOL RemoveFontResourceExW(LPCWSTR name, DWORD, PVOID) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    const auto path = name ? kx2::ToPosixPath(name) : std::nullopt;
+    if (kx2::RejectNotAPointer(name)) return FALSE;
+    const auto path = kx2::ToPosixPath(name);
     return path && RemoveFaces(*path, nullptr);
   });
 }
@@ -461,7 +463,7 @@ std::map<uintptr_t, int>& MemoryFonts() {
 
 KX2_EXPORT HANDLE AddFontMemResourceEx(PVOID pFileView, DWORD cjSize, PVOID, DWORD* pNumFonts) {
   return kx2::Guard(HANDLE{}, [&]() -> HANDLE {
-    if (!pFileView || cjSize == 0 || !pNumFonts) {
+    if (kx2::NotAPointer(pFileView) || cjSize == 0 || kx2::NotAPointer(pNumFonts)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }

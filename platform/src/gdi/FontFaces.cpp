@@ -13,10 +13,13 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_OUTLINE_H
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
+#include <kx2/PlatformState.h>
 #include <kx2/Utf.h>
 #include <kx2/Utf8Decode.h>
 
@@ -26,17 +29,42 @@
 namespace kx2::gdi {
 
 std::mutex& FontLock() {
-  static std::mutex* lock = new std::mutex;
+  static std::mutex* lock = kx2::KeepUntilPlatformUnload(new std::mutex);
   return *lock;
 }
 
 namespace {
 
+FT_Library g_library = nullptr;
+
+// Whether the program itself (or a library loaded into its scope) uses Cairo: then Cairo
+// outlives the platform, and its caches may hold the program's fonts.
+bool CairoInProgramScope() {
+  void* program = dlopen(nullptr, RTLD_LAZY);
+  if (!program) return true;
+  const bool found = dlsym(program, "cairo_create") != nullptr;
+  dlclose(program);
+  return found;
+}
+
+// When the platform is unloaded, after every table that held a font: Cairo keeps fonts after
+// their last user, each holding one of the platform's faces (freed by the platform's own
+// callback), and Cairo and FreeType go with the platform, leaving all that behind at each
+// reload. Cairo lets go of them first, while the platform is still there to free the faces;
+// then the library goes with every face still open. A Cairo that stays with the program is
+// left as it is, and the library with it.
+void ReleaseFontLibrary() {
+  if (CairoInProgramScope()) return;
+  cairo_debug_reset_static_data();
+  FT_Done_FreeType(g_library);
+  g_library = nullptr;
+}
+
 FT_Library Library() {
   static FT_Library library = [] {
-    FT_Library l = nullptr;
-    FT_Init_FreeType(&l);
-    return l;
+    FT_Init_FreeType(&g_library);
+    if (g_library) kx2::AtPlatformUnload(&ReleaseFontLibrary);
+    return g_library;
   }();
   return library;
 }
@@ -113,7 +141,7 @@ struct Registry {
 };
 
 Registry& Faces() {
-  static Registry* r = new Registry;
+  static Registry* r = kx2::KeepUntilPlatformUnload(new Registry);
   return *r;
 }
 

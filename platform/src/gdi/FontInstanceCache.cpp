@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include <kx2/PlatformState.h>
+
 #include "Font.h"
 #include "FontFaces.h"
 
@@ -28,7 +30,7 @@ struct Kept {
 };
 
 Kept& TheKept() {
-  static Kept* kept = new Kept;
+  static Kept* kept = kx2::KeepUntilPlatformUnload(new Kept);
   return *kept;
 }
 

@@ -6,6 +6,7 @@
 #include <win/kernel.h>
 
 #include "Font.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/PlatformState.h"
 
 namespace kx2::gdi {
@@ -61,10 +62,7 @@ using namespace kx2::gdi;
 
 KX2_EXPORT HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
   return kx2::Guard(HFONT{}, [&]() -> HFONT {
-    if (!lplf) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
+    if (kx2::RejectNotAPointer(lplf)) return nullptr;
     return InsertObject(MakeFont(*lplf));
   });
 }
@@ -86,6 +84,7 @@ KX2_EXPORT HFONT CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrie
   lf.lfClipPrecision = static_cast<BYTE>(iClipPrecision);
   lf.lfQuality = static_cast<BYTE>(iQuality);
   lf.lfPitchAndFamily = static_cast<BYTE>(iPitchAndFamily);
+  if (kx2::RejectBadOptional(pszFaceName)) return nullptr;
   for (int i = 0; pszFaceName && pszFaceName[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = pszFaceName[i];
   return CreateFontIndirectW(&lf);
 }

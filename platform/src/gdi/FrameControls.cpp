@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "win/gdi.h"
 #include "win/user.h"
 
@@ -214,8 +215,8 @@ BOOL Button(HDC dc, RECT* r, UINT state) {
 
 KX2_EXPORT BOOL DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    if (!lprc || GetObjectType(hdc) == 0) {
-      if (!lprc) SetLastError(ERROR_INVALID_PARAMETER);
+    if (kx2::NotAPointer(lprc) || GetObjectType(hdc) == 0) {
+      if (kx2::NotAPointer(lprc)) SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
     const int saved = SaveDC(hdc);

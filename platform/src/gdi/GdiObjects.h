@@ -92,8 +92,8 @@ class IconImage final : public KernelObject {
 
 class Dc;
 
-// Zeroed pixels from calloc: the allocator hands out fresh pages that are zero already, so a
-// large bitmap (the screen's) costs no page until a row of it is drawn on or read.
+// Zeroed pixels on fresh pages, which are zero already, so a large bitmap (the screen's)
+// costs no page until a row of it is drawn on or read (Bitmap.cpp).
 class PixelStore {
  public:
   // `count` zero pixels in place of the old ones; throws std::bad_alloc when refused.
@@ -103,6 +103,7 @@ class PixelStore {
 
  private:
   struct Free {
+    size_t mappedBytes;  // 0: from calloc
     void operator()(uint32_t* p) const;
   };
   std::unique_ptr<uint32_t[], Free> pixels_;
@@ -118,9 +119,13 @@ class Bitmap final : public GdiObject {
   uint32_t* Row(int y) { return pixels + static_cast<ptrdiff_t>(y) * stride; }
   const uint32_t* Row(int y) const { return pixels + static_cast<ptrdiff_t>(y) * stride; }
   bool IsDibSection() const { return dibBits != nullptr; }
-  // A DIB section whose bits are not shared copies them in before drawing and out after.
+  // A DIB section whose bits are not shared copies them in before drawing and out after:
+  // the whole section, or only the pixels of `area` that a call reads or writes, so that a
+  // call costs what it draws.
   void ImportDib();
   void ExportDib();
+  void ImportDib(const RECT& area);
+  void ExportDib(const RECT& area);
   // A Cairo surface over the pixels (made on first use).
   cairo_surface_t* Surface();
 
@@ -128,7 +133,7 @@ class Bitmap final : public GdiObject {
   int height = 0;
   int bitsPixel = 32;  // 1 for monochrome, else 32 (a DIB section's own count is in dib)
   uint32_t* pixels = nullptr;
-  ptrdiff_t stride = 0;  // in pixels
+  ptrdiff_t stride = 0;  // in pixels; negative over a shared bottom-up section's bits
   PixelStore own;
   SIZE dimension{0, 0};
   DibFormat dib;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <kx2/ErrorBoundary.h>
+#include <kx2/PointerArgs.h>
 #include <win/kernel.h>
 
 #include "Blit.h"
@@ -107,7 +108,7 @@ KX2_EXPORT BOOL GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, PVOID p
   return kx2::Guard(FALSE, [&]() -> BOOL {
     auto dc = LookupDc(hdc);
     if (!dc) return BadHandle(FALSE);
-    if (!pVertex || !pMesh || !nVertex || ulMode > GRADIENT_FILL_TRIANGLE) {
+    if (kx2::NotAPointer(pVertex) || kx2::NotAPointer(pMesh) || !nVertex || ulMode > GRADIENT_FILL_TRIANGLE) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }

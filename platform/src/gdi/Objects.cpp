@@ -11,6 +11,7 @@
 
 #include "Dc.h"
 #include "Font.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/PlatformState.h"
 
 namespace kx2::gdi {
@@ -167,7 +168,7 @@ KX2_EXPORT int GetObjectW(HANDLE h, int c, LPVOID pv) {
     if (!object) return BadHandle(0);
     auto copy = [&](const void* record, int size) -> int {
       if (!pv) return size;
-      if (c <= 0) return 0;
+      if (c <= 0 || kx2::RejectNotAPointer(pv)) return 0;
       const int n = c < size ? c : size;
       std::memcpy(pv, record, static_cast<size_t>(n));
       return n;

@@ -295,6 +295,15 @@ void Dc::PaintRect(const RECT& rect, const Paint& paint) {
   }
 }
 
+void Dc::FillDeviceRect(const RECT& r, const Paint& paint) {
+  if (EmptyRect(r)) return;
+  if (Target()) return PaintRect(r, paint);
+  PaintShape(r, paint, false, [&](cairo_t* cr) {
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_fill(cr);
+  });
+}
+
 void Dc::PaintPixels(std::vector<POINT>& pixels, const Paint& paint) {
   Bitmap* target = Target();
   if (!target || paint.kind == Paint::kNone || pixels.empty()) return;

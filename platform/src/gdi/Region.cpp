@@ -7,6 +7,7 @@
 #include <win/kernel.h>
 
 #include "Dc.h"
+#include "kx2/PointerArgs.h"
 
 namespace kx2::gdi {
 namespace {
@@ -54,10 +55,7 @@ KX2_EXPORT HRGN CreateRectRgn(int x1, int y1, int x2, int y2) {
 }
 
 KX2_EXPORT HRGN CreateRectRgnIndirect(const RECT* r) {
-  if (!r) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (kx2::RejectNotAPointer(r)) return nullptr;
   return CreateRectRgn(r->left, r->top, r->right, r->bottom);
 }
 
@@ -71,7 +69,7 @@ KX2_EXPORT HRGN CreateEllipticRgn(int x1, int y1, int x2, int y2) {
 
 KX2_EXPORT HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode) {
   return kx2::Guard(HRGN{}, [&]() -> HRGN {
-    if (!pptl || cPoint < 0 || (iMode != ALTERNATE && iMode != WINDING)) {
+    if (kx2::NotAPointer(pptl) || cPoint < 0 || (iMode != ALTERNATE && iMode != WINDING)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
@@ -124,7 +122,7 @@ KX2_EXPORT BOOL PtInRegion(HRGN hrgn, int x, int y) {
 
 KX2_EXPORT BOOL RectInRegion(HRGN hrgn, const RECT* rect) {
   return WithRegion(hrgn, FALSE, [&](Region& r) -> BOOL {
-    if (!rect) return FALSE;
+    if (kx2::RejectNotAPointer(rect)) return FALSE;
     return RegionTouches(r.rects, RectRegion(*rect).empty() ? RECT{} : RectRegion(*rect).front());
   });
 }
@@ -140,7 +138,7 @@ KX2_EXPORT BOOL EqualRgn(HRGN a, HRGN b) {
 
 KX2_EXPORT int GetRgnBox(HRGN hrgn, LPRECT lprc) {
   return WithRegion(hrgn, ERROR, [&](Region& r) -> int {
-    if (!lprc) return ERROR;
+    if (kx2::RejectNotAPointer(lprc)) return ERROR;
     *lprc = RegionBox(r.rects);
     return RegionKind(r.rects);
   });
@@ -150,7 +148,7 @@ KX2_EXPORT DWORD GetRegionData(HRGN hrgn, DWORD nCount, RGNDATA* data) {
   return WithRegion(hrgn, DWORD{0}, [&](Region& r) -> DWORD {
     const DWORD size = static_cast<DWORD>(sizeof(RGNDATAHEADER) + r.rects.size() * sizeof(RECT));
     if (!data) return size;
-    if (nCount < size) return 0;
+    if (nCount < size || kx2::RejectNotAPointer(data)) return 0;
     data->rdh.dwSize = sizeof(RGNDATAHEADER);
     data->rdh.iType = RDH_RECTANGLES;
     data->rdh.nCount = static_cast<DWORD>(r.rects.size());
@@ -219,7 +217,7 @@ KX2_EXPORT int OffsetClipRgn(HDC hdc, int x, int y) {
 
 KX2_EXPORT int GetClipBox(HDC hdc, LPRECT lprect) {
   return WithDc(hdc, ERROR, [&](Dc& dc) -> int {
-    if (!lprect) return ERROR;
+    if (kx2::RejectNotAPointer(lprect)) return ERROR;
     const RECT box = dc.ClipBox();
     const POINT a = dc.ToLogical(box.left, box.top), b = dc.ToLogical(box.right, box.bottom);
     *lprect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -239,7 +237,7 @@ KX2_EXPORT int GetClipRgn(HDC hdc, HRGN hrgn) {
 
 KX2_EXPORT BOOL RectVisible(HDC hdc, const RECT* rect) {
   return WithDc(hdc, FALSE, [&](Dc& dc) -> BOOL {
-    if (!rect) return FALSE;
+    if (kx2::RejectNotAPointer(rect)) return FALSE;
     const Rects r = RectRegion(DeviceRect(dc, rect->left, rect->top, rect->right, rect->bottom));
     return !r.empty() && RegionTouches(dc.ClipRects(), r.front());
   });

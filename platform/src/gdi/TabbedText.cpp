@@ -3,6 +3,7 @@
 #include <string>
 
 #include <kx2/ErrorBoundary.h>
+#include <kx2/PointerArgs.h>
 #include <win/kernel.h>
 #include <win/user.h>
 
@@ -60,7 +61,8 @@ KX2_EXPORT LONG TabbedTextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int chCo
                                const INT* lpnTabStopPositions, int nTabOrigin) {
   return kx2::Guard(LONG{0}, [&]() -> LONG {
     if (!LookupDc(hdc)) return BadHandle(LONG{0});
-    if (chCount < 0 || (chCount && !lpString) || nTabPositions < 0) {
+    if (chCount < 0 || (chCount && kx2::NotAPointer(lpString)) || nTabPositions < 0 ||
+        (nTabPositions && kx2::RejectBadOptional(lpnTabStopPositions))) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
@@ -72,7 +74,8 @@ KX2_EXPORT DWORD GetTabbedTextExtentW(HDC hdc, LPCWSTR lpString, int chCount, in
                                       const INT* lpnTabStopPositions) {
   return kx2::Guard(DWORD{0}, [&]() -> DWORD {
     if (!LookupDc(hdc)) return BadHandle(DWORD{0});
-    if (chCount < 0 || (chCount && !lpString) || nTabPositions < 0) {
+    if (chCount < 0 || (chCount && kx2::NotAPointer(lpString)) || nTabPositions < 0 ||
+        (nTabPositions && kx2::RejectBadOptional(lpnTabStopPositions))) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }

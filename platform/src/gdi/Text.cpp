@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <kx2/ErrorBoundary.h>
+#include <kx2/PointerArgs.h>
 #include <kx2/Utf.h>
 #include <win/kernel.h>
 
@@ -179,14 +180,6 @@ void AppendGlyphPath(Dc& dc, const PlacedText& t) {
   cairo_surface_destroy(scratch);
 }
 
-void FillDeviceRect(Dc& dc, const Paint& paint, const RECT& r) {
-  if (EmptyRect(r)) return;
-  dc.PaintShape(r, paint, false, [&](cairo_t* cr) {
-    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_fill(cr);
-  });
-}
-
 // Upright text on pixels: each glyph's cached coverage is painted where it lands.
 void PaintGlyphCoverage(Dc& dc, const PlacedText& t, const Paint& ink) {
   const size_t c = t.placed.size();
@@ -288,12 +281,12 @@ void PaintText(Dc& dc, FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT 
   bk.pixel = PixelOf(dc.state.bkColor);
   const int rop = dc.state.rop2;
   dc.state.rop2 = R2_COPYPEN;
-  if ((options & ETO_OPAQUE) && clipRect) FillDeviceRect(dc, bk, *clipRect);
+  if ((options & ETO_OPAQUE) && clipRect) dc.FillDeviceRect(*clipRect, bk);
   const TEXTMETRICW& tm = inst.tm;
   const double top = t.by - tm.tmAscent, end = t.bx + t.width * t.cosA;
   const RECT cell{Pixel(std::floor(std::min(t.bx, end))), Pixel(std::floor(top)), Pixel(std::ceil(std::max(t.bx, end))),
                   Pixel(std::ceil(top + tm.tmHeight))};
-  if (dc.state.bkMode == OPAQUE && inst.angle == 0) FillDeviceRect(dc, bk, cell);
+  if (dc.state.bkMode == OPAQUE && inst.angle == 0) dc.FillDeviceRect(cell, bk);
   if (!t.placed.empty()) {
     Paint ink;
     ink.kind = Paint::kSolid;
@@ -317,7 +310,8 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
   return kx2::Guard(FALSE, [&]() -> BOOL {
     auto dc = LookupDc(hdc);
     if (!dc) return BadHandle(FALSE);
-    if ((c && !lpString) || c > 0x100000) {
+    if ((c && kx2::NotAPointer(lpString)) || c > 0x100000 || kx2::RejectBadOptional(lprect) ||
+        (c && kx2::RejectBadOptional(lpDx))) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -328,13 +322,14 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
       std::snprintf(head, sizeof head, "ExtTextOutW %d,%d \"", x, y);
       JournalAdd(head + ((options & ETO_GLYPH_INDEX) ? std::string("<glyphs>") : Utf8(lpString, c)) + "\"");
     }
-    Dc::DrawScope scope(*dc);
-    const PlacedText text = PlaceText(*dc, *inst, x, y, options, lpString, c, lpDx);
     RECT clipRect{};
     if (lprect) {
       const POINT a = dc->ToDevice(lprect->left, lprect->top), b = dc->ToDevice(lprect->right, lprect->bottom);
       clipRect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     }
+    // Without text only the opaque rectangle is drawn.
+    Dc::DrawScope scope(*dc, c ? dc->Bounds() : (options & ETO_OPAQUE) && lprect ? clipRect : RECT{});
+    const PlacedText text = PlaceText(*dc, *inst, x, y, options, lpString, c, lpDx);
     if (dc->pathOpen) {
       AppendGlyphPath(*dc, text);
       return TRUE;
@@ -363,7 +358,8 @@ KX2_EXPORT BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR s, int n, int maxExtent, 
   return kx2::Guard(FALSE, [&]() -> BOOL {
     auto dc = LookupDc(hdc);
     if (!dc) return BadHandle(FALSE);
-    if (n < 0 || (n && !s)) {
+    if (n < 0 || (n && kx2::NotAPointer(s)) || kx2::NotAPointer(size) || kx2::RejectBadOptional(fit) ||
+        kx2::RejectBadOptional(dx)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -575,12 +571,18 @@ KX2_EXPORT int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UI
   return kx2::Guard(0, [&]() -> int {
     auto dc = LookupDc(hdc);
     if (!dc) return BadHandle(0);
-    if (!lpchText || !lprc) {
+    if (kx2::NotAPointer(lpchText) || kx2::NotAPointer(lprc)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
     const std::u16string raw =
         cchText < 0 ? std::u16string(lpchText) : std::u16string(lpchText, static_cast<size_t>(cchText));
+    // No text measures nothing: the rectangle closes on its top-left corner.
+    if (raw.empty() && (format & DT_CALCRECT)) {
+      lprc->right = lprc->left;
+      lprc->bottom = lprc->top;
+      return 0;
+    }
     size_t prefix = std::u16string::npos;
     const std::u16string text = StripPrefix(raw, format, prefix);
     TEXTMETRICW tm{};
@@ -632,7 +634,8 @@ KX2_EXPORT int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UI
 
 KX2_EXPORT int DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT lprc, UINT format, LPDRAWTEXTPARAMS params) {
   return kx2::Guard(0, [&]() -> int {
-    if (!lprc) {
+    if (!LookupDc(hdc)) return BadHandle(0);
+    if (kx2::NotAPointer(lprc) || kx2::NotAPointer(lpchText) || kx2::RejectBadOptional(params)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
@@ -648,7 +651,7 @@ KX2_EXPORT int DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT lprc, U
         format = (format & ~0xFF00u) | DT_TABSTOP | (static_cast<UINT>(std::min(params->iTabLength, 255)) << 8);
     }
     const int height = DrawTextW(hdc, lpchText, cchText, &inner, format);
-    if (height && (format & DT_CALCRECT)) {
+    if (format & DT_CALCRECT) {
       lprc->right = inner.right + (params ? params->iRightMargin : 0);
       lprc->bottom = inner.bottom;
     }
@@ -663,7 +666,7 @@ KX2_EXPORT int Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID) {
   return kx2::Guard(0, [&]() -> int {
     if (!LookupDc(hdc)) return BadHandle(0);
     if (iEscape == QUERYESCSUPPORT) {
-      if (cjIn < 4 || !pvIn) return 0;
+      if (cjIn < 4 || kx2::RejectNotAPointer(pvIn)) return 0;
       int32_t asked = 0;
       std::memcpy(&asked, pvIn, sizeof asked);
       return asked == QUERYESCSUPPORT ? 1 : 0;

@@ -1,5 +1,5 @@
 // The codec area's entry points: signature sniffing, header size probes, decoding by
-// format, and encoding into a temporary file renamed into place.
+// format, and encoding into a file as kx2/OutputFile.h writes one.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include <kx2/ErrorBoundary.h>
 #include <kx2/PathMap.h>
+#include <kx2/OutputFile.h>
 #include <win/kernel.h>
 
 #include <kx2/ByteOrder.h>
@@ -125,20 +126,13 @@ bool WriteAtomically(LPCWSTR path, const std::vector<uint8_t>& bytes) {
     SetLastError(error);
     return false;
   }
-  const std::string temporary = *mapped + ".tmp" + std::to_string(GetCurrentProcessId());
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), mapped->c_str()) != 0) {
-    std::remove(temporary.c_str());
+  kx2::OutputFile output(*mapped);
+  if (!output.IsOpen()) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), output.Stream()) != bytes.size()) {
     SetLastError(ERROR_WRITE_FAULT);
     return false;
   }
-  return true;
+  return output.Commit();
 }
 
 bool DecodeAny(const uint8_t* data, size_t size, Kx2DecodedImage* out) {

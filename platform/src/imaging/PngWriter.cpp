@@ -1,12 +1,15 @@
-// The platform's one PNG writer: libpng into a temporary file beside the target, renamed
-// into place once complete.
+// The platform's one PNG writer: libpng into the target as kx2/OutputFile.h writes one (a
+// file through a temporary one renamed into place once complete, a device or a pipe
+// straight through).
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include <kx2/ErrorBoundary.h>
 #include <kx2/ImageCodec.h>
+#include <kx2/OutputFile.h>
 #include <kx2/PathMap.h>
 #include <win/kernel.h>
 
@@ -59,22 +62,14 @@ KX2_EXPORT BOOL Kx2WritePng(LPCWSTR path, const uint8_t* pixels, int width, int 
       SetLastError(error);
       return FALSE;
     }
-    const std::string& target = *mapped;
-    const std::string temporary = target + ".tmp" + std::to_string(GetCurrentProcessId());
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-      SetLastError(ERROR_PATH_NOT_FOUND);
-      return FALSE;
-    }
+    kx2::OutputFile output(*mapped);
+    if (!output.IsOpen()) return FALSE;
     // Deflate hands over small pieces: a large buffer writes them in few calls.
-    std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
-    const bool written = WriteFile(file, pixels, width, height, stride, withAlpha != FALSE);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
-      std::remove(temporary.c_str());
-      SetLastError(ERROR_WRITE_FAULT);
+    std::setvbuf(output.Stream(), nullptr, _IOFBF, 1 << 20);
+    if (!WriteFile(output.Stream(), pixels, width, height, stride, withAlpha != FALSE)) {
+      SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
       return FALSE;
     }
-    return TRUE;
+    return output.Commit() ? TRUE : FALSE;
   });
 }

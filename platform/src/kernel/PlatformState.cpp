@@ -10,6 +10,10 @@
 // process ends: it keeps its tables, since other threads may still be running at exit.
 #include <dlfcn.h>
 
+#include <fontconfig/fontconfig.h>
+#include <unicode/ucol.h>
+#include <unicode/utypes.h>
+
 #include <atomic>
 
 #include "kx2/PlatformState.h"
@@ -29,6 +33,12 @@ struct Kept {
 };
 
 std::atomic<Kept*> g_kept{nullptr};
+
+struct Last {
+  void (*run)();
+  Last* next;
+};
+std::atomic<Last*> g_last{nullptr};
 bool g_stopping = false;
 bool g_withProgram = true;
 
@@ -56,18 +66,38 @@ void DeleteKept(void*) {
       kept = next;
     }
   }
+  for (Last* last = g_last.exchange(nullptr); last;) {
+    Last* next = last->next;
+    last->run();
+    delete last;
+    last = next;
+  }
 }
 
-// Pixel arithmetic under Cairo chooses its implementations when it is loaded and never frees
-// them: loaded and unloaded with the platform again and again it would leave a table behind
-// each time. Once loaded it stays, as the system's own libraries do.
-void KeepPixelLibrary() {
+// Keeps the loaded library that holds `symbol` loaded to the end of the process.
+void KeepLibraryOf(const void* symbol) {
+  Dl_info info{};
+  if (!dladdr(symbol, &info) || !info.dli_fname) return;
+  if (void* library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(library);
+}
+
+// Libraries that keep state of their own for the life of the process and never free it:
+// loaded and unloaded with the platform again and again they would leave it behind each time.
+// Once loaded they stay, as the system's own libraries do. Pixel arithmetic under Cairo
+// chooses its implementations when it is loaded; fontconfig keeps its configuration and font
+// list; ICU keeps its caches (the default locale,
+// resource bundles, data) until u_cleanup, which the platform may not call while another
+// library of the process (libxml2 among them) may use ICU too.
+void KeepSystemLibraries() {
   if (void* pixman = dlopen("libpixman-1.so.0", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(pixman);
+  KeepLibraryOf(reinterpret_cast<const void*>(&FcInit));
+  KeepLibraryOf(reinterpret_cast<const void*>(&u_errorName));
+  KeepLibraryOf(reinterpret_cast<const void*>(&ucol_open));
 }
 
 __attribute__((constructor(101))) void WatchUnload() {
   g_withProgram = InProgramScope();
-  if (!g_withProgram) KeepPixelLibrary();
+  if (!g_withProgram) KeepSystemLibraries();
   __cxa_atexit(DeleteKept, nullptr, &kx2_platform_dso_handle);
 }
 
@@ -81,3 +111,13 @@ void Keep(void (*empty)(void*), void (*destroy)(void*), void* object) {
 }
 
 }  // namespace kx2::platform_state
+
+namespace kx2 {
+
+void AtPlatformUnload(void (*last)()) {
+  using platform_state::g_last;
+  auto* entry = new platform_state::Last{last, g_last.load()};
+  while (!g_last.compare_exchange_weak(entry->next, entry)) {}
+}
+
+}  // namespace kx2

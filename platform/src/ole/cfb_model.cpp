@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <iterator>
 
+#include "kx2/Assert.h"
 #include "kx2/Utf.h"
 
 namespace kx2::cfb {
@@ -14,13 +17,50 @@ std::shared_ptr<Entry> Entry::Find(std::u16string_view childName) const {
   return nullptr;
 }
 
-namespace {
+void Entry::Write(uint64_t offset, const void* bytes, size_t count) {
+  if (count == 0) return;
+  const uint64_t end = offset + count;
+  if (end > data.size()) data.resize(static_cast<size_t>(end));
+  std::memcpy(data.data() + offset, bytes, count);
+  if (offset >= cleanBytes) return;  // past the clean start everything counts as changed
+  const uint64_t last = std::min(end, cleanBytes);
+  // Sequential writes extend the last range; others are merged in order.
+  if (!changed.empty() && changed.back().first <= offset && offset <= changed.back().second) {
+    changed.back().second = std::max(changed.back().second, last);
+  } else {
+    auto at = std::lower_bound(changed.begin(), changed.end(), std::make_pair(offset, last));
+    at = changed.insert(at, {offset, last});
+    if (at != changed.begin() && std::prev(at)->second >= at->first) at = std::prev(at);
+    while (std::next(at) != changed.end() && std::next(at)->first <= at->second) {
+      at->second = std::max(at->second, std::next(at)->second);
+      changed.erase(std::next(at));
+    }
+    if (at != changed.begin() && std::prev(at)->second >= at->first) {
+      std::prev(at)->second = std::max(std::prev(at)->second, at->second);
+      changed.erase(at);
+    }
+  }
+  KX2_ASSERT(std::is_sorted(changed.begin(), changed.end()));
+  KX2_ASSERT(changed.back().second <= cleanBytes);
+}
 
-// The storage an entry lies in: its parent, or for a transacted copy's top the parent of
-// the element it copies.
+void Entry::Resize(uint64_t size) {
+  data.resize(static_cast<size_t>(size));
+  // What lies past the new end, and what a later growth brings, is new.
+  if (size < cleanBytes) {
+    cleanBytes = size;
+    while (!changed.empty() && changed.back().first >= size) changed.pop_back();
+    if (!changed.empty()) changed.back().second = std::min(changed.back().second, size);
+  }
+}
+
+bool Entry::ChangedWithin(uint64_t from, uint64_t end, size_t* cursor) const {
+  if (end > cleanBytes) return true;
+  while (*cursor < changed.size() && changed[*cursor].second <= from) ++*cursor;
+  return *cursor < changed.size() && changed[*cursor].first < end;
+}
+
 const Entry* Above(const Entry& entry) { return entry.parent ? entry.parent : entry.snapshotOf.get(); }
-
-}  // namespace
 
 int Entry::Depth() const {
   int depth = 0;
@@ -45,6 +85,7 @@ std::shared_ptr<Entry> DeepCopy(const Entry& entry, Entry* parent) {
   copy->data = entry.data;
   copy->sectors = entry.sectors;
   copy->cleanBytes = entry.cleanBytes;
+  copy->changed = entry.changed;
   copy->generation = entry.generation;
   copy->parent = parent;
   copy->children.reserve(entry.children.size());

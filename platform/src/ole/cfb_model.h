@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <win/ole.h>
@@ -47,14 +48,29 @@ struct Entry {
   // its commits go to (the copy itself has no parent).
   std::shared_ptr<Entry> snapshotOf;
   // A stream of kMiniStreamCutoff bytes or more: the sectors its data lies in as last
-  // committed (or read), and how many of its first bytes are unchanged since.
+  // committed (or read), how many of its first bytes could be unchanged since, and the byte
+  // ranges below that which were written since (sorted, disjoint, not touching). A commit
+  // keeps a sector only when no byte of it changed: so every change of `data` goes through
+  // Write or Resize, which record it.
   std::vector<uint32_t> sectors;
   uint64_t cleanBytes = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> changed;
   // The layout those sectors belong to (Layout::generation): a copy kept aside while the
   // document was committed (a transacted storage's) may name sectors that moved since.
   uint64_t generation = 0;
 
-  void Dirty(uint64_t from) { cleanBytes = from < cleanBytes ? from : cleanBytes; }
+  // Puts `count` bytes at `offset` (the stream grows, zero-filled, to reach it). Throws
+  // std::bad_alloc, the stream then unchanged.
+  void Write(uint64_t offset, const void* bytes, size_t count);
+  void Resize(uint64_t size);
+  // True when a byte of [from, end) changed since the stream's sectors were last written or
+  // read (`cursor` walks the changed ranges for ascending queries; start it at 0).
+  bool ChangedWithin(uint64_t from, uint64_t end, size_t* cursor) const;
+  // The stream is as its sectors hold it.
+  void MarkWritten() {
+    cleanBytes = data.size();
+    changed.clear();
+  }
 
   bool IsStorage() const { return type == kTypeStorage || type == kTypeRoot; }
   // The child of that name (compared as the file format orders names), or null.
@@ -62,6 +78,9 @@ struct Entry {
   int Depth() const;
 };
 
+// What an entry lies under: its parent, or for a transacted copy's top the element it
+// copies (whose own parent comes next).
+const Entry* Above(const Entry& entry);
 // Marks an entry and everything under it as removed.
 void MarkRemoved(Entry& entry);
 // True when the entry, or a storage it lies in (a transacted copy's element included), was
@@ -89,6 +108,10 @@ struct Layout {
   std::vector<uint32_t> fat;  // the whole FAT
   std::vector<uint32_t> directory, miniFat, miniStream;
   std::vector<uint8_t> directoryBytes, miniFatBytes, miniStreamBytes;  // as written there
+  // Free sectors that may still hold a former document's bytes (sorted): found when the file
+  // was read (a commit stopped before it zeroed what it freed), or left by a commit whose
+  // zeroing failed. The next commit zeroes those it leaves free.
+  std::vector<uint32_t> staleFree;
 };
 
 // A number no layout of this process had before.

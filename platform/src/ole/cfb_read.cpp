@@ -64,6 +64,14 @@ class Reader {
     layout->known = true;
     layout->generation = generation_;
     layout->fat = std::move(fat_);
+    uint8_t sector[kHeaderSize];
+    const uint32_t listed = static_cast<uint32_t>(std::min<size_t>(layout->fat.size(), sectorCount_));
+    for (uint32_t s = 0; s < listed; ++s) {
+      if (layout->fat[s] != kFreeSector) continue;
+      ReadSector(s, sector);
+      if (std::any_of(sector, sector + sizeof(sector), [](uint8_t b) { return b != 0; }))
+        layout->staleFree.push_back(s);
+    }
     layout->directory = std::move(directorySectors_);
     layout->directoryBytes = std::move(directory_);
     layout->miniFat = std::move(miniFatSectors_);
@@ -220,7 +228,7 @@ class Reader {
         entry->data = ReadMiniChain(LoadLe32(e + kEntStart), size);
       else
         entry->data = ReadChain(LoadLe32(e + kEntStart), size, &entry->sectors);
-      entry->cleanBytes = size;
+      entry->MarkWritten();
       entry->generation = generation_;
     } else if (entry->type != kTypeStorage) {
       throw Corrupt();  // only storages and streams stand in a storage's tree

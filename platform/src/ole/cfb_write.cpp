@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <new>
 
+#include "kx2/Assert.h"
 #include "ole/cfb_format.h"
 #include "ole/cfb_model.h"
 
@@ -174,21 +175,22 @@ class Planner {
     return part;
   }
 
-  // A large stream keeps the sectors of its unchanged start.
+  // A large stream keeps every sector none of whose bytes changed, wherever it lies in the
+  // stream; the changed ones go to free sectors.
   Part Grown(const Entry& entry) {
     Part part;
     part.bytes = entry.data.data();
     part.size = entry.data.size();
     const uint32_t count = SectorsFor(entry.data.size(), kSectorSize);
-    size_t keep = 0;
-    if (Reuse() && entry.generation == live_.generation) {
-      const size_t clean = static_cast<size_t>(std::min<uint64_t>(entry.cleanBytes, entry.data.size()) / kSectorSize);
-      const size_t limit = std::min<size_t>({count, entry.sectors.size(), clean});
-      while (keep < limit && entry.sectors[keep] < keepBelow_) ++keep;
-    }
+    const bool known = Reuse() && entry.generation == live_.generation;
+    size_t cursor = 0;
     for (uint32_t k = 0; k < count; ++k) {
-      part.sectors.push_back(k < keep ? Use(entry.sectors[k]) : Take());
-      part.fresh.push_back(k >= keep);
+      const uint64_t from = uint64_t{k} * kSectorSize;
+      const bool keep = known && k < entry.sectors.size() && entry.sectors[k] < keepBelow_ &&
+                        from + kSectorSize <= entry.data.size() &&
+                        !entry.ChangedWithin(from, from + kSectorSize, &cursor);
+      part.sectors.push_back(keep ? Use(entry.sectors[k]) : Take());
+      part.fresh.push_back(!keep);
     }
     return part;
   }
@@ -333,6 +335,8 @@ class Planner {
     auto add = [&](const Part& part) {
       for (size_t k = 0; k < part.sectors.size(); ++k) {
         if (!part.fresh[k]) continue;
+        // Copy on write: the document in the file stays whole until the header names this one.
+        KX2_ASSERT(!LiveUses(part.sectors[k]));
         const uint64_t at = uint64_t{k} * kSectorSize;
         pieces.push_back(
             {part.sectors[k], part.bytes + at, static_cast<size_t>(std::min<uint64_t>(kSectorSize, part.size - at))});
@@ -352,13 +356,14 @@ class Planner {
     }
     BuildHeader(&plan->header);
 
-    // What the previous document used and this one frees is zeroed once it is in force.
+    // What the previous document used and this one frees is zeroed once it is in force, and
+    // so are free sectors still holding an older document's bytes.
     plan->endSector = end_;
     plan->freeSectors = 0;
     for (uint32_t s = 0; s < end_; ++s) {
       if (fat[s] != kFreeSector) continue;
       ++plan->freeSectors;
-      if (!LiveUses(s)) continue;
+      if (!LiveUses(s) && !std::binary_search(live_.staleFree.begin(), live_.staleFree.end(), s)) continue;
       if (!plan->freed.empty() && plan->freed.back().second == s)
         ++plan->freed.back().second;
       else
@@ -369,6 +374,8 @@ class Planner {
     layout.known = true;
     layout.generation = NewGeneration();
     layout.fat = std::move(fat);
+    for (const auto& [first, end] : plan->freed)
+      for (uint32_t s = first; s < end; ++s) layout.staleFree.push_back(s);
     layout.directory = directoryPart_.sectors;
     layout.directoryBytes = std::move(directory_);
     layout.miniFat = miniFatPart_.sectors;
@@ -410,7 +417,7 @@ HRESULT PlanCommit(Entry& root, const Layout& live, uint32_t fileSectors, uint32
 void CommitDone(CommitPlan& plan) {
   for (auto& [entry, sectors] : plan.chains) {
     entry->sectors = std::move(sectors);
-    entry->cleanBytes = entry->data.size();
+    entry->MarkWritten();
     entry->generation = plan.layout.generation;
   }
 }

@@ -14,30 +14,50 @@ namespace {
 HRESULT CheckRootMode(DWORD mode, bool create) {
   HRESULT hr = CheckMode(mode);
   if (FAILED(hr)) return hr;
-  if (create && !CanWrite(mode)) return STG_E_INVALIDFLAG;
   if (!create && (mode & STGM_CREATE)) return STG_E_INVALIDFLAG;
+  const bool direct = !(mode & (STGM_TRANSACTED | STGM_DIRECT_SWMR));
   // A direct writer must have the file to itself (single-writer, multi-reader mode aside).
-  if (!(mode & (STGM_TRANSACTED | STGM_DIRECT_SWMR)) && CanWrite(mode) && (mode & 0x70) != STGM_SHARE_EXCLUSIVE)
+  if (direct && CanWrite(mode) && (mode & 0x70) != STGM_SHARE_EXCLUSIVE) return STG_E_INVALIDFLAG;
+  // A direct creator that lets others write is no mode at all; a read-only one is a valid
+  // mode refused later, for the file's existence or for want of the right to write.
+  if (create && direct && !CanWrite(mode) && (mode & 0x70) != STGM_SHARE_EXCLUSIVE &&
+      (mode & 0x70) != STGM_SHARE_DENY_WRITE)
     return STG_E_INVALIDFLAG;
   if ((mode & STGM_CREATE) && (mode & STGM_CONVERT)) return STG_E_INVALIDFLAG;
   if ((mode & STGM_DELETEONRELEASE) && !create) return STG_E_INVALIDFUNCTION;
   return S_OK;
 }
 
+// A creator that may not write: refused for the file that is there (without STGM_CREATE),
+// else for want of the right to write it; nothing is created.
+HRESULT ReadOnlyCreateError(const OLECHAR* name, DWORD mode) {
+  if (name && !(mode & STGM_CREATE) && GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES)
+    return STG_E_FILEALREADYEXISTS;
+  return STG_E_ACCESSDENIED;
+}
+
 // Opens a document over its backing: a new, empty one, or the one the bytes hold.
 HRESULT OpenDocument(std::unique_ptr<Backing> backing, DWORD mode, bool create, IStorage** out) {
   std::shared_ptr<Entry> root;
   Layout layout;
+  std::vector<uint8_t> seen;
   if (create) {
     root = NewRoot();
+    (void)ReadFingerprint(*backing, &seen);
   } else {
+    // The header, the sectors it names and the fingerprint the document keeps are read
+    // while no other opener commits: one whole document, the one before a commit or after.
+    const DocumentLock reading(*backing, false);
+    if (FAILED(reading.Result())) return reading.Result();
     std::vector<uint8_t> bytes;
     HRESULT hr = ReadWhole(*backing, &bytes);
+    if (SUCCEEDED(hr)) hr = ReadFingerprint(*backing, &seen);
     if (FAILED(hr)) return hr;
     hr = Parse(bytes.data(), bytes.size(), &root, &layout);
     if (FAILED(hr)) return hr;
   }
-  auto document = std::make_shared<Document>(std::move(backing), std::move(root), std::move(layout), mode);
+  auto document =
+      std::make_shared<Document>(std::move(backing), std::move(root), std::move(layout), mode, std::move(seen));
   if (create) {
     // A new document is a valid, empty compound file from the start.
     const HRESULT hr = document->Save();
@@ -67,6 +87,7 @@ HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved,
     if (reserved) return STG_E_INVALIDPARAMETER;
     HRESULT hr = CheckRootMode(grfMode, true);
     if (FAILED(hr)) return hr;
+    if (!CanWrite(grfMode)) return ReadOnlyCreateError(pwcsName, grfMode);
     std::unique_ptr<Backing> backing;
     hr = pwcsName ? OpenFileBacking(pwcsName, grfMode, true, &backing) : OpenTemporaryBacking(grfMode, &backing);
     if (FAILED(hr)) return hr;
@@ -102,6 +123,7 @@ HRESULT StgCreateDocfileOnILockBytes(ILockBytes* plkbyt, DWORD grfMode, DWORD re
       if (FAILED(hr)) return hr;
       if (stat.cbSize.QuadPart > 0) return STG_E_FILEALREADYEXISTS;
     }
+    if (!CanWrite(grfMode)) return STG_E_ACCESSDENIED;
     return OpenDocument(NewLockBytesBacking(plkbyt), grfMode & ~STGM_DELETEONRELEASE, true, ppstgOpen);
   });
 }

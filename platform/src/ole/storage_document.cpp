@@ -119,6 +119,8 @@ class FileBacking : public Backing {
   }
 
   std::u16string Name() const override { return path_; }
+  HRESULT LockDocument(bool exclusive) override { return LockDocumentBytes(file_, exclusive); }
+  void UnlockDocument() override { UnlockDocumentBytes(file_); }
 
  private:
   // Writes go in pieces of this size, the commit hook told after each.
@@ -241,13 +243,14 @@ HRESULT OpenTemporaryBacking(DWORD mode, std::unique_ptr<Backing>* out) {
   return hr;
 }
 
-Document::Document(std::unique_ptr<Backing> backing, std::shared_ptr<Entry> root, Layout layout, DWORD mode)
+Document::Document(std::unique_ptr<Backing> backing, std::shared_ptr<Entry> root, Layout layout, DWORD mode,
+                   std::vector<uint8_t> seen)
     : backing_(std::move(backing)),
       root_(std::move(root)),
       layout_(std::move(layout)),
       mode_(mode),
-      writable_(CanWrite(mode)) {
-  Fingerprint(&seen_);
+      writable_(CanWrite(mode)),
+      seen_(std::move(seen)) {
   if (Transacted()) committed_ = DeepCopy(*root_, nullptr);
 }
 
@@ -265,14 +268,14 @@ HRESULT ReadWhole(Backing& backing, std::vector<uint8_t>* out) {
   return backing.ReadAt(0, static_cast<size_t>(size), out);
 }
 
-HRESULT Document::Fingerprint(std::vector<uint8_t>* out) {
-  HRESULT hr = backing_->ReadAt(0, kHeaderSize, out);
+HRESULT ReadFingerprint(Backing& backing, std::vector<uint8_t>* out) {
+  HRESULT hr = backing.ReadAt(0, kHeaderSize, out);
   if (FAILED(hr) || !HasSignature(out->data(), out->size())) return hr;
   const uint16_t shift = LoadLe16(out->data() + kOffSectorShift);
   if (shift != 9 && shift != 12) return S_OK;
   const uint64_t sector = uint64_t{1} << shift;
   std::vector<uint8_t> rootEntry;
-  hr = backing_->ReadAt(sector + LoadLe32(out->data() + kOffFirstDirectorySector) * sector, kEntrySize, &rootEntry);
+  hr = backing.ReadAt(sector + LoadLe32(out->data() + kOffFirstDirectorySector) * sector, kEntrySize, &rootEntry);
   out->insert(out->end(), rootEntry.begin(), rootEntry.end());
   return hr;
 }
@@ -318,14 +321,20 @@ HRESULT Document::WriteCommit(uint32_t keepBelow, uint32_t* endSector, uint32_t*
     }
   }
   if (!plan.freed.empty()) backing_->Flush(KX2_COMMIT_FREED_CLEARED);
+  layout_.staleFree.clear();
   return S_OK;
 }
 
 HRESULT Document::Save(DWORD flags) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (!writable_) return STG_E_ACCESSDENIED;
+  // From the check that the file is what this opener last saw to the last write, no other
+  // opener commits and no reader reads: two commits never plan over the same free sectors,
+  // and a reader never sees sectors of a commit under way.
+  const DocumentLock alone(*backing_, true);
+  if (FAILED(alone.Result())) return alone.Result();
   std::vector<uint8_t> current;
-  HRESULT hr = Fingerprint(&current);
+  HRESULT hr = ReadFingerprint(*backing_, &current);
   if (FAILED(hr)) return hr;
   if (current != seen_) {
     // Another opener committed: this one's changes would overwrite that commit, and where
@@ -347,7 +356,7 @@ HRESULT Document::Save(DWORD flags) {
   // Past half of the file free: the image moves to the front, each sector as safely as in
   // any commit. A compaction that fails leaves the commit above standing.
   if (uint64_t{free} * 2 > end) WriteCommit(end - free, &end, &free);
-  Fingerprint(&seen_);
+  ReadFingerprint(*backing_, &seen_);
   dirty_ = false;
   if (Transacted()) committed_ = DeepCopy(*root_, nullptr);
   return S_OK;

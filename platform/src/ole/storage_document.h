@@ -46,10 +46,36 @@ class Backing {
   virtual bool Durable() const { return true; }
   // The name Stat reports for the root (a file's path), or empty.
   virtual std::u16string Name() const = 0;
+  // Orders commits and reads among the openers of a file, in this process and others,
+  // through the file's own lock bytes (share_locks.cpp): a commit holds them exclusively
+  // from its check that the file is still what it last saw to its last write, a reader
+  // shares them while it reads the header and the sectors it names. Waits for them. A
+  // byte array belongs to one opener and has none.
+  virtual HRESULT LockDocument(bool /*exclusive*/) { return S_OK; }
+  virtual void UnlockDocument() {}
+};
+
+// Holds a backing's document lock for a scope.
+class DocumentLock {
+ public:
+  DocumentLock(Backing& backing, bool exclusive) : backing_(backing), result_(backing.LockDocument(exclusive)) {}
+  ~DocumentLock() {
+    if (SUCCEEDED(result_)) backing_.UnlockDocument();
+  }
+  DocumentLock(const DocumentLock&) = delete;
+  DocumentLock& operator=(const DocumentLock&) = delete;
+  [[nodiscard]] HRESULT Result() const { return result_; }
+
+ private:
+  Backing& backing_;
+  HRESULT result_;
 };
 
 // Everything the backing holds.
 HRESULT ReadWhole(Backing& backing, std::vector<uint8_t>* out);
+// What tells one commit from another: the header and the root's directory entry, whose
+// time every commit moves on.
+HRESULT ReadFingerprint(Backing& backing, std::vector<uint8_t>* out);
 
 std::unique_ptr<Backing> NewLockBytesBacking(ILockBytes* lockBytes);
 // Opens or creates the file of a docfile by its mode (STGM_CREATE truncates an existing
@@ -57,14 +83,20 @@ std::unique_ptr<Backing> NewLockBytesBacking(ILockBytes* lockBytes);
 // holds (KX2_STG_HOLD_LOCK_OFFSET_*).
 HRESULT OpenFileBacking(const char16_t* path, DWORD mode, bool create, std::unique_ptr<Backing>* out);
 // Keeps the STGM_SHARE_* part of a mode among the openers of a file (share_locks.cpp):
-// STG_E_SHAREVIOLATION when it conflicts with another opener's.
+// STG_E_SHAREVIOLATION when it conflicts with another opener's. Checking the other openers'
+// modes and entering this one's is one step: of two openers that conflict, one is refused.
 HRESULT TakeShareLocks(HANDLE file, DWORD mode);
+// The lock bytes behind Backing::LockDocument (share_locks.cpp).
+HRESULT LockDocumentBytes(HANDLE file, bool exclusive);
+void UnlockDocumentBytes(HANDLE file);
 // A new temporary file, deleted when the document goes.
 HRESULT OpenTemporaryBacking(DWORD mode, std::unique_ptr<Backing>* out);
 
 class Document {
  public:
-  Document(std::unique_ptr<Backing> backing, std::shared_ptr<Entry> root, Layout layout, DWORD mode);
+  // `seen`: the fingerprint of the file as the tree was read from it (ReadFingerprint).
+  Document(std::unique_ptr<Backing> backing, std::shared_ptr<Entry> root, Layout layout, DWORD mode,
+           std::vector<uint8_t> seen);
   ~Document();
 
   std::recursive_mutex& Mutex() { return mutex_; }
@@ -91,9 +123,6 @@ class Document {
   static constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
   // Zeroes are written in pieces of this size.
   static constexpr uint64_t kClearPiece = uint64_t{1} << 20;
-  // What tells one commit from another: the header and the root's directory entry, whose
-  // time every commit moves on.
-  HRESULT Fingerprint(std::vector<uint8_t>* out);
 
   std::recursive_mutex mutex_;
   std::unique_ptr<Backing> backing_;

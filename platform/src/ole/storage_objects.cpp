@@ -128,14 +128,11 @@ class StreamObject final : public kx2::ComObject<IStream> {
     if (cb == 0) return S_OK;
     const uint64_t end = position_ + cb;
     if (end > kMaxStreamSize) return STG_E_MEDIUMFULL;
-    auto& data = entry_->data;
     try {
-      if (end > data.size()) data.resize(static_cast<size_t>(end));
+      entry_->Write(position_, pv, cb);
     } catch (const std::bad_alloc&) {
       return STG_E_INSUFFICIENTMEMORY;
     }
-    std::memcpy(data.data() + position_, pv, cb);
-    entry_->Dirty(position_);
     position_ = end;
     document_->Touch();
     if (pcbWritten) *pcbWritten = cb;
@@ -172,8 +169,7 @@ class StreamObject final : public kx2::ComObject<IStream> {
     if (!CanWrite(mode_)) return STG_E_ACCESSDENIED;
     if (size.QuadPart > kMaxStreamSize) return STG_E_MEDIUMFULL;
     try {
-      entry_->Dirty(std::min<uint64_t>(size.QuadPart, entry_->data.size()));
-      entry_->data.resize(static_cast<size_t>(size.QuadPart));
+      entry_->Resize(size.QuadPart);
     } catch (const std::bad_alloc&) {
       return STG_E_INSUFFICIENTMEMORY;
     }
@@ -278,10 +274,12 @@ class StorageObject final : public kx2::ComObject<IStorage> {
     Guard guard(document_->Mutex());
     HRESULT hr = CheckChildMode(mode, true, false);
     if (FAILED(hr)) return hr;
+    // The mode is judged before the name: asking a read-only storage for a writable stream
+    // is a bad flag whether or not the stream exists.
+    if (CanWrite(mode) && !Mutable()) return STG_E_INVALIDFLAG;
     std::shared_ptr<Entry> entry;
     hr = FindChild(name, kTypeStream, &entry);
     if (FAILED(hr)) return hr;
-    if (CanWrite(mode) && !Mutable()) return STG_E_INVALIDFLAG;
     if (entry->openCount > 0) return STG_E_ACCESSDENIED;  // opened once at a time
     *out = NewStream(document_, entry, mode, 0, true);
     return *out ? S_OK : STG_E_INSUFFICIENTMEMORY;
@@ -330,9 +328,10 @@ class StorageObject final : public kx2::ComObject<IStorage> {
     }
     Guard guard(document_->Mutex());
     if (Removed()) return STG_E_REVERTED;
-    // A storage cannot be copied into itself or into one of its own storages.
+    // A storage cannot be copied into itself or into one of its own storages, transacted
+    // ones (copies hung from nothing but the element they copy) included.
     if (auto* own = dynamic_cast<StorageObject*>(target)) {
-      for (const Entry* e = own->Node(); e; e = e->parent)
+      for (const Entry* e = own->Node(); e; e = Above(*e))
         if (e == Node()) return STG_E_ACCESSDENIED;
     }
     std::vector<std::shared_ptr<Entry>> children = Node()->children;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,14 +19,17 @@
 
 #include "kx2/ErrorBoundary.h"
 #include "kx2/PathMap.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/ProfileWatch.h"
 #include "kx2/Utf.h"
 #include "kx2/Win32Error.h"
 #include "file/FileObject.h"
 #include "profile/IniFile.h"
+#include "profile/ProfileFiles.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 
+using kx2::AnyNotAPointer;
 using kx2::View16;
 using kx2::profile::IniFile;
 
@@ -83,40 +87,31 @@ std::optional<std::string> ProfilePath(LPCWSTR file, bool forWriting) {
 }
 
 // The profile calls open the file as a program's own handle would, sharing it fully: a
-// handle that another caller holds without read sharing keeps the reads out, and one
-// without write sharing keeps the writes out (ERROR_SHARING_VIOLATION).
+// handle that another caller holds without read sharing keeps the reads out, and since a
+// write reads the file it changes, one without read or without write sharing keeps the
+// writes out (ERROR_SHARING_VIOLATION).
 bool SharingAllows(const std::string& path, bool writing) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return true;
   kx2::AccessRights rights;
-  (writing ? rights.write : rights.read) = true;
+  rights.read = true;
+  rights.write = writing;
   return !kx2::WouldConflict(kx2::FileIdOf(st), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-}
-
-// The file's text; nullopt when there is no file to open.
-std::optional<IniFile> ReadIni(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  close(fd);
-  return IniFile::Parse(bytes);
 }
 
 // What a read looks in: the file's text (none when the file cannot be read) and the last
 // error a lookup that finds nothing leaves. A name that names no file, an empty one
-// included, is a file not found; a file another handle keeps reads out of is a sharing
-// violation.
+// included, is a file not found, and so is one that names no regular file; a file another
+// handle keeps reads out of is a sharing violation, whether or not its text is kept.
 struct ProfileText {
-  IniFile ini;
-  bool read = false;
+  std::shared_ptr<const IniFile> file;
   DWORD notFound = ERROR_FILE_NOT_FOUND;
+
+  bool read() const { return file != nullptr; }
+  const IniFile& ini() const {
+    static const IniFile* const kEmpty = new IniFile(IniFile::Parse({}));
+    return file ? *file : *kEmpty;
+  }
 };
 
 ProfileText ReadProfile(LPCWSTR file) {
@@ -127,7 +122,7 @@ ProfileText ReadProfile(LPCWSTR file) {
     text.notFound = ERROR_SHARING_VIOLATION;
     return text;
   }
-  if (auto ini = ReadIni(*path)) text.ini = std::move(*ini), text.read = true;
+  text.file = kx2::profile::ReadProfileFile(*path).ini;
   return text;
 }
 
@@ -205,8 +200,15 @@ BOOL EditProfile(LPCWSTR file, Edit edit) {
       SetLastError(ERROR_SHARING_VIOLATION);
       return FALSE;
     }
+    const kx2::profile::ProfileFile read = kx2::profile::ReadProfileFile(*path);
+    // A folder, a FIFO or a device under the name stays what it is.
+    if (read.notRegular) {
+      close(dirFd);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
     RemoveAbandonedTemporaries(folder);
-    IniFile ini = ReadIni(*path).value_or(IniFile::Parse({}));
+    IniFile ini = read.ini ? *read.ini : IniFile::Parse({});
     std::vector<uint8_t> before = ini.Serialize();
     edit(ini);
     std::vector<uint8_t> after = ini.Serialize();
@@ -239,11 +241,9 @@ DWORD CopyString(std::u16string_view text, LPWSTR out, DWORD size) {
 // hands the section names back cut then; the other lists fit.
 enum class ExactFit { Fits, IsCut };
 
-// Strings each terminated, and a final terminator; cut lists end with two terminators and
-// count the size less two.
-DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size, ExactFit exact = ExactFit::Fits) {
-  std::u16string all;
-  for (const auto& s : items) all += s, all += u'\0';
+// Strings each terminated (as `all` holds them), and a final terminator; cut lists end
+// with two terminators and count the size less two.
+DWORD CopyList(std::u16string_view all, LPWSTR out, DWORD size, ExactFit exact = ExactFit::Fits) {
   if (all.size() + (exact == ExactFit::Fits ? 1 : 2) <= size) {
     std::memcpy(out, all.data(), all.size() * 2);
     out[all.size()] = 0;
@@ -261,7 +261,7 @@ DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size,
 }
 
 // A value read back: one pair of matching quotes around it goes.
-std::u16string Unquote(std::u16string v) {
+std::u16string_view Unquote(std::u16string_view v) {
   if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
     return v.substr(1, v.size() - 2);
   return v;
@@ -298,13 +298,15 @@ std::vector<std::u16string> SplitList(LPCWSTR list) {
 
 KX2_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                           LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  if (AnyNotAPointer(lpAppName, lpKeyName, lpDefault, lpReturnedString, lpFileName))
+    return SetLastError(ERROR_INVALID_PARAMETER), 0;
   if (!lpReturnedString || nSize == 0) return 0;
   try {
     // A file that cannot be read has no sections: the caller gets its default.
     const ProfileText text = ReadProfile(lpFileName);
-    const IniFile& ini = text.ini;
+    const IniFile& ini = text.ini();
     if (!lpAppName)
-      return Answer(text, text.read, CopyList(ini.SectionNames(), lpReturnedString, nSize, ExactFit::IsCut));
+      return Answer(text, text.read(), CopyList(ini.SectionNames(), lpReturnedString, nSize, ExactFit::IsCut));
     const std::u16string_view section = View16(lpAppName);
     if (!lpKeyName)
       return Answer(text, ini.HasSection(section), CopyList(ini.KeyNames(section), lpReturnedString, nSize));
@@ -322,6 +324,8 @@ KX2_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, 
 }
 
 KX2_EXPORT UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+  if (AnyNotAPointer(lpAppName, lpKeyName, lpFileName))
+    return SetLastError(ERROR_INVALID_PARAMETER), static_cast<UINT>(nDefault);
   // Without a section and a key there is no key to find.
   if (!lpAppName || !lpKeyName) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -335,12 +339,12 @@ KX2_EXPORT UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT 
 
 KX2_EXPORT DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
                                            LPCWSTR lpFileName) {
+  if (AnyNotAPointer(lpAppName, lpReturnedString, lpFileName)) return SetLastError(ERROR_INVALID_PARAMETER), 0;
   if (!lpReturnedString || nSize == 0) return 0;
   try {
     const ProfileText text = ReadProfile(lpFileName);
-    const bool found = lpAppName && text.ini.HasSection(View16(lpAppName));
-    const std::vector<std::u16string> lines =
-        found ? text.ini.SectionLines(View16(lpAppName)) : std::vector<std::u16string>{};
+    const bool found = lpAppName && text.ini().HasSection(View16(lpAppName));
+    const std::u16string lines = found ? text.ini().SectionLines(View16(lpAppName)) : std::u16string();
     return Answer(text, found, CopyList(lines, lpReturnedString, nSize));
   } catch (...) {
     kx2::RecordCurrentException();
@@ -354,6 +358,7 @@ KX2_EXPORT DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD n
 }
 
 KX2_EXPORT BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (AnyNotAPointer(lpAppName, lpKeyName, lpString, lpFileName)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!lpAppName) {
     if (!lpKeyName && !lpString) return TRUE;  // "flush": every write is already on disk
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -371,6 +376,7 @@ KX2_EXPORT BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName,
 }
 
 KX2_EXPORT BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (AnyNotAPointer(lpAppName, lpString, lpFileName)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!lpAppName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -386,6 +392,7 @@ KX2_EXPORT BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString,
 
 KX2_EXPORT BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
                                          LPCWSTR szFile) {
+  if (AnyNotAPointer(lpszSection, lpszKey, lpStruct, szFile)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!lpszSection || !lpszKey || (!lpStruct && uSizeStruct)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -428,6 +435,7 @@ KX2_EXPORT BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, L
 
 KX2_EXPORT BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
                                            LPCWSTR szFile) {
+  if (AnyNotAPointer(lpszSection, lpszKey, lpStruct, szFile)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!lpszSection || !lpszKey) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -18,9 +18,14 @@
 // A path of several key names is one statement (a join per name); inside one transaction a
 // key it found or made is not looked up again (nothing else can delete it meanwhile), and
 // several writes to one key's values date them once, with the last write's time, before
-// anything reads the time and before the commit. The usage report's benchmark
-// (update/bench/usage_report.cpp) measures the registry transaction within the report's
-// whole work.
+// anything reads the time and before the commit. A walk of a key's values or sub-keys by
+// index reads their order once, in one query, and each call then reads its one row by the
+// order's index; the order is kept while PRAGMA data_version (other connections' commits)
+// and this connection's count of changes stay as they were, so a walk costs what one query
+// costs, and sees every change made between its calls
+// (platform/bench/profile_registry_reads.cpp measures it beside SQLite running that query).
+// The usage report's benchmark (update/bench/usage_report.cpp) measures the registry
+// transaction within the report's whole work.
 #include "registry/Hive.h"
 
 #include <sqlite3.h>
@@ -656,12 +661,43 @@ void Hive::DeleteKey(int64_t id) {
 #define KX2_KEY_WRITTEN(keyId) \
   "MAX(written, IFNULL((SELECT type FROM vals WHERE vals.key = " keyId " AND vals.fold = x'00'), 0))"
 
+std::pair<int64_t, int64_t> Hive::Version() {
+  auto s = Prepare("PRAGMA data_version");
+  if (!s.Step()) Fail(SQLITE_ERROR);
+  return {s.ColInt(0), sqlite3_total_changes64(db_)};
+}
+
+const std::vector<int64_t>& Hive::OrderOf(std::vector<IndexOrder>& kept, int64_t key, const char* sql) {
+  // Calls by index walk a key, or a few nested ones (a tree's keys and their values).
+  constexpr size_t kKeysKept = 8;
+  const auto version = Version();
+  auto it = std::find_if(kept.begin(), kept.end(), [key](const IndexOrder& o) { return o.key == key; });
+  if (it == kept.end()) {
+    if (kept.size() >= kKeysKept) kept.pop_back();
+    kept.insert(kept.begin(), IndexOrder{});
+  } else {
+    std::rotate(kept.begin(), it, it + 1);
+  }
+  IndexOrder& order = kept.front();
+  if (order.key == key && order.version == version) return order.order;
+  order.key = 0;  // until the list is whole
+  order.order.clear();
+  auto s = Prepare(sql);
+  s.Int(1, key);
+  while (s.Step()) order.order.push_back(s.ColInt(0));
+  order.key = key;
+  order.version = version;
+  return order.order;
+}
+
 std::optional<SubKeyRecord> Hive::SubKeyAt(int64_t id, DWORD index) {
   WriteTouch();
-  auto s = Prepare(
-      "SELECT name, class, " KX2_KEY_WRITTEN("keys.id") " FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
-  s.Int(1, id).Int(2, index);
-  if (!s.Step()) return std::nullopt;
+  const auto& order = OrderOf(subKeyOrders_, id, "SELECT id FROM keys WHERE parent = ? ORDER BY fold");
+  if (index >= order.size()) return std::nullopt;
+  auto s = Prepare("SELECT name, class, " KX2_KEY_WRITTEN("keys.id") " FROM keys WHERE id = ?");
+  s.Int(1, order[index]);
+  // The order was read in this transaction's view of the hive: the key is there.
+  if (!s.Step()) Fail(SQLITE_CORRUPT);
   return SubKeyRecord{s.ColName(0), s.ColName(1), static_cast<uint64_t>(s.ColInt(2))};
 }
 
@@ -694,9 +730,12 @@ bool Hive::DeleteValue(int64_t key, std::u16string_view name) {
 }
 
 std::optional<ValueRecord> Hive::ValueAt(int64_t key, DWORD index) {
-  auto s = Prepare("SELECT name, type, data FROM vals WHERE key = ? AND seq > 0 ORDER BY seq LIMIT 1 OFFSET ?");
-  s.Int(1, key).Int(2, index);
-  if (!s.Step()) return std::nullopt;
+  const auto& order = OrderOf(valueOrders_, key, "SELECT seq FROM vals WHERE key = ? AND seq > 0 ORDER BY seq");
+  if (index >= order.size()) return std::nullopt;
+  // Without the index named, SQLite takes the primary key's and reads every value of the key.
+  auto s = Prepare("SELECT name, type, data FROM vals INDEXED BY vals_by_seq WHERE key = ? AND seq = ?");
+  s.Int(1, key).Int(2, order[index]);
+  if (!s.Step()) Fail(SQLITE_CORRUPT);
   return ValueRecord{s.ColName(0), static_cast<DWORD>(s.ColInt(1)), s.ColBytes(2)};
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "win/types.h"
@@ -113,6 +114,20 @@ class Hive {
 
  private:
   class Statement;
+  // The order of one key's values (their seq) or sub-keys (their ids), read in one query and
+  // kept for the calls that follow it by index. Kept while the hive is as it was: no commit
+  // of another connection (another process) and no change made through this one since.
+  struct IndexOrder {
+    int64_t key = 0;
+    std::pair<int64_t, int64_t> version;
+    std::vector<int64_t> order;
+  };
+  // The hive's state: PRAGMA data_version, which moves with another connection's commits,
+  // and the count of rows this connection changed.
+  std::pair<int64_t, int64_t> Version();
+  // The order of `key`'s rows by `sql` (one parameter: the key), from `kept` when still
+  // valid; the most recent few keys' orders are kept, so nested walks keep theirs.
+  const std::vector<int64_t>& OrderOf(std::vector<IndexOrder>& kept, int64_t key, const char* sql);
   Statement Prepare(const char* sql);
   // The statement following `names` names down from a key in one step.
   Statement PrepareWalk(size_t names);
@@ -154,6 +169,9 @@ class Hive {
   // only this hive's own DeleteKey makes the list wrong, and it empties it. Emptied when a
   // transaction begins.
   std::vector<int64_t> seen_;
+  // Guarded by mutex_, as every call runs inside Transact.
+  std::vector<IndexOrder> valueOrders_;
+  std::vector<IndexOrder> subKeyOrders_;
   // The key whose values' time is still to be written (0: none), and that time.
   int64_t touchKey_ = 0;
   uint64_t touchTime_ = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "kx2/PlatformState.h"
 #include "kx2/Registry.h"
 #include "shell/ShellFolders.h"
 
@@ -37,7 +38,8 @@ struct State {
 };
 
 State& TheState() {
-  static State* s = new State;  // never destroyed: handles may be closed from late destructors
+  // Kept for as long as the platform is mapped: handles may be closed from late destructors.
+  static State* s = kx2::KeepUntilPlatformUnload(new State);
   return *s;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "kx2/PointerArgs.h"
 #include "registry/Hive.h"
 #include "win/registry.h"
 
@@ -32,6 +33,10 @@ bool CloseHandle(HKEY key);
 // Stores a value of exactly `size` bytes (RegSetValueExW's own rule for a text's terminator
 // applied or not by the caller).
 LONG SetValueBytes(HKEY key, LPCWSTR name, DWORD type, const BYTE* data, DWORD size);
+
+// An integer where a registry call takes a pointer fails the kernel's probe of the
+// argument: the call answers ERROR_NOACCESS without reading it.
+using kx2::AnyNotAPointer;
 
 // Access checks: predefined roots and MAXIMUM_ALLOWED handles may do everything.
 inline bool MayWrite(const OpenKey& k, REGSAM right) {

@@ -12,6 +12,7 @@
 using kx2::ansi::Narrow;
 using kx2::ansi::Ptr;
 using kx2::ansi::Widen;
+using kx2::reg::AnyNotAPointer;
 
 namespace {
 
@@ -80,20 +81,24 @@ LONG Guard(F&& f) {
 }  // namespace
 
 KX2_EXPORT LONG RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
+  if (AnyNotAPointer(lpSubKey, phkResult)) return ERROR_NOACCESS;
   return Guard([&] { return RegOpenKeyW(hKey, Ptr(Widen(lpSubKey)), phkResult); });
 }
 
 KX2_EXPORT LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult) {
+  if (AnyNotAPointer(lpSubKey, phkResult)) return ERROR_NOACCESS;
   return Guard([&] { return RegOpenKeyExW(hKey, Ptr(Widen(lpSubKey)), ulOptions, samDesired, phkResult); });
 }
 
 KX2_EXPORT LONG RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
+  if (AnyNotAPointer(lpSubKey, phkResult)) return ERROR_NOACCESS;
   return Guard([&] { return RegCreateKeyW(hKey, Ptr(Widen(lpSubKey)), phkResult); });
 }
 
 KX2_EXPORT LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
                                 REGSAM samDesired, const SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
                                 LPDWORD lpdwDisposition) {
+  if (AnyNotAPointer(lpSubKey, lpClass, phkResult, lpdwDisposition)) return ERROR_NOACCESS;
   return Guard([&] {
     auto cls = Widen(lpClass);
     return RegCreateKeyExW(hKey, Ptr(Widen(lpSubKey)), Reserved, cls ? cls->data() : nullptr, dwOptions, samDesired,
@@ -102,19 +107,23 @@ KX2_EXPORT LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPST
 }
 
 KX2_EXPORT LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+  if (AnyNotAPointer(lpSubKey)) return ERROR_NOACCESS;
   return Guard([&] { return RegDeleteKeyW(hKey, Ptr(Widen(lpSubKey))); });
 }
 
 KX2_EXPORT LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+  if (AnyNotAPointer(lpValueName)) return ERROR_NOACCESS;
   return Guard([&] { return RegDeleteValueW(hKey, Ptr(Widen(lpValueName))); });
 }
 
 KX2_EXPORT LONG RegSaveKeyA(HKEY hKey, LPCSTR lpFile, const SECURITY_ATTRIBUTES* lpSecurityAttributes) {
+  if (AnyNotAPointer(lpFile)) return ERROR_NOACCESS;
   return Guard([&] { return RegSaveKeyW(hKey, Ptr(Widen(lpFile)), lpSecurityAttributes); });
 }
 
 KX2_EXPORT LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                               LPSTR lpClass, LPDWORD lpcchClass, FILETIME* lpftLastWriteTime) {
+  if (AnyNotAPointer(lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!lpName || !lpcchName || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
     std::vector<char16_t> name(256), cls(32768);
@@ -136,6 +145,7 @@ KX2_EXPORT LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lp
 }
 
 KX2_EXPORT LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
+  if (AnyNotAPointer(lpName)) return ERROR_NOACCESS;
   DWORD cch = cchName;
   return RegEnumKeyExA(hKey, dwIndex, lpName, &cch, nullptr, nullptr, nullptr, nullptr);
 }
@@ -144,6 +154,9 @@ KX2_EXPORT LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, L
                                  LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                                  LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                                  FILETIME* lpftLastWriteTime) {
+  if (AnyNotAPointer(lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues, lpcbMaxValueNameLen,
+                     lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime))
+    return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (lpClass && !lpcchClass) return ERROR_INVALID_PARAMETER;
     std::vector<char16_t> cls(32768);
@@ -169,13 +182,14 @@ KX2_EXPORT LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, L
 
 KX2_EXPORT LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                                  LPDWORD lpcbData) {
+  if (AnyNotAPointer(lpValueName, lpType, lpData, lpcbData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     const DWORD room = lpcbData ? *lpcbData : 0;
     DWORD type = 0;
     std::vector<BYTE> data;
     LONG r = ReadWide(hKey, Ptr(Widen(lpValueName)), &type, &data);
-    if (r == ERROR_FILE_NOT_FOUND && lpcbData) *lpcbData = 0;
+    if (r == ERROR_FILE_NOT_FOUND && lpcbData && !lpData) *lpcbData = 0;
     if (r != ERROR_SUCCESS) return r;
     if (lpType) *lpType = type;
     return CopyOut(IsText(type) ? ToAnsiData(data) : data, lpData, room, lpcbData);
@@ -184,11 +198,13 @@ KX2_EXPORT LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD
 
 KX2_EXPORT LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                                DWORD cbData) {
+  if (AnyNotAPointer(lpValueName, lpData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!lpData && cbData) return ERROR_NOACCESS;
     if (!IsText(dwType)) return RegSetValueExW(hKey, Ptr(Widen(lpValueName)), Reserved, dwType, lpData, cbData);
-    // The converted text, exactly: nothing of the caller's lies after it to look at.
-    std::u16string wide = kx2::ansi::WidenBytes(reinterpret_cast<const char*>(lpData), cbData);
+    // As the UTF-16 form: a text given without its terminator keeps the one right after it.
+    const DWORD stored = cbData && lpData[cbData - 1] != 0 && lpData[cbData] == 0 ? cbData + 1 : cbData;
+    std::u16string wide = kx2::ansi::WidenBytes(reinterpret_cast<const char*>(lpData), stored);
     return kx2::reg::SetValueBytes(hKey, Ptr(Widen(lpValueName)), dwType, reinterpret_cast<const BYTE*>(wide.data()),
                                    static_cast<DWORD>(wide.size() * 2));
   });
@@ -196,6 +212,7 @@ KX2_EXPORT LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DW
 
 KX2_EXPORT LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                               LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  if (AnyNotAPointer(lpValueName, lpcchValueName, lpType, lpData, lpcbData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
     const DWORD room = lpcbData ? *lpcbData : 0;
@@ -206,15 +223,21 @@ KX2_EXPORT LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWO
     std::vector<BYTE> data;
     r = ReadWide(hKey, name.data(), &type, &data);
     if (r != ERROR_SUCCESS) return r;
-    const LONG named = CopyName(std::u16string(name.data(), cchName), lpValueName, lpcchValueName);
+    // Data that does not fit leaves the name and its count as the caller gave them.
+    const std::vector<BYTE> ansiData = IsText(type) ? ToAnsiData(data) : data;
     if (lpType) *lpType = type;
-    const LONG copied =
-        CopyOut(IsText(type) ? ToAnsiData(data) : data, named == ERROR_SUCCESS ? lpData : nullptr, room, lpcbData);
+    if (lpData && room < ansiData.size()) {
+      *lpcbData = static_cast<DWORD>(ansiData.size());
+      return ERROR_MORE_DATA;
+    }
+    const LONG named = CopyName(std::u16string(name.data(), cchName), lpValueName, lpcchValueName);
+    const LONG copied = CopyOut(ansiData, named == ERROR_SUCCESS ? lpData : nullptr, room, lpcbData);
     return named != ERROR_SUCCESS ? named : copied;
   });
 }
 
 KX2_EXPORT LONG RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
+  if (AnyNotAPointer(lpSubKey, lpData, lpcbData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     auto sub = Widen(lpSubKey);
@@ -236,5 +259,6 @@ KX2_EXPORT LONG RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG l
 }
 
 KX2_EXPORT LONG RegSetValueA(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DWORD cbData) {
+  if (AnyNotAPointer(lpSubKey, lpData)) return ERROR_NOACCESS;
   return Guard([&] { return RegSetValueW(hKey, Ptr(Widen(lpSubKey)), dwType, Ptr(Widen(lpData)), cbData); });
 }

@@ -99,10 +99,12 @@ LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, bool create, LPCWSTR cls, REGSAM 
 }  // namespace
 
 KX2_EXPORT LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+  if (AnyNotAPointer(lpSubKey, phkResult)) return ERROR_NOACCESS;
   return Guard([&] { return OpenOrCreate(hKey, lpSubKey, false, nullptr, samDesired, phkResult, nullptr); });
 }
 
 KX2_EXPORT LONG RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
+  if (AnyNotAPointer(lpSubKey, phkResult)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     if (View16(lpSubKey).empty()) {
@@ -118,14 +120,17 @@ KX2_EXPORT LONG RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
 
 KX2_EXPORT LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR lpClass, DWORD, REGSAM samDesired,
                                 const SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
+  if (AnyNotAPointer(lpSubKey, lpClass, phkResult, lpdwDisposition)) return ERROR_NOACCESS;
   return Guard([&] { return OpenOrCreate(hKey, lpSubKey, true, lpClass, samDesired, phkResult, lpdwDisposition); });
 }
 
 KX2_EXPORT LONG RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
+  if (AnyNotAPointer(lpSubKey, phkResult)) return ERROR_NOACCESS;
   return Guard([&] { return OpenOrCreate(hKey, lpSubKey, true, nullptr, MAXIMUM_ALLOWED, phkResult, nullptr); });
 }
 
 KX2_EXPORT LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+  if (AnyNotAPointer(lpSubKey)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!lpSubKey) return ERROR_INVALID_PARAMETER;
     OpenKey k;
@@ -161,6 +166,7 @@ KX2_EXPORT LONG RegFlushKey(HKEY hKey) {
 
 KX2_EXPORT LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
                               LPDWORD lpcchClass, FILETIME* lpftLastWriteTime) {
+  if (AnyNotAPointer(lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
     if (lpClass && !lpcchClass) return ERROR_INVALID_PARAMETER;
@@ -188,6 +194,7 @@ KX2_EXPORT LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD l
 }
 
 KX2_EXPORT LONG RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD cchName) {
+  if (AnyNotAPointer(lpName)) return ERROR_NOACCESS;
   DWORD cch = cchName;
   return RegEnumKeyExW(hKey, dwIndex, lpName, &cch, nullptr, nullptr, nullptr, nullptr);
 }
@@ -196,6 +203,9 @@ KX2_EXPORT LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, 
                                  LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                                  LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                                  FILETIME* lpftLastWriteTime) {
+  if (AnyNotAPointer(lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues, lpcbMaxValueNameLen,
+                     lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime))
+    return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (lpClass && !lpcchClass) return ERROR_INVALID_PARAMETER;
     OpenKey k;
@@ -233,6 +243,7 @@ KX2_EXPORT LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, 
 
 KX2_EXPORT LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                                  LPDWORD lpcbData) {
+  if (AnyNotAPointer(lpValueName, lpType, lpData, lpcbData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     const DWORD room = lpcbData ? *lpcbData : 0;
@@ -245,9 +256,9 @@ KX2_EXPORT LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWOR
       if (v) return ERROR_SUCCESS;
       return k.hive->KeyExists(k.id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     });
-    // A value that is not there has no bytes: a caller that sizes its buffer by the answer
-    // without looking at the result allocates and copies nothing.
-    if (r == ERROR_FILE_NOT_FOUND && lpcbData) *lpcbData = 0;
+    // A value that is not there has no bytes: a caller asking for the size alone learns 0,
+    // and one that gave a buffer keeps its own size.
+    if (r == ERROR_FILE_NOT_FOUND && lpcbData && !lpData) *lpcbData = 0;
     if (r != ERROR_SUCCESS) return r;
     if (lpType) *lpType = v->type;
     return CopyData(v->data, lpData, room, lpcbData);
@@ -269,10 +280,12 @@ LONG kx2::reg::SetValueBytes(HKEY hKey, LPCWSTR lpValueName, DWORD dwType, const
 }
 
 KX2_EXPORT LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+  if (AnyNotAPointer(lpValueName, lpData)) return ERROR_NOACCESS;
   return SetValueBytes(hKey, lpValueName, dwType, lpData, StoredSize(dwType, lpData, cbData));
 }
 
 KX2_EXPORT LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+  if (AnyNotAPointer(lpValueName)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     OpenKey k;
     if (LONG r = Resolve(hKey, &k); r != ERROR_SUCCESS) return r;
@@ -286,6 +299,7 @@ KX2_EXPORT LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 
 KX2_EXPORT LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
                               LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  if (AnyNotAPointer(lpValueName, lpcchValueName, lpType, lpData, lpcbData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!lpValueName || !lpcchValueName) return ERROR_INVALID_PARAMETER;
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
@@ -310,6 +324,7 @@ KX2_EXPORT LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDW
 
 // The old default-value calls: the unnamed value of a sub-key, always text.
 KX2_EXPORT LONG RegQueryValueW(HKEY hKey, LPCWSTR lpSubKey, LPWSTR lpData, PLONG lpcbData) {
+  if (AnyNotAPointer(lpSubKey, lpData, lpcbData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     OpenKey k;
@@ -340,6 +355,7 @@ KX2_EXPORT LONG RegQueryValueW(HKEY hKey, LPCWSTR lpSubKey, LPWSTR lpData, PLONG
 }
 
 KX2_EXPORT LONG RegSetValueW(HKEY hKey, LPCWSTR lpSubKey, DWORD dwType, LPCWSTR lpData, DWORD) {
+  if (AnyNotAPointer(lpSubKey, lpData)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (dwType != REG_SZ || !lpData) return ERROR_INVALID_PARAMETER;
     OpenKey k;
@@ -362,6 +378,7 @@ KX2_EXPORT LONG RegSetValueW(HKEY hKey, LPCWSTR lpSubKey, DWORD dwType, LPCWSTR 
 }
 
 KX2_EXPORT LONG RegSaveKeyW(HKEY hKey, LPCWSTR lpFile, const SECURITY_ATTRIBUTES*) {
+  if (AnyNotAPointer(lpFile)) return ERROR_NOACCESS;
   return Guard([&]() -> LONG {
     if (!lpFile || !*lpFile) return ERROR_INVALID_PARAMETER;
     OpenKey k;

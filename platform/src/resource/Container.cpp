@@ -11,6 +11,7 @@
 
 #include <kx2/ByteOrder.h>
 
+#include "kx2/PointerArgs.h"
 #include "kx2/ResourceContainer.h"
 #include "kx2/Win32Error.h"
 #include "win/errors.h"
@@ -63,6 +64,7 @@ bool ParseResName(LPCWSTR arg, ResName* out) {
     out->id = LOWORD(arg);
     return out->id != 0;
   }
+  if (kx2::NotAPointer(arg)) return false;
   std::u16string text;
   for (const char16_t* p = arg; *p; ++p) {
     if (text.size() >= kMaxNameLength) return false;

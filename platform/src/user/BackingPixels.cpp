@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "kx2/PlatformState.h"
+
 namespace kx2::user {
 namespace {
 
@@ -21,13 +23,16 @@ struct Buffer {
 };
 
 struct Kept {
+  ~Kept() {
+    for (Buffer& buffer : buffers) std::free(buffer.data);
+  }
   std::mutex lock;
   std::vector<Buffer> buffers;
   size_t bytes = 0;
 };
 
 Kept& TheKept() {
-  static Kept* kept = new Kept;
+  static Kept* kept = kx2::KeepUntilPlatformUnload(new Kept);
   return *kept;
 }
 

@@ -1,6 +1,7 @@
 // The caret: one per thread, a position and size its owner window moves. Nothing blinks
 // or draws here; callers and tests read where it stands.
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -64,8 +65,9 @@ KX2_EXPORT BOOL SetCaretPos(int X, int Y) {
 
 KX2_EXPORT BOOL GetCaretPos(LPPOINT lpPoint) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
+    if (kx2::RejectNotAPointer(lpPoint)) return FALSE;
     Caret* c = Live();
-    if (!c || !lpPoint) return Refuse();
+    if (!c) return Refuse();
     *lpPoint = c->pos;
     return TRUE;
   });

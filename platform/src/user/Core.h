@@ -289,6 +289,9 @@ struct ThreadQueue {
   HWND active = nullptr;
   HWND activating = nullptr;  // the window Activate is bringing to the top (no second activation)
   BYTE keys[256]{};
+  // The Alt press held now opened the keyboard menu: until it is released, key-ups are
+  // ordinary ones.
+  bool altTakenByMenu = false;
   LONG messageTime = 0;
   DWORD messagePos = 0;
   int servingSends = 0;  // procedures running for another thread's send

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "user/Core.h"
 #include "win/module.h"
 
@@ -240,6 +241,7 @@ KX2_EXPORT LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPara
 KX2_EXPORT LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT, UINT uTimeout,
                                        DWORD_PTR* lpdwResult) {
   return kx2::Guard(LRESULT{0}, [&]() -> LRESULT {
+    if (kx2::RejectBadOptional(lpdwResult)) return 0;
     std::shared_ptr<Window> window = Get(hWnd);
     if (!window || window->destroyed) {
       SetLastErrorInvalidWindow();

@@ -1,4 +1,5 @@
 // Capture, focus, activation and the foreground window.
+#include "kx2/PlatformState.h"
 #include "kx2/ErrorBoundary.h"
 #include "user/Core.h"
 #include "user/Keyboard.h"
@@ -14,7 +15,7 @@ struct Shared {
 };
 
 Shared& State() {
-  static auto* state = new Shared;
+  static auto* state = kx2::KeepUntilPlatformUnload(new Shared);
   return *state;
 }
 

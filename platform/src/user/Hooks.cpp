@@ -3,6 +3,7 @@
 #include <atomic>
 #include <unordered_set>
 
+#include "kx2/PlatformState.h"
 #include "kx2/ErrorBoundary.h"
 #include "kx2/UserCore.h"
 #include "user/Core.h"
@@ -51,7 +52,7 @@ struct HookTable {
 };
 
 HookTable& Hooks() {
-  static auto* table = new HookTable;
+  static auto* table = kx2::KeepUntilPlatformUnload(new HookTable);
   return *table;
 }
 

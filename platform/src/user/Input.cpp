@@ -8,6 +8,7 @@
 #include "kx2/ErrorBoundary.h"
 #include "kx2/InputState.h"
 #include "kx2/PointerArgs.h"
+#include "kx2/UserCore.h"
 #include "kx2/Utf.h"
 #include "user/Core.h"
 #include "user/Keyboard.h"
@@ -137,8 +138,12 @@ bool TranslateKey(ThreadQueue& queue, const InputEvent& event, MSG* out) {
   const bool control = (event.keys[VK_CONTROL] & 0x80) != 0;
   // With Ctrl down, Alt and the keys pressed under it are ordinary keys (AltGr text); the
   // context bit still says that Alt is down.
-  const bool system = (alt && !control) || vk == VK_F10 || (vk == VK_MENU && !control);
   const bool wasDown = (queue.keys[vk] & 0x80) != 0;
+  // The press of Alt that the keyboard menu took sends its own key-up, and those of the
+  // keys pressed under it, as ordinary ones.
+  const bool system = ((alt && !control) || vk == VK_F10 || (vk == VK_MENU && !control)) &&
+                      (down || !queue.altTakenByMenu || vk == VK_F10);
+  if (vk == VK_MENU && (!down || !wasDown)) queue.altTakenByMenu = false;
   const UINT scan = event.scan ? event.scan : ScanCode(vk);
   LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
   if (event.scan ? event.extended : IsExtended(vk)) lParam |= 1 << 24;
@@ -370,6 +375,13 @@ KX2_EXPORT void Kx2SetThreadKeyState(UINT vk, BYTE state) {
 
 KX2_EXPORT void Kx2SetMessageTime(LONG time) { Current().messageTime = time; }
 
+KX2_EXPORT void Kx2MenuTookAlt() {
+  kx2::Guard([&] {
+    ThreadQueue& queue = Current();
+    queue.altTakenByMenu = (queue.keys[VK_MENU] & 0x80) != 0;
+  });
+}
+
 KX2_EXPORT void Kx2ResetInput() {
   kx2::Guard([&] {
     {
@@ -380,6 +392,7 @@ KX2_EXPORT void Kx2ResetInput() {
     SetCaptureWindow(nullptr);
     ThreadQueue& queue = Current();
     std::memset(queue.keys, 0, sizeof queue.keys);
+    queue.altTakenByMenu = false;
     queue.trackWindow = nullptr;
     queue.trackFlags = 0;
     queue.lastPressWindow = nullptr;
@@ -485,10 +498,7 @@ KX2_EXPORT BOOL GetKeyboardState(PBYTE lpKeyState) {
 }
 
 KX2_EXPORT BOOL SetKeyboardState(PBYTE lpKeyState) {
-  if (!lpKeyState) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (kx2::RejectNotAPointer(lpKeyState)) return FALSE;
   std::memcpy(Current().keys, lpKeyState, 256);
   return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/ImeScript.h"
 #include "user/Keyboard.h"
 #include "win/nls.h"
@@ -120,6 +121,7 @@ KX2_EXPORT HKL ActivateKeyboardLayout(HKL hkl, UINT Flags) {
 KX2_EXPORT int GetKeyboardLayoutList(int nBuff, HKL* lpList) {
   constexpr int count = static_cast<int>(sizeof kLayouts / sizeof kLayouts[0]);
   if (nBuff <= 0 || !lpList) return count;
+  if (kx2::RejectNotAPointer(lpList)) return 0;
   const int copied = nBuff < count ? nBuff : count;
   for (int i = 0; i < copied; ++i) lpList[i] = AsHkl(kLayouts[i].id);
   return copied;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <unordered_map>
 
+#include "kx2/PlatformState.h"
 #include "kx2/Clock.h"
 #include "kx2/ErrorBoundary.h"
 #include "kx2/PointerArgs.h"
@@ -313,7 +314,7 @@ struct RegisteredMessages {
 };
 
 RegisteredMessages& Registered() {
-  static auto* table = new RegisteredMessages;
+  static auto* table = kx2::KeepUntilPlatformUnload(new RegisteredMessages);
   return *table;
 }
 

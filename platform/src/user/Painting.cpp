@@ -575,6 +575,7 @@ KX2_EXPORT BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
 }
 
 KX2_EXPORT BOOL ValidateRect(HWND hWnd, const RECT* lpRect) {
+  if (kx2::RejectBadOptional(lpRect)) return FALSE;
   return RedrawWindow(hWnd, lpRect, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
 }
 
@@ -595,6 +596,7 @@ KX2_EXPORT int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
 }
 
 KX2_EXPORT BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
+  if (kx2::RejectBadOptional(lpRect)) return FALSE;
   return kx2::Guard(FALSE, [&]() -> BOOL {
     HRGN rgn = CreateRectRgn(0, 0, 0, 0);
     const int kind = GetUpdateRgn(hWnd, rgn, bErase);

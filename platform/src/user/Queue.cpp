@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "kx2/PlatformState.h"
 #include "kx2/Clock.h"
 #include "kx2/ErrorBoundary.h"
 #include "user/Core.h"
@@ -17,7 +18,7 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-  static auto* registry = new Registry;
+  static auto* registry = kx2::KeepUntilPlatformUnload(new Registry);
   return *registry;
 }
 

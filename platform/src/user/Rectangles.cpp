@@ -11,7 +11,7 @@ bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 }  // namespace
 
 KX2_EXPORT BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom) {
-  if (!lprc) return FALSE;
+  if (kx2::RejectNotAPointer(lprc)) return FALSE;
   *lprc = RECT{xLeft, yTop, xRight, yBottom};
   return TRUE;
 }
@@ -19,7 +19,7 @@ KX2_EXPORT BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBotto
 KX2_EXPORT BOOL SetRectEmpty(LPRECT lprc) { return SetRect(lprc, 0, 0, 0, 0); }
 
 KX2_EXPORT BOOL CopyRect(LPRECT lprcDst, const RECT* lprcSrc) {
-  if (!lprcDst || !lprcSrc) return FALSE;
+  if (kx2::RejectNotAPointer(lprcDst) || kx2::RejectNotAPointer(lprcSrc)) return FALSE;
   *lprcDst = *lprcSrc;
   return TRUE;
 }
@@ -74,7 +74,7 @@ KX2_EXPORT BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
 }
 
 KX2_EXPORT BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
-  if (!dst) return FALSE;
+  if (kx2::RejectNotAPointer(dst) || kx2::RejectBadOptional(a) || kx2::RejectBadOptional(b)) return FALSE;
   const bool useA = a && !Empty(*a), useB = b && !Empty(*b);
   if (!useA && !useB) {
     *dst = RECT{};
@@ -92,7 +92,7 @@ KX2_EXPORT BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
 }
 
 KX2_EXPORT BOOL SubtractRect(LPRECT dst, const RECT* a, const RECT* b) {
-  if (!dst || !a) return FALSE;
+  if (kx2::RejectNotAPointer(dst) || kx2::RejectNotAPointer(a) || kx2::RejectBadOptional(b)) return FALSE;
   RECT r = *a;
   RECT common{};
   if (b && IntersectRect(&common, a, b)) {

@@ -181,6 +181,7 @@ KX2_EXPORT BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BO
 }
 
 KX2_EXPORT BOOL GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT lpMaxPos) {
+  if (kx2::RejectNotAPointer(lpMinPos) || kx2::RejectNotAPointer(lpMaxPos)) return FALSE;
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
   const BOOL ok = GetScrollInfo(hWnd, nBar, &si);
   if (lpMinPos) *lpMinPos = ok ? si.nMin : 0;

@@ -1,6 +1,7 @@
 // System metrics, system parameters and the system colours: the classic look at 96 DPI.
 #include <cstring>
 
+#include "kx2/PlatformState.h"
 #include "kx2/ErrorBoundary.h"
 #include "kx2/PointerArgs.h"
 #include "kx2/Screen.h"
@@ -63,7 +64,7 @@ struct Values {
 };
 
 Values& State() {
-  static auto* values = new Values;
+  static auto* values = kx2::KeepUntilPlatformUnload(new Values);
   return *values;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/Utf.h"
 #include "win/user.h"
 
@@ -31,10 +32,7 @@ std::string AccountName() {
 
 KX2_EXPORT BOOL GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer) {
   try {
-    if (!pcbBuffer) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    if (kx2::RejectNotAPointer(pcbBuffer) || kx2::RejectBadOptional(lpBuffer)) return FALSE;
     std::string name = AccountName();
     if (name.empty()) {
       SetLastError(ERROR_NONE_MAPPED);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PlatformState.h"
 #include "kx2/PointerArgs.h"
 #include "kx2/Utf.h"
 #include "user/Classes.h"
@@ -93,7 +94,7 @@ class ClassTable {
 };
 
 ClassTable& Classes() {
-  static auto* table = new ClassTable;
+  static auto* table = kx2::KeepUntilPlatformUnload(new ClassTable);
   return *table;
 }
 
@@ -102,6 +103,7 @@ HINSTANCE OwnerOf(HINSTANCE instance) { return instance ? instance : GetModuleHa
 bool ValidName(LPCWSTR name) {
   if (!name) return false;
   if (IS_INTRESOURCE(name)) return reinterpret_cast<ULONG_PTR>(name) != 0;
+  if (kx2::NotAPointer(name)) return false;
   size_t length = kx2::StrLen16(name);
   return length > 0 && length <= kMaxClassName;
 }
@@ -176,7 +178,7 @@ WNDCLASSEXW Widen(const WNDCLASSW& c) {
 namespace kx2::user {
 
 std::mutex& ClassLock() {
-  static auto* lock = new std::mutex;
+  static auto* lock = kx2::KeepUntilPlatformUnload(new std::mutex);
   return *lock;
 }
 
@@ -222,7 +224,7 @@ KX2_EXPORT ATOM RegisterClassW(const WNDCLASSW* lpWndClass) {
 
 KX2_EXPORT ATOM RegisterClassExW(const WNDCLASSEXW* lpWndClass) {
   try {
-    if (!lpWndClass || lpWndClass->cbSize != sizeof(WNDCLASSEXW)) {
+    if (kx2::NotAPointer(lpWndClass) || lpWndClass->cbSize != sizeof(WNDCLASSEXW)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
@@ -254,7 +256,7 @@ KX2_EXPORT BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
 
 KX2_EXPORT BOOL GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEXW lpwcx) {
   try {
-    if (!lpwcx || lpwcx->cbSize != sizeof(WNDCLASSEXW)) {
+    if (kx2::NotAPointer(lpwcx) || lpwcx->cbSize != sizeof(WNDCLASSEXW)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }

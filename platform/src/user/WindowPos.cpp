@@ -309,8 +309,9 @@ BOOL Show(HWND hwnd, int command, bool stayHidden) {
   }
   const bool wasVisible = (style & WS_VISIBLE) != 0;
   const bool minimized = (style & WS_MINIMIZE) != 0, maximized = (style & WS_MAXIMIZE) != 0;
-  // A hidden window is not asked for its track sizes before it is maximised.
-  const bool ask = wasVisible && !stayHidden;
+  // A window is asked for its track sizes before it is maximised, shown or hidden; only
+  // the maximised state a hidden window takes at its creation asks nothing.
+  const bool ask = !stayHidden;
   UINT flags = 0;
   bool show = !stayHidden;
   RECT target{};
@@ -532,13 +533,14 @@ KX2_EXPORT int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UIN
 }
 
 KX2_EXPORT BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-  if (kx2::RejectNotAPointer(lpPoint)) return FALSE;
+  // The window is asked about before the point.
   std::lock_guard<std::mutex> guard(TreeLock());
   Window* w = Find(hWnd);
-  if (!w || !lpPoint) {
-    if (!w) SetLastErrorInvalidWindow();
+  if (!w) {
+    SetLastErrorInvalidWindow();
     return FALSE;
   }
+  if (kx2::RejectNotAPointer(lpPoint)) return FALSE;
   const POINT o = ClientOrigin(w);
   lpPoint->x += o.x;
   lpPoint->y += o.y;
@@ -546,13 +548,14 @@ KX2_EXPORT BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
 }
 
 KX2_EXPORT BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
-  if (kx2::RejectNotAPointer(lpPoint)) return FALSE;
+  // The window is asked about before the point.
   std::lock_guard<std::mutex> guard(TreeLock());
   Window* w = Find(hWnd);
-  if (!w || !lpPoint) {
-    if (!w) SetLastErrorInvalidWindow();
+  if (!w) {
+    SetLastErrorInvalidWindow();
     return FALSE;
   }
+  if (kx2::RejectNotAPointer(lpPoint)) return FALSE;
   const POINT o = ClientOrigin(w);
   lpPoint->x -= o.x;
   lpPoint->y -= o.y;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PointerArgs.h"
 #include "kx2/Utf.h"
 #include "user/Core.h"
 
@@ -234,6 +235,9 @@ ULONG_PTR ClassSlot(HWND hwnd, int index, bool set, LONG_PTR value, size_t size)
   }
 }
 
+// A property's name is an atom or a text; anything else names none.
+bool NoPropName(LPCWSTR name) { return !name || (!IS_INTRESOURCE(name) && kx2::NotAPointer(name)); }
+
 std::u16string PropKey(LPCWSTR name) {
   if (IS_INTRESOURCE(name)) return u"#" + kx2::Utf8ToUtf16(std::to_string(reinterpret_cast<ULONG_PTR>(name)));
   std::u16string key(kx2::View16(name));
@@ -283,7 +287,7 @@ KX2_EXPORT WORD GetClassWord(HWND hWnd, int nIndex) {
 
 KX2_EXPORT BOOL SetPropW(HWND hWnd, LPCWSTR lpString, HANDLE hData) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    if (!lpString) {
+    if (NoPropName(lpString)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
@@ -307,7 +311,7 @@ KX2_EXPORT BOOL SetPropW(HWND hWnd, LPCWSTR lpString, HANDLE hData) {
 
 KX2_EXPORT HANDLE GetPropW(HWND hWnd, LPCWSTR lpString) {
   return kx2::Guard(HANDLE{nullptr}, [&]() -> HANDLE {
-    if (!lpString) return nullptr;
+    if (NoPropName(lpString)) return nullptr;
     std::u16string key = PropKey(lpString);
     std::lock_guard<std::mutex> guard(TreeLock());
     Window* w = Find(hWnd);
@@ -320,7 +324,7 @@ KX2_EXPORT HANDLE GetPropW(HWND hWnd, LPCWSTR lpString) {
 
 KX2_EXPORT HANDLE RemovePropW(HWND hWnd, LPCWSTR lpString) {
   return kx2::Guard(HANDLE{nullptr}, [&]() -> HANDLE {
-    if (!lpString) return nullptr;
+    if (NoPropName(lpString)) return nullptr;
     std::u16string key = PropKey(lpString);
     std::lock_guard<std::mutex> guard(TreeLock());
     Window* w = Find(hWnd);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kx2/Assert.h"
+#include "kx2/PlatformState.h"
 #include "kx2/Screen.h"
 #include "user/Core.h"
 
@@ -108,14 +109,14 @@ struct Table {
 }
 
 Table& TheTable() {
-  static auto* table = new Table;
+  static auto* table = kx2::KeepUntilPlatformUnload(new Table);
   return *table;
 }
 
 }  // namespace
 
 std::mutex& TreeLock() {
-  static auto* lock = new std::mutex;
+  static auto* lock = kx2::KeepUntilPlatformUnload(new std::mutex);
   return *lock;
 }
 

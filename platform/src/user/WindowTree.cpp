@@ -281,6 +281,7 @@ KX2_EXPORT DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
     SetLastErrorInvalidWindow();
     return 0;
   }
+  if (kx2::RejectBadOptional(lpdwProcessId)) return 0;
   if (lpdwProcessId) *lpdwProcessId = GetCurrentProcessId();
   return w->threadId;
 }
@@ -361,7 +362,7 @@ KX2_EXPORT int InternalGetWindowText(HWND hWnd, LPWSTR pString, int cchMaxCount)
       SetLastErrorInvalidWindow();
       return 0;
     }
-    if (!pString || cchMaxCount <= 0) return 0;
+    if (cchMaxCount <= 0 || kx2::RejectNotAPointer(pString)) return 0;
     const size_t n = std::min(w->text.size(), static_cast<size_t>(cchMaxCount - 1));
     std::copy_n(w->text.data(), n, pString);
     pString[n] = 0;

@@ -151,6 +151,7 @@ LRESULT SystemCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
       kx2::user32::MouseMenu(hwnd);
       break;
     case SC_KEYMENU:
+      if (lParam) Kx2MenuTookAlt();
       kx2::user32::KeyMenu(hwnd, static_cast<WCHAR>(lParam));
       break;
     case SC_CLOSE:

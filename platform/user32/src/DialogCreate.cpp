@@ -166,8 +166,10 @@ HWND CreateFromSpec(const DialogSpec& spec, HINSTANCE instance, HWND parent, DLG
   HWND first = InitialFocus(dlg);
   const LRESULT focusFirst = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsWindow(dlg)) return nullptr;  // the procedure destroyed its dialog
-  // Asked for, the focus goes to the first control now, before the dialog shows.
-  if (focusFirst && first && IsWindow(first) && IsChild(dlg, first)) SetDialogFocus(dlg, first);
+  // Asked for, the focus goes to the first control now, before the dialog shows; a dialog
+  // made as a hidden control of another takes none.
+  const bool hiddenControl = (spec.style & DS_CONTROL) && !visible;
+  if (focusFirst && !hiddenControl && first && IsWindow(first) && IsChild(dlg, first)) SetDialogFocus(dlg, first);
   if (visible && IsWindow(dlg) && !(DialogOf(dlg) && DialogOf(dlg)->ended)) ShowDialog(dlg, modal);
   return IsWindow(dlg) ? dlg : nullptr;
 }

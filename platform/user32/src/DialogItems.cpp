@@ -75,6 +75,7 @@ KX2_EXPORT BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSign
 
 KX2_EXPORT UINT GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned) {
   return kx2::Guard(UINT{0}, [&]() -> UINT {
+    if (kx2::RejectBadOptional(lpTranslated)) return 0;
     if (lpTranslated) *lpTranslated = FALSE;
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     UINT value = 0;

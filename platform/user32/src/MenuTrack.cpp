@@ -84,7 +84,7 @@ KX2_EXPORT BOOL EndMenu() {
 
 KX2_EXPORT BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem) {
   return kx2::Guard(FALSE, [&]() -> BOOL {
-    if (!lprcItem || !IsMenu(hMenu)) return FALSE;
+    if (kx2::RejectNotAPointer(lprcItem) || !IsMenu(hMenu)) return FALSE;
     const int index = static_cast<int>(uItem);
     for (MenuLoop* loop = MenuLoop::Active(); loop; loop = loop->Outer())
       if (loop->ItemRect(hMenu, index, lprcItem)) return TRUE;

@@ -2,13 +2,12 @@
 // new windows, the z-order event hook, and telling windows that the skin changed.
 #include "skin_manager_window.h"
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
-#include <kx2/LibraryStatics.h>
 #include <win/kernel.h>
 #include <win/module.h>
 #include <win/user.h>
@@ -24,67 +23,59 @@ constexpr UINT_PTR kZOrderTimer = 2765;
 constexpr DWORD kFramedStyles = 0xF00000;  // border, dialog frame, vertical or horizontal bar
 
 // ---- The thread hook -----------------------------------------------------------------------
-// A thread's WH_CBT hook ends with the thread; the manager's end (the library's stop)
-// removes every thread's, so that a stopped library leaves no hook behind.
+// Each hooked thread keeps its state in its own storage: a fibre-local slot of the platform,
+// whose callback receives the thread's state when the thread ends and every thread's state
+// when the slot is freed. Destroying a state removes its thread's WH_CBT hook, so a thread's
+// hook goes with the thread, and the manager's end (the library's stop), which frees the
+// slot, removes every thread's. (Not a thread-local object with a destructor: that would keep
+// the library mapped after its last FreeLibrary until the thread that made it ends.)
+//
+// A state is read only by its own thread; the slot's callback destroys it either on that
+// thread as it ends, or on the stopping thread, once no thread runs the library's code.
 
-std::mutex& HookLock() {
-  static auto* lock = kx2::KeepUntilUnload(new std::mutex);  // deleted when the library is unloaded
-  return *lock;
-}
-
-// A hooked thread's state: its WH_CBT hook handle. Kept in one list rather than in each
-// thread's own storage, so that the manager's end can reach every thread's hook.
 struct KTK_SKINAMANGER_THREAD_STATE {
-  DWORD threadId = 0;
-  HHOOK hook = nullptr;
+  KTK_SKINAMANGER_THREAD_STATE() = default;
+  KTK_SKINAMANGER_THREAD_STATE(const KTK_SKINAMANGER_THREAD_STATE&) = delete;
+  KTK_SKINAMANGER_THREAD_STATE& operator=(const KTK_SKINAMANGER_THREAD_STATE&) = delete;
+  ~KTK_SKINAMANGER_THREAD_STATE() {
+    if (m_hHook) UnhookWindowsHookEx(m_hHook);
+  }
+
+  HHOOK m_hHook = nullptr;  // null until installed
 };
 
-std::vector<KTK_SKINAMANGER_THREAD_STATE>& ThreadStates() {
-  static auto* states = kx2::KeepUntilUnload(new std::vector<KTK_SKINAMANGER_THREAD_STATE>);
-  return *states;
+void WINAPI DestroyThreadState(void* state) { delete static_cast<KTK_SKINAMANGER_THREAD_STATE*>(state); }
+
+// The slot, made by the first thread that hooks and freed at the manager's end.
+std::atomic<DWORD> g_threadStateSlot{FLS_OUT_OF_INDEXES};
+
+DWORD ThreadStateSlot() {
+  DWORD slot = g_threadStateSlot.load();
+  if (slot != FLS_OUT_OF_INDEXES) return slot;
+  const DWORD made = FlsAlloc(&DestroyThreadState);
+  if (made == FLS_OUT_OF_INDEXES) return made;
+  if (g_threadStateSlot.compare_exchange_strong(slot, made)) return made;
+  FlsFree(made);  // another thread was quicker
+  return slot;
+}
+
+// This thread's state; null when it has none (and `make` is false) or none can be made.
+KTK_SKINAMANGER_THREAD_STATE* ThreadState(bool make) {
+  const DWORD slot = make ? ThreadStateSlot() : g_threadStateSlot.load();
+  if (slot == FLS_OUT_OF_INDEXES) return nullptr;
+  auto* state = static_cast<KTK_SKINAMANGER_THREAD_STATE*>(FlsGetValue(slot));
+  if (state || !make) return state;
+  state = new (std::nothrow) KTK_SKINAMANGER_THREAD_STATE;
+  if (state && !FlsSetValue(slot, state)) {
+    delete state;
+    return nullptr;
+  }
+  return state;
 }
 
 HHOOK ThreadHook() {
-  const DWORD thread = GetCurrentThreadId();
-  std::lock_guard<std::mutex> hold(HookLock());
-  for (const KTK_SKINAMANGER_THREAD_STATE& state : ThreadStates())
-    if (state.threadId == thread) return state.hook;
-  return nullptr;
-}
-
-void UnhookThread(DWORD thread) {
-  HHOOK hook = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(HookLock());
-    auto& states = ThreadStates();
-    auto it = std::find_if(states.begin(), states.end(),
-                           [&](const KTK_SKINAMANGER_THREAD_STATE& state) { return state.threadId == thread; });
-    if (it == states.end()) return;
-    hook = it->hook;
-    states.erase(it);
-  }
-  UnhookWindowsHookEx(hook);
-}
-
-// A thread's end takes its hook along through a fibre-local slot of the platform, whose
-// callback runs on the ending thread. (Not a thread-local object with a destructor: that
-// would keep the library mapped after its last FreeLibrary until the thread ends.) The slot
-// is made by the first hook and freed with the hooks (UnhookEveryThread).
-std::atomic<DWORD> g_threadEndSlot{FLS_OUT_OF_INDEXES};
-
-void WINAPI ThreadEnded(void*) { UnhookThread(GetCurrentThreadId()); }
-
-void UnhookAtThreadEnd() {
-  DWORD slot = g_threadEndSlot.load();
-  if (slot == FLS_OUT_OF_INDEXES) {
-    const DWORD made = FlsAlloc(&ThreadEnded);
-    if (made == FLS_OUT_OF_INDEXES) return;
-    if (!g_threadEndSlot.compare_exchange_strong(slot, made))
-      FlsFree(made);
-    else
-      slot = made;
-  }
-  FlsSetValue(slot, reinterpret_cast<void*>(1));
+  const KTK_SKINAMANGER_THREAD_STATE* state = ThreadState(false);
+  return state ? state->m_hHook : nullptr;
 }
 
 LRESULT CbtHookProc(int code, WPARAM wParam, LPARAM lParam) {
@@ -106,23 +97,15 @@ LRESULT CbtHookProc(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 void HookThisThread() {
-  if (ThreadHook()) return;
-  HHOOK hook = SetWindowsHookExW(WH_CBT, &CbtHookProc, nullptr, GetCurrentThreadId());
-  if (!hook) return;
-  std::lock_guard<std::mutex> hold(HookLock());
-  ThreadStates().push_back({GetCurrentThreadId(), hook});
-  UnhookAtThreadEnd();
+  KTK_SKINAMANGER_THREAD_STATE* state = ThreadState(true);
+  if (!state || state->m_hHook) return;
+  state->m_hHook = SetWindowsHookExW(WH_CBT, &CbtHookProc, nullptr, GetCurrentThreadId());
 }
 
+// Freeing the slot hands every thread's state to DestroyThreadState.
 void UnhookEveryThread() {
-  const DWORD slot = g_threadEndSlot.exchange(FLS_OUT_OF_INDEXES);
+  const DWORD slot = g_threadStateSlot.exchange(FLS_OUT_OF_INDEXES);
   if (slot != FLS_OUT_OF_INDEXES) FlsFree(slot);
-  std::vector<KTK_SKINAMANGER_THREAD_STATE> states;
-  {
-    std::lock_guard<std::mutex> hold(HookLock());
-    states.swap(ThreadStates());
-  }
-  for (const KTK_SKINAMANGER_THREAD_STATE& state : states) UnhookWindowsHookEx(state.hook);
 }
 
 // ---- The z-order event hook ----------------------------------------------------------------

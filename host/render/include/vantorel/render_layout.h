@@ -187,6 +187,9 @@ void LayOutScene(MapScene* scene, const MeasureTextFn& measure, const ShapeAroun
 // the host does not know.
 int32_t TopicKindOf(int32_t shape);
 
+// The box a relationship's cubic itself passes through, not that of its control points.
+MapBox CurveBounds(const MapPoint* curve);
+
 // Parses "#RRGGBB" into opaque ARGB; false for anything else.
 bool ParseHexColor(const std::string& text, uint32_t* argb);
 
