@@ -186,14 +186,67 @@ TEST_F(RoomsCoEditTest, OwnEditsSentWhileTheWaysWereMixedGoAgainOnceTheyAreOne) 
   EXPECT_EQ(journal_, (Journal{"begin", "apply 0 a1 by -2", "end"}));
 }
 
-// Another member's edit that comes after an own edit sent while the ways were mixed is the later
-// value: the own one never goes again over it, whatever the ways do afterwards.
+// The tick count an own edit's begin carries.
+int32_t BeginTick(const std::vector<unsigned char>& begin) {
+  return TDRL::LoadInt32LE(begin.data() + 12 + TDRL::kMemberRecordSize + 4);
+}
+
+// The ways carried an own edit and another member's in different orders: each member may have
+// taken the other's after its own. Of the two, the one begun later (by tick count, then by user
+// name) stands everywhere: its writer sends it again once the ways are one, while the writer of
+// the other never sends its value over it.
+TEST_F(RoomsCoEditTest, OfTwoEditsTheWaysOrderedDifferentlyTheLaterGoesAgainAndNeverTheEarlier) {
+  struct Case {
+    const char* what;
+    int32_t otherAfterOwn;  // the other's tick count less the own edit's
+    const char16_t* other;
+    bool resent;
+  } cases[] = {
+      {"the other's begun later", 10000, u"bob", false},
+      {"the other's begun earlier", -5, u"bob", true},
+      {"the same tick, the other's user after", 0, u"bob", false},
+      {"the same tick, the other's user before", 0, u"abe", true},
+  };
+  Member abe(4, u"abe");
+  room_->GetInformationUnit()->AddConnectedUser(&abe);
+  int round = 0;
+  for (const Case& c : cases) {
+    const ItemSelector item{{1, 2, 3, 10 + round}};
+    const int32_t values[4] = {1, 2, 3, 10 + round};
+    // Each case's own value is its own: an earlier case's item may go again meanwhile.
+    const std::string own = "a" + std::to_string(round++);
+    TDRL_SetRoomWaysMixedForTest(room_, true);
+    sender_.sent.clear();
+    IItemSender* sender = coEdit_->GetItemSender(item);
+    FakeData piece(0, own.c_str(), 2);
+    ASSERT_TRUE(sender->BeginEdit() && sender->SendItemData(&piece) && sender->EndEdit());
+    const int32_t tick = BeginTick(sender_.sent[0]);
+    const std::vector<std::vector<unsigned char>> other = {
+        Bytes().Record("r", c.other, 0, 12, values).Int(1).Int(tick + c.otherAfterOwn).Int(0).Packet(24, 0),
+        Bytes().Record("r", c.other, 0, 2, values).Raw("b2").Packet(24, 3),
+        Bytes().Record("r", c.other, 0, 0, values).Packet(24, 1)};
+    for (const auto& bytes : other) {
+      TDRL::Packet packet = Incoming(bytes);
+      ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, item, packet, true)) << c.what;
+    }
+    sender_.sent.clear();
+    TDRL_SetRoomWaysMixedForTest(room_, false);
+    room_->ForwardToCoEdit(2);
+    // The book has no such item: the sender's records name none.
+    const auto again = Bytes().Record("r", u"ann", 0, 2, kZeros).Raw(own).Packet(24, 3);
+    EXPECT_EQ(std::find(sender_.sent.begin(), sender_.sent.end(), again) != sender_.sent.end(), c.resent) << c.what;
+  }
+}
+
+// Another member's edit that comes after an own edit sent while the ways were mixed, begun after
+// it, is the later value: the own one never goes again over it, whatever the ways do afterwards.
 TEST_F(RoomsCoEditTest, ALaterEditOfAnotherMemberIsNeverUndoneByAResend) {
   Kx2ClockSetManual(TRUE, 100000);
   TDRL_SetRoomWaysMixedForTest(room_, true);
   ASSERT_NO_FATAL_FAILURE(EditFirstItem("a1"));
+  const int32_t tick = BeginTick(sender_.sent[0]);
   Kx2ClockAdvance(10000);
-  for (const auto& packet : EditOf("b2", 77)) ASSERT_TRUE(Receive(packet));
+  for (const auto& packet : EditOf("b2", tick + 10000)) ASSERT_TRUE(Receive(packet));
   room_->ForwardToCoEdit(2);
   // The room does not know yet whether its way echoes own edits: the edit waits at most 3 s.
   Kx2ClockAdvance(3000);
@@ -208,6 +261,21 @@ TEST_F(RoomsCoEditTest, ALaterEditOfAnotherMemberIsNeverUndoneByAResend) {
   Kx2ClockSetManual(FALSE, 0);
   EXPECT_TRUE(sender_.sent.empty());
   EXPECT_TRUE(journal_.empty());
+}
+
+// A member's edit that comes on the slower way after a later edit of the same member came on the
+// faster one is a late delivery: applied, it would undo that member's later value here alone.
+TEST_F(RoomsCoEditTest, AnOlderEditOfAMemberArrivingAfterItsLaterOneIsDropped) {
+  for (const auto& bytes : EditOf("later", 2000)) {
+    TDRL::Packet packet = Incoming(bytes);
+    ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, kFirst, packet, false));
+  }
+  for (const auto& bytes : EditOf("earlier", 1999)) {
+    TDRL::Packet packet = Incoming(bytes);
+    ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, kFirst, packet, true));
+  }
+  room_->ForwardToCoEdit(2);
+  EXPECT_EQ(journal_, (Journal{"begin", "apply 0 later by 3", "end"}));
 }
 
 // An edit is known by its sender, its begin's tick count and its pieces, and by the way it came:

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include <kx2/Clock.h>
 #include <tendril/packet_types.h>
 
+#include "edit_ticks.h"
 #include "meeting_room.h"
 #include "receive_budget.h"
 
@@ -83,6 +83,10 @@ size_t ItemReceiveManager::QueuedPackets() {
   return count;
 }
 
+std::u16string ItemReceiveManager::OwnUser() {
+  return room_ ? Utf8ToWide(room_->Information().OwnUserName()) : std::u16string();
+}
+
 int ItemReceiveManager::MemberNumber(const char16_t* user) {
   return room_ ? room_->Information().GetMemberNumber(user) : -1;
 }
@@ -153,6 +157,39 @@ bool ItemReceiveManager::TakenBefore(const Edit& edit) {
   return false;
 }
 
+bool ItemReceiveManager::OlderThanTaken(const Edit& edit) {
+  const std::vector<int32_t> properties = Properties(edit);
+  if (properties.empty()) return false;
+  std::map<int32_t, int32_t>& newest = newest_[edit.user];
+  // Tick counts wrap: one is later than another when the difference is positive.
+  auto later = [](int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) > 0;
+  };
+  const bool older = std::all_of(properties.begin(), properties.end(), [&](int32_t p) {
+    auto seen = newest.find(p);
+    return seen != newest.end() && later(seen->second, edit.tick);
+  });
+  if (older) return true;
+  for (int32_t p : properties) {
+    auto seen = newest.find(p);
+    if (seen == newest.end() || later(edit.tick, seen->second)) newest[p] = edit.tick;
+  }
+  return false;
+}
+
+bool ItemReceiveManager::StandsOver(const Edit& edit) const {
+  for (int32_t property : Properties(edit)) {
+    auto shown = shown_.find(property);
+    if (shown == shown_.end()) return true;
+    const Stamp& last = shown->second;
+    const auto ahead = static_cast<int32_t>(static_cast<uint32_t>(edit.tick) - static_cast<uint32_t>(last.tick));
+    // Within one tick a member's later edit is the one that came later (A, B, A); between
+    // members the user name decides.
+    if (ahead > 0 || (ahead == 0 && edit.user >= last.user)) return true;
+  }
+  return false;
+}
+
 void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& sent, int32_t tick) {
   std::lock_guard hold(lock_);
   const std::vector<int32_t> properties = SortedProperties(sent);
@@ -167,6 +204,8 @@ void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& sent, int32_t t
     }
   }
   ledger_.Sent(properties, tick);
+  const std::u16string own = OwnUser();
+  for (int32_t property : properties) shown_[property] = Stamp{tick, own};
 }
 
 void ItemReceiveManager::OwnEditWithdrawn() {
@@ -181,27 +220,37 @@ void ItemReceiveManager::OwnBeginEchoed(int32_t tick, int way) {
 
 void ItemReceiveManager::OwnEditEchoed(uint32_t wayEpoch, int way) {
   std::lock_guard hold(lock_);
-  if (!ledger_.Echoed(wayEpoch, way)) return;
-  // Held edits completed while an own edit of theirs was on its way, which comes back only
-  // now: they were relayed before it.
-  for (size_t i = 0; i < done_.size();) {
-    if (done_[i].held) {
-      Forget(done_[i]);
-      done_.erase(done_.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
+  ledger_.Echoed(wayEpoch, way);
+}
+
+std::vector<ItemReceiveManager::Resend> ItemReceiveManager::TakeResend() {
+  std::lock_guard hold(lock_);
+  std::map<int32_t, std::vector<int32_t>> byTick;
+  for (int32_t property : ledger_.TakeResend()) {
+    int32_t tick = 0;
+    if (ledger_.OwnTick(property, tick)) byTick[tick].push_back(property);
   }
+  std::vector<Resend> resends;
+  for (auto& [tick, properties] : byTick) {
+    Values values = OwnValues(properties);
+    if (!values.empty()) resends.push_back(Resend{tick, std::move(values)});
+  }
+  return resends;
 }
 
-void ItemReceiveManager::OwnEditSentMixed(const std::vector<int32_t>& properties, uint32_t epoch) {
+void ItemReceiveManager::NoteOwnValue(int32_t property, std::vector<unsigned char> bytes) {
   std::lock_guard hold(lock_);
-  ledger_.SentMixed(SortedProperties(properties), epoch);
+  own_[property] = std::move(bytes);
 }
 
-std::vector<int32_t> ItemReceiveManager::TakeLostOwnEdits() {
+ItemReceiveManager::Values ItemReceiveManager::OwnValues(const std::vector<int32_t>& properties) {
   std::lock_guard hold(lock_);
-  return ledger_.TakeLost();
+  Values values;
+  for (int32_t property : SortedProperties(properties)) {
+    auto own = own_.find(property);
+    if (own != own_.end()) values.emplace_back(property, own->second);
+  }
+  return values;
 }
 
 bool ItemReceiveManager::ReceiveOn(Packet& packet, int way) {
@@ -332,34 +381,32 @@ void ItemReceiveManager::Continue(Edit& edit, Packet& packet, int32_t kind) {
   if (kind != kEditEnd) return;
   auto node = open_.extract(OpenKey(edit.user, edit.way));
   Edit& ended = node.mapped();
-  if (ended.dropped || TakenBefore(ended)) {
+  if (ended.dropped || TakenBefore(ended) || OlderThanTaken(ended)) {
     Forget(ended);
     return;
   }
-  switch (ledger_.PendingFor(Properties(ended))) {
-    case OwnEditLedger::Pending::kEchoed:
-      // Relayed before an own edit still on its way: the own edit is the later value.
-      Forget(ended);
-      return;
-    case OwnEditLedger::Pending::kUnknown:
-      // Whether the way echoes own edits is not known yet: the edit waits for the first echo
-      // (which drops it) or, when none comes, is applied after all.
-      ended.held = true;
-      ended.heldTick = static_cast<uint32_t>(Kx2ClockNow());
-      break;
-    case OwnEditLedger::Pending::kNone:
-      // Every own edit of these properties went before it: one still waiting for the chat
-      // room is older and stays out of it.
-      if (room_) {
-        int32_t item[4];
-        const unsigned char* record = ended.records.front().packet.Data() + kPacketHeaderSize;
-        for (int i = 0; i < 4; ++i) item[i] = LoadInt32LE(record + kRecordItemOffset + 4 * i);
-        room_->Collaboration().OthersEditArrived(item, Properties(ended));
-      }
-      break;
+  // An own edit it passes is replaced for good; one it does not pass, taken before it
+  // elsewhere, goes again (see OwnEditLedger).
+  NoteTickTaken(ended.tick);
+  const std::vector<int32_t> properties = Properties(ended);
+  ledger_.OthersTaken(properties, ended.way == kWayChat, ended.tick, ended.user > OwnUser());
+  // The later edit of a property stands, whatever way and order the edits came in: an earlier
+  // one that comes after it is dropped.
+  if (!StandsOver(ended)) {
+    // Its sender shows it still when it never takes the edit that stands (one made before it
+    // joined, or that its way lost): an own value that stands goes again to it.
+    ledger_.StandsOverOthers(properties);
+    Forget(ended);
+    return;
   }
-  // A later value of another member: an own value sent again would undo it.
-  ledger_.OthersLater(Properties(ended));
+  for (int32_t property : properties) shown_[property] = Stamp{ended.tick, ended.user};
+  // An own copy still waiting for the chat room is older and stays out of it.
+  if (room_) {
+    int32_t item[4];
+    const unsigned char* record = ended.records.front().packet.Data() + kPacketHeaderSize;
+    for (int i = 0; i < 4; ++i) item[i] = LoadInt32LE(record + kRecordItemOffset + 4 * i);
+    room_->Collaboration().OthersEditArrived(item, properties);
+  }
   done_.push_back(std::move(ended));
 }
 
@@ -432,14 +479,8 @@ void ItemReceiveManager::ProcessPackets() {
   // in while a batch applies finds none and makes its own.
   std::vector<IVtlCollabItemData*> made;
   made.swap(batch_);
-  // Every complete edit, in the order the server relayed it: each one batch. A held edit
-  // stops the walk (what follows it comes after it) until its wait is over.
-  const auto now = static_cast<uint32_t>(Kx2ClockNow());
+  // Every complete edit, in the order it was taken: each one batch.
   for (size_t i = 0; i < done_.size(); ++i) {
-    if (done_[i].held) {
-      if (now - done_[i].heldTick < kHoldMs) break;
-      done_[i].held = false;
-    }
     if (!done_[i].fresh) continue;
     done_[i].fresh = false;
     ApplyEdit(done_[i], holder, made);

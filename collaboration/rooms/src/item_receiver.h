@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tendril/packet.h>
@@ -33,20 +34,16 @@ class ReceiveBudget;
 // Received edits are gathered per sender and way (server link or chat room): the records of one
 // member's edit (kind 0, its pieces of kind 3, kind 1) make that edit, whatever other members'
 // records, or copies of its own on the other way, arrive between them, so
-// that two members editing the item at once cannot break each other's edits. Complete edits
-// are applied in the order their closing records arrived, which is the order the server (or
-// the chat room) relayed them, the same on every host. A member's own edits are waited for
-// where the way to the others echoes them: an edit that completes before the own edit's echo
-// was relayed before it, so the own (later) value stands and the edit is dropped.
-// An edit is known by its sender, the tick count of its begin and its pieces: a second copy of
-// it (a relay that sent a packet twice, or the same edit on both ways) is dropped.
+// that two members editing the item at once cannot break each other's edits. Of the edits of a
+// property the one begun later (tick count, then user name) stands: one that does not stand over
+// the edit the item shows, an own edit included, is dropped, so that members that took edits in
+// different orders (the server's, the chat room's) end alike. An edit is known by its sender, the tick count of its
+// begin and its pieces: a second copy of it (a relay that sent a packet twice, or the same edit on both ways) is
+// dropped.
 class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
  public:
   // An edit whose queued packets pass this many bytes is dropped whole.
   static constexpr size_t kMaxEditBytes = 16u << 20;
-  // How long an edit waits for the first echo of an own edit before it is applied all the same
-  // (the way to the others does not echo).
-  static constexpr uint32_t kHoldMs = 3000;
   // The ways a packet comes on: each way's records make their own edits.
   static constexpr int kWayChat = OwnEditLedger::kWayChat;
   static constexpr int kWayLink = OwnEditLedger::kWayLink;
@@ -84,13 +81,20 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // came on, read when it arrived. A second copy of an end, or one whose begin did not come
   // back, counts nothing.
   void OwnEditEchoed(uint32_t wayEpoch, int way = kWayLink);
-  // The properties of own edits that went on a way to the others that has gone without
-  // echoing them, so that they may never have reached the others (the caller sends their last
-  // values again); each is given once.
-  std::vector<int32_t> TakeLostOwnEdits();
-  // An own edit of these properties went while the room's ways were mixed (settle epoch
-  // `epoch`): once they are one again, its last values go again (TakeLostOwnEdits).
-  void OwnEditSentMixed(const std::vector<int32_t>& properties, uint32_t epoch);
+  // The own last values of the properties that go again now (see OwnEditLedger), in ascending
+  // order of property; each is given once.
+  using Values = std::vector<std::pair<int32_t, std::vector<unsigned char>>>;
+  // Each goes as the edit it was: with the tick count of its own last edit, so that a member
+  // that has it takes it as that edit and one that missed it takes it in its place.
+  struct Resend {
+    int32_t tick;
+    Values values;
+  };
+  std::vector<Resend> TakeResend();
+  // This member's own edit set the property to the bytes.
+  void NoteOwnValue(int32_t property, std::vector<unsigned char> bytes);
+  // The own last values of the properties, of those it has.
+  Values OwnValues(const std::vector<int32_t>& properties);
 
   size_t QueuedPackets();
   // Held while the host's item applies edits: taken before the item's own lock.
@@ -109,9 +113,7 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
     std::vector<Record> records;  // kind 0, the pieces, kind 1 once complete
     int32_t flags = 0;            // state flags, as also written in the kind-0 packet
     size_t bytes = 0;
-    bool fresh = true;  // not yet applied
-    bool held = false;  // waiting for the first own echo of the way (below)
-    uint32_t heldTick = 0;
+    bool fresh = true;     // not yet applied
     bool dropped = false;  // too big to keep: the rest of it is taken, not kept
   };
   void SetFlags(Edit& edit, int32_t flags);
@@ -129,6 +131,10 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   void DropOpen(const std::u16string& user, int way);
   // Whether a complete edit was taken before (a second copy); else it is remembered as taken.
   bool TakenBefore(const Edit& edit);
+  // Whether its sender's edits of every property it sets taken so far include one begun later
+  // (a tick count past its own): a late delivery on the slower way, which would undo that
+  // member's later value here alone. Else its tick is noted for each property.
+  bool OlderThanTaken(const Edit& edit);
   static uint64_t Digest(const Edit& edit);
   // Whether the edit holds a piece of the same value and bytes as the packet's.
   static bool HasPiece(const Edit& edit, const Packet& packet);
@@ -137,6 +143,7 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // The edit holding the kind-3 record that carries the object's bytes; null when none.
   Edit* FindEdit(IVtlCollabItemData* data);
   int MemberNumber(const char16_t* user);
+  std::u16string OwnUser();
   // The properties an edit sets, in ascending order and each once.
   static std::vector<int32_t> Properties(const Edit& edit);
 
@@ -151,8 +158,20 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
     bool paired = false;  // its copy on the other way has come too
   };
   std::map<std::u16string, std::deque<Taken>> taken_;  // per sender, the last edits taken
-  uint64_t takenCount_ = 0;                            // edits taken, of every sender
-  std::deque<Edit> done_;                              // complete edits, in the order their ends arrived
+  // Per property, the edit whose value the item shows: its begin's tick count and its user (own
+  // edits too). An edit that does not stand over it is dropped.
+  struct Stamp {
+    int32_t tick;
+    std::u16string user;
+  };
+  std::map<int32_t, Stamp> shown_;
+  bool StandsOver(const Edit& edit) const;
+  // Per sender and property, the latest tick count of an edit taken.
+  std::map<std::u16string, std::map<int32_t, int32_t>> newest_;
+  // Per property, the bytes of this member's own last edit.
+  std::map<int32_t, std::vector<unsigned char>> own_;
+  uint64_t takenCount_ = 0;  // edits taken, of every sender
+  std::deque<Edit> done_;    // complete edits, in the order their ends arrived
   IVtlCollabItem* item_ = nullptr;
   MeetingRoom* room_;
   ReceiveBudget* budget_;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include <kx2/Assert.h>
-#include <kx2/Clock.h>
 
 #include "room_ways.h"
 
@@ -26,25 +25,23 @@ void OwnEditLedger::Keep(const std::vector<int32_t>& properties, std::vector<int
 
 void OwnEditLedger::CheckInvariants() const {
   KX2_ASSERT(pending_.size() <= kMaxPending);
-  KX2_ASSERT(recent_.size() <= kMaxRecent);
-  KX2_ASSERT(std::is_sorted(recent_.begin(), recent_.end(),
-                            [](const RecentEdit& a, const RecentEdit& b) { return a.sentMs < b.sentMs; }));
-  KX2_ASSERT(HoldsEachOnce(lost_) && HoldsEachOnce(mixed_));
+  KX2_ASSERT(HoldsEachOnce(resend_) && HoldsEachOnce(linkOnly_) && HoldsEachOnce(mixed_));
+  // Only a property with an own value standing goes again.
+  [[maybe_unused]] auto owned = [&](const std::vector<int32_t>& values) {
+    return std::all_of(values.begin(), values.end(), [&](int32_t p) { return ownTicks_.count(p) != 0; });
+  };
+  KX2_ASSERT(owned(resend_) && owned(linkOnly_) && owned(mixed_));
   KX2_ASSERT(!ways_ || epoch_ <= ways_->EchoEpoch());
-}
-
-OwnEditLedger::Pending OwnEditLedger::PendingFor(const std::vector<int32_t>& properties) const {
-  if (!ways_ || epoch_ != ways_->EchoEpoch()) return Pending::kNone;
-  for (const OwnEdit& own : pending_) {
-    if (own.properties == properties) return ways_->EchoesOwnEdits() ? Pending::kEchoed : Pending::kUnknown;
-  }
-  return Pending::kNone;
 }
 
 void OwnEditLedger::EnterCurrentEpoch() {
   if (!ways_ || epoch_ == ways_->EchoEpoch()) return;
   if (epoch_ < ways_->LostEpoch()) {
-    for (const OwnEdit& edit : pending_) Keep(edit.properties, lost_);
+    for (const OwnEdit& edit : pending_) {
+      for (int32_t property : edit.properties) {
+        if (ownTicks_.count(property)) Keep({property}, resend_);
+      }
+    }
   }
   epoch_ = ways_->EchoEpoch();
   pending_.clear();
@@ -52,15 +49,25 @@ void OwnEditLedger::EnterCurrentEpoch() {
 
 void OwnEditLedger::NoteWaysMixed() {
   if (!ways_ || ways_->MixEpoch() == mixEpoch_) return;
-  // The ways have become mixed: a member may have left the link while the last edits before
-  // that moment went on it alone. Those sent since went every way and need not go again (sent
-  // again later, they would come after, and undo, what others wrote meanwhile).
+  // The ways have become mixed: a member may have left the link while own edits went on it
+  // alone. When it left is not known, only that it read the link when the ways were last one:
+  // every property sent on the link alone since then goes again, on every way now.
   mixEpoch_ = ways_->MixEpoch();
-  const uint64_t mixedAt = ways_->MixedAtMs();
-  for (const RecentEdit& edit : recent_) {
-    if (edit.sentMs <= mixedAt && mixedAt - edit.sentMs <= kRecentMs) Keep(edit.properties, lost_);
-  }
-  recent_.clear();
+  Keep(linkOnly_, resend_);
+  linkOnly_.clear();
+}
+
+void OwnEditLedger::KeepMixed(const std::vector<int32_t>& properties) {
+  SettleMixed();
+  if (mixed_.empty()) mixedEpoch_ = ways_->SettleEpoch();
+  Keep(properties, mixed_);
+}
+
+void OwnEditLedger::SettleMixed() {
+  if (mixed_.empty() || ways_->SettleEpoch() == mixedEpoch_ || ways_->Current() != Ways::kOne) return;
+  // The ways are one again since those edits were made or taken: the shown values go through it.
+  Keep(mixed_, resend_);
+  mixed_.clear();
 }
 
 void OwnEditLedger::Sent(const std::vector<int32_t>& properties, int32_t tick) {
@@ -70,15 +77,14 @@ void OwnEditLedger::Sent(const std::vector<int32_t>& properties, int32_t tick) {
   // edit at the front. A way that never echoes keeps only the latest.
   pending_.push_back(OwnEdit{tick, properties});
   if (pending_.size() > kMaxPending) pending_.pop_front();
-  // A change of the ways since the last edit is taken in before that edit is noted as recent.
+  // A change of the ways since the last edit is taken in before this one is noted.
   NoteWaysMixed();
-  const uint64_t now = Kx2ClockNow();
-  while (!recent_.empty() && (now - recent_.front().sentMs > kRecentMs || recent_.size() >= kMaxRecent)) {
-    recent_.pop_front();
+  for (int32_t property : properties) ownTicks_[property] = tick;
+  if (ways_->Current() == Ways::kMixed) {
+    KeepMixed(properties);
+  } else {
+    Keep(properties, linkOnly_);
   }
-  // A clock set back (a test's) starts the window again.
-  if (!recent_.empty() && recent_.back().sentMs > now) recent_.clear();
-  recent_.push_back(RecentEdit{now, properties});
   CheckInvariants();
 }
 
@@ -113,40 +119,55 @@ bool OwnEditLedger::Echoed(uint32_t wayEpoch, int way) {
   return true;
 }
 
-void OwnEditLedger::SentMixed(const std::vector<int32_t>& properties, uint32_t settleEpoch) {
-  if (!mixed_.empty() && mixedEpoch_ != settleEpoch) {
-    Keep(mixed_, lost_);
-    mixed_.clear();
-  }
-  mixedEpoch_ = settleEpoch;
-  Keep(properties, mixed_);
-  CheckInvariants();
-}
-
-void OwnEditLedger::OthersLater(const std::vector<int32_t>& properties) {
-  // Own edits of a gone epoch become lost first, so that they are forgotten here too.
-  EnterCurrentEpoch();
-  auto drop = [&](std::vector<int32_t>& from) {
-    std::erase_if(from, [&](int32_t p) { return std::binary_search(properties.begin(), properties.end(), p); });
-  };
-  drop(lost_);
-  drop(mixed_);
-  for (RecentEdit& edit : recent_) drop(edit.properties);
-  CheckInvariants();
-}
-
-std::vector<int32_t> OwnEditLedger::TakeLost() {
-  EnterCurrentEpoch();
+void OwnEditLedger::OthersTaken(const std::vector<int32_t>& properties, bool onChat, int32_t tick, bool userAfterOwn) {
+  if (!ways_) return;
   NoteWaysMixed();
-  // The ways are one again since those edits went: their last values go through it.
-  if (!mixed_.empty() && ways_ && ways_->Current() == Ways::kOne && ways_->SettleEpoch() != mixedEpoch_) {
-    Keep(mixed_, lost_);
-    mixed_.clear();
+  std::vector<int32_t> standing;
+  std::vector<int32_t> passed;
+  for (int32_t property : properties) {
+    auto own = ownTicks_.find(property);
+    if (own == ownTicks_.end()) continue;
+    const int32_t ahead = static_cast<int32_t>(static_cast<uint32_t>(tick) - static_cast<uint32_t>(own->second));
+    (ahead > 0 || (ahead == 0 && userAfterOwn) ? passed : standing).push_back(property);
   }
-  std::vector<int32_t> lost;
-  lost.swap(lost_);
+  // A later edit of another member: the own value never goes again over it.
+  auto drop = [&](std::vector<int32_t>& from) {
+    std::erase_if(from, [&](int32_t p) { return std::find(passed.begin(), passed.end(), p) != passed.end(); });
+  };
+  drop(resend_);
+  drop(linkOnly_);
+  drop(mixed_);
+  for (int32_t property : passed) ownTicks_.erase(property);
+  // An earlier one taken on the chat room or while the ways are mixed may have come to other
+  // members before the own edit: once the ways are one, the own value goes again.
+  if (onChat || ways_->Current() == Ways::kMixed) KeepMixed(standing);
   CheckInvariants();
-  return lost;
+}
+
+void OwnEditLedger::StandsOverOthers(const std::vector<int32_t>& properties) {
+  for (int32_t property : properties) {
+    if (ownTicks_.count(property)) Keep({property}, resend_);
+  }
+  CheckInvariants();
+}
+
+bool OwnEditLedger::OwnTick(int32_t property, int32_t& tick) const {
+  auto own = ownTicks_.find(property);
+  if (own == ownTicks_.end()) return false;
+  tick = own->second;
+  return true;
+}
+
+std::vector<int32_t> OwnEditLedger::TakeResend() {
+  if (ways_) {
+    EnterCurrentEpoch();
+    NoteWaysMixed();
+    SettleMixed();
+  }
+  std::vector<int32_t> resend;
+  resend.swap(resend_);
+  CheckInvariants();
+  return resend;
 }
 
 }  // namespace TDRL

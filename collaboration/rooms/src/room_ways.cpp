@@ -2,7 +2,6 @@
 #include "room_ways.h"
 
 #include <kx2/Assert.h>
-#include <kx2/Clock.h>
 
 #include "meeting_room.h"
 
@@ -27,7 +26,6 @@ void RoomWays::SetWays(Ways ways) {
   const bool mixed = ways == Ways::kMixed;
   if (mixed_.load() != mixed) {
     if (mixed) {
-      mixedAtMs_ = Kx2ClockNow();
       ++mixEpoch_;
     } else {
       ++settleEpoch_;

@@ -7,7 +7,7 @@
 //   WayChanged(e, lost)   | any         | unchanged  | echo epoch + 1; lost: lost epoch = echo
 //                         |             |            | epoch; echoes = e
 //   NoteOwnEcho           | any         | unchanged  | echoes = true
-//   SetWays(kMixed)       | kOne        | kMixed     | mix epoch + 1; mixed at = now
+//   SetWays(kMixed)       | kOne        | kMixed     | mix epoch + 1
 //   SetWays(kOne)         | kMixed      | kOne       | settle epoch + 1
 //   SetWays(same)         | x           | x          | none
 //
@@ -38,13 +38,11 @@ class RoomWays final : public IRoomWays {
   uint32_t LostEpoch() const { return lostEpoch_.load(); }
   Ways Current() const { return mixed_.load() ? Ways::kMixed : Ways::kOne; }
   // Moves on each time the ways become one again: items edited while they were mixed send
-  // their last values again through the one way (and show them).
+  // the values they show again through the one way.
   uint32_t SettleEpoch() const { return settleEpoch_.load(); }
-  // Moves on each time the ways become mixed: own edits of the seconds before it went on the
-  // one way alone and may have missed a member that has just left it.
+  // Moves on each time the ways become mixed: own edits sent on the link alone since the ways
+  // were last one may have missed a member that has just left it.
   uint32_t MixEpoch() const { return mixEpoch_.load(); }
-  // When the ways last became mixed (the clock's milliseconds).
-  uint64_t MixedAtMs() const { return mixedAtMs_.load(); }
 
  private:
   void CheckInvariants() const;
@@ -57,7 +55,6 @@ class RoomWays final : public IRoomWays {
   std::atomic<bool> mixed_{false};
   std::atomic<uint32_t> settleEpoch_{0};
   std::atomic<uint32_t> mixEpoch_{0};
-  std::atomic<uint64_t> mixedAtMs_{0};
 };
 
 }  // namespace TDRL

@@ -44,3 +44,8 @@ void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed) {
   if (auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room))
     meeting->Ways().SetWays(mixed ? TDRL::Ways::kMixed : TDRL::Ways::kOne);
 }
+
+bool TDRL_RoomWaysMixedForTest(IMeetingRoom* room) {
+  auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room);
+  return meeting && meeting->Ways().Current() == TDRL::Ways::kMixed;
+}

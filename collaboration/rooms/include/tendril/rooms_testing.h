@@ -37,3 +37,5 @@ TENDRIL_API bool TDRL_SendThroughRoomForTest(IMeetingRoom* room, TDRL::Packet& p
 TENDRIL_API uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room);
 // Tells the room whether its members are on different ways, as its chat transport does.
 TENDRIL_API void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed);
+// Whether the room's members are on different ways, as its transport last told it.
+TENDRIL_API bool TDRL_RoomWaysMixedForTest(IMeetingRoom* room);
