@@ -263,6 +263,57 @@ TEST_F(RoomsCoEditTest, ALaterEditOfAnotherMemberIsNeverUndoneByAResend) {
   EXPECT_TRUE(journal_.empty());
 }
 
+// Two members' edits of a property reach members on different ways in different orders: every
+// member ends with the one begun later, whichever came first and on which way.
+TEST_F(RoomsCoEditTest, TheEditBegunLaterStandsInEveryOrderOfArrival) {
+  Member cid(5, u"cid");
+  room_->GetInformationUnit()->AddConnectedUser(&cid);
+  struct Arrival {
+    const char16_t* user;
+    const char* text;
+    int32_t tick;
+    bool onChat;
+  };
+  const Arrival earlier{u"cid", "earlier", 5000, true};
+  const Arrival later{u"bob", "later", 5001, false};
+  int round = 0;
+  for (const auto& order : {std::vector<Arrival>{earlier, later}, std::vector<Arrival>{later, earlier}}) {
+    const ItemSelector item{{1, 2, 3, 20 + round}};
+    const int32_t values[4] = {1, 2, 3, 20 + round++};
+    std::vector<std::string> applied;
+    for (const Arrival& a : order) {
+      const std::vector<std::vector<unsigned char>> edit = {
+          Bytes().Record("r", a.user, 0, 12, values).Int(1).Int(a.tick).Int(0).Packet(24, 0),
+          Bytes()
+              .Record("r", a.user, 0, static_cast<int32_t>(std::string(a.text).size()), values)
+              .Raw(a.text)
+              .Packet(24, 3),
+          Bytes().Record("r", a.user, 0, 0, values).Packet(24, 1)};
+      for (const auto& bytes : edit) {
+        TDRL::Packet packet = Incoming(bytes);
+        ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, item, packet, a.onChat));
+      }
+    }
+    // The book has the first item only: what stands is seen in what the receiver keeps.
+    EXPECT_EQ(TDRL_QueuedItemPacketsForTest(room_, item), order.front().tick == later.tick ? 3u : 6u);
+  }
+}
+
+// An own edit that stands over another member's dropped here goes again, as the edit it was:
+// that member may never take it otherwise (it joined after it went) and would keep its own.
+TEST_F(RoomsCoEditTest, AnOwnEditStandingOverADroppedOneGoesAgainAsTheSameEdit) {
+  ASSERT_NO_FATAL_FAILURE(EditFirstItem("a1"));
+  const int32_t tick = BeginTick(sender_.sent[0]);
+  const std::vector<unsigned char> begin = sender_.sent[0];
+  sender_.sent.clear();
+  for (const auto& packet : EditOf("b2", tick - 100)) ASSERT_TRUE(Receive(packet));
+  room_->ForwardToCoEdit(2);
+  EXPECT_EQ(std::find(journal_.begin(), journal_.end(), "apply 0 b2 by 3"), journal_.end());
+  ASSERT_EQ(sender_.sent.size(), 3u);
+  EXPECT_EQ(sender_.sent[0], begin);
+  EXPECT_EQ(sender_.sent[1], Bytes().Record("r", u"ann", 0, 2, kFirstValues).Raw("a1").Packet(24, 3));
+}
+
 // A member's edit that comes on the slower way after a later edit of the same member came on the
 // faster one is a late delivery: applied, it would undo that member's later value here alone.
 TEST_F(RoomsCoEditTest, AnOlderEditOfAMemberArrivingAfterItsLaterOneIsDropped) {
