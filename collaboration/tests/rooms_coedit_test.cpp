@@ -117,8 +117,8 @@ class RoomsCoEditTest : public RoomOverFakeBookTest {
 
 TEST_F(RoomsCoEditTest, SenderPacketsCarryTheRecordAndTheirFields) {
   // An edit's begin carries the clock, and no tick twice in the process: the clock is set later
-  // than any tick an edit earlier in this process may have taken.
-  const auto tick = static_cast<int32_t>(Kx2ClockNow() + 60000);
+  // than any tick an edit earlier in this process may have given or taken (a day on).
+  const auto tick = static_cast<int32_t>(Kx2ClockNow() + 86400000);
   Kx2ClockSetManual(TRUE, static_cast<ULONGLONG>(tick));
   IItemSender* sender = coEdit_->GetItemSender(kFirst);
   EXPECT_EQ(sender->BeginEdit(), 1);
@@ -202,7 +202,7 @@ TEST_F(RoomsCoEditTest, OfTwoEditsTheWaysOrderedDifferentlyTheLaterGoesAgainAndN
     const char16_t* other;
     bool resent;
   } cases[] = {
-      {"the other's begun later", 10000, u"bob", false},
+      {"the other's begun later", 10, u"bob", false},
       {"the other's begun earlier", -5, u"bob", true},
       {"the same tick, the other's user after", 0, u"bob", false},
       {"the same tick, the other's user before", 0, u"abe", true},
@@ -246,7 +246,7 @@ TEST_F(RoomsCoEditTest, ALaterEditOfAnotherMemberIsNeverUndoneByAResend) {
   ASSERT_NO_FATAL_FAILURE(EditFirstItem("a1"));
   const int32_t tick = BeginTick(sender_.sent[0]);
   Kx2ClockAdvance(10000);
-  for (const auto& packet : EditOf("b2", tick + 10000)) ASSERT_TRUE(Receive(packet));
+  for (const auto& packet : EditOf("b2", tick + 10)) ASSERT_TRUE(Receive(packet));
   room_->ForwardToCoEdit(2);
   // The room does not know yet whether its way echoes own edits: the edit waits at most 3 s.
   Kx2ClockAdvance(3000);
