@@ -75,11 +75,6 @@ void ChatOutbox::DropEdits(const int32_t (&item)[4], const std::vector<int32_t>&
   });
 }
 
-void ChatOutbox::DropWaitingEdits() {
-  std::lock_guard hold(lock_);
-  std::erase_if(units_, [](const Unit& unit) { return unit.edit && unit.closed && !unit.started; });
-}
-
 void ChatOutbox::DropSuperseded(const Unit& last) {
   // Erasing from a deque's middle moves its elements: the last edit is found by its place.
   size_t end = 0;

@@ -103,9 +103,6 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
     if (PacketSenderUser(packet, user) && readers_.LinkPacket(user, PacketDigest(packet))) WaysChanged();
   }
   void ChatPacketArrived(const std::string& nick, const Packet& packet) {
-    // Whether a chat packet is the copy of one the link brought can be told only while this
-    // member reads the link itself.
-    if (!link_.IsOpen()) return;
     std::u16string user;
     if (PacketSenderUser(packet, user) && readers_.ChatPacket(nick, user, PacketDigest(packet))) WaysChanged();
   }
@@ -176,7 +173,6 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   LinkReaders readers_;
   XmppSession* session_ = nullptr;  // the I/O thread's, once made
   bool pumpDue_ = false;            // the I/O thread's: a look at stalled echoes waits
-  bool waysMixed_ = true;           // the I/O thread's: what UpdateWays found last
   ClientModule::ReactorClient link_;
 };
 
@@ -401,10 +397,7 @@ void TendrilXmppClient::Reconnect() {
 }
 
 void TendrilXmppClient::UpdateWays() {
-  const bool mixed = !(link_.IsOpen() && session_ && session_->Entered() && readers_.OffLink() == 0);
-  if (!mixed && waysMixed_) sender_.Outbox().DropWaitingEdits();
-  waysMixed_ = mixed;
-  SetWaysMixed(room_, mixed);
+  SetWaysMixed(room_, !(link_.IsOpen() && session_ && session_->Entered() && readers_.OffLink() == 0));
 }
 
 void TendrilXmppClient::OnLinkOpened() {
@@ -413,8 +406,6 @@ void TendrilXmppClient::OnLinkOpened() {
 }
 
 void TendrilXmppClient::OnLinkClosed() {
-  // Off the link, this member cannot tell who reads it: it learns that anew once linked again.
-  readers_.Clear();
   UpdateWays();
   if (linkReconnectDue_) return;
   // Members that stayed in the chat room would otherwise keep to it, while one that joins

@@ -41,11 +41,6 @@ class TENDRIL_API ChatOutbox {
   // the server link took and of which nothing went yet: a later value of them is already
   // ordered there. (An edit that goes on the chat room alone is ordered there, and stays.)
   void DropEdits(const int32_t (&item)[4], const std::vector<int32_t>& properties);
-  // The ways to the others are one again (every occupant reads the server link): the edits
-  // waiting whole go, since every one of their values goes again through the link (a member
-  // that took edits in different orders sends the value it shows), and one sent later on the
-  // chat room would only come after it.
-  void DropWaitingEdits();
   // The messages that may go now, in order, counted in flight. `nowMs`: the clock, by which
   // messages in flight whose echo has not come for `kEchoWaitMs` are given up.
   std::vector<std::string> Take(uint64_t nowMs);
