@@ -261,7 +261,7 @@ function(kx2_benches prefix)
     foreach(f ${found})
       get_filename_component(stem ${f} NAME_WE)
       add_executable(bench_${stem} ${f})
-      target_include_directories(bench_${stem} PRIVATE ${dir}/src)
+      target_include_directories(bench_${stem} PRIVATE ${dir}/src ${CMAKE_SOURCE_DIR}/testing/include)
       target_link_libraries(bench_${stem} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
       target_compile_definitions(bench_${stem} PRIVATE
         KX2_SHARED_DIR="${KX2_SHARED_DIR}" KX2_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KX2_BIN_DIR="${KX2_OUT}")

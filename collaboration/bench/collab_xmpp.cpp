@@ -1,6 +1,7 @@
 // A 1 KiB packet from one room to the other room's handler over the chat room, through one
 // prosody on loopback, beside two bare gloox clients passing the same chunks: the median of
 // 200 trips each.
+#include <kx2test/Median.h>
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -51,10 +52,7 @@ bool PumpUntil(Done done) {
   return true;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using kx2test::Median;
 
 // A 13 naming the room, with a body of 1 KiB.
 TDRL::Packet Marker(const std::string& room) {

@@ -1,6 +1,7 @@
 // Parsing a large FreeMind-style map into the XML object model, beside pugixml on the same
 // text (UTF-16LE, as our reader takes it) and on its UTF-8 form (pugixml's own encoding);
-// from UTF-8 bytes (converted, then parsed) beside pugixml on the same bytes; and LoadFile of
+// from UTF-8 bytes (converted, then parsed; and read straight) beside pugixml on the same
+// bytes; and LoadFile of
 // the map as a UTF-16LE file beside pugixml's load_file of the same file.
 // Each iteration parses into a fresh document and frees it; the Free benchmarks time only
 // the freeing of a parsed document, which is a large share of a whole parse.
@@ -133,6 +134,18 @@ void BM_BasaltXMLDocumentLoadFromUtf8(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 
+// Our reader straight from the UTF-8 bytes, as pugixml parses them.
+void BM_BasaltXMLDocumentLoadUtf8(benchmark::State& state) {
+  const std::string& bytes = Map().Utf8();
+  for (auto _ : state) {
+    Basalt::XMLDom::XMLDocument doc;
+    const char* end = doc.LoadUtf8(bytes.c_str(), nullptr);
+    if (!end || doc.parseInfo.errorOccurred) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(end);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
 // The map as a UTF-16LE file without a byte-order mark, as SaveFile writes and LoadFile reads.
 class MapFile {
  public:
@@ -216,6 +229,7 @@ BENCHMARK(BM_BasaltXMLDocumentLoadUtf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlLoadUtf16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlLoadUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasaltXMLDocumentLoadFromUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BasaltXMLDocumentLoadUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasaltXMLNodeLoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlLoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasaltXMLDocumentFree)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // Fuzz target of the XML reader: XMLDocument::Load under every combination of parse
 // options, LoadFile on the same text, then writing, copying and reading back the result,
-// and moving parts of it out of a document that is then freed.
+// and moving parts of it out of a document that is then freed. UTF-8 input is also read
+// straight (LoadUtf8), which must give the tree, stop and error its conversion gives.
 //
 // Input: when it starts like XML text ("<", white space or a UTF-8 byte-order mark) it is
 // UTF-8 text parsed with the default options, so real map files serve as seeds as they
@@ -44,13 +45,18 @@ XMLEntitys g_custom(kCustom, 3);
 
 bool LooksLikeText(uint8_t b) { return b == '<' || b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == 0xEF; }
 
-void Exercise(const std::u16string& text, uint8_t flags) {
+ParseInfo Options(uint8_t flags) {
   ParseInfo pi;
   pi.trim = flags & kTrim;
   pi.decodeEntities = !(flags & kNoDecode);
   pi.tolerateMismatch = flags & kTolerate;
   pi.escapeChar = (flags & kEscape) ? u'\\' : 0;
   if (flags & kCustomEntities) pi.entities = &g_custom;
+  return pi;
+}
+
+void Exercise(const std::u16string& text, uint8_t flags) {
+  ParseInfo pi = Options(flags);
 
   XMLDocument doc;
   const char16_t* end = doc.Load(text.c_str(), &pi);
@@ -139,18 +145,44 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+namespace {
+
+// The UTF-8 bytes read straight and read as converted text give the same result.
+void CompareUtf8(const std::string& bytes, uint8_t flags) {
+  const ParseInfo pi = Options(flags);
+  const std::u16string text = kx2::Utf8ToUtf16(bytes);
+  XMLDocument wide, narrow;
+  ParseInfo wideInfo = pi, narrowInfo = pi;
+  const char16_t* wideStop = wide.Load(text.c_str(), &wideInfo);
+  const char* narrowStop = narrow.LoadUtf8(bytes.c_str(), &narrowInfo);
+  if (!wideStop != !narrowStop) __builtin_trap();
+  if (narrowStop) {
+    if (narrowStop < bytes.c_str() || narrowStop > bytes.c_str() + bytes.size()) __builtin_trap();
+    const size_t units = kx2::Utf8ToUtf16Into(std::string_view(bytes.c_str(), narrowStop - bytes.c_str()), nullptr, 0);
+    if (units != static_cast<size_t>(wideStop - text.c_str())) __builtin_trap();
+  }
+  if (wideInfo.errorOccurred != narrowInfo.errorOccurred || wideInfo.errorCode != narrowInfo.errorCode ||
+      wideInfo.errorOffset != narrowInfo.errorOffset || wideInfo.errorText != narrowInfo.errorText)
+    __builtin_trap();
+  if (wide.GetXML(&optDefault) != narrow.GetXML(&optDefault)) __builtin_trap();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;
   std::u16string text;
   uint8_t flags = 0;
   if (LooksLikeText(data[0])) {
     text = kx2::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
+    CompareUtf8(std::string(reinterpret_cast<const char*>(data), size), flags);
   } else {
     flags = data[0];
     ++data;
     --size;
     if (flags & kUtf8) {
       text = kx2::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
+      CompareUtf8(std::string(reinterpret_cast<const char*>(data), size), flags);
     } else {
       text.resize(size / 2);
       std::memcpy(text.data(), data, text.size() * sizeof(char16_t));

@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <kx2/PathMap.h>
 #include <hostapi/exports.h>
 #include <vantorel/host_api.h>
+#include <vantorel/testing/description_check.h>
 #include <vantorel/testing/leak_check.h>
 
 #include "core/bstr.h"
@@ -59,6 +59,31 @@ void SetObject(IVtlObject* o, USHORT id, IVtlObject* value) {
   PropertyValue v{};
   v.type = 0x8000, v.flags = 1, v.iface = value;
   ASSERT_TRUE(o->SetProperty(id, &v));
+}
+
+// Opens a document and gives its central topic `count` children, each filled by
+// fill(model, child, i).
+template <class Fill>
+void AddChildTopics(size_t count, Fill fill) {
+  vantorel::OpenDocument();
+  IVtlDocumentManager* docs = vantorel::DocumentManager();
+  ULONG_PTR pos = docs->GetFirstDocumentPosition();
+  IVtlDocument* doc = docs->GetNextDocument(&pos);
+  Own<IVtlModel> model(doc->GetModel());
+  Own<IVtlCursor> cursor(model->GetCursor());
+  Own<IVtlObject> root(model->GetRootNode(0));
+  for (size_t i = 0; i < count; ++i) {
+    cursor->SetCurrentNode(0, root.p, 0);
+    ASSERT_TRUE(model->InsertTopic(0, kVtlInsertChild, nullptr));
+    Own<IVtlObject> node(cursor->GetCurrentNode());
+    fill(model.p, node.p, i);
+  }
+}
+
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
 }
 
 class HostDescribe : public HostLeakCheck {
@@ -238,15 +263,56 @@ TEST_F(HostDescribe, TopicsAttachmentsTableRelationshipsAndBoundaries) {
   vantorel::OpenDocument();
   vantorel::Value head = vantorel::Value::MakeObject();
   head.Set("filter", "TEST");
-  vantorel::Value whole = head;
-  const vantorel::Value described = vantorel::DescribeDocuments(options);
-  for (const auto& [key, value] : described.members()) whole.Set(key, value);
-  for (bool json : {false, true}) {
-    std::ostringstream written;
-    vantorel::WriteDocuments(options, head, json, written);
-    EXPECT_EQ(written.str(), json ? vantorel::FormatJson(whole) : vantorel::FormatTree(whole));
-  }
+  vantorel::testing::ExpectWrittenAsBuilt(options, head);
   std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+// A topic's text is printed as UTF-8 in a JSON string literal: quotes, backslashes and
+// control characters escaped, a surrogate pair as its one character, a surrogate without
+// its partner as U+FFFD; written topic by topic, it reads the same.
+TEST_F(HostDescribe, TopicTextsAreEscapedAndLoneSurrogatesReplaced) {
+  struct Case {
+    std::u16string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {u"plain", "\"plain\""},
+      {u"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
+      {u"tab\there\x01\x1f", "\"tab\\there\\u0001\\u001f\""},
+      {u"caf\u00e9 \u65e5", "\"caf\xC3\xA9 \xE6\x97\xA5\""},
+      {u"\xD83D\xDE00", "\"\xF0\x9F\x98\x80\""},
+      {u"a\xD800", "\"a\xEF\xBF\xBD\""},
+      {u"\xDC00z", "\"\xEF\xBF\xBDz\""},
+      {u"\xD800\xD800\xDC00", "\"\xEF\xBF\xBD\xF0\x90\x80\x80\""},
+      // Longer than the pieces the text is converted in, and a pair across their border.
+      {std::u16string(79, u'a') + u"\xD83D\xDE00", "\"" + std::string(79, 'a') + "\xF0\x9F\x98\x80\""},
+      {std::u16string(400, u'\u00e9') + u"\x02" + std::u16string(300, u'"'),
+       "\"" + Repeated("\xC3\xA9", 400) + "\\u0002" + Repeated("\\\"", 300) + "\""},
+  };
+  AddChildTopics(std::size(cases), [&](IVtlModel* model, IVtlObject* node, size_t i) {
+    model->PlaceObject(0, node, -1);
+    model->InsertText(0, cases[i].text.c_str(), -1);
+  });
+  const std::string tree = vantorel::FormatTree(vantorel::DescribeDocuments({}));
+  for (const Case& c : cases)
+    EXPECT_NE(tree.find("\n        - text: " + c.printed + "\n"), std::string::npos) << c.printed << " in\n" << tree;
+  vantorel::testing::ExpectWrittenAsBuilt({}, vantorel::Value::MakeObject());
+}
+
+// A colour prints as "#RRGGBB" when opaque and as "#AARRGGBB" otherwise.
+TEST_F(HostDescribe, ColoursShowTheirAlphaOnlyWhenNotOpaque) {
+  const struct {
+    ULONGLONG argb;
+    const char* printed;
+  } cases[] = {{0xFFABCDEF, "\"#ABCDEF\""}, {0x80012345, "\"#80012345\""}, {0x00000000, "\"#00000000\""}};
+  AddChildTopics(std::size(cases), [&](IVtlModel*, IVtlObject* node, size_t i) {
+    Own<IVtlObject> text(node->GetObject(node->FindAttached(vantorel::kRoleTextStyle), vantorel::kRoleTextStyle));
+    Set(text.p, 0x4034, 11, cases[i].argb);
+  });
+  const std::string tree = vantorel::FormatTree(vantorel::DescribeDocuments({}));
+  for (const auto& c : cases)
+    EXPECT_NE(tree.find("color: " + std::string(c.printed) + "\n"), std::string::npos) << c.printed << " in\n" << tree;
+  vantorel::testing::ExpectWrittenAsBuilt({}, vantorel::Value::MakeObject());
 }
 
 }  // namespace

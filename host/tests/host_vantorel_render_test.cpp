@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -253,6 +254,41 @@ TEST_F(VantorelRender, BadInputAndOutputs) {
   // Nothing but the pictures asked for is left in the folder (no temporary names).
   for (const auto& entry : std::filesystem::directory_iterator(dir_))
     EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+}
+
+// A FreeMind map of ten main topics with `leaves` sub-topics each, every main topic folded
+// when `folded`; each sub-topic's title `words` long.
+void WriteBroadMap(const std::filesystem::path& path, int leaves, bool folded, const std::string& words) {
+  std::ofstream out(path, std::ios::binary);
+  out << "<map version=\"1.0.1\">\n<node TEXT=\"Plan\">\n";
+  for (int b = 0; b < 10; ++b) {
+    out << "<node TEXT=\"Part " << b << "\"" << (folded ? " FOLDED=\"true\"" : "") << ">\n";
+    for (int l = 0; l < leaves; ++l) out << "<node TEXT=\"Step " << l << ": " << words << "\"/>\n";
+    out << "</node>\n";
+  }
+  out << "</node>\n</map>\n";
+}
+
+// A map too large to paint is refused as soon as it is read, before it is laid out; a large
+// map says what the command is doing while it works.
+TEST_F(VantorelRender, AHugeMapIsRefusedOnceReadAndALargeOneSaysWhatItIsDoing) {
+  const std::string words(190, 'w');
+  WriteBroadMap(dir_ / "huge.mm", 2100, false, words);  // over 4 MB of 21,011 topics
+  const RunResult huge = RunVantorel("render '" + Out("huge.mm") + "' -o '" + Out("huge.png") + "'");
+  EXPECT_EQ(huge.code, 1) << huge.out;
+  EXPECT_NE(huge.out.find("huge.mm: reading 4."), std::string::npos) << huge.out;
+  EXPECT_NE(huge.out.find("MB of map\n"), std::string::npos) << huge.out;
+  EXPECT_NE(huge.out.find("huge.mm: the map needs a picture of at least"), std::string::npos) << huge.out;
+  EXPECT_NE(huge.out.find("pixels a side; fold part of the map"), std::string::npos) << huge.out;
+  EXPECT_EQ(huge.out.find("laying out"), std::string::npos) << huge.out;
+  EXPECT_FALSE(std::filesystem::exists(Out("huge.png")));
+
+  WriteBroadMap(dir_ / "folded.mm", 1000, true, "short");
+  const RunResult folded = RunVantorel("render '" + Out("folded.mm") + "' -o '" + Out("folded.png") + "'");
+  EXPECT_EQ(folded.code, 0) << folded.out;
+  EXPECT_NE(folded.out.find("folded.mm: laying out 10011 topics\n11 topics, 10 branches"), std::string::npos)
+      << folded.out;
+  EXPECT_EQ(folded.out.find("reading"), std::string::npos) << folded.out;
 }
 
 // How often `needle` occurs in `text`.

@@ -199,6 +199,14 @@ Value DrawnJson(const MapScene& scene, const Painted& painted, const std::u16str
   return root;
 }
 
+// Maps this large take seconds to read or to lay out: the command says what it is doing.
+constexpr uintmax_t kLargeMapBytes = 4000000;
+constexpr size_t kLargeMapTopics = 10000;
+
+void Progress(const std::string& file, const std::string& what) {
+  std::cerr << "vantorel: " << file << ": " << what << "\n" << std::flush;
+}
+
 enum class Format { kPng, kSvg };
 
 // Where a picture may go and in which format: a regular file or a new one by its name's
@@ -253,34 +261,6 @@ std::string PlaceOutputs(const RenderRequest& request, PaintRequest* paint) {
   return {};
 }
 
-// At most this many pixels a picture: 1 GiB of them at four bytes each (a picture 32,767
-// pixels a side would take 4.3 GB).
-constexpr double kMaxPixels = double(1 << 28);
-
-// Refuses, with what to do instead, a picture larger than the request allows on a side or in
-// area. The scene's bounds hold every topic, boundary and summary; what the engine draws
-// around them only adds to the picture, so a map refused here would be refused after painting.
-std::string CheckPictureSize(const MapBox& bounds, const PaintRequest& paint) {
-  const double perHost = paint.dpi / 7200.0;  // pixels per hundredth of a point
-  const double width = bounds.width * perHost + 2 * kMarginPixels;
-  const double height = bounds.height * perHost + 2 * kMarginPixels;
-  const bool sideTooLong = width > paint.maxSide || height > paint.maxSide;
-  if (!sideTooLong && width * height <= kMaxPixels) return {};
-  // The resolution at which both limits hold (the margins do not shrink with it).
-  const double scale =
-      std::min({std::sqrt(kMaxPixels / (width * height)), paint.maxSide / width, paint.maxSide / height});
-  const int lower = static_cast<int>(std::floor(paint.dpi * scale * 0.95));
-  char size[64];
-  std::snprintf(size, sizeof size, "%.0fx%.0f", std::ceil(width), std::ceil(height));
-  std::string refusal =
-      "the map needs a picture of at least " + std::string(size) + " pixels at " + std::to_string(paint.dpi) +
-      " DPI, more than " +
-      (sideTooLong ? std::to_string(paint.maxSide) + " pixels a side"
-                   : std::to_string(static_cast<long long>(kMaxPixels) / 1000000) + " million pixels");
-  refusal += lower >= 24 ? "; try --dpi " + std::to_string(lower) : "; fold part of the map, or render a branch of it";
-  return refusal;
-}
-
 }  // namespace
 
 int RenderMap(const RenderRequest& request) {
@@ -291,37 +271,49 @@ int RenderMap(const RenderRequest& request) {
     std::cerr << "vantorel render: " << mistake << "\n";
     return kExitMistake;
   }
+  const std::string& file = request.import.file;
+  std::error_code ec;
+  if (const uintmax_t bytes = std::filesystem::file_size(file, ec); !ec && bytes >= kLargeMapBytes) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f", double(bytes) / 1e6);
+    Progress(file, "reading " + std::string(size) + " MB of map");
+  }
   ImportPlugin plugin;
   std::u16string path, filter;
   CensusReport census;
   if (const int code = ImportIntoDocument(request.import, plugin, &path, &filter, &census)) return code;
-  MapScene scene;
-  {
-    DescribeOptions describe;
-    describe.indexPaths = true;
-    const Value all = DescribeDocuments(describe);
-    const Value* docs = all.Find("documents");
-    // FreeMind's edges are the nodes' own; XMind's and MindManager's line styles are a
-    // topic's for the lines to its sub-topics.
-    const BranchOwner owner = filter == u"FREEMIND" ? BranchOwner::kChild : BranchOwner::kParent;
-    if (!docs || docs->items().empty() || !SceneFromDescription(docs->items().front(), &scene, owner)) {
-      std::cerr << "vantorel: " << request.import.file << ": the map has no topic\n";
-      CloseAllDocuments();
-      return 1;
-    }
-  }
+  DescribeOptions describe;
+  describe.indexPaths = true;
+  Value described = DescribeDocuments(describe);
+  // The description holds all the picture needs: the documents go before the scene is made.
   CloseAllDocuments();
-  // Labels are XMind's: the other imports make labels of what their maps show otherwise
-  // (FreeMind's attribute values, MindManager's text labels), which the picture leaves out.
-  if (filter != u"XMIND")
-    for (MapTopic& t : scene.topics) t.labels.text.clear();
-  MeasureAndLayOut(&scene);
-  // The laid-out map's size, before the engine is handed a single object: a picture that
-  // would be refused later is refused now.
-  if (std::string refusal = CheckPictureSize(scene.bounds, paint); !refusal.empty()) {
-    std::cerr << "vantorel: " << request.import.file << ": " << refusal << "\n";
-    CheckNothingLeft(census);
-    return 1;
+  // FreeMind's edges are the nodes' own; XMind's and MindManager's line styles are a topic's
+  // for the lines to its sub-topics.
+  const BranchOwner owner = filter == u"FREEMIND" ? BranchOwner::kChild : BranchOwner::kParent;
+  auto layOut = [&](MapScene* scene) {
+    // Labels are XMind's: the other imports make labels of what their maps show otherwise
+    // (FreeMind's attribute values, MindManager's text labels), which the picture leaves out.
+    if (filter != u"XMIND")
+      for (MapTopic& t : scene->topics) t.labels.text.clear();
+    if (scene->topics.size() >= kLargeMapTopics)
+      Progress(file, "laying out " + std::to_string(scene->topics.size()) + " topics");
+    MeasureAndLayOut(scene);
+  };
+  // The map's size is checked before the engine is handed a single object: from its tree
+  // alone when that shows it too large, before its texts are measured.
+  MapScene scene;
+  std::string refusal;
+  switch (SceneForPicture(std::move(described), owner, paint, &scene, &refusal, layOut)) {
+    case SceneOutcome::kNoTopic:
+      std::cerr << "vantorel: " << file << ": the map has no topic\n";
+      CheckNothingLeft(census);
+      return 1;
+    case SceneOutcome::kTooLarge:
+      std::cerr << "vantorel: " << file << ": " << refusal << "\n";
+      CheckNothingLeft(census);
+      return 1;
+    case SceneOutcome::kLaidOut:
+      break;
   }
   Painted painted;
   std::string error;

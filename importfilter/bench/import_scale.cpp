@@ -53,6 +53,17 @@
 // their size), and opens a file once, checking on the open file that it is a regular file,
 // reading it at offsets through `kx2::RegularFileReader`.
 //
+// `vantorel import` prints its description of the map as it walks the topics: each member goes
+// straight into one buffer handed to standard output 64 KB at a time, a topic's text
+// converted from UTF-16 and escaped in one pass, without a value tree or a string of its
+// own; only members other than a topic's text (styles, formats, attached objects) are made
+// as values first. The FreeMind reader keeps its node identifiers end to end in blocks, and
+// closing the document fetches each quarantined object one release before deleting it.
+//
+// Peak memory is the parsed XML tree, which libxml2 holds whole before the walk begins: some
+// nine bytes per byte of a generated map (an attribute is an xmlAttr and a text node, each
+// line break between elements a text node of its own), as `xmllint --noout` shows beside it.
+//
 // `vantorel import` sizes its heap from the map's file before it loads the plug-in (about
 // 8 MB plus twelve times the file, `Kx2PrepareHeapForGrowth`): on a virtual machine a fresh
 // 4 KB page costs more than the work done in it, and with 2 MB pages a 100,000-topic import
@@ -87,6 +98,8 @@
 #include <hostapi/exports.h>
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
+
+#include "content_peer.h"
 
 extern char** environ;
 
@@ -411,26 +424,17 @@ void Libxml2PackageParse(benchmark::State& state, fs::path map) {
 void Libxml2ContentParse(benchmark::State& state, fs::path map) {
   std::vector<uint8_t> buffer;
   for (auto _ : state) {
-    int error = 0;
-    zip_t* archive = zip_open(map.c_str(), ZIP_RDONLY, &error);
-    if (!archive) return state.SkipWithError("libzip refused the package");
-    zip_stat_t st;
-    zip_file_t* f = zip_stat(archive, "content.xml", ZIP_FL_NOCASE, &st) == 0
-                        ? zip_fopen(archive, "content.xml", ZIP_FL_NOCASE)
-                        : nullptr;
-    bool read = false;
-    if (f) {
-      buffer.resize(st.size);
-      read = zip_fread(f, buffer.data(), st.size) == static_cast<zip_int64_t>(st.size);
-      zip_fclose(f);
+    switch (bench::ReadAndParseContent(map, buffer)) {
+      case bench::ContentPeer::kParsed:
+        break;
+      case bench::ContentPeer::kNoPackage:
+        return state.SkipWithError("libzip refused the package");
+      case bench::ContentPeer::kNoEntry:
+        return state.SkipWithError("libzip could not read content.xml");
+      case bench::ContentPeer::kNotParsed:
+        state.SkipWithError("libxml2 refused the map");
+        break;
     }
-    zip_close(archive);
-    if (!read) return state.SkipWithError("libzip could not read content.xml");
-    xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(buffer.data()), static_cast<int>(buffer.size()),
-                                  nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
-    if (!doc) state.SkipWithError("libxml2 refused the map");
-    benchmark::DoNotOptimize(doc);
-    xmlFreeDoc(doc);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(map)));
 }

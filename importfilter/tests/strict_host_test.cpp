@@ -3,14 +3,12 @@
 // style is a new object based on the topic's, each child topic is inserted with a format of
 // its own, and every real map reads the same against the strict host as against the plain
 // one.
-#include <algorithm>
 #include <filesystem>
 #include <vector>
 
-#include <foliant/freemind/freemind_import.h>
-#include <foliant/mindmanager/mindmanager_import.h>
 #include <vantorel/object_census.h>
 
+#include "real_map_import.h"
 #include "xmind_test_support.h"
 
 namespace strict_host_test {
@@ -80,50 +78,16 @@ TEST_F(StrictHost, XMindStylesAndFormatsStayWithTheirOwnText) {
 // Every map of the shared test data and the examples, imported by its importer into one new
 // document; the description of every document then open.
 std::string ImportAndDescribe(const fs::path& map) {
-  const std::u16string path = kx2::ToWindowsPath(map.string());
-  // Documents, GUIDs and stored files numbered from the start for each import, as in a new
-  // process.
-  vantorel::ResetHostCounters();
-  vantorel::OpenDocument(true);
-  const std::string extension = map.extension().string();
-  if (extension == ".mm") {
-    FreemindImport importer;
-    if (importer.Init() == 1) importer.Import(vantorel::DocumentManager(), path.c_str());
-    importer.Cleanup();
-  } else if (extension == ".mmap") {
-    MindManagerImport importer;
-    if (importer.Init() == 1) importer.Import(vantorel::DocumentManager(), path.c_str());
-    importer.Close();
-  } else {
-    XMindImport importer;
-    if (importer.Init() == 1) importer.Import(vantorel::DocumentManager(), path.c_str());
-    importer.Cleanup();
-  }
-  vantorel::DescribeOptions options;
-  options.mapFolder = kx2::ToWindowsPath(map.parent_path().string()) + u"\\";
+  const vantorel::DescribeOptions options = real_map_import::ImportMap(map);
   std::string described = vantorel::FormatJson(vantorel::DescribeDocuments(options));
   vantorel::CloseAllDocuments();
   return described;
 }
 
-std::vector<fs::path> Maps() {
-  std::vector<fs::path> maps;
-  std::error_code ec;
-  const fs::path shared = fs::path(KX2_SHARED_DIR) / "testdata" / "maps";
-  for (const char* sub : {"xmind", "mm", "mmap"})
-    for (const auto& entry : fs::directory_iterator(shared / sub, ec)) maps.push_back(entry.path());
-  for (const auto& entry : fs::directory_iterator(fs::path(KX2_SOURCE_DIR) / "examples", ec)) {
-    const std::string extension = entry.path().extension().string();
-    if (extension == ".xmind" || extension == ".mm" || extension == ".mmap") maps.push_back(entry.path());
-  }
-  std::sort(maps.begin(), maps.end());
-  return maps;
-}
-
 TEST_F(StrictHost, EveryRealMapReadsTheSameAgainstBothHosts) {
   if (!fs::is_directory(fs::path(KX2_SHARED_DIR) / "testdata" / "maps"))
     GTEST_SKIP() << "no shared test maps under " << KX2_SHARED_DIR;
-  const std::vector<fs::path> maps = Maps();
+  const std::vector<fs::path> maps = real_map_import::MapsAndExamples();
   ASSERT_GT(maps.size(), 30u);
   size_t imported = 0;  // maps that give more than an empty document (some are refused)
   for (const fs::path& map : maps) {

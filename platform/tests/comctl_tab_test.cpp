@@ -163,6 +163,69 @@ TEST_F(ComCtlTab, DeletingTheSelectedItemLeavesNoneSelected) {
   EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), -1);
 }
 
+TEST_F(ComCtlTab, SetItemSizeKeepsTheWidthAboveTheImage) {
+  // A fixed width narrower than the image list's images, zero included, becomes the lowest
+  // width greater than the image's; the old size comes back in the answer.
+  HWND tabs = MakeTabs(TCS_FIXEDWIDTH, {u"One", u"Two"});
+  const LRESULT first = SendMessageW(tabs, TCM_SETITEMSIZE, 0, MAKELPARAM(50, 30));
+  EXPECT_EQ(LOWORD(first), 96) << "the default fixed width";
+  EXPECT_EQ(SendMessageW(tabs, TCM_SETITEMSIZE, 0, MAKELPARAM(50, 30)), MAKELONG(50, 30));
+  EXPECT_EQ(ItemRect(tabs, 1).right - ItemRect(tabs, 1).left, 50);
+  EXPECT_EQ(ItemRect(tabs, 1).bottom - ItemRect(tabs, 1).top, 30);
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+  SendMessageW(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+  const struct { int asked, wide; } cases[] = {{0, 17}, {10, 17}, {15, 17}, {16, 16}, {17, 17}, {40, 40}};
+  for (const auto& c : cases) {
+    SendMessageW(tabs, TCM_SETITEMSIZE, 0, MAKELPARAM(c.asked, 30));
+    const RECT r = ItemRect(tabs, 0);
+    EXPECT_EQ(r.right - r.left, c.wide) << c.asked;
+    EXPECT_EQ(r.bottom - r.top, 30) << c.asked;
+  }
+  SendMessageW(tabs, TCM_SETIMAGELIST, 0, 0);
+  ImageList_Destroy(images);
+}
+
+TEST_F(ComCtlTab, FocusAndSelectionPartOnlyAsButtons) {
+  // Tabs: moving the focus selects, with the owner's notifications and veto; selecting by
+  // message notifies nobody, and the focus is where the selection is.
+  HWND tabs = MakeTabs(0, {u"One", u"Two", u"Three"});
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURFOCUS, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(tabs, TCM_SETCURFOCUS, 2, 0), 0);
+  EXPECT_EQ(codes, (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURFOCUS, 0, 0), 2);
+  codes.clear();
+  veto = true;
+  SendMessageW(tabs, TCM_SETCURFOCUS, 1, 0);
+  EXPECT_EQ(codes, (std::vector<UINT>{TCN_SELCHANGING}));
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 2) << "the owner kept the selection";
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURFOCUS, 0, 0), 2);
+  veto = false;
+  codes.clear();
+  EXPECT_EQ(SendMessageW(tabs, TCM_SETCURSEL, 0, 0), 2);
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURFOCUS, 0, 0), 0);
+
+  // Buttons: the focus moves by message and by the arrows alone, the selection stays.
+  HWND buttons = MakeTabs(TCS_BUTTONS, {u"One", u"Two", u"Three"});
+  codes.clear();
+  SendMessageW(buttons, TCM_SETCURFOCUS, 2, 0);
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(SendMessageW(buttons, TCM_GETCURFOCUS, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(buttons, TCM_GETCURSEL, 0, 0), 0);
+  SendMessageW(buttons, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(SendMessageW(buttons, TCM_GETCURFOCUS, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(buttons, TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(buttons, TCM_SETCURSEL, 2, 0), 0);
+  EXPECT_EQ(SendMessageW(buttons, TCM_GETCURSEL, 0, 0), 2);
+  EXPECT_TRUE(codes.empty());
+  // Tabs once more: the focus is where the selection is.
+  SendMessageW(buttons, TCM_SETCURFOCUS, 0, 0);
+  SetWindowLongW(buttons, GWL_STYLE, WS_CHILD | WS_VISIBLE);
+  EXPECT_EQ(SendMessageW(buttons, TCM_GETCURFOCUS, 0, 0), 2);
+}
+
 TEST_F(ComCtlTab, RowsPlacementsAndTheirStrips) {
   HWND tabs =
       MakeTabs(TCS_MULTILINE, {u"Alpha alpha", u"Beta beta", u"Gamma gamma", u"Delta delta"}, RECT{0, 0, 150, 200});

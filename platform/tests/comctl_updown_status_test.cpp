@@ -49,9 +49,9 @@ TEST_F(ComCtlBars, UpDownMessagesAndTheirAnswers) {
   EXPECT_EQ(high, 0);
   SendMessageW(spin, UDM_SETRANGE32, -5, 70000);
   EXPECT_EQ(SendMessageW(spin, UDM_SETPOS32, 0, 80000), 0);
-  BOOL error = TRUE;
+  BOOL error = FALSE;
   EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error)), 70000);
-  EXPECT_FALSE(error);
+  EXPECT_TRUE(error) << "no buddy to read the position from";
   SendMessageW(spin, UDM_SETRANGE, 0, MAKELONG(10, 20));
   EXPECT_EQ(SendMessageW(spin, UDM_GETRANGE, 0, 0), MAKELONG(10, 20));
   EXPECT_EQ(LOWORD(SendMessageW(spin, UDM_GETPOS, 0, 0)), 20) << "clamped into the new range";
@@ -117,6 +117,47 @@ TEST_F(ComCtlBars, UpDownRepeatsOnTheClockAndFillsItsBuddy) {
   BOOL error = FALSE;
   SendMessageW(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error));
   EXPECT_TRUE(error);
+}
+
+TEST_F(ComCtlBars, UpDownPositionsAnswerAnErrorUnlessTheBuddyHoldsANumberInRange) {
+  // The position comes from the buddy's caption: no buddy, no UDS_SETBUDDYINT, a caption
+  // that is no number or lies outside the range are errors (a nonzero high word, or a
+  // nonzero BOOL), the position still answered.
+  HWND buddy = Make(WS_CHILD | WS_VISIBLE, parent_, RECT{10, 10, 110, 32}, 0, u"JournalWindow");
+  const struct {
+    const char* what;
+    DWORD style;
+    bool withBuddy;
+    const char16_t* caption;
+    int position;
+    bool error;
+  } cases[] = {
+      {"no buddy", 0, false, nullptr, 40, true},
+      {"no buddy, numbers asked for", UDS_SETBUDDYINT, false, nullptr, 40, true},
+      {"a buddy whose caption is not read", 0, true, u"55", 40, true},
+      {"a number in range", UDS_SETBUDDYINT, true, u"55", 55, false},
+      {"the lower end", UDS_SETBUDDYINT, true, u"0", 0, false},
+      {"grouped thousands", UDS_SETBUDDYINT, true, u"1,000", 1000, false},
+      {"no number", UDS_SETBUDDYINT, true, u"abc", 40, true},
+      {"above the range", UDS_SETBUDDYINT, true, u"5000", 40, true},
+      {"below the range", UDS_SETBUDDYINT, true, u"-1", 40, true},
+  };
+  for (const auto& c : cases) {
+    HWND spin = Make(WS_CHILD | WS_VISIBLE | c.style, parent_, RECT{0, 0, 16, 30}, 0, UPDOWN_CLASSW, 4);
+    SendMessageW(spin, UDM_SETRANGE32, 0, 1000);
+    SendMessageW(spin, UDM_SETPOS32, 0, 40);
+    if (c.withBuddy) {
+      SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
+      SetWindowTextW(buddy, c.caption);
+    }
+    const LRESULT narrow = SendMessageW(spin, UDM_GETPOS, 0, 0);
+    EXPECT_EQ(static_cast<int16_t>(LOWORD(narrow)), c.position) << c.what;
+    EXPECT_EQ(HIWORD(narrow) != 0, c.error) << c.what;
+    BOOL error = !c.error;
+    EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error)), c.position) << c.what;
+    EXPECT_EQ(error != FALSE, c.error) << c.what;
+    EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), c.position) << c.what << ": no flag asked for";
+  }
 }
 
 TEST_F(ComCtlBars, UpDownLooksDisabledWithAnEmptyRange) {

@@ -216,6 +216,42 @@ TEST(GdiAnswers, SettingBitsPlacesScanLinesAndRefusesUnreadableSources) {
   DeleteObject(bitmap);
 }
 
+TEST(GdiAnswers, AMemoryDcAnswersForTheDisplayWhateverBitmapItHolds) {
+  // A memory DC is made compatible with a device and reports that device's capabilities:
+  // the display's colour depth with its first monochrome pixel, a monochrome bitmap, an
+  // 8-bit section or a 32-bit one.
+  HDC screen = GetDC(nullptr);
+  const int indexes[] = {BITSPIXEL, PLANES, NUMCOLORS, HORZRES, VERTRES, LOGPIXELSX, TECHNOLOGY, RASTERCAPS};
+  auto expectDisplay = [&](HDC dc, const char* holding) {
+    for (int index : indexes)
+      EXPECT_EQ(GetDeviceCaps(dc, index), GetDeviceCaps(screen, index)) << holding << " " << index;
+  };
+  EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+  EXPECT_EQ(GetDeviceCaps(screen, PLANES), 1);
+  HDC memory = CreateCompatibleDC(nullptr);
+  expectDisplay(memory, "its first bitmap");
+  HBITMAP mono = CreateBitmap(8, 8, 1, 1, nullptr);
+  HGDIOBJ first = SelectObject(memory, mono);
+  expectDisplay(memory, "a monochrome bitmap");
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } eight{};
+  eight.header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 8, 8, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&eight), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  SelectObject(memory, section);
+  expectDisplay(memory, "an 8-bit section");
+  Surface surface(4, 4);
+  expectDisplay(surface.dc, "a 32-bit section");
+  SelectObject(memory, first);
+  DeleteDC(memory);
+  DeleteObject(section);
+  DeleteObject(mono);
+  ReleaseDC(nullptr, screen);
+}
+
 TEST(GdiAnswers, MetricModesMapTheDeviceSizeOntoItsPixels) {
   Surface surface(4, 4);
   HDC screen = GetDC(nullptr);

@@ -83,6 +83,48 @@ TEST(GdiText, CharWidthsAreFreeTypesRoundedAdvances) {
   FT_Done_FreeType(library);
 }
 
+// Text measured and drawn again, at two sizes of one face in turn, answers as it did the
+// first time: each extent the sum of FreeType's rounded advances of its characters (those
+// below U+0100 and beyond), and the same pixels.
+TEST(GdiText, TextMeasuredAndDrawnAgainAnswersAsTheFirstTime) {
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(library, kDejaVuSans, 0, &face), 0);
+  const std::u16string text = u"Wide \u00E9\u00FF\u0100\u0141 text";
+  constexpr int kW = 400, kH = 60;
+  std::vector<COLORREF> first[2];
+  for (int round = 0; round < 2; ++round) {
+    for (int size = 0; size < 2; ++size) {
+      const int em = size ? 37 : 11;
+      TextCanvas c(kW, kH);
+      HFONT font = Font(u"DejaVu Sans", -em);
+      HGDIOBJ old = SelectObject(c.dc, font);
+      FT_Set_Char_Size(face, 0, em * 64, 72, 72);
+      long expected = 0;
+      for (const char16_t ch : text) {
+        ASSERT_EQ(FT_Load_Char(face, ch, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+        expected += std::lround(face->glyph->advance.x / 64.0);
+      }
+      SIZE extent{};
+      ASSERT_TRUE(GetTextExtentPoint32W(c.dc, text.data(), static_cast<int>(text.size()), &extent));
+      EXPECT_EQ(extent.cx, expected) << "size " << em << " round " << round;
+      ASSERT_TRUE(TextOutW(c.dc, 2, 2, text.data(), static_cast<int>(text.size())));
+      std::vector<COLORREF> pixels;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) pixels.push_back(GetPixel(c.dc, x, y));
+      if (round == 0)
+        first[size] = pixels;
+      else
+        EXPECT_EQ(pixels, first[size]) << "size " << em;
+      SelectObject(c.dc, old);
+      DeleteObject(font);
+    }
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+
 TEST(GdiText, FontDataKerningAndMetrics) {
   TextCanvas c(10, 10);
   HFONT font = Font(u"DejaVu Sans", -32);
@@ -132,6 +174,72 @@ TEST(GdiText, FontDataKerningAndMetrics) {
   EXPECT_EQ(std::u16string(name), u"DejaVu Sans");
   SelectObject(c.dc, old);
   DeleteObject(font);
+}
+
+// Faces the tests' font configuration offers, what a caller asks of each and the family that is the face's
+// own (serifs roman, none swiss, constant widths modern).
+const struct FaceFamily {
+  const char16_t* face;
+  BYTE asked, family;
+  bool variablePitch;
+} kFaceFamilies[] = {
+    {u"DejaVu Sans", FF_ROMAN | FIXED_PITCH, FF_SWISS, true},
+    {u"DejaVu Serif", FF_DONTCARE, FF_ROMAN, true},
+    {u"DejaVu Sans Mono", FF_SWISS | VARIABLE_PITCH, FF_MODERN, false},
+};
+
+TEST(GdiText, MetricsGiveTheFontsOwnFamilyPitchAndCharacterRange) {
+  // The family is the face's whatever the caller asked; the low bit is set for a variable
+  // pitch; outline fonts are vector and TrueType. The default and break characters are
+  // characters of the font, so they lie between its first and last.
+  TextCanvas c(8, 8);
+  for (const auto& k : kFaceFamilies) {
+    LOGFONTW lf{};
+    lf.lfHeight = -16;
+    lf.lfPitchAndFamily = k.asked;
+    for (int i = 0; k.face[i]; ++i) lf.lfFaceName[i] = k.face[i];
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(c.dc, font);
+    WCHAR name[LF_FACESIZE];
+    GetTextFaceW(c.dc, LF_FACESIZE, name);
+    ASSERT_EQ(std::u16string(name), std::u16string(k.face)) << "the test machine's fonts";
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(c.dc, &tm));
+    const std::string what(name, name + std::u16string(name).size());
+    EXPECT_EQ(tm.tmPitchAndFamily & 0xF0, k.family) << what;
+    EXPECT_EQ((tm.tmPitchAndFamily & TMPF_FIXED_PITCH) != 0, k.variablePitch) << what;
+    EXPECT_EQ(tm.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE), TMPF_VECTOR | TMPF_TRUETYPE) << what;
+    EXPECT_LE(tm.tmFirstChar, tm.tmDefaultChar) << what;
+    EXPECT_LE(tm.tmDefaultChar, tm.tmLastChar) << what;
+    EXPECT_LE(tm.tmFirstChar, tm.tmBreakChar) << what;
+    EXPECT_LE(tm.tmBreakChar, tm.tmLastChar) << what;
+    EXPECT_GE(tm.tmLastChar, u'~') << what;
+    SelectObject(c.dc, old);
+    DeleteObject(font);
+  }
+}
+
+int CALLBACK KeepPitchAndFamily(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD, LPARAM p) {
+  auto* kept = reinterpret_cast<std::pair<BYTE, BYTE>*>(p);
+  *kept = {lf->lfPitchAndFamily, tm->tmPitchAndFamily};
+  return 0;
+}
+
+TEST(GdiText, EnumerationGivesEachFaceItsFamilyAndPitch) {
+  HDC screen = GetDC(nullptr);
+  for (const auto& k : kFaceFamilies) {
+    LOGFONTW want{};
+    want.lfCharSet = DEFAULT_CHARSET;
+    for (int i = 0; k.face[i]; ++i) want.lfFaceName[i] = k.face[i];
+    std::pair<BYTE, BYTE> kept{0xFF, 0xFF};
+    EnumFontFamiliesExW(screen, &want, &KeepPitchAndFamily, reinterpret_cast<LPARAM>(&kept), 0);
+    const std::u16string face(k.face);
+    const std::string what(face.begin(), face.end());
+    EXPECT_EQ(kept.first & 0xF0, k.family) << what;
+    EXPECT_EQ(kept.first & 0x03, k.variablePitch ? VARIABLE_PITCH : FIXED_PITCH) << what;
+    EXPECT_EQ(kept.second & 0xF0, k.family) << what;
+  }
+  ReleaseDC(nullptr, screen);
 }
 
 int CALLBACK Collect(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) {

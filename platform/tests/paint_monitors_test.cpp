@@ -56,6 +56,17 @@ class Monitors {
 
 LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
 
+TEST(PaintMonitors, TheLargestTrackingSizeCoversTheWholeDesktop) {
+  // The maximum tracking size refers to the whole desktop (the virtual screen), not the
+  // primary monitor alone; a monitor below and wider than the primary makes both larger.
+  const Monitors two("800x600+0+0,1024x768+0+600");
+  ASSERT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1024);
+  ASSERT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), 1368);
+  EXPECT_GE(GetSystemMetrics(SM_CXMAXTRACK), 1024);
+  EXPECT_GE(GetSystemMetrics(SM_CYMAXTRACK), 1368);
+  EXPECT_EQ(GetSystemMetrics(SM_CXMAXIMIZED), 800 + 2 * GetSystemMetrics(SM_CXFRAME)) << "the primary monitor's";
+}
+
 TEST(PaintMonitors, MaximisedWindowsFillTheirMonitorOrTheirParent) {
   const Monitors two("800x600+0+0,640x480+800+100");
   WNDCLASSW wc{};

@@ -121,6 +121,57 @@ TEST_F(ScrollBarTest, ScrollInformationThroughTheControl) {
   EXPECT_EQ(SendMessageW(bar, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS);
 }
 
+// A control of its own that mimics a scroll bar through the position and range messages
+// alone, recording what it is sent.
+std::vector<Heard> mimicHeard;
+LRESULT CALLBACK MimicProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case SBM_SETPOS:
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW:
+      mimicHeard.push_back(Heard{message, wParam, lParam});
+      return message == SBM_SETPOS ? 17 : 0;
+    case SBM_GETPOS:
+      return 42;
+    case SBM_GETRANGE:
+      *reinterpret_cast<int*>(wParam) = 5;
+      *reinterpret_cast<int*>(lParam) = 77;
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+TEST_F(ScrollBarTest, TheBarFunctionsAskAControlThatMimicsAScrollBarByItsMessages) {
+  // SB_CTL on a window that is no system scroll bar sends it SBM_GETPOS, SBM_GETRANGE,
+  // SBM_SETPOS and SBM_SETRANGE; the position functions answer what it answers.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &MimicProc;
+  wc.lpszClassName = u"MimicBar";
+  RegisterClassW(&wc);
+  HWND mimic = Make(WS_CHILD | WS_VISIBLE, owner_, RECT{0, 0, 16, 100}, 0, u"MimicBar");
+  mimicHeard.clear();
+  EXPECT_EQ(GetScrollPos(mimic, SB_CTL), 42);
+  int low = 0, high = 0;
+  EXPECT_TRUE(GetScrollRange(mimic, SB_CTL, &low, &high));
+  EXPECT_EQ(low, 5);
+  EXPECT_EQ(high, 77);
+  EXPECT_EQ(SetScrollPos(mimic, SB_CTL, 30, TRUE), 17);
+  EXPECT_TRUE(SetScrollRange(mimic, SB_CTL, 2, 60, FALSE));
+  EXPECT_TRUE(SetScrollRange(mimic, SB_CTL, 3, 61, TRUE));
+  ASSERT_EQ(mimicHeard.size(), 3u);
+  EXPECT_EQ(mimicHeard[0].message, static_cast<UINT>(SBM_SETPOS));
+  EXPECT_EQ(mimicHeard[0].wParam, 30u);
+  EXPECT_EQ(mimicHeard[0].lParam, TRUE);
+  EXPECT_EQ(mimicHeard[1].message, static_cast<UINT>(SBM_SETRANGE));
+  EXPECT_EQ(mimicHeard[1].wParam, 2u);
+  EXPECT_EQ(mimicHeard[1].lParam, 60);
+  EXPECT_EQ(mimicHeard[2].message, static_cast<UINT>(SBM_SETRANGEREDRAW));
+  // A window answering none of them: the position is 0.
+  HWND plain = Make(WS_CHILD | WS_VISIBLE, owner_, RECT{20, 0, 36, 100});
+  EXPECT_EQ(GetScrollPos(plain, SB_CTL), 0);
+}
+
 TEST_F(ScrollBarTest, ArrowRepeatsOnTheClockAndEndsOnRelease) {
   HWND bar = Bar(SBS_VERT, RECT{0, 0, 16, 200});
   const int arrow = GetSystemMetrics(SM_CXVSCROLL);

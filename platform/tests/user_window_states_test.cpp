@@ -277,6 +277,40 @@ TEST_F(OrderTest, AMinimisedActiveWindowStaysActiveWithoutTheFocus) {
   EXPECT_EQ(GetFocus(), other);
 }
 
+HWND focusOnActivate = nullptr;
+
+LRESULT CALLBACK FocusesAChildOnActivateProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+    SetFocus(focusOnActivate);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(OrderTest, TheFocusAWindowSetsInItsActivationOutlivesItsRestore) {
+  // A minimised window activated sets the focus to its child itself (DefWindowProc would
+  // leave a minimised window without it; only a disabled window refuses the focus), and
+  // restoring it keeps that focus.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &FocusesAChildOnActivateProc;
+  wc.lpszClassName = u"FocusesAChildOnActivate";
+  RegisterClassW(&wc);
+  HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, RECT{10, 20, 210, 170}, 0, u"FocusesAChildOnActivate");
+  focusOnActivate = Make(WS_CHILD | WS_VISIBLE, h, RECT{5, 5, 50, 50});
+  HWND other = Watched(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ShowWindow(h, SW_MINIMIZE);
+  ASSERT_EQ(GetActiveWindow(), other);
+  EXPECT_EQ(GetFocus(), other);
+  SetActiveWindow(h);
+  EXPECT_TRUE(IsIconic(h));
+  EXPECT_EQ(GetFocus(), focusOnActivate) << "set while minimised";
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_EQ(GetActiveWindow(), h);
+  EXPECT_EQ(GetFocus(), focusOnActivate) << "the restore keeps it";
+  DestroyWindow(h);
+  UnregisterClassW(u"FocusesAChildOnActivate", nullptr);
+}
+
 TEST_F(OrderTest, DestroyingTheActiveWindowCallsTheFocusHookOnlyForTheWindowTakingIt) {
   // With another window to activate, the hook hears of it once; alone, the focus goes
   // with the window and the hook hears nothing.

@@ -23,6 +23,18 @@ void RoomWays::NoteOwnEcho() {
 
 void RoomWays::SetWays(Ways ways) {
   std::lock_guard hold(lock_);
+  if (!waysSetByTest_) ApplyWays(ways);
+  CheckInvariants();
+}
+
+void RoomWays::SetWaysForTest(Ways ways) {
+  std::lock_guard hold(lock_);
+  waysSetByTest_ = true;
+  ApplyWays(ways);
+  CheckInvariants();
+}
+
+void RoomWays::ApplyWays(Ways ways) {
   const bool mixed = ways == Ways::kMixed;
   if (mixed_.load() != mixed) {
     if (mixed) {
@@ -32,7 +44,6 @@ void RoomWays::SetWays(Ways ways) {
     }
     mixed_ = mixed;
   }
-  CheckInvariants();
 }
 
 void RoomWays::CheckInvariants() const {

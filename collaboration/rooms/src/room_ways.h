@@ -10,6 +10,7 @@
 //   SetWays(kMixed)       | kOne        | kMixed     | mix epoch + 1
 //   SetWays(kOne)         | kMixed      | kOne       | settle epoch + 1
 //   SetWays(same)         | x           | x          | none
+//   SetWays, set by test  | x           | x          | none (SetWaysForTest changes as SetWays)
 //
 // Invariants: the lost epoch is never past the echo epoch; the ways are mixed exactly while the
 // mix epoch is one past the settle epoch (they are equal while the ways are one).
@@ -28,6 +29,9 @@ class RoomWays final : public IRoomWays {
   // IRoomWays
   void WayChanged(bool echoes, bool lost) override;
   void SetWays(Ways ways) override;
+  // From now on the test alone says the ways: the transport's own attempts to reach a server it
+  // was never given would otherwise change them at moments of their own.
+  void SetWaysForTest(Ways ways);
   uint32_t EchoEpoch() const override { return echoEpoch_.load(); }
   std::recursive_mutex& WayLock() override { return wayLock_; }
 
@@ -45,6 +49,7 @@ class RoomWays final : public IRoomWays {
   uint32_t MixEpoch() const { return mixEpoch_.load(); }
 
  private:
+  void ApplyWays(Ways ways);
   void CheckInvariants() const;
 
   std::mutex lock_;               // every transition; readers read the atomics alone
@@ -55,6 +60,7 @@ class RoomWays final : public IRoomWays {
   std::atomic<bool> mixed_{false};
   std::atomic<uint32_t> settleEpoch_{0};
   std::atomic<uint32_t> mixEpoch_{0};
+  bool waysSetByTest_ = false;  // under lock_
 };
 
 }  // namespace TDRL

@@ -42,7 +42,7 @@ uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room) {
 
 void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed) {
   if (auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room))
-    meeting->Ways().SetWays(mixed ? TDRL::Ways::kMixed : TDRL::Ways::kOne);
+    meeting->Ways().SetWaysForTest(mixed ? TDRL::Ways::kMixed : TDRL::Ways::kOne);
 }
 
 bool TDRL_RoomWaysMixedForTest(IMeetingRoom* room) {

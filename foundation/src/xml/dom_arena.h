@@ -34,6 +34,10 @@ struct DomDocuments {
   static void MoveObject(void* object, XMLDocument* from, XMLDocument* to);
   // Frees an object whose destructor has run; home is the document it belonged to.
   static void FreeObject(void* object, XMLDocument* home) noexcept;
+  // A block for a node or attribute object of the document whose arena a scope carves
+  // from: what operator new gives inside that scope, without looking up the thread's scope.
+  static void* ObjectBlock(DomArena* arena, size_t bytes);
+  static bool Holds(const XMLDocument& doc, const DomArena* arena) noexcept { return doc.arena_ == arena; }
 };
 
 // While one lives, node and attribute objects and the texts of owners at home in `home`
@@ -45,9 +49,13 @@ class ArenaScope {
   ArenaScope(const ArenaScope&) = delete;
   ArenaScope& operator=(const ArenaScope&) = delete;
 
+  // The arena the scope carves from, or null for the thread's chunks.
+  DomArena* Arena() const { return arena_; }
+
  private:
   DomArena* saved_ = nullptr;
-  bool arena_ = false;
+  XMLDocument* home_ = nullptr;
+  DomArena* arena_ = nullptr;
 };
 
 // While the outermost one lives, blocks of a thread's chunk freed one after another give

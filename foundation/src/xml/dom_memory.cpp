@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include <kx2/Assert.h>
 #include <win/kernel.h>
 
 #include "dom_arena.h"
@@ -46,6 +47,9 @@ struct DomArena {
   // Objects carved elsewhere (another arena or a thread's chunk) that belong to the
   // document: each holds a count on its chunk, given back when the document is dropped.
   std::unordered_set<void*> adopted;
+  // Scopes open on the document (ArenaScope): while there is one, its owners' texts are
+  // carved. Kept here rather than looked up in the thread's cursor, as every text asks.
+  int scopes = 0;
 };
 
 namespace {
@@ -287,14 +291,19 @@ XMLDocument* DomMemory::HomeOf(Owner owner) noexcept { return HomeOfOwner(owner)
 
 void* DomMemory::Allocate(Owner owner, size_t bytes) {
   size_t need = RoundUp8(bytes) + kHeader;
-  Cursor& cur = t_cursor;
   if (XMLDocument* home = HomeOfOwner(owner)) {
     DomArena* a = DomDocuments::Arena(*home);
-    if (kCarve && cur.arena == a && need <= kLargestCarved) return CarveFrom(a, need);
+    if (kCarve && a->scopes > 0 && need <= kLargestCarved) return CarveFrom(a, need);
     return HeapBlock(a, bytes);
   }
+  Cursor& cur = t_cursor;
   if (kCarve && cur.bulkDepth > 0 && need <= kLargestCarved) return cur.Carve(need);
   return HeapBlock(nullptr, bytes);
+}
+
+void* DomDocuments::ObjectBlock(DomArena* arena, size_t bytes) {
+  KX2_ASSERT(arena && arena->scopes > 0);
+  return kCarve ? CarveFrom(arena, RoundUp8(bytes) + kHeader) : HeapBlock(arena, bytes);
 }
 
 void* DomMemory::AllocateObject(size_t bytes) {
@@ -418,14 +427,22 @@ ReleaseBatch::~ReleaseBatch() {
   if (--cur.batchDepth == 0) cur.Flush();
 }
 
-ArenaScope::ArenaScope(XMLDocument* home) : saved_(t_cursor.arena), arena_(home != nullptr) {
-  t_cursor.arena = home ? DomDocuments::Arena(*home) : nullptr;
-  if (!arena_) ++t_cursor.bulkDepth;
+ArenaScope::ArenaScope(XMLDocument* home)
+    : saved_(t_cursor.arena), home_(home), arena_(home ? DomDocuments::Arena(*home) : nullptr) {
+  t_cursor.arena = arena_;
+  if (arena_)
+    ++arena_->scopes;
+  else
+    ++t_cursor.bulkDepth;
 }
 
 ArenaScope::~ArenaScope() {
   t_cursor.arena = saved_;
-  if (!arena_) --t_cursor.bulkDepth;
+  // An arena dropped inside the scope is gone, and its document's new one was never counted.
+  if (arena_ && DomDocuments::Holds(*home_, arena_))
+    --arena_->scopes;
+  else if (!arena_)
+    --t_cursor.bulkDepth;
 }
 
 }  // namespace Basalt::XMLDom

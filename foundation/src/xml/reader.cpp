@@ -2,7 +2,16 @@
 #include "reader.h"
 
 #include <cstring>
+#include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
+#include <string_view>
+
+#include <kx2/Assert.h>
+#include <kx2/Utf.h>
 
 #include "xml_scan.h"
 #include "xml_tree.h"
@@ -13,19 +22,6 @@ namespace {
 using Scan::FindOrEnd;
 using Scan::IsSpace;
 using Scan::SkipSpace;
-
-// Copies n units into dst. The texts a parse fills are new and empty, and an assignment
-// costs more than filling them: it works out whether the source overlaps dst and whether
-// dst's block can be reused, and makes a new block up to twice the size it needs.
-void Store(XmlString& dst, const char16_t* b, size_t n) {
-  constexpr size_t kInside = 15 / sizeof(char16_t);  // what the string holds without a block
-  if (!dst.empty())
-    dst.assign(b, n);
-  else if (n > kInside)
-    dst = XmlString(b, n, dst.get_allocator());
-  else
-    dst.append(b, n);  // into the string's own room: no checks for an overlapping source
-}
 
 // True when the n units at p are the name's. The closing tag of nearly every element is
 // compared, four units at a time: the standard comparison goes unit by unit.
@@ -45,7 +41,8 @@ bool SameUnits(const char16_t* p, size_t n, const XmlString& name) {
 
 bool IsBlankText(const XmlString& s) { return Scan::IsBlank(s.data(), s.data() + s.size()); }
 
-bool StartsWith(const char16_t* p, std::u16string_view prefix) {
+template <class Unit>
+bool StartsWith(const Unit* p, std::u16string_view prefix) {
   for (char16_t c : prefix) {
     if (*p != c) return false;  // also stops at the terminator
     ++p;
@@ -54,7 +51,8 @@ bool StartsWith(const char16_t* p, std::u16string_view prefix) {
 }
 
 // Opening markers compare without regard to ASCII case ("<![cdata[" opens a section too).
-bool StartsWithAsciiI(const char16_t* p, std::u16string_view prefix) {
+template <class Unit>
+bool StartsWithAsciiI(const Unit* p, std::u16string_view prefix) {
   for (char16_t c : prefix) {
     char16_t u = *p;
     if (u >= u'a' && u <= u'z') u = static_cast<char16_t>(u - 32);
@@ -72,8 +70,8 @@ bool EndsCloseName(char16_t c) { return c == u' ' || c == u'>' || c == u'\t' || 
 // The end of a name at p: the first unit that ends it, or the terminator. Every end (and
 // the terminator) lies at or below ">", and names are letters above it: one comparison per
 // unit passes them.
-template <bool (*Ends)(char16_t)>
-const char16_t* NameEnd(const char16_t* p) {
+template <bool (*Ends)(char16_t), class Unit>
+const Unit* NameEnd(const Unit* p) {
   for (;; ++p) {
     const char16_t c = *p;
     if (c > u'>') continue;
@@ -90,179 +88,171 @@ constexpr std::u16string_view kCDataClose = u"]]>";
 
 }  // namespace
 
-Reader::Reader(ParseInfo& info, const char16_t* base)
+template <class Unit>
+Reader<Unit>::Reader(ParseInfo& info, const Unit* base, DomArena* arena)
     : info_(info),
       base_(base),
-      trim_(info.trim),
-      escape_(info.escapeChar),
-      entities_(info.decodeEntities ? info.entities : nullptr),
-      referenceLead_(0) {
-  if (entities_) {
-    bool first = true;
-    for (const XmlEntiry& e : entities_->entries) {
-      if (e.referenceLength <= 0) continue;
-      if (first) {
-        referenceLead_ = e.reference[0];
-        first = false;
-      } else if (e.reference[0] != referenceLead_) {
-        referenceLead_ = 0;
-        break;
-      }
-    }
-    if (first) entities_ = nullptr;  // nothing to decode
-  }
-  if (entities_) MakeReferenceKeys();
+      arena_(arena),
+      text_(info),
+      plain_(text_.Plain() && (!kUtf8 || text_.ReferenceLead() < 0x80)) {
+  KX2_ASSERT(Reads(info));
 }
 
-void Reader::MakeReferenceKeys() {
-  keyCount_ = 0;
-  for (const XmlEntiry& ent : entities_->entries) {
-    const int32_t len = ent.referenceLength;
-    if (len <= 0 || len > kEntityReferenceUnits) continue;  // never matches
-    if (keyCount_ == kMaxKeys) {
-      keyCount_ = 0;
-      return;
+template <class Unit>
+template <class T>
+std::unique_ptr<T> Reader<Unit>::NewObject() {
+  // Default-initialised: every member has its initialiser, and clearing the object first
+  // would write each new one twice.
+  if (arena_) return std::unique_ptr<T>(::new (DomDocuments::ObjectBlock(arena_, sizeof(T))) T);
+  return std::unique_ptr<T>(new T);
+}
+
+// --- Text ---------------------------------------------------------------------------------
+
+namespace {
+
+// ASCII bytes read as the UTF-16 units they are.
+struct Widening {
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = char16_t;
+  using difference_type = ptrdiff_t;
+  using pointer = const char16_t*;
+  using reference = char16_t;
+
+  const Scan::Byte* p;
+  char16_t operator*() const { return *p; }
+  Widening& operator++() {
+    ++p;
+    return *this;
+  }
+  Widening operator++(int) { return Widening{p++}; }
+  difference_type operator-(const Widening& o) const { return p - o.p; }
+  bool operator==(const Widening& o) const { return p == o.p; }
+};
+
+}  // namespace
+
+template <class Unit>
+void Reader<Unit>::StoreRaw(XmlString& dst, const Unit* b, const Unit* e) {
+  if constexpr (kUtf8) {
+    // A new text is made with a unit for each byte, and the bytes decoded straight into it:
+    // ASCII widened, the rest (from the first byte that is not) by the conversion. No byte
+    // gives more than one unit, so the text only ever shrinks to what was decoded.
+    const size_t n = static_cast<size_t>(e - b);
+    if (!dst.empty()) {
+      const std::u16string_view w = Wide(b, e);
+      return Store(dst, w.data(), w.size());
     }
-    ReferenceKey& key = keys_[keyCount_++];
-    key.head = key.mask = 0;
-    for (int32_t i = 0; i < len && i < 4; ++i) {
-      key.head |= uint64_t{ent.reference[i]} << (16 * i);
-      key.mask |= uint64_t{0xFFFF} << (16 * i);
+    if (n <= kInside) {
+      // Inside the text's own room: made from the bytes as units when they are ASCII, as
+      // nearly all short names and values are, with no fill and no call to the C library.
+      if (Scan::IsAsciiShort(b, n)) return Remake(dst, Widening{b}, Widening{e});
+      dst.resize(n);
+    } else {
+      Remake(dst, n, u'\0');
     }
-    key.entry = &ent;
+    char16_t* out = dst.data();
+    const size_t ascii = Scan::WidenAscii(out, b, n);
+    if (ascii == n) return;
+    const size_t rest = kx2::Utf8ToUtf16Into(std::string_view(reinterpret_cast<const char*>(b + ascii), n - ascii),
+                                             out + ascii, n - ascii);
+    KX2_ASSERT(rest <= n - ascii);
+    dst.resize(ascii + rest);
+  } else {
+    Store(dst, b, static_cast<size_t>(e - b));
   }
 }
 
-void Reader::Fail(int32_t code, const char16_t* at, std::u16string text) {
+// A UTF-8 text is looked at as UTF-16 only where it must be: what is trimmed, unescaped or
+// decoded, or is not ASCII.
+template <class Unit>
+void Reader<Unit>::CopyText(XmlString& dst, const Unit* b, const Unit* e, bool decode) {
+  if constexpr (kUtf8) {
+    if (b == e) return;
+    if (!text_.Trims() && !text_.Escapes()) {
+      const char16_t lead = text_.ReferenceLead();
+      if (!decode || !text_.Decodes() || (lead && lead < 0x80 && Scan::FindIn(b, e, lead) == e))
+        return StoreRaw(dst, b, e);
+    }
+    const std::u16string_view w = Wide(b, e);
+    text_.CopyText(dst, w.data(), w.data() + w.size(), decode);
+  } else {
+    text_.CopyText(dst, b, e, decode);
+  }
+}
+
+// One search finds both the end and whether a reference comes before it, which the copy
+// would otherwise search the value again for.
+template <class Unit>
+const Unit* Reader<Unit>::ValueTo(XmlString& dst, const Unit* p, char16_t stop) {
+  const char16_t lead = text_.ReferenceLead();
+  const Unit* a = FindOrEnd(p, stop, lead);
+  if (*a != lead || stop == lead) {
+    if (a != p) StoreRaw(dst, p, a);  // as CopyText: nothing leaves dst as it was
+    return a;
+  }
+  const Unit* e = FindOrEnd(a, stop);
+  if constexpr (kUtf8) {
+    const std::u16string_view w = Wide(p, e);
+    text_.Decode(dst, w.data(), w.data() + w.size());
+  } else {
+    text_.DecodeFrom(dst, p, a, e);
+  }
+  return e;
+}
+
+// [b, e) of UTF-8 as the units the whole text's conversion has there: b and e lie on the
+// boundaries of its characters, and a malformed byte is one unit wherever it stands.
+template <class Unit>
+std::u16string_view Reader<Unit>::Wide(const Unit* b, const Unit* e) {
+  const size_t bytes = static_cast<size_t>(e - b);
+  if (wide_.size() < bytes) wide_.resize(bytes);  // no byte gives more than one unit
+  const size_t units =
+      kx2::Utf8ToUtf16Into(std::string_view(reinterpret_cast<const char*>(b), bytes), wide_.data(), bytes);
+  KX2_ASSERT(units <= bytes);
+  return std::u16string_view(wide_.data(), units);
+}
+
+template <class Unit>
+std::u16string Reader<Unit>::Text(const Unit* b, const Unit* e) {
+  if constexpr (kUtf8)
+    return std::u16string(Wide(b, e));
+  else
+    return std::u16string(b, e);
+}
+
+template <class Unit>
+bool Reader<Unit>::SameName(const Unit* b, const Unit* e, const XmlString& name) {
+  if constexpr (kUtf8) {
+    // An ASCII byte is the unit at the same place: a difference there, or a name shorter
+    // than the ASCII bytes, settles it.
+    const size_t n = static_cast<size_t>(e - b);
+    for (size_t i = 0; i < n; ++i) {
+      if (b[i] >= 0x80) return Wide(b, e) == std::u16string_view(name);
+      if (i >= name.size() || b[i] != name[i]) return false;
+    }
+    return n == name.size();
+  } else {
+    return SameUnits(b, static_cast<size_t>(e - b), name);
+  }
+}
+
+template <class Unit>
+void Reader<Unit>::Fail(int32_t code, const Unit* at, std::u16string text) {
   if (info_.errorOccurred) return;
   info_.errorOccurred = true;
-  ptrdiff_t off = at - base_;
+  size_t off = static_cast<size_t>(at - base_);
+  if constexpr (kUtf8)
+    off = kx2::Utf8ToUtf16Into(std::string_view(reinterpret_cast<const char*>(base_), off), nullptr, 0);
   info_.errorOffset = off > INT32_MAX ? INT32_MAX : static_cast<int32_t>(off);
   info_.errorCode = code;
   info_.errorText = std::move(text);
 }
 
-// --- Text ---------------------------------------------------------------------------------
-
-// The decoded text is written into the reader's scratch units and copied into dst once:
-// appending to dst piece by piece cost a string call per reference, and the values of a
-// map hold many references.
-void Reader::Decode(XmlString& dst, const char16_t* b, const char16_t* e) {
-  const char16_t* a = referenceLead_ ? Scan::FindIn(b, e, referenceLead_) : b;
-  if (a == e)
-    Store(dst, b, static_cast<size_t>(e - b));
-  else
-    DecodeFrom(dst, b, a, e);
-}
-
-// The texts that hold a reference (a is the first possible one), apart from the rest so
-// that the common copy saves no registers for this loop.
-__attribute__((noinline)) void Reader::DecodeFrom(XmlString& dst, const char16_t* b, const char16_t* a,
-                                                  const char16_t* e) {
-  const size_t most = static_cast<size_t>(e - b);  // decoding never lengthens a text
-  if (scratch_.size() < most) scratch_.resize(most);
-  char16_t* out = scratch_.data();
-  auto copy = [&out](const char16_t* from, const char16_t* to) {
-    const size_t n = static_cast<size_t>(to - from);
-    std::memcpy(out, from, n * sizeof(char16_t));
-    out += n;
-  };
-  copy(b, a);
-  b = a;
-  while (b != e) {
-    if (const XmlEntiry* ent = Reference(b, e)) {
-      *out++ = ent->character;
-      b += ent->referenceLength;
-    } else {
-      *out++ = *b++;
-    }
-    if (referenceLead_) {
-      a = Scan::FindIn(b, e, referenceLead_);
-      copy(b, a);
-      b = a;
-    }
-  }
-  Store(dst, scratch_.data(), static_cast<size_t>(out - scratch_.data()));
-}
-
-// The first entry whose reference starts at p and ends by e, or null. A reference's first
-// four units compare at once with the text's; a longer one compares the rest unit by unit.
-const XmlEntiry* Reader::Reference(const char16_t* p, const char16_t* e) const {
-  const ptrdiff_t left = e - p;
-  if (keyCount_ == 0 || left < 4) return ReferenceInTable(p, e);
-  uint64_t units;
-  std::memcpy(&units, p, sizeof units);
-  for (size_t k = 0; k < keyCount_; ++k) {
-    const ReferenceKey& key = keys_[k];
-    if ((units & key.mask) != key.head) continue;
-    const XmlEntiry& ent = *key.entry;
-    const int32_t len = ent.referenceLength;
-    if (left < len) continue;
-    int32_t i = 4;
-    while (i < len && ent.reference[i] == p[i]) ++i;
-    if (i >= len) return &ent;
-  }
-  return nullptr;
-}
-
-// As Reference, from the table itself: for a table too long for the keys, or a text too
-// short to read four units from.
-const XmlEntiry* Reader::ReferenceInTable(const char16_t* p, const char16_t* e) const {
-  const ptrdiff_t left = e - p;
-  for (const XmlEntiry& ent : entities_->entries) {
-    const int32_t len = ent.referenceLength;
-    if (len <= 0 || len > kEntityReferenceUnits || left < len || ent.reference[0] != p[0]) continue;
-    int32_t i = 1;
-    while (i < len && ent.reference[i] == p[i]) ++i;
-    if (i == len) return &ent;
-  }
-  return nullptr;
-}
-
-void Reader::CopyText(XmlString& dst, const char16_t* b, const char16_t* e, bool decode) {
-  if (trim_) {
-    while (b != e && IsSpace(*b)) ++b;
-    while (e != b && IsSpace(e[-1])) --e;
-  }
-  if (b == e) return;
-  if (escape_) return CopyEscaped(dst, b, e, decode);
-  if (decode && entities_)
-    Decode(dst, b, e);
-  else
-    Store(dst, b, static_cast<size_t>(e - b));
-}
-
-// Apart from the common copy above: its string on the stack would make every copy save
-// and restore registers.
-__attribute__((noinline)) void Reader::CopyEscaped(XmlString& dst, const char16_t* b, const char16_t* e, bool decode) {
-  XmlString plain(dst.get_allocator());  // swapped into dst below: same home
-  plain.reserve(static_cast<size_t>(e - b));
-  for (const char16_t* p = b; p != e; ++p) {
-    if (*p == escape_ && ++p == e) break;  // the escape goes, the unit after it stays
-    plain.push_back(*p);
-  }
-  if (decode && entities_)
-    Decode(dst, plain.data(), plain.data() + plain.size());
-  else
-    dst.swap(plain);
-}
-
-// The value from p to the first `stop` (or the terminator) into dst, decoded; where it
-// stopped. One search finds both the end and whether a reference comes before it, which
-// the copy would otherwise search the value again for.
-const char16_t* Reader::ValueTo(XmlString& dst, const char16_t* p, char16_t stop) {
-  const char16_t* a = FindOrEnd(p, stop, referenceLead_);
-  if (*a != referenceLead_ || stop == referenceLead_) {
-    if (a != p) Store(dst, p, static_cast<size_t>(a - p));  // as CopyText: nothing leaves dst as it was
-    return a;
-  }
-  const char16_t* e = FindOrEnd(a, stop);
-  DecodeFrom(dst, p, a, e);
-  return e;
-}
-
-const char16_t* Reader::FindMarker(const char16_t* p, std::u16string_view marker) const {
-  if (!escape_) {
+template <class Unit>
+const Unit* Reader<Unit>::FindMarker(const Unit* p, std::u16string_view marker) const {
+  const char16_t escape = text_.Escape();
+  if (!escape) {
     for (;; ++p) {
       p = FindOrEnd(p, marker[0]);
       if (!*p) return nullptr;
@@ -271,12 +261,12 @@ const char16_t* Reader::FindMarker(const char16_t* p, std::u16string_view marker
   }
   // An escape character and the unit after it never start or take part in a match.
   for (; *p; ++p) {
-    if (*p == escape_) {
+    if (*p == escape) {
       if (!*++p) return nullptr;
       continue;
     }
     size_t i = 0;
-    while (i < marker.size() && p[i] == marker[i] && p[i] != escape_) ++i;
+    while (i < marker.size() && p[i] == marker[i] && p[i] != escape) ++i;
     if (i == marker.size()) return p;
   }
   return nullptr;
@@ -284,15 +274,16 @@ const char16_t* Reader::FindMarker(const char16_t* p, std::u16string_view marker
 
 // --- Markup around elements -------------------------------------------------------------
 
-const char16_t* Reader::ProcessingInstruction(XMLNode& n, const char16_t* text) {
-  const char16_t* end = FindMarker(text + 2, u"?>");
+template <class Unit>
+const Unit* Reader<Unit>::ProcessingInstruction(XMLNode& n, const Unit* text) {
+  const Unit* end = FindMarker(text + 2, u"?>");
   if (!end) return nullptr;
   XMLDocument* doc = n.document;
   if (!doc) return end + 2;
-  auto pi = std::make_unique<XMLNode>();
+  auto pi = NewObject<XMLNode>();
   pi->type = kXmlProcessingInstruction;
   pi->document = doc;
-  const char16_t* q = text + 2;
+  const Unit* q = text + 2;
   while (q < end && *q != u' ' && *q != u'?' && *q != u'>') ++q;
   CopyText(pi->name, text + 2, q, false);
   Attributes(*pi, q, end);
@@ -301,45 +292,49 @@ const char16_t* Reader::ProcessingInstruction(XMLNode& n, const char16_t* text) 
   return end + 2;
 }
 
-const char16_t* Reader::Section(XMLNode& n, const char16_t* text, std::u16string_view open, std::u16string_view close,
-                                int32_t type, const char16_t* name) {
-  const char16_t* body = text + open.size();
-  const char16_t* end = FindMarker(body, close);
+template <class Unit>
+const Unit* Reader<Unit>::Section(XMLNode& n, const Unit* text, std::u16string_view open, std::u16string_view close,
+                                  int32_t type, const char16_t* name) {
+  const Unit* body = text + open.size();
+  const Unit* end = FindMarker(body, close);
   if (!end) return nullptr;
   XMLNode* receiver = n.parent ? n.parent : n.document;
   if (!receiver) return end + close.size();
-  auto node = std::make_unique<XMLNode>();
+  auto node = NewObject<XMLNode>();
   node->document = n.document;  // first: its texts are made where its document keeps them
   node->type = type;
   node->name = name;
-  node->value.assign(body, end);
+  StoreRaw(node->value, body, end);
   receiver->children.push_back(node.get());
   node.release()->parent = receiver;
   return end + close.size();
 }
 
-const char16_t* Reader::Comment(XMLNode& n, const char16_t* text) {
+template <class Unit>
+const Unit* Reader<Unit>::Comment(XMLNode& n, const Unit* text) {
   return Section(n, text, kCommentOpen, kCommentClose, kXmlComment, u"#COMMENT");
 }
 
-const char16_t* Reader::CData(XMLNode& n, const char16_t* text) {
+template <class Unit>
+const Unit* Reader<Unit>::CData(XMLNode& n, const Unit* text) {
   return Section(n, text, kCDataOpen, kCDataClose, kXmlCDATA, u"#CDATA");
 }
 
-Reader::Markup Reader::ScanMarkup(XMLNode& n, const char16_t* p) {
+template <class Unit>
+typename Reader<Unit>::Markup Reader<Unit>::ScanMarkup(XMLNode& n, const Unit* p) {
   const bool parentTakesSections = n.parent && n.parent->type != kXmlDocument;
   for (bool loaded = true; loaded;) {
     loaded = false;
     p = SkipSpace(p);
     if (p[0] == u'<' && p[1] == u'?') {
-      const char16_t* r = ProcessingInstruction(n, p);
+      const Unit* r = ProcessingInstruction(n, p);
       if (!r) return {Markup::kFailed, p};
       loaded = r != p;
       p = r;
     }
     p = SkipSpace(p);
     if (StartsWithAsciiI(p, kCommentOpen)) {
-      const char16_t* r = Comment(n, p);
+      const Unit* r = Comment(n, p);
       if (!r) return {Markup::kFailed, p};
       if (parentTakesSections) return {Markup::kStoredForParent, r};
       loaded = true;
@@ -347,7 +342,7 @@ Reader::Markup Reader::ScanMarkup(XMLNode& n, const char16_t* p) {
     }
     p = SkipSpace(p);
     if (StartsWithAsciiI(p, kCDataOpen)) {
-      const char16_t* r = CData(n, p);
+      const Unit* r = CData(n, p);
       if (!r) return {Markup::kFailed, p};
       if (parentTakesSections) return {Markup::kStoredForParent, r};
       loaded = true;
@@ -359,7 +354,8 @@ Reader::Markup Reader::ScanMarkup(XMLNode& n, const char16_t* p) {
 
 // --- Attributes -------------------------------------------------------------------------
 
-const char16_t* Reader::Attributes(XMLNode& n, const char16_t* p, const char16_t* end) {
+template <class Unit>
+const Unit* Reader<Unit>::Attributes(XMLNode& n, const Unit* p, const Unit* end) {
   for (;;) {
     if (end && p >= end) return p;
     if (!*p) return nullptr;
@@ -368,7 +364,7 @@ const char16_t* Reader::Attributes(XMLNode& n, const char16_t* p, const char16_t
     if (*p == u'>' || *p == u'/') return p;
 
     // The name runs to a blank or "=" only: that is what ends it in the files we read.
-    const char16_t* q = p;
+    const Unit* q = p;
     if (end) {
       while (q < end && *q != u' ' && *q != u'=') ++q;
     } else {
@@ -379,9 +375,7 @@ const char16_t* Reader::Attributes(XMLNode& n, const char16_t* p, const char16_t
       }
     }
     if (n.attributes.capacity() == 0) n.attributes.reserve(4);
-    // Default-initialised: every member has its initialiser, and clearing the object
-    // first would write each new attribute twice.
-    std::unique_ptr<XMLAttr> attr(new XMLAttr);
+    std::unique_ptr<XMLAttr> attr = NewObject<XMLAttr>();
     XMLAttr* a = attr.get();
     a->parent = &n;  // first: its texts go where n keeps its own
     n.attributes.push_back(a);
@@ -413,21 +407,24 @@ const char16_t* Reader::Attributes(XMLNode& n, const char16_t* p, const char16_t
 
 // --- Elements -----------------------------------------------------------------------------
 
-const char16_t* Reader::Element(XMLNode& n, const char16_t* text, int depth) {
+template <class Unit>
+const Unit* Reader<Unit>::Element(XMLNode& n, const Unit* text, int depth) {
   Tree::FreeChildren(&n);
   return NewElement(n, text, depth);
 }
 
-const char16_t* Reader::NewElement(XMLNode& n, const char16_t* text, int depth) {
-  const char16_t* r = ElementBody(n, text, depth);
+template <class Unit>
+const Unit* Reader<Unit>::NewElement(XMLNode& n, const Unit* text, int depth) {
+  const Unit* r = ElementBody(n, text, depth);
   // Blank text beside child nodes is layout, not a value: keeping it would make a file
   // grow by its indentation on every load and save.
   if (!n.children.empty() && IsBlankText(n.value)) n.value.clear();
   return r;
 }
 
-void Reader::TailText(XMLNode& n, const char16_t* b, const char16_t* e, int depth) {
-  if (!trim_) {
+template <class Unit>
+void Reader<Unit>::TailText(XMLNode& n, const Unit* b, const Unit* e, int depth) {
+  if (!text_.Trims()) {
     // The writer puts a value that follows child elements on a line of its own, indented
     // one tab deeper than the element, and ends it with the line of the closing tag: that
     // layout is not part of the value.
@@ -435,17 +432,18 @@ void Reader::TailText(XMLNode& n, const char16_t* b, const char16_t* e, int dept
       ++b;
       for (int i = 0; i <= depth && b != e && *b == u'\t'; ++i) ++b;
     }
-    const char16_t* t = e;
+    const Unit* t = e;
     for (int i = 0; i < depth && t != b && t[-1] == u'\t'; ++i) --t;
     if (t != b && t[-1] == u'\n') e = t - 1;
   }
   CopyText(n.value, b, e, true);
 }
 
-const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth) {
+template <class Unit>
+const Unit* Reader<Unit>::ElementBody(XMLNode& n, const Unit* text, int depth) {
   // A child's text starts at its "<": seen on a predicted branch, the tag's name is read
   // without waiting on a search's result.
-  const char16_t* p = *text == u'<' ? text : FindOrEnd(text, u'<');
+  const Unit* p = *text == u'<' ? text : FindOrEnd(text, u'<');
   for (;;) {
     if (!*p) return nullptr;
     if (p[1] == u'/') return p;               // a closing tag: this node stays unnamed
@@ -464,7 +462,7 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
     Fail(kXmlErrorTooDeep, p, u"Elements are nested too deeply.");
     return nullptr;
   }
-  const char16_t* q = NameEnd<EndsStartName>(p + 1);
+  const Unit* q = NameEnd<EndsStartName>(p + 1);
   if (!*q) return nullptr;
   CopyText(n.name, p + 1, q, false);
 
@@ -483,7 +481,7 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
       if (*q != u'<')
         q = ValueTo(n.value, p + 1, u'<');
       else if (q != p + 1)  // layout before a child or the closing tag
-        Store(n.value, p + 1, static_cast<size_t>(q - (p + 1)));
+        StoreRaw(n.value, p + 1, q);
     } else {
       q = FindOrEnd(p + 1, u'<');
       CopyText(n.value, p + 1, q, true);
@@ -504,11 +502,11 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
       continue;
     }
     if (p[1] != u'/') {
-      std::unique_ptr<XMLNode> child(new XMLNode);  // as the attributes above
+      std::unique_ptr<XMLNode> child = NewObject<XMLNode>();
       child->parent = &n;
       child->document = n.document;
       child->type = n.type;
-      const char16_t* r = NewElement(*child, p, depth + 1);
+      const Unit* r = NewElement(*child, p, depth + 1);
       if (!child->name.empty()) {
         if (n.children.capacity() == 0) n.children.reserve(4);
         n.children.push_back(child.get());
@@ -522,32 +520,34 @@ const char16_t* Reader::ElementBody(XMLNode& n, const char16_t* text, int depth)
     }
 
     // A closing tag.
-    const char16_t* nameStart = SkipSpace(p + 2);
+    const Unit* nameStart = SkipSpace(p + 2);
     q = NameEnd<EndsCloseName>(nameStart);
     if (!*q) {
       Fail(kXmlErrorUnclosedEndTag, nameStart, u"it must be closed with </" + Cut(n.name, 768) + u">");
       return nullptr;
     }
-    const char16_t* after = SkipSpace(q);
+    const Unit* after = SkipSpace(q);
     if (*after == u'>') ++after;
     bool same;
-    if (trim_ || escape_) {
+    if (text_.Trims() || text_.Escapes()) {
       XmlString closing;
       CopyText(closing, nameStart, q, false);
       same = closing == n.name;
     } else {
-      same = SameUnits(nameStart, static_cast<size_t>(q - nameStart), n.name);
+      same = SameName(nameStart, q, n.name);
     }
     if (same) return after;
     if (!info_.tolerateMismatch) {
       Fail(kXmlErrorMismatchedEndTag, after,
-           u"'<" + Cut(n.name, 256) + u"> ... </" + std::u16string(nameStart, q).substr(0, 256) +
-               u">' is not wel-formed.");
+           u"'<" + Cut(n.name, 256) + u"> ... </" + Text(nameStart, q).substr(0, 256) + u">' is not wel-formed.");
       return nullptr;
     }
     p = after;
   }
   return p;  // the text ended inside the element
 }
+
+template class Reader<char16_t>;
+template class Reader<Scan::Byte>;
 
 }  // namespace Basalt::XMLDom

@@ -1,79 +1,94 @@
-// The XML reader: a single recursive-descent pass over zero-terminated UTF-16 text in
-// memory, building nodes of the object model. Lenient by design (no DTD, no namespaces,
-// no validation); the first error of a parse goes to its ParseInfo.
+// The XML reader: a single recursive-descent pass over zero-terminated text in memory,
+// building nodes of the object model. Lenient by design (no DTD, no namespaces, no
+// validation); the first error of a parse goes to its ParseInfo.
+//
+// The text is UTF-16 (Unit char16_t) or UTF-8 (Unit Scan::Byte). Every mark the reader
+// looks for is ASCII, so it walks UTF-8 bytes as it walks UTF-16 units, and decodes a name
+// or value straight into the node's string as it copies it: the tree is the one the same
+// text converted to UTF-16 gives, error offsets included (they count UTF-16 units).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <basalt/xml/document.h>
 #include <basalt/xml/node.h>
 
+#include "dom_arena.h"
+#include "reader_text.h"
+#include "xml_scan.h"
+
 namespace Basalt::XMLDom {
 
+template <class Unit>
 class Reader {
  public:
-  // base: the start of the text the caller handed in; error offsets count from it.
-  Reader(ParseInfo& info, const char16_t* base);
+  static constexpr bool kUtf8 = sizeof(Unit) == 1;
+
+  // base: the start of the text the caller handed in; error offsets count from it. arena:
+  // the arena of the scope the parse runs in (ArenaScope::Arena), or null.
+  Reader(ParseInfo& info, const Unit* base, DomArena* arena);
+
+  // False for UTF-8 text when the options name a non-ASCII escape character: the reader
+  // would have to decode every character to find it. The caller converts the text instead.
+  static bool Reads(const ParseInfo& info) { return !kUtf8 || info.escapeChar < 0x80; }
 
   // Parses one element (with everything inside it) into n. depth: n's nesting level.
-  const char16_t* Element(XMLNode& n, const char16_t* text, int depth);
+  const Unit* Element(XMLNode& n, const Unit* text, int depth);
   // Attributes of n from p to the ">" or "/" of the tag; with end, also stops there.
-  const char16_t* Attributes(XMLNode& n, const char16_t* p, const char16_t* end);
+  const Unit* Attributes(XMLNode& n, const Unit* p, const Unit* end);
   // text starts with "<?": the instruction goes to n's document.
-  const char16_t* ProcessingInstruction(XMLNode& n, const char16_t* text);
+  const Unit* ProcessingInstruction(XMLNode& n, const Unit* text);
   // text starts with "<!--" or "<![CDATA[": the node goes to n's parent, else its document.
-  const char16_t* Comment(XMLNode& n, const char16_t* text);
-  const char16_t* CData(XMLNode& n, const char16_t* text);
+  const Unit* Comment(XMLNode& n, const Unit* text);
+  const Unit* CData(XMLNode& n, const Unit* text);
 
   // Processing instructions, comments and CDATA sections that come before a tag (or after
   // the root element).
   struct Markup {
     enum Kind { kPosition, kStoredForParent, kFailed } kind;
-    const char16_t* pos;
+    const Unit* pos;
   };
-  Markup ScanMarkup(XMLNode& n, const char16_t* p);
+  Markup ScanMarkup(XMLNode& n, const Unit* p);
 
  private:
   // Element for a node just made, which has no children or attributes to free yet.
-  const char16_t* NewElement(XMLNode& n, const char16_t* text, int depth);
-  const char16_t* ElementBody(XMLNode& n, const char16_t* text, int depth);
-  const char16_t* Section(XMLNode& n, const char16_t* text, std::u16string_view open, std::u16string_view close,
-                          int32_t type, const char16_t* name);
-  void TailText(XMLNode& n, const char16_t* b, const char16_t* e, int depth);
-  // Copies [b, e) into dst (trimmed and unescaped as the options say; decoded when asked).
-  // An empty range leaves dst as it was.
-  void CopyText(XmlString& dst, const char16_t* b, const char16_t* e, bool decode);
-  void CopyEscaped(XmlString& dst, const char16_t* b, const char16_t* e, bool decode);
-  void Decode(XmlString& dst, const char16_t* b, const char16_t* e);
-  // True when texts are copied as they stand apart from references that all begin alike.
-  bool Plain() const { return !trim_ && !escape_ && entities_ && referenceLead_; }
-  const char16_t* ValueTo(XmlString& dst, const char16_t* p, char16_t stop);
-  void DecodeFrom(XmlString& dst, const char16_t* b, const char16_t* a, const char16_t* e);
-  const XmlEntiry* Reference(const char16_t* p, const char16_t* e) const;
-  const XmlEntiry* ReferenceInTable(const char16_t* p, const char16_t* e) const;
-  void MakeReferenceKeys();
-  const char16_t* FindMarker(const char16_t* p, std::u16string_view marker) const;
-  void Fail(int32_t code, const char16_t* at, std::u16string text);
+  const Unit* NewElement(XMLNode& n, const Unit* text, int depth);
+  const Unit* ElementBody(XMLNode& n, const Unit* text, int depth);
+  const Unit* Section(XMLNode& n, const Unit* text, std::u16string_view open, std::u16string_view close, int32_t type,
+                      const char16_t* name);
+  void TailText(XMLNode& n, const Unit* b, const Unit* e, int depth);
+  // [b, e) into dst as TextCopy::CopyText copies UTF-16 text.
+  void CopyText(XmlString& dst, const Unit* b, const Unit* e, bool decode);
+  // [b, e) into dst as it stands (no trimming, escapes or decoding); dst's text goes.
+  void StoreRaw(XmlString& dst, const Unit* b, const Unit* e);
+  // The value from p to the first `stop` (or the terminator) into dst, decoded; where it
+  // stopped.
+  const Unit* ValueTo(XmlString& dst, const Unit* p, char16_t stop);
+  bool Plain() const { return plain_; }
+  // True when the closing name [b, e) is the node's name.
+  bool SameName(const Unit* b, const Unit* e, const XmlString& name);
+  // [b, e) as UTF-16 (for UTF-8, in wide_ until the next call).
+  std::u16string_view Wide(const Unit* b, const Unit* e);
+  std::u16string Text(const Unit* b, const Unit* e);
+  const Unit* FindMarker(const Unit* p, std::u16string_view marker) const;
+  void Fail(int32_t code, const Unit* at, std::u16string text);
+
+  // A new node or attribute object, carved where operator new would carve it.
+  template <class T>
+  std::unique_ptr<T> NewObject();
 
   ParseInfo& info_;
-  const char16_t* base_;
-  bool trim_;
-  char16_t escape_;
-  const XMLEntitys* entities_;  // null when nothing is decoded
-  char16_t referenceLead_;      // the unit every reference begins with, or 0 when they differ
-  // The table's references by their first four units, packed, in the table's order; when
-  // the table holds more than fit here, none (and Reference reads the table itself).
-  struct ReferenceKey {
-    uint64_t head;
-    uint64_t mask;
-    const XmlEntiry* entry;
-  };
-  static constexpr size_t kMaxKeys = 8;
-  ReferenceKey keys_[kMaxKeys];
-  size_t keyCount_ = 0;
-  std::u16string scratch_;  // decoded text on its way into a node
+  const Unit* base_;
+  DomArena* arena_;
+  TextCopy text_;
+  bool plain_;
+  std::u16string wide_;  // UTF-8 text decoded on its way through TextCopy
 };
+
+extern template class Reader<char16_t>;
+extern template class Reader<Scan::Byte>;
 
 }  // namespace Basalt::XMLDom

@@ -37,6 +37,8 @@ class VANTOREL_API Value {
   Value& Set(const std::string& key, Value v);
   Value& Push(Value v);
   const Value* Find(const std::string& key) const;
+  // Object: hands over the members, leaving the object without any.
+  std::vector<std::pair<std::string, Value>> TakeMembers();
 
  private:
   explicit Value(Kind k) : kind_(k) {}

@@ -3,7 +3,9 @@
 // by the same program: the time of a round, and how resident memory grows from round 1 to
 // round 19 and from round 19 to round 300. A round that fails to load, or growth of more than
 // 512 KB from round 19 on (the first rounds settle what the C library and the allocator keep
-// once), marks the module's run as an error.
+// once), marks the module's run as an error. What the modules on the foundation still grow
+// by (some 0.5 KB a round) is the C allocator's per-thread cache holding freed blocks of the
+// loading thread apart: run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0 they grow by none.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

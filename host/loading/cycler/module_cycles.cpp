@@ -7,10 +7,11 @@
 //   module_cycles dlopen CYCLES        the modules by plain dlopen and dlclose, as a
 //                                      scripting language's loader does
 //   module_cycles alone CYCLES         the platform alone, by dlopen: system libraries'
-//                                      handles taken, looked in and freed, a fibre-local
-//                                      value stored and its slot freed, a file, an event
-//                                      and GDI objects made and closed, then the platform
-//                                      closed
+//                                      handles taken, looked in and freed (the window
+//                                      library's by its system name too, and asked for by
+//                                      name while loaded), a fibre-local value stored and
+//                                      its slot freed, a file, an event and GDI objects
+//                                      made and closed, then the platform closed
 //   module_cycles handover FILE CYCLES one module alone, by plain dlopen on the main thread,
 //                                      then used and closed by dlclose on a thread of its
 //                                      own, as a host does that loads a module when a
@@ -158,6 +159,17 @@ bool UseFilesAndDrawing(HMODULE kernel, HMODULE gdi, GetProcAddressFn find) {
   return ok;
 }
 
+// The window library loaded by its system name, asked for by name while loaded and looked in,
+// then freed: GetModuleHandleW takes no reference (as on Windows), so the library, and the
+// platform it needs, go with the FreeLibrary and the platform's last dlclose.
+bool UseWindowLibraryByName(HMODULE kernel, LoadLibraryWFn load, FreeLibraryFn unload, GetProcAddressFn find) {
+  auto handleOf = reinterpret_cast<HMODULE (*)(const char16_t*)>(find(kernel, "GetModuleHandleW"));
+  HMODULE user32 = handleOf ? load(u"user32.dll") : nullptr;
+  if (!user32) return false;
+  const bool ok = handleOf(u"USER32.DLL") == user32 && find(user32, "DefWindowProcW") != nullptr;
+  return unload(user32) && ok;
+}
+
 // The platform used on its own, as a program that reaches Windows' functions through it.
 bool CycleAlone(const std::string& folder) {
   void* platform = dlopen((folder + "/libKx2Platform.so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -179,6 +191,7 @@ bool CycleAlone(const std::string& folder) {
   HMODULE gdi = ok ? load(u"gdi32.dll") : nullptr;
   ok = ok && gdi && UseFilesAndDrawing(kernel, gdi, find);
   if (gdi) ok = unload(gdi) && ok;
+  ok = ok && UseWindowLibraryByName(kernel, load, unload, find);
   if (kernel) ok = unload(kernel) && ok;
   dlclose(platform);
   if (!ok) std::fprintf(stderr, "the platform's functions failed\n");

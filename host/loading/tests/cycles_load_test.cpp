@@ -53,32 +53,16 @@ CycleRun RunCycles(const std::string& way, int cycles) {
 // libraries' shadow afresh and takes some seconds), enough for its leak check at exit.
 int Cycles() { return kx2test::UnderAddressSanitizer() ? 10 : 100; }
 
-// Whether a line the cycler printed names the platform or the window and control libraries
-// that stand in for the system's own.
-bool NamesASystemLibrary(const std::string& line) {
-  for (const char* name : {"libKx2Platform.so", "libKx2ThreadSlot.so", "libKx2User32.so", "libKx2ComCtl32.so"}) {
-    if (line.find(name) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class ModuleCycles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ModuleCycles, UnloadEverythingAndKeepNoMemory) {
   const CycleRun run = RunCycles(GetParam(), Cycles());
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << "\n" << run.output;
-  // Alone, the platform goes with its last dlclose. With the modules, the window and control
-  // libraries stay once a module has asked for them by their system names (as the system's
-  // own do), and the platform with them; every module goes.
+  // Every module, the window and control libraries and the platform go with each cycle, the
+  // modules having asked for the window and control libraries by their system names too
+  // (GetModuleHandleW takes no reference, and a FreeLibrary gives back its LoadLibrary's).
   std::istringstream lines(run.output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("mapped ", 0) != 0) continue;
-    const bool systemLibrary = NamesASystemLibrary(line);
-    // The sanitizer build's modules export their template instances, to which the loader
-    // binds the modules loaded after them: closed by plain dlclose they stay mapped there.
-    const bool sanitizerKeeps = kx2test::UnderAddressSanitizer() && std::string(GetParam()) == "dlopen";
-    EXPECT_TRUE((systemLibrary && std::string(GetParam()) != "alone") || sanitizerKeeps) << line;
-  }
+  for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("mapped ", 0), 0u) << line;
   ASSERT_GT(run.first, 0) << run.output;
   ASSERT_GT(run.last, 0) << run.output;
   std::printf("%s: resident after cycle 1: %ld KiB, after cycle %d: %ld KiB\n", GetParam(), run.first, Cycles(),
@@ -105,28 +89,12 @@ class HandedOverCycles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HandedOverCycles, EveryRoundLoadsAndNothingStays) {
   const int cycles = HandedOverRounds();
-  // Under the address sanitizer, the modules that draw (through Cairo) or compose text keep
-  // blocks of some hundred bytes a round, and some stay mapped, not traced yet: their rounds
-  // are held by the plain build's bounds alone until they are.
-  const std::string tried = GetParam();
-  const bool keepsUnderSanitizer = tried == "libLuminar.so" || tried == "libSketchery.so" ||
-                                   tried == "libPlastrum.so" || tried == "libOrnatex.so" ||
-                                   tried == "libRenewal_Enu.so" || tried == "libQuel.so";
-  if (kx2test::UnderAddressSanitizer() && keepsUnderSanitizer)
-    GTEST_SKIP() << tried << " keeps memory under the sanitizer";
   const CycleRun run = RunCycles(std::string("handover ") + GetParam(), cycles);
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << "\n" << run.output;
-  // The skinning library and the update check ask for the window and control libraries by
-  // their system names, which keeps those, and the platform they need, as the system's own
-  // stay (see platform/README.md); every other module takes the platform along.
-  const std::string module = GetParam();
-  const bool asksForSystemLibraries = module == "libOrnatex.so" || module == "libRenewal_Enu.so";
+  // Every module takes the platform along, the skinning library and the update check too,
+  // which ask for the window and control libraries by their system names.
   std::istringstream lines(run.output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("mapped ", 0) != 0) continue;
-    const bool systemLibrary = NamesASystemLibrary(line);
-    EXPECT_TRUE(systemLibrary && asksForSystemLibraries) << line;
-  }
+  for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("mapped ", 0), 0u) << line;
   ASSERT_GT(run.last, 0) << run.output;
   if (!kx2test::UnderAddressSanitizer()) {
     ASSERT_GT(run.After(19), 0) << run.output;

@@ -6,15 +6,24 @@
 // `vantorel render` of the shared map with the largest picture (wisemapping-bug3.mm, about
 // 25 megapixels at 96 DPI) as a process, beside that map's paint alone (imported and laid
 // out once in this process) and libpng writing its picture at level 1 with the UP filter.
+// Last, a generated 50 MB map far too large to paint, refused by `vantorel render` (its time
+// and peak memory), beside xmllint only parsing the same file.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <fcntl.h>
 #include <png.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <foliant/freemind/freemind_import.h>
 #include <hostapi/exports.h>
@@ -24,6 +33,8 @@
 #include <vantorel/host_api.h>
 #include <vantorel/object_census.h>
 #include <vantorel/render_scene.h>
+
+extern char** environ;
 
 namespace {
 
@@ -241,12 +252,92 @@ void BM_LibpngWriteOfTheLargestPicture(benchmark::State& state) {
   std::filesystem::remove(out);
 }
 
+// ---- A map far too large to paint ------------------------------------------------------
+
+// About 50 MB of FreeMind map: 300,000 topics under ten main topics, each title a sentence
+// long, made once in the temporary folder and removed when the program ends.
+struct HugeMapFile {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / "bench_render_huge.mm";
+  HugeMapFile() {
+    std::ofstream out(path, std::ios::binary);
+    out << "<map version=\"1.0.1\">\n<node TEXT=\"Plan\">\n";
+    int n = 0;
+    for (int b = 0; b < 10; ++b) {
+      out << "<node TEXT=\"Part " << b << "\" POSITION=\"" << (b % 2 ? "left" : "right") << "\">\n";
+      for (int m = 0; m < 100; ++m) {
+        out << "<node TEXT=\"Step " << b << "." << m << "\">\n";
+        for (int l = 0; l < 300; ++l, ++n)
+          out << "<node CREATED=\"" << 1300000000000LL + n << "\" ID=\"ID_" << 100000000 + n << "\" MODIFIED=\""
+              << 1300000500000LL + n << "\" TEXT=\"Topic " << n
+              << ": a few words on what this part of the plan is about, and why\"/>\n";
+        out << "</node>\n";
+      }
+      out << "</node>\n";
+    }
+    out << "</node>\n</map>\n";
+  }
+  ~HugeMapFile() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+};
+
+const std::filesystem::path& HugeMap() {
+  static const HugeMapFile file;
+  return file.path;
+}
+
+// A child process's wall time and peak memory, and whether it exited with `expected`.
+bool RunChild(const std::vector<std::string>& args, int expected, double* seconds, double* peakMb) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  *peakMb = usage.ru_maxrss / 1024.0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == expected;
+}
+
+void RunHugeMapChild(benchmark::State& state, const std::vector<std::string>& args, int expected) {
+  double seconds = 0, peakMb = 0;
+  for (auto _ : state) {
+    if (!RunChild(args, expected, &seconds, &peakMb)) return state.SkipWithError("the child failed");
+    state.SetIterationTime(seconds);
+  }
+  state.counters["peak_mb"] = peakMb;
+  state.counters["file_mb"] = double(std::filesystem::file_size(HugeMap())) / 1e6;
+}
+
+// `vantorel render` refusing the huge map: it reads the map, describes it and refuses it from
+// its tree, beside libxml2's xmllint only parsing the same file, the least any refusal must do.
+void BM_RefusalOfAHugeMap(benchmark::State& state) {
+  RunHugeMapChild(state, {KX2_BIN_DIR "/vantorel", "render", HugeMap().string(), "-o", kWholePng + ".huge.png"}, 1);
+}
+
+void BM_XmllintOfTheHugeMap(benchmark::State& state) {
+  if (access("/usr/bin/xmllint", X_OK) != 0) return state.SkipWithError("xmllint (libxml2-utils) is not installed");
+  RunHugeMapChild(state, {"/usr/bin/xmllint", "--noout", HugeMap().string()}, 0);
+}
+
 BENCHMARK(BM_EngineRoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintView)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeRenderOfTheLargestMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PaintOfTheLargestMap)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LibpngWriteOfTheLargestPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RefusalOfAHugeMap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_XmllintOfTheHugeMap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

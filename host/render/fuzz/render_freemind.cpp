@@ -1,6 +1,7 @@
 // FreeMind bytes through the whole render road: import, layout, the engine's objects and
 // sketches, and a paint at a resolution that keeps the picture within 512 x 512. A map
-// comes from someone else's machine; nothing it holds may crash or leak the road.
+// comes from someone else's machine; nothing it holds may crash or leak the road, nor lay
+// out smaller than the least extent a picture too large is refused by.
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,17 +45,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     importer.Cleanup();
   }
   vantorel::cli::MapScene scene;
+  vantorel::cli::TreeShape tree;
   bool haveScene = false;
   if (imported) {
     vantorel::DescribeOptions describe;
     describe.indexPaths = true;
     const vantorel::Value all = vantorel::DescribeDocuments(describe);
     const vantorel::Value* docs = all.Find("documents");
-    haveScene = docs && !docs->items().empty() && vantorel::cli::SceneFromDescription(docs->items().back(), &scene);
+    haveScene = docs && !docs->items().empty() && vantorel::cli::SceneFromDescription(docs->items().back(), &scene) &&
+                vantorel::cli::TreeShapeFromDescription(docs->items().back(), &tree);
   }
   vantorel::CloseAllDocuments();
   if (!haveScene) return 0;
   vantorel::cli::MeasureAndLayOut(&scene);
+  // The least extent, on which a map is refused before it is laid out, never exceeds the
+  // laid-out map.
+  const vantorel::cli::MapExtent least = vantorel::cli::LeastExtent(tree);
+  if (least.width > scene.bounds.width || least.height > scene.bounds.height) __builtin_trap();
   const int64_t side = std::max<int64_t>({scene.bounds.width, scene.bounds.height, 1});
   vantorel::cli::PaintRequest request;
   request.dpi = static_cast<int>(std::clamp<int64_t>(400 * 7200 / side, 1, 96));

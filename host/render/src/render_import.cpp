@@ -140,16 +140,27 @@ void ReadAttached(ImportWalk& walk, const Value& node, MapTopic& t) {
   }
 }
 
+// Where the description places a topic: on a branch, floating or as a callout (summary
+// topics are floating ones, told apart once the summaries are read).
+Placement PlacementOf(const Value& node) {
+  const Value* placement = node.Find("placement");
+  if (!placement || placement->kind() != Value::Kind::String) return Placement::kAttached;
+  if (placement->text() == "floating") return Placement::kFloating;
+  if (placement->text() == "callout") return Placement::kCallout;
+  return Placement::kAttached;
+}
+
+bool FoldedIn(const Value& node) { return IntOr(node, {"format", "folded"}, 0) != 0; }
+
+const Value* ChildrenOf(const Value& node) {
+  const Value* children = node.Find("children");
+  return children && children->kind() == Value::Kind::Array ? children : nullptr;
+}
+
 // Floating topics and callouts keep their stored offset (hundredths of a point).
 void ReadPlacement(const Value& node, MapTopic& t) {
-  const Value* placement = node.Find("placement");
-  if (!placement || placement->kind() != Value::Kind::String) return;
-  if (placement->text() == "floating")
-    t.placement = Placement::kFloating;
-  else if (placement->text() == "callout")
-    t.placement = Placement::kCallout;
-  else
-    return;
+  t.placement = PlacementOf(node);
+  if (t.Attached()) return;
   constexpr int64_t kFar = 10000000;  // 100,000 points: further is read as that far
   t.offset.x = static_cast<int32_t>(std::clamp<int64_t>(IntOr(node, {"format", "x"}, 0), -kFar, kFar));
   t.offset.y = static_cast<int32_t>(std::clamp<int64_t>(IntOr(node, {"format", "y"}, 0), -kFar, kFar));
@@ -162,7 +173,7 @@ void ReadBoxLook(const Value& node, MapTopic& t) {
     ColorAt(node, {"line-and-fill -1", "fill", "color"}, &t.fillColor);
   if (!ColorAt(node, {"format", "line", "line", "color"}, &t.lineColor))
     ColorAt(node, {"format", "line", "color"}, &t.lineColor);
-  t.folded = IntOr(node, {"format", "folded"}, 0) != 0;
+  t.folded = FoldedIn(node);
   if (const Value* shape = Path(node, {"format", "shape"}); shape && shape->kind() == Value::Kind::Int)
     t.shape = static_cast<int32_t>(std::clamp<int64_t>(shape->integer(), INT32_MIN + 1, INT32_MAX));
   t.kind = TopicKindOf(t.shape);
@@ -215,7 +226,7 @@ void AddTopic(ImportWalk& walk, const Value& node, int parent, int level, size_t
   scene.topics.push_back(std::move(t));
   walk.outgoing.push_back(outgoing);
   if (parent >= 0) scene.topics[static_cast<size_t>(parent)].children.push_back(index);
-  if (const Value* children = node.Find("children"); children && children->kind() == Value::Kind::Array) {
+  if (const Value* children = ChildrenOf(node)) {
     size_t i = 0;
     for (const Value& child : children->items()) AddTopic(walk, child, index, level + 1, i++);
   }
@@ -342,6 +353,11 @@ void AddSummaries(const Value& document, const std::map<std::string, int>& byId,
   }
 }
 
+const Value* RootTopic(const Value& document) {
+  const Value* root = document.Find("topic");
+  return root && root->kind() == Value::Kind::Object ? root : nullptr;
+}
+
 }  // namespace
 
 bool ParseHexColor(const std::string& text, uint32_t* argb) {
@@ -352,11 +368,34 @@ bool ParseHexColor(const std::string& text, uint32_t* argb) {
   return true;
 }
 
+bool TreeShapeFromDescription(const Value& document, TreeShape* tree) {
+  tree->nodes.clear();
+  const Value* root = RootTopic(document);
+  if (!root) return false;
+  std::vector<std::pair<const Value*, int>> pending{{root, -1}};  // a topic and its parent's index
+  while (!pending.empty()) {
+    const auto [node, parent] = pending.back();
+    pending.pop_back();
+    const int index = static_cast<int>(tree->nodes.size());
+    tree->nodes.push_back(TreeShape::Node{parent, FoldedIn(*node), PlacementOf(*node) == Placement::kAttached});
+    if (const Value* children = ChildrenOf(*node))
+      for (const Value& child : children->items()) pending.emplace_back(&child, index);
+  }
+  return true;
+}
+
 bool SceneFromDescription(const Value& document, MapScene* scene, BranchOwner owner) {
   *scene = MapScene{};
-  const Value* root = document.Find("topic");
-  if (!root || root->kind() != Value::Kind::Object) return false;
+  const Value* root = RootTopic(document);
+  if (!root) return false;
   ImportWalk walk{*scene, owner, {}};
+  // Every topic's place made at once: a large map's topics are never moved as their list
+  // grows, which would hold the list twice.
+  TreeShape shape;
+  TreeShapeFromDescription(document, &shape);
+  const size_t count = shape.nodes.size();
+  scene->topics.reserve(count);
+  walk.outgoing.reserve(count);
   AddTopic(walk, *root, -1, 0, 0);
   std::map<std::string, int> byId;
   for (size_t i = 0; i < scene->topics.size(); ++i) byId.emplace(scene->topics[i].id, static_cast<int>(i));

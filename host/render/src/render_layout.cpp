@@ -311,18 +311,20 @@ int32_t TopicKindOf(int32_t shape) {
 
 void LayOutScene(MapScene* scene, const MeasureTextFn& measure, const ShapeAroundTextFn& shapeAround,
                  const MeasureCaptionFn& measureCaption) {
+  for (size_t i = 0; i < scene->topics.size(); ++i)
+    if (scene->topics[i].folded) layout::Hide(*scene, static_cast<int>(i));
+  // Only what is shown is measured: a map folded down to a few topics costs those few.
   for (MapTopic& t : scene->topics) {
+    if (!measureCaption) t.labels.text.clear();
+    if (!t.visible) continue;
     measure(t);
     if (!t.labels.Empty() && measureCaption) measureCaption(t.labels);
-    if (!measureCaption) t.labels.text.clear();
     layout::SizeTopic(t, shapeAround);
   }
   for (MapRelationship& r : scene->relationships) {
     if (!r.title.Empty() && measureCaption) measureCaption(r.title);
     if (!measureCaption) r.title.text.clear();
   }
-  for (size_t i = 0; i < scene->topics.size(); ++i)
-    if (scene->topics[i].folded) layout::Hide(*scene, static_cast<int>(i));
   if (scene->topics.empty()) return;
   layout::Tree tree(*scene);
   layout::MeasureSubtree(tree, 0);

@@ -200,6 +200,9 @@ void CensusFinalRelease(CensusEntry* entry) {
       if (c.quarantine.size() <= kQuarantineLimit) return;
       entry = c.quarantine.front();
       c.quarantine.pop_front();
+      // The oldest object is long out of the caches; the next one to go is fetched now, so
+      // that deleting it on the next release does not wait for memory.
+      __builtin_prefetch(c.quarantine.front());
     }
   }
   delete entry;

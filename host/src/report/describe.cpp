@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <set>
 
@@ -20,16 +21,10 @@
 namespace vantorel {
 
 std::string PrintableUtf8(std::u16string_view text) {
-  std::u16string clean(text);
-  for (size_t i = 0; i < clean.size(); ++i) {
-    char16_t c = clean[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < clean.size() && clean[i + 1] >= 0xDC00 && clean[i + 1] <= 0xDFFF) {
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      clean[i] = 0xFFFD;
-    }
-  }
-  return kx2::Utf16ToUtf8(clean);
+  std::string out;
+  out.reserve(text.size());
+  detail::AppendPrintableUtf8(text, out, false);
+  return out;
 }
 
 IVtlDocumentManager* DocumentManager() { return &detail::TheApplication().documents(); }
@@ -251,10 +246,11 @@ class Describer {
     return root;
   }
 
-  // The same as Documents, printed member by member after `head`'s members: no more than
-  // one topic's description is held at a time.
+  // The same as Documents, printed member by member after `head`'s members as it is made:
+  // no topic's description is held as a value, only the few members that are not its text.
   void WriteDocuments(const Value& head, bool json, std::ostream& out) {
-    ObjectWriter root(out, json, 0);
+    ReportBuffer buffer(out);
+    ObjectWriter root(buffer, json, 0);
     for (const auto& [key, value] : head.members()) root.Member(key, value);
     const auto& documents = TheApplication().documents().documents();
     if (documents.empty()) {
@@ -273,7 +269,7 @@ class Describer {
       });
     }
     root.End();
-    if (json) out << "\n";
+    if (json) buffer.text() += '\n';
   }
 
  private:
@@ -433,8 +429,22 @@ class Describer {
 
   static std::u16string FirstLine(const std::u16string& s) { return s.substr(0, s.find(u'\n')); }
 
+  // The members of a value being built, taken as an ObjectWriter takes them, so that one
+  // walk over a topic serves both the value and the printed description.
+  class ValueMembers {
+   public:
+    explicit ValueMembers(Value& value) : value_(value) {}
+    void Member(std::string_view key, Value v) { value_.Set(std::string(key), std::move(v)); }
+    void TextMember(std::string_view key, std::u16string_view text) { Member(key, Value(PrintableUtf8(text))); }
+
+   private:
+    Value& value_;
+  };
+
   Value Topic(VtlTopic* t) {
-    Value out = TopicHead(t);
+    Value out = Value::MakeObject();
+    ValueMembers members(out);
+    TopicMembers(t, members);
     Value children = Value::MakeArray();
     for (auto& c : t->children()) children.Push(Topic(c.topic.get()));
     if (!children.empty()) out.Set("children", std::move(children));
@@ -442,8 +452,7 @@ class Describer {
   }
 
   void WriteTopic(VtlTopic* t, ObjectWriter& writer) {
-    const Value head = TopicHead(t);
-    for (const auto& [key, value] : head.members()) writer.Member(key, value);
+    TopicMembers(t, writer);
     auto& children = t->children();
     if (!children.empty())
       writer.ArrayOfObjects("children", children.size(),
@@ -451,28 +460,37 @@ class Describer {
     writer.End();
   }
 
-  // A topic without its children.
-  Value TopicHead(VtlTopic* t) {
-    Value out = Value::MakeObject();
+  // A text object's plain text, read in place when it is one run, as most topics' are.
+  std::u16string_view PlainTextOf(VtlObject* text) {
+    if (!text) return {};
+    const auto& paragraphs = text->paragraphs();
+    if (paragraphs.size() == 1 && paragraphs[0].runs.size() == 1) return paragraphs[0].runs[0].text;
+    plainText_ = text->PlainText();
+    return plainText_;
+  }
+
+  // A topic's members without its children, each member as soon as it is known: the same
+  // keys in the same order as a value made by setting them would hold (no key comes twice).
+  template <class Members>
+  void TopicMembers(VtlTopic* t, Members& out) {
     VtlObject* text = t->textObject();
-    out.Set("text", Text(text ? text->PlainText() : u""));
-    if (t->insertKind() == kVtlInsertFloating) out.Set("placement", "floating");
-    if (t->insertKind() == kVtlInsertCallout) out.Set("placement", "callout");
+    out.TextMember("text", PlainTextOf(text));
+    if (t->insertKind() == kVtlInsertFloating) out.Member("placement", "floating");
+    if (t->insertKind() == kVtlInsertCallout) out.Member("placement", "callout");
     if (text) {
       Value style = Properties(text, 0);
-      if (!style.empty()) out.Set("style", std::move(style));
+      if (!style.empty()) out.Member("style", std::move(style));
       AddRuns(out, text);
     }
-    if (t->format() && !t->format()->Empty()) out.Set("format", Object(t->format(), 0, false));
+    if (t->format() && !t->format()->Empty()) out.Member("format", Object(t->format(), 0, false));
     for (auto& [index, format] : t->formats())
-      if (!format->Empty()) out.Set("line-and-fill " + std::to_string(index), Object(format.get(), 0, false));
+      if (!format->Empty()) out.Member("line-and-fill " + std::to_string(index), Object(format.get(), 0, false));
     Value attached = Value::MakeArray();
     for (Attachment& a : t->attachments()) {
       if (a.tag == kRoleTextStyle && a.object.get() == static_cast<IVtlObject*>(text)) continue;
       attached.Push(Attached(t, a));
     }
-    if (!attached.empty()) out.Set("attached", std::move(attached));
-    return out;
+    if (!attached.empty()) out.Member("attached", std::move(attached));
   }
 
   Value Attached(VtlTopic* t, Attachment& a) {
@@ -501,7 +519,7 @@ class Describer {
   }
 
   static void Merge(Value& into, Value from) {
-    for (const auto& [k, v] : from.members()) into.Set(k, v);
+    for (auto& [k, v] : from.TakeMembers()) into.Set(k, std::move(v));
   }
 
   Value Object(VtlObject* o, int depth, bool withClass = true) {
@@ -522,7 +540,8 @@ class Describer {
       if (!format->Empty()) out.Set("format " + std::to_string(index), Object(format.get(), depth + 1));
     if (!o->paragraphs().empty() && o->classId() != kClassTextStyle) {
       out.Set("text", Text(o->PlainText()));
-      AddRuns(out, o);
+      ValueMembers members(out);
+      AddRuns(members, o);
     }
     return out;
   }
@@ -536,8 +555,10 @@ class Describer {
     return out;
   }
 
-  // Runs written with a style of their own, and paragraph styles.
-  void AddRuns(Value& out, VtlObject* text) {
+  // Runs written with a style of their own, and paragraph styles, as members of `out` (a
+  // value's ValueMembers or a printed ObjectWriter).
+  template <class Members>
+  void AddRuns(Members& out, VtlObject* text) {
     Value runs = Value::MakeArray(), paragraphs = Value::MakeArray();
     auto& ps = text->paragraphs();
     for (size_t i = 0; i < ps.size(); ++i) {
@@ -557,8 +578,8 @@ class Describer {
         paragraphs.Push(std::move(p));
       }
     }
-    if (!runs.empty()) out.Set("runs", std::move(runs));
-    if (!paragraphs.empty()) out.Set("paragraphs", std::move(paragraphs));
+    if (!runs.empty()) out.Member("runs", std::move(runs));
+    if (!paragraphs.empty()) out.Member("paragraphs", std::move(paragraphs));
   }
 
   Value Property(LONG cls, USHORT id, const PropertyValue& v, int depth) {
@@ -620,14 +641,14 @@ class Describer {
     return Value(text);
   }
 
+  // "#RRGGBB" for an opaque colour, "#AARRGGBB" for any other.
   static Value Color(ULONGLONG v) {
     const DWORD argb = static_cast<DWORD>(v);
-    char buf[16];
-    if ((argb >> 24) == 0xFF)
-      std::snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFF);
-    else
-      std::snprintf(buf, sizeof buf, "#%08X", argb);
-    return Value(buf);
+    static const char kHex[] = "0123456789ABCDEF";
+    const int digits = (argb >> 24) == 0xFF ? 6 : 8;
+    std::string text(static_cast<size_t>(digits + 1), '#');
+    for (int i = 0; i < digits; ++i) text[static_cast<size_t>(digits - i)] = kHex[(argb >> (4 * i)) & 0xF];
+    return Value(std::move(text));
   }
 
   static Value Date(int64_t seconds) {
@@ -641,8 +662,13 @@ class Describer {
 
   Value Hyperlink(const std::u16string& description) {
     std::string xml = PrintableUtf8(description);
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // One parser context serves every link of the description: making one costs many times
+    // the parse of a link's few elements.
+    if (!linkParser_) linkParser_.reset(xmlNewParserCtxt());
+    xmlDocPtr doc = linkParser_
+                        ? xmlCtxtReadMemory(linkParser_.get(), xml.data(), static_cast<int>(xml.size()), nullptr,
+                                            nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
+                        : nullptr;
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
     if (!root) {
       if (doc) xmlFreeDoc(doc);
@@ -714,6 +740,11 @@ class Describer {
   bool guidsIndexed_ = false;
   std::vector<std::pair<VtlObject*, VtlTopic*>> relationships_;
   std::vector<std::pair<VtlObject*, std::vector<VtlTopic*>>> boundaries_;
+  std::u16string plainText_;  // PlainTextOf's text when it had to be joined
+  struct FreeParser {
+    void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+  };
+  std::unique_ptr<xmlParserCtxt, FreeParser> linkParser_;
 };
 
 }  // namespace

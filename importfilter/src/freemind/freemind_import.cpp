@@ -120,7 +120,7 @@ int FreemindReader::Probe(LPCWSTR path) {
 }
 
 void FreemindReader::ClearWalkState() {
-  nodes_.clear();
+  nodes_.Clear();
   arrowLinks_.clear();
   attributeGroups_.clear();
   attributeValues_.clear();
@@ -154,10 +154,9 @@ int FreemindReader::Import(IVtlDocumentManager* documents, LPCWSTR path) {
       // A root other than "map" is no FreeMind map: nothing is read, and the import says
       // so instead of reporting success.
       if (root_ && foliant::TagIs(root_, u"map")) {
-        // The index of node IDs gets its table before the walk: grown during the walk, each
-        // larger table would make the heap gather every small piece the walk has freed.
-        // Maps spend some 64 bytes of the file or more on a node.
-        nodes_.reserve(std::min<size_t>(static_cast<size_t>(status.st_size) / 64, size_t{1} << 22));
+        // The index of node IDs gets its table before the walk (see NodeIndex::Reserve).
+        // Maps spend some 128 bytes of the file or more on a node.
+        nodes_.Reserve(std::min<size_t>(static_cast<size_t>(status.st_size) / 128, size_t{1} << 22));
         foliant::FaceResolver faces(app);
         faces_ = &faces;
         ImportBase context;

@@ -52,9 +52,8 @@ bool FreemindReader::ResolveLinks() {
     if (!target) continue;
     std::u16string description;
     if (target->kind == foliant::kLinkCurrent) {
-      auto node = nodes_.find(target->nodeId);
-      if (node == nodes_.end()) continue;
-      IVtlObject* destination = node->second.get();
+      IVtlObject* destination = nodes_.Find(target->nodeId);
+      if (!destination) continue;
       GUID documentGuid{}, topicGuid{};
       kx2::Ref<IVtlObject> documentObject(model_->GetDocumentObject());
       if (!documentObject || !documentObject->GetObjectGuid(&documentGuid) || !destination->GetGuid(&topicGuid)) {
@@ -78,19 +77,18 @@ bool FreemindReader::ResolveLinks() {
 bool FreemindReader::ResolveArrowLinks() {
   bool ok = true;
   for (const ArrowLink& arrow : arrowLinks_) {
-    auto source = nodes_.find(arrow.source);
-    auto destination = nodes_.find(arrow.destination);
+    IVtlObject* source = nodes_.Find(arrow.source);
+    IVtlObject* destination = nodes_.Find(arrow.destination);
     // A link to a node the map does not hold makes nothing.
-    if (source == nodes_.end() || destination == nodes_.end()) continue;
+    if (!source || !destination) continue;
     foliant::RelationshipProperties properties;
-    properties.ends[0].topic = source->second.get();
+    properties.ends[0].topic = source;
     properties.ends[0].arrow = arrow.startArrow;
-    properties.ends[1].topic = destination->second.get();
+    properties.ends[1].topic = destination;
     properties.ends[1].arrow = arrow.endArrow;
     if (arrow.hasColor) properties.lineColor = arrow.color;
     kx2::Ref<IVtlObject> relationship = foliant::MakeRelationship(model_.get(), properties);
-    if (!relationship || !SetCurrent(source->second.get()) || !Attach(vantorel::kRoleRelationship, relationship.get()))
-      ok = false;
+    if (!relationship || !SetCurrent(source) || !Attach(vantorel::kRoleRelationship, relationship.get())) ok = false;
   }
   return ok;
 }

@@ -122,11 +122,9 @@ bool FreemindReader::BuildNode(ImportBase& context, IKX2XMLElement* element, int
   // reads it from there.
   std::u16string counted;
   if (!idText) counted = Decimal(idCounter_++);
-  const std::u16string_view key = idText ? std::u16string_view(idText) : std::u16string_view(counted);
-  auto [entry, fresh] =
-      nodes_.try_emplace(idText ? std::u16string(key) : std::move(counted), kx2::Ref<IVtlObject>::Share(topic.get()));
-  if (!fresh) entry->second = kx2::Ref<IVtlObject>::Share(topic.get());
-  const std::u16string_view id = entry->first;
+  const std::u16string_view id =
+      nodes_.Enter(idText ? std::u16string_view(idText) : std::u16string_view(counted), topic.get());
+  if (!id.data()) return false;
   stack_.push_back(kx2::Ref<IVtlObject>::Share(topic.get()));
   struct PopStack {
     std::vector<kx2::Ref<IVtlObject>>& stack;

@@ -7,7 +7,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include <kx2/Ref.h>
 
 #include "common/import_session.h"
+#include "freemind/node_index.h"
 
 namespace HTML {
 struct Paragraph;
@@ -127,16 +127,8 @@ class FreemindReader : public ImportSession {
   int level_ = 0;
   bool tooDeep_ = false;  // the walk met a node nested deeper than the limit
   int initialised_ = 0;
-  // The topics by the map's node ID, found by any text of an ID without a copy of it.
-  struct IdHash {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view id) const { return std::hash<std::u16string_view>()(id); }
-  };
-  struct IdEqual {
-    using is_transparent = void;
-    bool operator()(std::u16string_view a, std::u16string_view b) const { return a == b; }
-  };
-  std::unordered_map<std::u16string, kx2::Ref<IVtlObject>, IdHash, IdEqual> nodes_;
+  // The topics by the map's node ID.
+  NodeIndex nodes_;
   std::deque<ArrowLink> arrowLinks_;  // in small blocks, as the links
   // The gathered children of the nodes on the walk's path (see NodeChildren); in small
   // blocks that never move, as the links.

@@ -1,5 +1,7 @@
-// Measuring a control's text outside painting: the window's DC with the control's font
-// selected for as long as the measuring takes.
+// Measuring a control's text outside painting: a memory DC of the screen with the control's
+// font selected for as long as the measuring takes. It measures as the window's DC would
+// (same resolution, same mapping) without working out what of the window shows, which made
+// every item rectangle a control answered cost more than painting the item.
 #pragma once
 
 #include <string>
@@ -11,10 +13,10 @@ namespace comctl {
 
 class MeasureDc {
  public:
-  MeasureDc(HWND hwnd, HFONT font) : hwnd_(hwnd), dc_(GetDC(hwnd)), old_(SelectObject(dc_, FontOr(font))) {}
+  MeasureDc(HWND, HFONT font) : dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, FontOr(font))) {}
   ~MeasureDc() {
     SelectObject(dc_, old_);
-    ReleaseDC(hwnd_, dc_);
+    DeleteDC(dc_);
   }
   MeasureDc(const MeasureDc&) = delete;
   MeasureDc& operator=(const MeasureDc&) = delete;
@@ -40,7 +42,6 @@ class MeasureDc {
     return tm;
   }
 
-  HWND hwnd_;
   HDC dc_;
   HGDIOBJ old_;
 };

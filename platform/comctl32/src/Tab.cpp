@@ -1,6 +1,8 @@
 // The tab control: items with text, image and data laid out in rows (or columns for the
 // vertical styles) along one side of a pane, a selection the mouse and keys change with
 // TCN_SELCHANGING and TCN_SELCHANGE, owner-drawn items and the classic tabs and buttons.
+// The item with the focus is the selected one, except with TCS_BUTTONS, where the arrows
+// and TCM_SETCURFOCUS move the focus alone.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -39,8 +41,12 @@ class Tab {
         return 0;
       case WM_GETFONT:
         return reinterpret_cast<LRESULT>(font_);
-      case WM_SIZE:
       case WM_STYLECHANGED:
+        // Tabs no longer buttons have their focus where their selection is.
+        if (!Buttons()) focus_ = current_;
+        Redraw();
+        break;
+      case WM_SIZE:
         Redraw();
         break;
       case WM_SETFOCUS:
@@ -72,17 +78,20 @@ class Tab {
         return Delete(static_cast<int>(wParam));
       case TCM_DELETEALLITEMS:
         items_.clear();
-        current_ = -1;
+        current_ = focus_ = -1;
         Redraw();
         return TRUE;
       case TCM_GETITEMRECT:
         return GetItemRect(static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));
       case TCM_GETCURSEL:
-      case TCM_GETCURFOCUS:
         return current_;
+      case TCM_GETCURFOCUS:
+        return focus_;
       case TCM_SETCURSEL:
-      case TCM_SETCURFOCUS:
         return SetCurrent(static_cast<int>(wParam));
+      case TCM_SETCURFOCUS:
+        SetFocusItem(static_cast<int>(wParam));
+        return 0;
       case TCM_HITTEST:
         return HitTest(reinterpret_cast<TCHITTESTINFO*>(lParam));
       case TCM_GETIMAGELIST:
@@ -143,12 +152,20 @@ class Tab {
     *r = Layout()[static_cast<size_t>(i)];
     return TRUE;
   }
+  // Selecting by message tells the owner nothing.
   LRESULT SetCurrent(int i) {
     if (!Valid(i)) return -1;
     const int old = current_;
-    current_ = i;
+    current_ = focus_ = i;
     Redraw();
     return old;
+  }
+  // Buttons take the focus apart from the selection; tabs select the item, as a click does.
+  void SetFocusItem(int i) {
+    if (!Valid(i)) return;
+    if (!Buttons()) return Choose(i);
+    focus_ = i;
+    Redraw();
   }
   LRESULT HitTest(TCHITTESTINFO* info) {
     if (!info) return -1;
@@ -173,9 +190,11 @@ class Tab {
     return 0;
   }
   LRESULT SetItemSize(int width, int height) {
-    const LRESULT old = MAKELONG(static_cast<WORD>(LayoutWidth(0)), static_cast<WORD>(ItemHeight()));
+    const MeasureDc measure(hwnd_, font_);
+    const LRESULT old = MAKELONG(static_cast<WORD>(FixedWidth()), static_cast<WORD>(ItemHeight(measure)));
     fixedWidth_ = width;
     fixedHeight_ = height;
+    sizeTold_ = true;
     Redraw();
     return old;
   }
@@ -201,14 +220,15 @@ class Tab {
     return TRUE;
   }
   DWORD Style() const { return StyleOf(hwnd_); }
+  bool Buttons() const { return (Style() & TCS_BUTTONS) != 0; }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(items_.size()); }
   bool VerticalStrip() const { return (Style() & TCS_VERTICAL) != 0; }
   // The strip's side: 0 top, 2 bottom, 0x80 left, 0x82 right.
   DWORD Placement() const { return Style() & (TCS_BOTTOM | TCS_VERTICAL); }
   void Redraw() { InvalidateRect(hwnd_, nullptr, FALSE); }
 
-  SIZE TextExtent(const std::u16string& text) const {
-    const MeasureDc measure(hwnd_, font_);
+  // Measuring takes the DC of the caller, so that a whole layout measures on one.
+  static SIZE TextExtent(const MeasureDc& measure, const std::u16string& text) {
     SIZE size = measure.Extent(text);
     if (size.cy == 0) size.cy = measure.LineHeight();
     return size;
@@ -223,30 +243,38 @@ class Tab {
   // The item's extent across the strip (its height in the top and bottom placements): the
   // text's or the image's height and the padding above and below, less the line the
   // items share with the pane.
-  int ItemHeight() const {
+  int ItemHeight(const MeasureDc& measure) const {
     if (fixedHeight_ > 0) return fixedHeight_;
-    return std::max(static_cast<int>(TextExtent(u"").cy), static_cast<int>(ImageSize().cy)) + 2 * padY_ - 1;
+    return std::max(static_cast<int>(TextExtent(measure, u"").cy), static_cast<int>(ImageSize().cy)) + 2 * padY_ - 1;
   }
 
   // The narrowest an item is unless told otherwise: six average characters and the
   // default padding.
-  int MinWidth() const {
+  int MinWidth(const MeasureDc& measure) const {
     if (minWidth_ >= 0) return minWidth_;
-    return 6 * MeasureDc(hwnd_, font_).AverageWidth() + 2 * kDefaultPadX;
+    return 6 * measure.AverageWidth() + 2 * kDefaultPadX;
+  }
+
+  // The width of fixed-width items: an inch at 96 DPI until told; a width told that is
+  // narrower than the images becomes the narrowest wider than them.
+  int FixedWidth() const {
+    if (!sizeTold_) return kDefaultFixedWidth;
+    const int image = static_cast<int>(ImageSize().cx);
+    return fixedWidth_ < image ? image + 1 : fixedWidth_;
   }
 
   // The item's extent along the strip: its image and text with the padding on either
   // side (and between them), at least the minimum width; fixed-width items are as wide
-  // as they were told or an inch at 96 DPI.
-  int LayoutWidth(size_t i) const {
-    if (Style() & TCS_FIXEDWIDTH) return fixedWidth_ > 0 ? fixedWidth_ : kDefaultFixedWidth;
-    if (i >= items_.size()) return std::max(MinWidth(), 2 * padX_);
+  // as FixedWidth says.
+  int LayoutWidth(const MeasureDc& measure, size_t i) const {
+    if (Style() & TCS_FIXEDWIDTH) return FixedWidth();
+    if (i >= items_.size()) return std::max(MinWidth(measure), 2 * padX_);
     const TabItem& item = items_[i];
     int width = 2 * padX_;
     const bool image = item.image >= 0 && images_;
     if (image) width += ImageSize().cx;
-    if (!item.text.empty()) width += static_cast<int>(TextExtent(item.text).cx) + (image ? padX_ : 0);
-    return std::max(width, MinWidth());
+    if (!item.text.empty()) width += static_cast<int>(TextExtent(measure, item.text).cx) + (image ? padX_ : 0);
+    return std::max(width, MinWidth(measure));
   }
 
   // Every item's rectangle; rows break at the client's width with TCS_MULTILINE.
@@ -256,13 +284,14 @@ class Tab {
     GetClientRect(hwnd_, &client);
     const bool vertical = VerticalStrip();
     const int along = vertical ? client.bottom - client.top : client.right - client.left;
-    const int height = ItemHeight();
-    const bool buttons = (Style() & TCS_BUTTONS) != 0;
+    const MeasureDc measure(hwnd_, font_);
+    const int height = ItemHeight(measure);
+    const bool buttons = Buttons();
     const int gap = buttons ? 3 : 0;
     const int start = buttons ? 0 : 2;
     int row = 0, at = start;
     for (size_t i = 0; i < items_.size(); ++i) {
-      const int width = LayoutWidth(i);
+      const int width = LayoutWidth(measure, i);
       if ((Style() & TCS_MULTILINE) && at > start && at + width > along - 2) {
         ++row;
         at = start;
@@ -301,7 +330,7 @@ class Tab {
   // How deep the strip is from its side of the client.
   int StripDepth() const {
     const int rows = std::max(1, Rows());
-    return rows * ItemHeight() + ((Style() & TCS_BUTTONS) ? 0 : 2);
+    return rows * ItemHeight(MeasureDc(hwnd_, font_)) + ((Style() & TCS_BUTTONS) ? 0 : 2);
   }
 
   RECT Pane() const {
@@ -366,24 +395,33 @@ class Tab {
   }
 
   void Choose(int i) {
-    if (i == current_) return;
+    if (i == current_) {
+      focus_ = i;
+      return;
+    }
     if (NotifyCode(TCN_SELCHANGING)) return;  // the owner keeps the selection
-    current_ = i;
+    current_ = focus_ = i;
     Redraw();
     NotifyCode(TCN_SELCHANGE);
   }
 
+  // The arrows, Home and End select the item they reach; buttons only take the focus to
+  // it, and the space bar selects the button with the focus.
   LRESULT Key(UINT key) {
     if (items_.empty()) return 0;
-    int next = current_;
+    const int from = Buttons() ? focus_ : current_;
+    int next = from;
     switch (key) {
+      case VK_SPACE:
+        if (Buttons() && Valid(focus_)) Choose(focus_);
+        return 0;
       case VK_LEFT:
       case VK_UP:
-        next = std::max(0, current_ - 1);
+        next = std::max(0, from - 1);
         break;
       case VK_RIGHT:
       case VK_DOWN:
-        next = std::min(static_cast<int>(items_.size()) - 1, current_ + 1);
+        next = std::min(static_cast<int>(items_.size()) - 1, from + 1);
         break;
       case VK_HOME:
         next = 0;
@@ -394,8 +432,28 @@ class Tab {
       default:
         return 0;
     }
-    Choose(next);
+    if (Buttons()) {
+      focus_ = next;
+      Redraw();
+    } else {
+      Choose(next);
+    }
     return 0;
+  }
+
+  // An index kept across an insertion at `at`: the first item inserted takes it.
+  static void KeepAcrossInsert(int at, int& index) {
+    if (index < 0)
+      index = 0;
+    else if (at <= index)
+      ++index;
+  }
+  // An index kept across deleting item i: deleting its own item leaves none.
+  static void KeepAcrossDelete(int i, int& index) {
+    if (i == index)
+      index = -1;
+    else if (i < index)
+      --index;
   }
 
   template <class Record>
@@ -413,10 +471,8 @@ class Tab {
     Apply(item, *r);
     at = std::min(at, static_cast<int>(items_.size()));
     items_.insert(items_.begin() + at, std::move(item));
-    if (current_ < 0)
-      current_ = 0;
-    else if (at <= current_)
-      ++current_;
+    KeepAcrossInsert(at, current_);
+    KeepAcrossInsert(at, focus_);
     Redraw();
     return at;
   }
@@ -444,10 +500,8 @@ class Tab {
     if (!Valid(i)) return FALSE;
     items_.erase(items_.begin() + i);
     // Deleting the selected item leaves none selected; one before it moves it down.
-    if (i == current_)
-      current_ = -1;
-    else if (i < current_)
-      --current_;
+    KeepAcrossDelete(i, current_);
+    KeepAcrossDelete(i, focus_);
     Redraw();
     return TRUE;
   }
@@ -517,7 +571,9 @@ class Tab {
                   DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS);
       }
     }
-    if (selected && GetFocus() == hwnd_ && !(SendMessageW(hwnd_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
+    // The focus item's rectangle, drawn once: on the selected item's second, larger pass.
+    const bool focusItem = static_cast<int>(i) == focus_ && (selected || focus_ != current_);
+    if (focusItem && GetFocus() == hwnd_ && !(SendMessageW(hwnd_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
       RECT focus = r;
       InflateRect(&focus, -GetSystemMetrics(SM_CXEDGE) / 2 - 1, -GetSystemMetrics(SM_CYEDGE) / 2 - 1);
       DrawFocusRect(dc, &focus);
@@ -552,6 +608,7 @@ class Tab {
   HWND hwnd_;
   std::vector<TabItem> items_;
   int current_ = -1;
+  int focus_ = -1;
   HFONT font_ = nullptr;
   HIMAGELIST images_ = nullptr;
   HWND tooltips_ = nullptr;
@@ -559,6 +616,7 @@ class Tab {
   static constexpr int kDefaultFixedWidth = 96;
   int padX_ = kDefaultPadX;
   int padY_ = 3;
+  bool sizeTold_ = false;
   int fixedWidth_ = 0;
   int fixedHeight_ = 0;
   int minWidth_ = -1;

@@ -4,6 +4,7 @@
 // every button. With TBSTYLE_TOOLTIPS its own tooltip holds a tool per button, whose text
 // the owner gives (TTN_GETDISPINFOW) or the button's text is.
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -229,7 +230,7 @@ class Toolbar {
   // TB_GETITEMRECT by index, TB_GETRECT by command.
   LRESULT GetRect(int i, RECT* out) {
     if (!Valid(i) || !out) return FALSE;
-    *out = Layout()[static_cast<size_t>(i)];
+    *out = Layout(static_cast<size_t>(i) + 1)[static_cast<size_t>(i)];
     return TRUE;
   }
   LRESULT SetState(int i, BYTE state) {
@@ -407,13 +408,15 @@ class Toolbar {
                 image.cy + padding_.cy + (textH ? textH + 1 : 0)};
   }
 
-  std::vector<RECT> Layout() const {
-    std::vector<RECT> out(buttons_.size(), RECT{0, 0, 0, 0});
+  // The rectangles of the first `count` buttons (of all by default): a button's place
+  // depends only on those before it.
+  std::vector<RECT> Layout(size_t count = SIZE_MAX) const {
+    std::vector<RECT> out(std::min(count, buttons_.size()), RECT{0, 0, 0, 0});
     const SIZE size = ButtonSize();
     RECT client;
     GetClientRect(hwnd_, &client);
     int x = 0, y = 0;
-    for (size_t i = 0; i < buttons_.size(); ++i) {
+    for (size_t i = 0; i < out.size(); ++i) {
       const Button& b = buttons_[i];
       if (b.data.fsState & TBSTATE_HIDDEN) {
         out[i] = RECT{x, y, x, y};

@@ -258,9 +258,11 @@ class UpDown {
     SetWindowTextW(buddy_, text.c_str());
   }
 
-  // Takes the buddy's number as the position; false when its text is no number.
+  // Takes the buddy's number as the position. False, the position kept, when there is no
+  // buddy holding numbers or its text is no number within the range: the error the
+  // position messages answer.
   bool ReadBuddy() {
-    if (!buddy_ || !(Style() & UDS_SETBUDDYINT)) return true;
+    if (!buddy_ || !(Style() & UDS_SETBUDDYINT)) return false;
     char16_t text[64]{};
     GetWindowTextW(buddy_, text, 64);
     std::string digits;
@@ -269,8 +271,8 @@ class UpDown {
     if (digits.empty()) return false;
     char* end = nullptr;
     const long value = std::strtol(digits.c_str(), &end, base_ == 16 ? 16 : 10);
-    if (*end) return false;
-    pos_ = Clamp(static_cast<int>(value));
+    if (*end || value < Low() || value > High()) return false;
+    pos_ = static_cast<int>(value);
     return true;
   }
 

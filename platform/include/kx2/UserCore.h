@@ -13,3 +13,6 @@ KX2_EXPORT LRESULT Kx2CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
 // The keyboard menu took the Alt press the thread holds (Alt with a character asked for
 // it): until Alt is released, key-ups arrive as WM_KEYUP.
 KX2_EXPORT void Kx2MenuTookAlt();
+// The system window procedures' library is being unmapped: every address the window core
+// keeps into it is looked up again before its next use.
+KX2_EXPORT void Kx2SystemProceduresUnloading();

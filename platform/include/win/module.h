@@ -8,8 +8,9 @@
 // The names of Windows system libraries ("kernel32.dll", "shell32.dll", "gdi32.dll" ...)
 // stand for the platform library itself, so a function looked up in them by name is
 // ours when we provide it. "user32" and "comctl32" are libraries of their own beside the
-// platform library (libKx2User32.so, libKx2ComCtl32.so), loaded on first use and never
-// unloaded, so that code can tell system window procedures by the module they lie in;
+// platform library (libKx2User32.so, libKx2ComCtl32.so), so that code can tell system window
+// procedures by the module they lie in; they are counted as other modules (GetModuleHandleW
+// takes no reference while they are loaded, and loads them for good while they are not), and
 // GetProcAddress on them also finds the platform's exports. "ntdll" names no module.
 //
 // A module's resources: a resource container (kx2/ResourceContainer.h) is either the

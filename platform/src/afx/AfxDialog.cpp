@@ -3,6 +3,7 @@
 #include <win/afx.h>
 
 #include "AfxHook.h"
+#include "module/SystemExport.h"
 #include "win/module.h"
 #include "win/resource.h"
 
@@ -10,8 +11,7 @@ namespace {
 
 template <class Fn>
 Fn UserEntry(const char* name) {
-  static HMODULE user32 = LoadLibraryW(u"user32.dll");
-  return user32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+  return reinterpret_cast<Fn>(kx2::module::SystemExport(u"user32.dll", name));
 }
 #define KX2_USER_CALL(function) UserEntry<decltype(&::function)>(#function)
 

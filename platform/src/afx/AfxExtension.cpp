@@ -1,22 +1,24 @@
 // The chain of extension libraries. Libraries attach and detach on whatever thread loads
-// them, so the chain has its own lock. The chain and its lock are never destroyed: a library
-// loaded at run time detaches at process exit after the C runtime has run the static
-// destructors of the libraries, this one among them.
+// them, so the chain has its own lock. The chain and its lock are no static objects: a
+// library loaded at run time detaches at process exit after the C runtime has run the static
+// destructors of the libraries, this one among them. They go when the platform is unloaded,
+// after every library that needs the platform has detached (kx2/PlatformState.h).
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
+#include "kx2/PlatformState.h"
 #include "win/afx_dll.h"
 
 namespace {
 
 std::mutex& ChainLock() {
-  static auto* lock = new std::mutex;
+  static auto* lock = kx2::KeepUntilPlatformUnload(new std::mutex);
   return *lock;
 }
 
 std::vector<CDynLinkLibrary*>& Chain() {
-  static auto* chain = new std::vector<CDynLinkLibrary*>;
+  static auto* chain = kx2::KeepUntilPlatformUnload(new std::vector<CDynLinkLibrary*>);
   return *chain;
 }
 

@@ -1,17 +1,18 @@
 // Bitmaps: 32-bit pixels (1-bit bitmaps keep black and white pixels), DIB sections over
 // the caller's bits, and the calls that make and read them.
 //
-// A bitmap's pixels come zeroed on fresh pages, which are zero already: a large bitmap costs
-// no memory until its rows are drawn on or read. The screen's (GetDC(nullptr),
-// the size of all monitors) reads black until something draws on it.
+// A bitmap's pixels come zeroed (PixelStore.cpp): a large one on fresh pages, which cost no
+// memory until its rows are drawn on or read. The screen's (GetDC(nullptr), the size of all
+// monitors) reads black until something draws on it.
 #include <cairo.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
+#include <kx2/Assert.h>
 #include <kx2/ErrorBoundary.h>
 #include <kx2/PointerArgs.h>
 #include <win/kernel.h>
@@ -23,33 +24,6 @@ namespace kx2::gdi {
 Bitmap::~Bitmap() {
   if (surface_) cairo_surface_destroy(surface_);
   std::free(dibBits);
-}
-
-// Large stores are mapped directly, and unmapped when freed. From calloc they would be fresh
-// pages only until the first large one is freed: the C library then serves such sizes from
-// its heap, zeroing every page at once, and keeps the pages after they are freed, so that a
-// screen DC made again after its bitmap was freed would hold all its pixels resident.
-constexpr size_t kMappedBytes = 256 * 1024;
-
-void PixelStore::Free::operator()(uint32_t* p) const {
-  if (mappedBytes)
-    munmap(p, mappedBytes);
-  else
-    std::free(p);
-}
-
-void PixelStore::Reset(size_t count) {
-  pixels_.reset();
-  const size_t bytes = (count ? count : 1) * sizeof(uint32_t);
-  if (bytes >= kMappedBytes) {
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    pixels_ = std::unique_ptr<uint32_t[], Free>(static_cast<uint32_t*>(mapped), Free{bytes});
-    return;
-  }
-  auto* fresh = static_cast<uint32_t*>(std::calloc(bytes / sizeof(uint32_t), sizeof(uint32_t)));
-  if (!fresh) throw std::bad_alloc();
-  pixels_ = std::unique_ptr<uint32_t[], Free>(fresh, Free{0});
 }
 
 bool Bitmap::Allocate(int w, int h, int bits) {
@@ -68,20 +42,23 @@ void Bitmap::ExportDib() { ExportDib(RECT{0, 0, width, height}); }
 
 namespace {
 
-// Each stored row's span of `area` within the bitmap: its first bitmap pixel, how many, and
-// where they start in the caller's bits. Pixels that share a byte are taken in whole rows.
+// Each stored row's span of `area` within the bitmap: the row's first stored byte, the span's
+// first pixel and how many, and the bitmap row.
 template <class F>
 void ForEachDibSpan(const Bitmap& b, const RECT& area, F&& span) {
-  const bool wholeRows = b.dib.bitCount < 8;
-  const int left = wholeRows ? 0 : std::max<int>(area.left, 0);
-  const int right = wholeRows ? b.width : std::min<int>(area.right, b.width);
+  const int left = std::max<int>(area.left, 0), right = std::min<int>(area.right, b.width);
   const int top = std::max<int>(area.top, 0), bottom = std::min<int>(area.bottom, b.height);
   if (left >= right) return;
-  const size_t offset = static_cast<size_t>(left) * static_cast<size_t>(b.dib.bitCount / 8);
-  for (int y = top; y < bottom; ++y) {
+  auto row = [&](int y) {
     const int stored = b.dib.topDown ? y : b.height - 1 - y;
-    span(static_cast<uint8_t*>(b.dibBits) + static_cast<size_t>(stored) * b.dib.stride + offset, left, right - left, y);
-  }
+    return static_cast<uint8_t*>(b.dibBits) + static_cast<size_t>(stored) * b.dib.stride;
+  };
+  // A small area's rows lie a stride apart, each likely out of the cache: all are asked for
+  // at once, so that their loads overlap rather than wait one after the other.
+  const size_t first = static_cast<size_t>(left) * static_cast<size_t>(b.dib.bitCount) / 8;
+  if (bottom - top <= 64)
+    for (int y = top; y < bottom; ++y) __builtin_prefetch(row(y) + first);
+  for (int y = top; y < bottom; ++y) span(row(y), left, right - left, y);
 }
 
 }  // namespace
@@ -89,13 +66,54 @@ void ForEachDibSpan(const Bitmap& b, const RECT& area, F&& span) {
 void Bitmap::ImportDib(const RECT& area) {
   if (!dibBits || shared) return;
   ForEachDibSpan(*this, area,
-                 [&](const uint8_t* bits, int x, int count, int y) { DibRowToPixels(dib, bits, Row(y) + x, count); });
+                 [&](const uint8_t* row, int x, int count, int y) { DibSpanToPixels(dib, row, x, Row(y) + x, count); });
 }
 
 void Bitmap::ExportDib(const RECT& area) {
   if (!dibBits || shared) return;
   ForEachDibSpan(*this, area,
-                 [&](uint8_t* bits, int x, int count, int y) { PixelsToDibRow(dib, Row(y) + x, bits, count); });
+                 [&](uint8_t* row, int x, int count, int y) { PixelsToDibSpan(dib, Row(y) + x, row, x, count); });
+}
+
+void Bitmap::FillDib(const RECT& area, uint32_t pixel) {
+  KX2_ASSERT(dibBits && !shared);
+  const int bits = dib.bitCount;
+  if (bits < 8) {
+    // The pixel's index, then whole bytes of it between the span's partial end bytes.
+    uint8_t one = 0;
+    PixelsToDibSpan(dib, &pixel, &one, 0, 1);
+    const int per = 8 / bits;
+    const int index = one >> (8 - bits);
+    uint8_t repeated = 0;
+    for (int k = 0; k < per; ++k) repeated = static_cast<uint8_t>(repeated << bits | index);
+    const int field = (1 << bits) - 1;
+    auto put = [&](uint8_t* row, int at) {
+      const PackedPlace p = PackedPixel(bits, at);
+      row[p.byte] = static_cast<uint8_t>((row[p.byte] & ~(field << p.shift)) | (index << p.shift));
+    };
+    ForEachDibSpan(*this, area, [&](uint8_t* row, int x, int count, int) {
+      int at = x;
+      const int end = x + count;
+      for (; at < end && (at & (per - 1)); ++at) put(row, at);
+      const int whole = (end - at) / per;
+      std::memset(row + PackedPixel(bits, at).byte, repeated, static_cast<size_t>(whole));
+      for (at += whole * per; at < end; ++at) put(row, at);
+    });
+    return;
+  }
+  std::vector<uint32_t> same;
+  const uint8_t* first = nullptr;
+  const size_t bytes = static_cast<size_t>(bits / 8);
+  ForEachDibSpan(*this, area, [&](uint8_t* row, int x, int count, int) {
+    if (first) {
+      // Every row holds the bytes of the first.
+      std::memcpy(row + static_cast<size_t>(x) * bytes, first, static_cast<size_t>(count) * bytes);
+      return;
+    }
+    same.assign(static_cast<size_t>(count), pixel);
+    PixelsToDibSpan(dib, same.data(), row, x, count);
+    first = row + static_cast<size_t>(x) * bytes;
+  });
 }
 
 cairo_surface_t* Bitmap::Surface() {
@@ -129,6 +147,7 @@ std::shared_ptr<Bitmap> MakeSection(const DibFormat& f) {
     b->own.Reset(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
     b->pixels = b->own.data();
     b->stride = f.width;
+    if (f.bitCount <= 8) b->dib.nearest = std::make_shared<NearestColours>();
     b->ImportDib();
   }
   return b;

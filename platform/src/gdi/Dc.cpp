@@ -237,7 +237,6 @@ DeviceSize DeviceSizeOf(const Dc& dc) {
 
 KX2_EXPORT int GetDeviceCaps(HDC hdc, int index) {
   return WithDc(hdc, 0, [&](Dc& dc) -> int {
-    const bool display = dc.screen || dc.type == OBJ_MEMDC;
     const DeviceSize size = DeviceSizeOf(dc);
     switch (index) {
       case DRIVERVERSION:
@@ -255,7 +254,8 @@ KX2_EXPORT int GetDeviceCaps(HDC hdc, int index) {
       case DESKTOPVERTRES:
         return size.pixelsY;
       case BITSPIXEL:
-        return dc.screen || !display ? Kx2ScreenBitsPerPixel() : (dc.Mono() ? 1 : 32);
+        // A memory DC answers for the display it is compatible with, not for its bitmap.
+        return Kx2ScreenBitsPerPixel();
       case PLANES:
         return 1;
       case NUMBRUSHES:
@@ -535,6 +535,18 @@ bool SetSystemClip(HDC hdc, HRGN region) {
   if (!r) return false;
   dc->systemClip = r->rects;
   return true;
+}
+
+bool SetSystemClip(HDC hdc, std::vector<RECT> rects) {
+  auto dc = LookupDc(hdc);
+  if (!dc) return false;
+  dc->systemClip = std::move(rects);
+  return true;
+}
+
+std::vector<RECT> RegionRects(HRGN region) {
+  auto r = LookupAs<Region>(region);
+  return r ? r->rects : std::vector<RECT>{};
 }
 
 }  // namespace kx2::gdi

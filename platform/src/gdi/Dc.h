@@ -92,6 +92,12 @@ class Dc final : public GdiObject {
   // Paints a whole device rectangle under the clip and the ROP2 mode, as PaintShape would
   // paint its filled path, without rasterising a mask.
   void PaintRect(const RECT& rect, const Paint& paint);
+  // The parts of a device rectangle within the bitmap and the clip.
+  Rects VisibleParts(const RECT& rect) const;
+  // A plain fill (one colour, copied) of a device rectangle on a section whose bits are not
+  // the pixels, written straight into its bits with no DrawScope around it; false, drawing
+  // nothing, for any other fill or target.
+  bool FillSectionBits(const RECT& rect, const Paint& paint);
   // Fills a device rectangle as its filled path would be: straight on pixels, as a path on
   // an outside surface.
   void FillDeviceRect(const RECT& rect, const Paint& paint);

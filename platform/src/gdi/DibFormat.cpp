@@ -22,33 +22,40 @@ int Bits(uint32_t mask) {
   return n;
 }
 
-// A field of `mask` widened (or narrowed) to 8 bits.
-uint32_t Channel(uint32_t value, uint32_t mask) {
-  if (!mask) return 0;
-  const int shift = Shift(mask), bits = Bits(mask);
-  uint32_t v = (value & mask) >> shift;
-  if (bits >= 8) return v >> (bits - 8);
-  // Replicate the high bits so that the full field gives 255.
-  uint32_t out = 0;
-  int filled = 0;
-  while (filled < 8) {
-    out = (out << bits) | v;
-    filled += bits;
-  }
-  return out >> (filled - 8);
-}
+// A colour field of a masked pixel: where it sits and how wide it is, found once per row
+// rather than once per pixel.
+struct Field {
+  uint32_t mask = 0;
+  int shift = 0, bits = 0;
+  explicit Field(uint32_t m) : mask(m), shift(Shift(m)), bits(Bits(m)) {}
 
-uint32_t Pack(uint32_t pixel, const uint32_t* masks) {
-  uint32_t out = 0;
-  const uint32_t channel[3] = {(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF};
-  for (int i = 0; i < 3; ++i) {
-    if (!masks[i]) continue;
-    const int shift = Shift(masks[i]), bits = Bits(masks[i]);
-    const uint32_t v = bits >= 8 ? channel[i] << (bits - 8) : channel[i] >> (8 - bits);
-    out |= (v << shift) & masks[i];
+  // The field widened (or narrowed) to 8 bits.
+  uint32_t Read(uint32_t value) const {
+    if (!mask) return 0;
+    const uint32_t v = (value & mask) >> shift;
+    if (bits >= 8) return v >> (bits - 8);
+    // The field repeated below itself, so that the full field gives 255.
+    uint32_t out = v << (8 - bits);
+    for (int filled = bits; filled < 8; filled += bits) out |= out >> bits;
+    return out;
   }
-  return out;
-}
+
+  // An 8-bit channel placed in the field.
+  uint32_t Write(uint32_t channel) const {
+    if (!mask) return 0;
+    const uint32_t v = bits >= 8 ? channel << (bits - 8) : channel >> (8 - bits);
+    return (v << shift) & mask;
+  }
+};
+
+struct Fields {
+  Field red, green, blue;
+  explicit Fields(const uint32_t* masks) : red(masks[0]), green(masks[1]), blue(masks[2]) {}
+  uint32_t Unpack(uint32_t v) const { return red.Read(v) << 16 | green.Read(v) << 8 | blue.Read(v); }
+  uint32_t Pack(uint32_t pixel) const {
+    return red.Write((pixel >> 16) & 0xFF) | green.Write((pixel >> 8) & 0xFF) | blue.Write(pixel & 0xFF);
+  }
+};
 
 int Nearest(const std::vector<uint32_t>& table, uint32_t pixel) {
   int best = 0;
@@ -64,6 +71,29 @@ int Nearest(const std::vector<uint32_t>& table, uint32_t pixel) {
   }
   return best;
 }
+
+// The colour table's entry for a pixel, remembered by a section and for a run of one colour.
+class PaletteMatch {
+ public:
+  explicit PaletteMatch(const DibFormat& f) : f_(f) {}
+  int operator()(uint32_t pixel) {
+    pixel &= 0xFFFFFF;
+    if (pixel == lastPixel_) return lastIndex_;
+    lastPixel_ = pixel;
+    // A table of 16 entries or fewer is searched sooner than the memory is asked.
+    if (!f_.nearest || f_.colours.size() <= 16) return lastIndex_ = Nearest(f_.colours, pixel);
+    uint64_t& slot = f_.nearest->entries[(pixel * 0x9E3779B1u) >> 24];
+    if (slot >> 8 == uint64_t{pixel} + 1) return lastIndex_ = static_cast<int>(slot & 0xFF);
+    lastIndex_ = Nearest(f_.colours, pixel);
+    slot = (uint64_t{pixel} + 1) << 8 | static_cast<uint64_t>(lastIndex_);
+    return lastIndex_;
+  }
+
+ private:
+  const DibFormat& f_;
+  uint32_t lastPixel_ = 0xFFFFFFFF;
+  int lastIndex_ = 0;
+};
 
 }  // namespace
 
@@ -142,12 +172,23 @@ void DibRowToPixels(const DibFormat& f, const uint8_t* row, uint32_t* out, int c
     case 8:
       for (int x = 0; x < count; ++x) out[x] = f.colours[row[x]];
       break;
-    case 16:
-      for (int x = 0; x < count; ++x) {
-        const uint32_t v = kx2::LoadLe16(row + x * 2);
-        out[x] = Channel(v, f.masks[0]) << 16 | Channel(v, f.masks[1]) << 8 | Channel(v, f.masks[2]);
+    case 16: {
+      const bool is565 = f.masks[0] == 0xF800 && f.masks[1] == 0x07E0 && f.masks[2] == 0x001F;
+      if (is565 || (f.masks[0] == 0x7C00 && f.masks[1] == 0x03E0 && f.masks[2] == 0x001F)) {
+        // The two usual layouts in straight arithmetic, which the compiler runs several pixels at once.
+        const int greenBits = is565 ? 6 : 5, redShift = is565 ? 11 : 10;
+        for (int x = 0; x < count; ++x) {
+          const uint32_t v = kx2::LoadLe16(row + x * 2);
+          const uint32_t r = (v >> redShift) & 31, g = (v >> 5) & ((1u << greenBits) - 1), b = v & 31;
+          const uint32_t g8 = is565 ? (g << 2 | g >> 4) : (g << 3 | g >> 2);
+          out[x] = (r << 3 | r >> 2) << 16 | g8 << 8 | (b << 3 | b >> 2);
+        }
+        break;
       }
+      const Fields fields(f.masks);
+      for (int x = 0; x < count; ++x) out[x] = fields.Unpack(kx2::LoadLe16(row + x * 2));
       break;
+    }
     case 24: {
       // Four pixels from three little-endian words: a third of the loads of byte by byte,
       // for the large 24-bit images (banners, photographs) loaded whole.
@@ -166,10 +207,8 @@ void DibRowToPixels(const DibFormat& f, const uint8_t* row, uint32_t* out, int c
       if (f.compression == BI_RGB) {
         std::memcpy(out, row, static_cast<size_t>(count) * 4);
       } else {
-        for (int x = 0; x < count; ++x) {
-          const uint32_t v = kx2::LoadLe32(row + x * 4);
-          out[x] = Channel(v, f.masks[0]) << 16 | Channel(v, f.masks[1]) << 8 | Channel(v, f.masks[2]);
-        }
+        const Fields fields(f.masks);
+        for (int x = 0; x < count; ++x) out[x] = fields.Unpack(kx2::LoadLe32(row + x * 4));
       }
       break;
   }
@@ -182,21 +221,32 @@ void PixelsToDibRow(const DibFormat& f, const uint32_t* in, uint8_t* row, int co
     case 8: {
       const int per = 8 / f.bitCount;
       std::memset(row, 0, (static_cast<size_t>(count) + per - 1) / per);
-      uint32_t lastPixel = 0xFFFFFFFF;
-      int lastIndex = 0;
+      PaletteMatch match(f);
       for (int x = 0; x < count; ++x) {
-        if ((in[x] & 0xFFFFFF) != lastPixel) lastPixel = in[x] & 0xFFFFFF, lastIndex = Nearest(f.colours, in[x]);
-        const int shift = 8 - f.bitCount * (x % per + 1);
-        row[x / per] |= static_cast<uint8_t>(lastIndex << shift);
+        const PackedPlace p = PackedPixel(f.bitCount, x);
+        row[p.byte] |= static_cast<uint8_t>(match(in[x]) << p.shift);
       }
       break;
     }
-    case 16:
+    case 16: {
+      const bool is565 = f.masks[0] == 0xF800 && f.masks[1] == 0x07E0 && f.masks[2] == 0x001F;
+      if (is565 || (f.masks[0] == 0x7C00 && f.masks[1] == 0x03E0 && f.masks[2] == 0x001F)) {
+        // The top bits of each channel, in the two usual layouts.
+        for (int x = 0; x < count; ++x) {
+          const uint32_t p = in[x];
+          const uint32_t v = is565 ? ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F)
+                                   : ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F);
+          row[x * 2] = static_cast<uint8_t>(v), row[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        break;
+      }
+      const Fields fields(f.masks);
       for (int x = 0; x < count; ++x) {
-        const uint32_t v = Pack(in[x], f.masks);
+        const uint32_t v = fields.Pack(in[x]);
         row[x * 2] = static_cast<uint8_t>(v), row[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
       }
       break;
+    }
     case 24:
       for (int x = 0; x < count; ++x) {
         row[x * 3] = static_cast<uint8_t>(in[x]);
@@ -208,12 +258,36 @@ void PixelsToDibRow(const DibFormat& f, const uint32_t* in, uint8_t* row, int co
       if (f.compression == BI_RGB) {
         std::memcpy(row, in, static_cast<size_t>(count) * 4);
       } else {
+        const Fields fields(f.masks);
         for (int x = 0; x < count; ++x) {
-          const uint32_t v = Pack(in[x], f.masks);
+          const uint32_t v = fields.Pack(in[x]);
           std::memcpy(row + x * 4, &v, 4);
         }
       }
       break;
+  }
+}
+
+void DibSpanToPixels(const DibFormat& f, const uint8_t* row, int x, uint32_t* out, int count) {
+  if (f.bitCount >= 8) return DibRowToPixels(f, row + static_cast<size_t>(x) * (f.bitCount / 8), out, count);
+  const int field = (1 << f.bitCount) - 1;
+  for (int i = 0; i < count; ++i) {
+    const PackedPlace p = PackedPixel(f.bitCount, x + i);
+    out[i] = f.colours[static_cast<size_t>((row[p.byte] >> p.shift) & field)];
+  }
+}
+
+void PixelsToDibSpan(const DibFormat& f, const uint32_t* in, uint8_t* row, int x, int count) {
+  if (f.bitCount > 8) return PixelsToDibRow(f, in, row + static_cast<size_t>(x) * (f.bitCount / 8), count);
+  PaletteMatch match(f);
+  if (f.bitCount == 8) {
+    for (int i = 0; i < count; ++i) row[x + i] = static_cast<uint8_t>(match(in[i]));
+    return;
+  }
+  const int field = (1 << f.bitCount) - 1;
+  for (int i = 0; i < count; ++i) {
+    const PackedPlace p = PackedPixel(f.bitCount, x + i);
+    row[p.byte] = static_cast<uint8_t>((row[p.byte] & ~(field << p.shift)) | (match(in[i]) << p.shift));
   }
 }
 

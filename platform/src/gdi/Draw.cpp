@@ -436,10 +436,13 @@ KX2_EXPORT int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     auto brush = BrushOrSystemColour(hbr);
     if (!brush) return BadHandle(0);
     const RECT r = DeviceRect(dc, lprc->left, lprc->top, lprc->right, lprc->bottom);
-    Dc::DrawScope scope(dc, r);
     const int rop = dc.state.rop2;
     dc.state.rop2 = R2_COPYPEN;
-    dc.FillDeviceRect(r, dc.BrushPaint(brush.get()));
+    const Paint paint = dc.BrushPaint(brush.get());
+    if (!dc.FillSectionBits(r, paint)) {
+      Dc::DrawScope scope(dc, r);
+      dc.FillDeviceRect(r, paint);
+    }
     dc.state.rop2 = rop;
     return 1;
   });

@@ -232,7 +232,9 @@ KX2_EXPORT int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW 
           elf.elfLogFont.lfOutPrecision = OUT_STROKE_PRECIS;
           elf.elfLogFont.lfClipPrecision = 2;
           elf.elfLogFont.lfQuality = DRAFT_QUALITY;
-          elf.elfLogFont.lfPitchAndFamily = static_cast<BYTE>(f->fixedPitch ? FIXED_PITCH : VARIABLE_PITCH);
+          // The face's pitch and, as its metrics give it, its family.
+          elf.elfLogFont.lfPitchAndFamily =
+              static_cast<BYTE>((f->fixedPitch ? FIXED_PITCH : VARIABLE_PITCH) | (inst->tm.tmPitchAndFamily & 0xF0));
           CopyName(elf.elfFullName, f->family + (f->style.empty() ? u"" : u" " + f->style), LF_FULLFACESIZE);
           CopyName(elf.elfStyle, f->style, LF_FACESIZE);
           NEWTEXTMETRICEXW ntm;

@@ -15,6 +15,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -475,6 +476,58 @@ cairo_scaled_font_t* MakeScaledFont(const FontInstance& inst) {
   return scaled;
 }
 
+// The family GDI reports for a face, from what the face says of itself: a constant pitch
+// is modern; then its PANOSE class (Latin text faces by their proportion and serifs,
+// hand-written ones script, decorative and symbol ones decorative); then its IBM font
+// class; else no family.
+BYTE FamilyOf(const TT_OS2* os2, bool fixedPitch) {
+  if (fixedPitch) return FF_MODERN;
+  if (!os2) return FF_DONTCARE;
+  enum PanoseFamily { kLatinText = 2, kLatinHandWritten = 3, kLatinDecorative = 4, kLatinSymbol = 5 };
+  const FT_Byte family = os2->panose[0], serifs = os2->panose[1], proportion = os2->panose[3];
+  constexpr FT_Byte kMonospaced = 9, kFirstSerif = 2, kLastSerif = 10, kLastSans = 15;
+  switch (family) {
+    case kLatinText:
+      if (proportion == kMonospaced) return FF_MODERN;
+      if (serifs >= kFirstSerif && serifs <= kLastSerif) return FF_ROMAN;
+      if (serifs > kLastSerif && serifs <= kLastSans) return FF_SWISS;
+      break;
+    case kLatinHandWritten:
+      return FF_SCRIPT;
+    case kLatinDecorative:
+    case kLatinSymbol:
+      return FF_DECORATIVE;
+    default:
+      break;
+  }
+  switch (os2->sFamilyClass >> 8) {
+    case 1:  // oldstyle, transitional, modern, Clarendon, slab and freeform serifs
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+      return FF_ROMAN;
+    case 8:  // sans serif
+      return FF_SWISS;
+    case 9:   // ornamentals
+    case 12:  // symbolic
+      return FF_DECORATIVE;
+    case 10:  // scripts
+      return FF_SCRIPT;
+    default:
+      return FF_DONTCARE;
+  }
+}
+
+// The first character the metrics give: two below the space (or the face's first, if lower),
+// so that the default character (0x1F) and the break character (the space) lie within the
+// range the metrics give.
+WCHAR FirstCharOf(const TT_OS2* os2) {
+  const int first = os2 ? os2->usFirstCharIndex : 0x20;
+  return static_cast<WCHAR>(std::max(0, std::min(first, 0x20) - 2));
+}
+
 }  // namespace
 
 std::shared_ptr<FontInstance> RealizeUncached(const LOGFONTW& lf, double deviceScale, bool drawing) {
@@ -539,16 +592,16 @@ std::shared_ptr<FontInstance> RealizeFace(std::shared_ptr<FaceSource> source, co
   tm.tmWeight = weight;
   tm.tmOverhang = 0;
   tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
-  tm.tmFirstChar = os2 ? static_cast<WCHAR>(os2->usFirstCharIndex) : 0x20;
+  tm.tmFirstChar = FirstCharOf(os2);
   tm.tmLastChar = os2 ? static_cast<WCHAR>(os2->usLastCharIndex) : 0xFFFF;
   tm.tmDefaultChar = 0x1F;
   tm.tmBreakChar = 0x20;
   tm.tmItalic = lf.lfItalic ? 1 : 0;
   tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
   tm.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
-  // The low bit set means a variable pitch, as GDI has it.
+  // The low bit set means a variable pitch, as GDI has it; the family is the face's own.
   tm.tmPitchAndFamily = static_cast<BYTE>((source->fixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
-                                          (lf.lfPitchAndFamily & 0xF0));
+                                          FamilyOf(os2, source->fixedPitch));
   tm.tmCharSet = inst->charset;
 
   if (!drawing) return inst;

@@ -2,6 +2,9 @@
 // realised fonts drawn with: a FreeType face for metrics and a Cairo scaled font for ink.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,6 +75,14 @@ struct FontInstance {
     unsigned glyph;
   };
   Linked LinkedGlyph(char32_t c);
+  // The linked glyph of a character with its advance (Advance), as text lays out each one.
+  // Those below 0x100 that this face draws are kept once asked, read without a lock.
+  struct Placed {
+    FontInstance* font;
+    unsigned glyph;
+    int advance;
+  };
+  Placed PlacedGlyph(char32_t c);
   // The kerning pairs in the character set's codes, read once (KerningPairs()).
   std::shared_ptr<const std::vector<KERNINGPAIR>> kerning;  // our own symbol glyphs; glyph numbers are the characters
 
@@ -89,6 +100,9 @@ struct FontInstance {
   std::unordered_map<char32_t, Linked> linked_;      // characters this face lacks
   std::unordered_map<unsigned, GlyphImage> glyphs_;  // node-based: references stay valid
   mutable std::unordered_map<unsigned, int> advances_;
+  // PlacedGlyph's answers for characters below 0x100: 1 << 63 | glyph << 32 | advance, 0
+  // until asked.
+  std::array<std::atomic<uint64_t>, 256> latin_{};
 };
 
 // The realised font of a DC's selected font at the DC's scale.

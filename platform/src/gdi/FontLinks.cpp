@@ -105,6 +105,20 @@ FontInstance::Linked FontInstance::LinkedGlyph(char32_t c) {
   return answer;
 }
 
+FontInstance::Placed FontInstance::PlacedGlyph(char32_t c) {
+  if (c < latin_.size()) {
+    const uint64_t known = latin_[c].load(std::memory_order_relaxed);
+    if (known >> 63) return Placed{this, static_cast<unsigned>((known >> 32) & 0x7FFFFFFF), static_cast<int>(known)};
+  }
+  const Linked linked = LinkedGlyph(c);
+  const Placed placed{linked.font, linked.glyph, linked.font->Advance(linked.glyph)};
+  // Each answer is one word, whole or absent, so readers need nothing more than its load.
+  if (c < latin_.size() && placed.font == this && placed.glyph <= 0x7FFFFFFF)
+    latin_[c].store(uint64_t{1} << 63 | uint64_t{placed.glyph} << 32 | static_cast<uint32_t>(placed.advance),
+                    std::memory_order_relaxed);
+  return placed;
+}
+
 // The linked instance for a character, realised on first need (outside the font lock,
 // which realising takes), one per fallback face.
 FontInstance* FontInstance::LinkFor(char32_t c) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <kx2/KernelObject.h>
@@ -34,7 +36,17 @@ HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object);
 std::shared_ptr<GdiObject> LookupObject(HGDIOBJ handle);
 template <class T>
 std::shared_ptr<T> LookupAs(HGDIOBJ handle) {
-  return std::dynamic_pointer_cast<T>(LookupObject(handle));
+  std::shared_ptr<GdiObject> object = LookupObject(handle);
+  // An object of a final class is one exactly when its type is that class, which a compare
+  // of the type records tells without the search of a dynamic cast (every drawing call
+  // looks its DC up).
+  if constexpr (std::is_final_v<T>) {
+    if (!object) return nullptr;
+    const GdiObject& found = *object;
+    return typeid(found) == typeid(T) ? std::static_pointer_cast<T>(std::move(object)) : nullptr;
+  } else {
+    return std::dynamic_pointer_cast<T>(std::move(object));
+  }
 }
 bool RemoveObject(HGDIOBJ handle);
 // Objects of a type alive now (handle held or still selected somewhere).
@@ -56,6 +68,13 @@ inline uint32_t MonoOf(uint32_t pixel) {
   return sum >= 384 ? 0xFFFFFFu : 0u;
 }
 
+// The palette entries found nearest to colours written lately into a section of a colour
+// table: a direct-mapped table of ((colour + 1) << 8 | index), 0 where empty. A blit into
+// such a section brings the same few colours again and again.
+struct NearestColours {
+  uint64_t entries[256] = {};
+};
+
 // A DIB's layout, checked: bit count, compression, masks, colour table, rows.
 struct DibFormat {
   int width = 0;
@@ -67,14 +86,33 @@ struct DibFormat {
   std::vector<uint32_t> colours;  // pixels
   size_t stride = 0;              // bytes per stored row
   size_t headerSize = 0;          // header, masks and colour table as given
+  // A section's own memory of matched colours (null elsewhere); the table never changes.
+  std::shared_ptr<NearestColours> nearest;
 };
 
 // Reads a BITMAPINFO as GDI checks a DIB header (ParseDib's rules); false when refused.
 // With DIB_PAL_COLORS the table holds 16-bit palette indices, read as greys (no palette
 // is kept here).
 bool ReadDibFormat(const BITMAPINFO* info, UINT usage, DibFormat* out);
+// Where pixel `x` of a stored row of 1, 2 or 4 bits a pixel lies: its byte, and the shift
+// of its bits within that byte (the first pixel in the high bits).
+struct PackedPlace {
+  size_t byte;
+  int shift;
+};
+inline PackedPlace PackedPixel(int bits, int x) {
+  const size_t at = static_cast<size_t>(x) * static_cast<size_t>(bits);
+  return PackedPlace{at >> 3, 8 - bits - static_cast<int>(at & 7)};
+}
+
+// Converts a stored row's first `count` pixels to 32-bit pixels and back; a row written
+// whole has its unused low bits cleared.
 void DibRowToPixels(const DibFormat& f, const uint8_t* row, uint32_t* out, int count);
 void PixelsToDibRow(const DibFormat& f, const uint32_t* in, uint8_t* row, int count);
+// The same for the pixels [x, x + count) of a stored row whose first byte is `row`: pixels
+// sharing a byte with them keep their bits.
+void DibSpanToPixels(const DibFormat& f, const uint8_t* row, int x, uint32_t* out, int count);
+void PixelsToDibSpan(const DibFormat& f, const uint32_t* in, uint8_t* row, int x, int count);
 
 // Checks a DIB (header, colour table, bits) and reads its header; maskRows: the height
 // counts an AND mask too (icons and cursors).
@@ -92,8 +130,9 @@ class IconImage final : public KernelObject {
 
 class Dc;
 
-// Zeroed pixels on fresh pages, which are zero already, so a large bitmap (the screen's)
-// costs no page until a row of it is drawn on or read (Bitmap.cpp).
+// Zeroed pixels: a large bitmap's (the screen's) on fresh pages, which cost nothing until a
+// row of it is drawn on or read, or on the pages of a freed bitmap of its size, zeroed again,
+// so that a buffer made for every paint is not faulted in anew each time (PixelStore.cpp).
 class PixelStore {
  public:
   // `count` zero pixels in place of the old ones; throws std::bad_alloc when refused.
@@ -126,6 +165,9 @@ class Bitmap final : public GdiObject {
   void ExportDib();
   void ImportDib(const RECT& area);
   void ExportDib(const RECT& area);
+  // A section whose bits are not shared: `pixel` written straight into its bits over `area`,
+  // as a fill of the pixels exported would write it.
+  void FillDib(const RECT& area, uint32_t pixel);
   // A Cairo surface over the pixels (made on first use).
   cairo_surface_t* Surface();
 

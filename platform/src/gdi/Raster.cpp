@@ -267,13 +267,27 @@ void Dc::PaintCoverage(const uint8_t* coverage, ptrdiff_t pitch, const RECT& are
   }
 }
 
+Rects Dc::VisibleParts(const RECT& rect) const {
+  const std::optional<Rects> clip = Clip();
+  return clip ? CombineRegions(*clip, RectRegion(IntersectRects(rect, Bounds())), RGN_AND)
+              : RectRegion(IntersectRects(rect, Bounds()));
+}
+
+bool Dc::FillSectionBits(const RECT& rect, const Paint& paint) {
+  Bitmap* target = Target();
+  if (!target || !target->IsDibSection() || target->shared || paint.kind != Paint::kSolid || Mono() ||
+      state.rop2 != R2_COPYPEN)
+    return false;
+  for (const RECT& r : VisibleParts(rect))
+    if (!EmptyRect(r)) target->FillDib(r, paint.pixel & 0xFFFFFF);
+  return true;
+}
+
 void Dc::PaintRect(const RECT& rect, const Paint& paint) {
   Bitmap* target = Target();
   if (!target || paint.kind == Paint::kNone) return;
   // Every pixel of the rectangle is fully covered: no mask is needed, only the clip.
-  const std::optional<Rects> clip = Clip();
-  const Rects parts = clip ? CombineRegions(*clip, RectRegion(IntersectRects(rect, Bounds())), RGN_AND)
-                           : RectRegion(IntersectRects(rect, Bounds()));
+  const Rects parts = VisibleParts(rect);
   const bool mono = Mono();
   const int rop2 = state.rop2;
   const bool plain = paint.kind == Paint::kSolid && !mono && rop2 == R2_COPYPEN;

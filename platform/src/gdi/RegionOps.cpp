@@ -260,6 +260,12 @@ void CombineRegionsInto(const Rects& a, const Rects& b, int mode, Rects& out) {
 }
 
 Rects CombineRegions(const Rects& a, const Rects& b, int mode) {
+  // Two rectangles meet in one, or in nothing: the common clip of a call, answered without
+  // the sweep.
+  if (mode == RGN_AND && a.size() == 1 && b.size() == 1) {
+    const RECT r = IntersectRects(a[0], b[0]);
+    return EmptyRect(r) ? Rects{} : Rects{r};
+  }
   Rects out;
   out.reserve(a.size() + b.size());
   CombineRegionsInto(a, b, mode, out);

@@ -46,13 +46,15 @@ void Layout(Dc& dc, FontInstance& inst, LPCWSTR s, UINT n, bool glyphIndices, co
   const int extra = static_cast<int>(std::lround(dc.state.charExtra * sx));
   long long total = 0, totalDevice = 0;
   for (UINT i = 0; i < n; ++i) {
+    int own = 0;
     if (glyphIndices) {
       glyphs[i] = s[i];
       fonts[i] = &inst;
     } else {
-      const FontInstance::Linked linked = inst.LinkedGlyph(s[i]);
-      glyphs[i] = linked.glyph;
-      fonts[i] = linked.font;
+      const FontInstance::Placed placed = inst.PlacedGlyph(s[i]);
+      glyphs[i] = placed.glyph;
+      fonts[i] = placed.font;
+      own = placed.advance;
     }
     if (dx) {
       // Logical advances, rounded cumulatively so positions do not drift.
@@ -64,7 +66,7 @@ void Layout(Dc& dc, FontInstance& inst, LPCWSTR s, UINT n, bool glyphIndices, co
       // An upright character of a vertical face advances by its height, the em.
       advances[i] = static_cast<int>(std::lround(inst.em)) + extra;
     } else {
-      advances[i] = fonts[i]->Advance(glyphs[i]) + extra;
+      advances[i] = (glyphIndices ? inst.Advance(glyphs[i]) : own) + extra;
     }
   }
 }
@@ -275,10 +277,27 @@ void PaintDecorations(Dc& dc, const FontInstance& inst, const PlacedText& t, con
 
 // The backgrounds (ETO_OPAQUE's rectangle, an opaque mode's cell), then the glyphs and
 // their decorations, with the ROP of plain copies.
-void PaintText(Dc& dc, FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT options, const RECT* clipRect) {
+Paint BackgroundPaint(const Dc& dc) {
   Paint bk;
   bk.kind = Paint::kSolid;
   bk.pixel = PixelOf(dc.state.bkColor);
+  return bk;
+}
+
+// ETO_OPAQUE's rectangle alone, for a call without text (the solid-rectangle idiom): the
+// fill FillRect makes, with no text laid out.
+void PaintOpaqueRect(Dc& dc, const RECT& r) {
+  const int rop = dc.state.rop2;
+  dc.state.rop2 = R2_COPYPEN;
+  if (!dc.FillSectionBits(r, BackgroundPaint(dc))) {
+    Dc::DrawScope scope(dc, r);
+    dc.FillDeviceRect(r, BackgroundPaint(dc));
+  }
+  dc.state.rop2 = rop;
+}
+
+void PaintText(Dc& dc, FontInstance& inst, const PlacedText& t, LPCWSTR s, UINT options, const RECT* clipRect) {
+  const Paint bk = BackgroundPaint(dc);
   const int rop = dc.state.rop2;
   dc.state.rop2 = R2_COPYPEN;
   if ((options & ETO_OPAQUE) && clipRect) dc.FillDeviceRect(*clipRect, bk);
@@ -327,7 +346,12 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
       const POINT a = dc->ToDevice(lprect->left, lprect->top), b = dc->ToDevice(lprect->right, lprect->bottom);
       clipRect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     }
-    // Without text only the opaque rectangle is drawn.
+    // Without text only the opaque rectangle is drawn (the clip of ETO_CLIPPED is that
+    // rectangle itself), unless the current position is to move or a path to take the text.
+    if (!c && !dc->pathOpen && !(dc->state.textAlign & TA_UPDATECP)) {
+      if ((options & ETO_OPAQUE) && lprect) PaintOpaqueRect(*dc, clipRect);
+      return TRUE;
+    }
     Dc::DrawScope scope(*dc, c ? dc->Bounds() : (options & ETO_OPAQUE) && lprect ? clipRect : RECT{});
     const PlacedText text = PlaceText(*dc, *inst, x, y, options, lpString, c, lpDx);
     if (dc->pathOpen) {
@@ -341,7 +365,7 @@ KX2_EXPORT BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lpr
       dc->state.clip = CombineRegions(current, RectRegion(clipRect), RGN_AND);
     }
     PaintText(*dc, *inst, text, lpString, options, lprect ? &clipRect : nullptr);
-    dc->state.clip = savedClip;
+    dc->state.clip = std::move(savedClip);
     return TRUE;
   });
 }
@@ -393,31 +417,48 @@ KX2_EXPORT BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* ps
 
 namespace {
 
-int PlainWidth(HDC hdc, const std::u16string& s) {
-  SIZE size{};
-  GetTextExtentPoint32W(hdc, s.data(), static_cast<int>(s.size()), &size);
-  return size.cx;
-}
-
 // A line's width and drawing with tabs expanded to the next stop (tab 0: tabs are text).
 struct Tabs {
   int stop = 0;
 };
 
-int Width(HDC hdc, const std::u16string& s, Tabs tabs = {}) {
-  if (tabs.stop <= 0 || s.find(u'\t') == std::u16string::npos) return PlainWidth(hdc, s);
-  int x = 0;
-  size_t start = 0;
-  while (true) {
-    const size_t tab = s.find(u'\t', start);
-    x += PlainWidth(hdc, s.substr(start, tab == std::u16string::npos ? std::u16string::npos : tab - start));
-    if (tab == std::u16string::npos) return x;
-    x = (x / tabs.stop + 1) * tabs.stop;
-    start = tab + 1;
-  }
-}
+// Measures the lines of one DrawTextW call as GetTextExtentPoint32W would, with the DC and
+// its font looked up once for all of them rather than once a measure.
+class Measure {
+ public:
+  explicit Measure(Dc& dc) : dc_(dc), inst_(InstanceOf(dc)) {}
 
-void DrawLine(HDC hdc, int x, int y, UINT options, const RECT* clip, const std::u16string& s, Tabs tabs) {
+  int Plain(const std::u16string& s) {
+    if (!inst_ || s.empty()) return 0;
+    Layout(dc_, *inst_, s.data(), static_cast<UINT>(s.size()), false, nullptr, glyphs_, fonts_, advances_);
+    long long total = 0;
+    for (int a : advances_) total += a;
+    return Pixel(std::round(total / std::fabs(dc_.ScaleX())));
+  }
+
+  int Width(const std::u16string& s, Tabs tabs = {}) {
+    if (tabs.stop <= 0 || s.find(u'\t') == std::u16string::npos) return Plain(s);
+    int x = 0;
+    size_t start = 0;
+    while (true) {
+      const size_t tab = s.find(u'\t', start);
+      x += Plain(s.substr(start, tab == std::u16string::npos ? std::u16string::npos : tab - start));
+      if (tab == std::u16string::npos) return x;
+      x = (x / tabs.stop + 1) * tabs.stop;
+      start = tab + 1;
+    }
+  }
+
+ private:
+  Dc& dc_;
+  std::shared_ptr<FontInstance> inst_;
+  std::vector<unsigned> glyphs_;
+  std::vector<FontInstance*> fonts_;
+  std::vector<int> advances_;
+};
+
+void DrawLine(HDC hdc, Measure& measure, int x, int y, UINT options, const RECT* clip, const std::u16string& s,
+              Tabs tabs) {
   size_t start = 0;
   int at = 0;
   while (true) {
@@ -425,7 +466,7 @@ void DrawLine(HDC hdc, int x, int y, UINT options, const RECT* clip, const std::
     const std::u16string part = s.substr(start, tab == std::u16string::npos ? std::u16string::npos : tab - start);
     ExtTextOutW(hdc, x + at, y, options, clip, part.data(), static_cast<UINT>(part.size()), nullptr);
     if (tab == std::u16string::npos) return;
-    at = ((at + PlainWidth(hdc, part)) / tabs.stop + 1) * tabs.stop;
+    at = ((at + measure.Plain(part)) / tabs.stop + 1) * tabs.stop;
     start = tab + 1;
   }
 }
@@ -473,18 +514,18 @@ struct Line {
 };
 
 // One paragraph's lines, broken at spaces where the width runs out.
-void BreakParagraph(HDC hdc, const std::u16string& text, size_t at, size_t paraEnd, UINT format, int maxWidth,
+void BreakParagraph(Measure& measure, const std::u16string& text, size_t at, size_t paraEnd, UINT format, int maxWidth,
                     Tabs tabs, std::vector<Line>& lines) {
   while (at < paraEnd) {
     size_t cut = paraEnd - at;
-    while (cut > 0 && Width(hdc, text.substr(at, cut), tabs) > maxWidth) {
+    while (cut > 0 && measure.Width(text.substr(at, cut), tabs) > maxWidth) {
       const size_t space = text.rfind(u' ', at + cut - 1);
       if (space == std::u16string::npos || space <= at) break;
       cut = space - at;
     }
     // A word wider than the line: an edit control breaks it where the width runs out.
-    if (cut > 0 && (format & DT_EDITCONTROL) && Width(hdc, text.substr(at, cut), tabs) > maxWidth) {
-      while (cut > 1 && Width(hdc, text.substr(at, cut), tabs) > maxWidth) --cut;
+    if (cut > 0 && (format & DT_EDITCONTROL) && measure.Width(text.substr(at, cut), tabs) > maxWidth) {
+      while (cut > 1 && measure.Width(text.substr(at, cut), tabs) > maxWidth) --cut;
     }
     if (cut == 0) cut = paraEnd - at;
     lines.push_back(Line{at, cut, text.substr(at, cut), false, std::u16string::npos});
@@ -494,7 +535,7 @@ void BreakParagraph(HDC hdc, const std::u16string& text, size_t at, size_t paraE
 }
 
 // The lines: hard breaks, then, with DT_WORDBREAK, breaks at spaces where the width runs out.
-std::vector<Line> BreakLines(HDC hdc, const std::u16string& text, UINT format, int maxWidth, Tabs tabs) {
+std::vector<Line> BreakLines(Measure& measure, const std::u16string& text, UINT format, int maxWidth, Tabs tabs) {
   std::vector<Line> lines;
   if (format & DT_SINGLELINE) {
     std::u16string one = text;
@@ -510,7 +551,7 @@ std::vector<Line> BreakLines(HDC hdc, const std::u16string& text, UINT format, i
     size_t paraEnd = end;
     if (paraEnd > start && text[paraEnd - 1] == u'\r') --paraEnd;
     if ((format & DT_WORDBREAK) && maxWidth > 0 && paraEnd > start)
-      BreakParagraph(hdc, text, start, paraEnd, format, maxWidth, tabs, lines);
+      BreakParagraph(measure, text, start, paraEnd, format, maxWidth, tabs, lines);
     else
       lines.push_back(Line{start, paraEnd - start, text.substr(start, paraEnd - start), false, std::u16string::npos});
     if (end == text.size()) break;
@@ -521,22 +562,22 @@ std::vector<Line> BreakLines(HDC hdc, const std::u16string& text, UINT format, i
 
 // Lines wider than the rectangle are cut and end in "..."; a path keeps what follows its
 // last separator and loses the middle.
-void Ellipsize(HDC hdc, std::vector<Line>& lines, UINT format, int maxWidth, Tabs tabs) {
+void Ellipsize(Measure& measure, std::vector<Line>& lines, UINT format, int maxWidth, Tabs tabs) {
   for (auto& line : lines) {
-    if (Width(hdc, line.shown, tabs) <= maxWidth) continue;
+    if (measure.Width(line.shown, tabs) <= maxWidth) continue;
     line.cut = true;
     const size_t separator = line.shown.find_last_of(u"\\/");
     if ((format & DT_PATH_ELLIPSIS) && separator != std::u16string::npos && separator > 0) {
       std::u16string head = line.shown.substr(0, separator);
       const std::u16string tail = line.shown.substr(separator);
-      while (!head.empty() && Width(hdc, head + u"..." + tail, tabs) > maxWidth) head.pop_back();
-      if (Width(hdc, head + u"..." + tail, tabs) <= maxWidth) {
+      while (!head.empty() && measure.Width(head + u"..." + tail, tabs) > maxWidth) head.pop_back();
+      if (measure.Width(head + u"..." + tail, tabs) <= maxWidth) {
         line.intact = head.size();
         line.shown = head + u"..." + tail;
         continue;
       }
     }
-    while (!line.shown.empty() && Width(hdc, line.shown + u"...", tabs) > maxWidth) line.shown.pop_back();
+    while (!line.shown.empty() && measure.Width(line.shown + u"...", tabs) > maxWidth) line.shown.pop_back();
     line.intact = line.shown.size();
     line.shown += u"...";
   }
@@ -544,20 +585,21 @@ void Ellipsize(HDC hdc, std::vector<Line>& lines, UINT format, int maxWidth, Tab
 
 // Draws one line at (x, y) in its visual order, with its prefixed character underlined
 // unless hidden.
-void DrawTextLine(HDC hdc, const Line& line, int x, int y, UINT format, const RECT* lprc, Tabs tabs, size_t prefix,
-                  const TEXTMETRICW& tm) {
+void DrawTextLine(HDC hdc, Measure& measure, const Line& line, int x, int y, UINT format, const RECT* lprc, Tabs tabs,
+                  size_t prefix, const TEXTMETRICW& tm) {
   // Right-to-left runs, and every neutral at the ends of a right-to-left paragraph,
   // are drawn in their visual order.
   std::vector<int> visualOf;
   const bool reorder = (format & DT_RTLREADING) || HasRightToLeft(line.shown);
   const std::u16string drawn = reorder ? VisualOrder(line.shown, (format & DT_RTLREADING) != 0, &visualOf) : line.shown;
-  if (!(format & DT_PREFIXONLY)) DrawLine(hdc, x, y, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, lprc, drawn, tabs);
+  if (!(format & DT_PREFIXONLY))
+    DrawLine(hdc, measure, x, y, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, lprc, drawn, tabs);
   if (prefix != std::u16string::npos && !(format & DT_HIDEPREFIX) && prefix >= line.start &&
       prefix < line.start + line.length && prefix - line.start < std::min(line.shown.size(), line.intact)) {
     size_t column = prefix - line.start;
     if (reorder && column < visualOf.size()) column = static_cast<size_t>(visualOf[column]);
-    const int left = x + Width(hdc, drawn.substr(0, column), tabs);
-    const int right = x + Width(hdc, drawn.substr(0, column + 1), tabs);
+    const int left = x + measure.Width(drawn.substr(0, column), tabs);
+    const int right = x + measure.Width(drawn.substr(0, column + 1), tabs);
     HBRUSH ink = CreateSolidBrush(GetTextColor(hdc));
     const RECT underline{left, y + tm.tmAscent + 1, right, y + tm.tmAscent + 2};
     FillRect(hdc, &underline, ink);
@@ -590,8 +632,10 @@ KX2_EXPORT int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UI
     const Tabs tabs = TabsOf(format, tm);
     const int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
     const int maxWidth = lprc->right - lprc->left;
-    std::vector<Line> lines = BreakLines(hdc, text, format, maxWidth, tabs);
-    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) Ellipsize(hdc, lines, format, maxWidth, tabs);
+    Measure measure(*dc);
+    std::vector<Line> lines = BreakLines(measure, text, format, maxWidth, tabs);
+    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
+      Ellipsize(measure, lines, format, maxWidth, tabs);
     // The caller's buffer shows what was drawn: a cut line with its ellipsis, at most three
     // units longer than the text, so within the four spare units the caller leaves.
     if ((format & DT_MODIFYSTRING) && (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) &&
@@ -601,7 +645,9 @@ KX2_EXPORT int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UI
       out[lines[0].shown.size()] = u'\0';
     }
     int widest = 0;
-    for (auto& line : lines) widest = std::max(widest, Width(hdc, line.shown, tabs));
+    std::vector<int> widths;
+    widths.reserve(lines.size());
+    for (auto& line : lines) widest = std::max(widest, widths.emplace_back(measure.Width(line.shown, tabs)));
     const int height = lineHeight * static_cast<int>(lines.size());
     if (format & DT_CALCRECT) {
       lprc->right = lprc->left + widest;
@@ -619,12 +665,13 @@ KX2_EXPORT int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UI
       if (format & DT_BOTTOM) y = lprc->bottom - lineHeight;
     }
     const UINT oldAlign = SetTextAlign(hdc, TA_LEFT | TA_TOP);
-    for (auto& line : lines) {
-      const int w = Width(hdc, line.shown, tabs);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Line& line = lines[i];
+      const int w = widths[i];
       int x = lprc->left;
       if (format & DT_CENTER) x = lprc->left + (maxWidth - w) / 2;
       if (format & DT_RIGHT) x = lprc->right - w;
-      DrawTextLine(hdc, line, x, y, format, lprc, tabs, prefix, tm);
+      DrawTextLine(hdc, measure, line, x, y, format, lprc, tabs, prefix, tm);
       y += lineHeight;
     }
     SetTextAlign(hdc, oldAlign);

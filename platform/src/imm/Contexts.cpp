@@ -7,6 +7,7 @@
 #include "kx2/ErrorBoundary.h"
 #include "kx2/ImeScript.h"
 #include "user/Keyboard.h"
+#include "kx2/PlatformState.h"
 
 namespace kx2::imm {
 namespace {
@@ -20,7 +21,7 @@ struct Table {
 };
 
 Table& State() {
-  static auto* table = new Table;
+  static auto* table = kx2::KeepUntilPlatformUnload(new Table);
   return *table;
 }
 
@@ -75,7 +76,7 @@ void Notify(HWND window, WPARAM code, LPARAM data) {
 }  // namespace
 
 std::mutex& Lock() {
-  static auto* lock = new std::mutex;
+  static auto* lock = kx2::KeepUntilPlatformUnload(new std::mutex);
   return *lock;
 }
 

@@ -6,6 +6,7 @@
 #include "imm/Context.h"
 #include "kx2/ErrorBoundary.h"
 #include "user/Keyboard.h"
+#include "kx2/PlatformState.h"
 
 namespace kx2::imm {
 namespace {
@@ -19,7 +20,7 @@ struct Actions {
 };
 
 Actions& Pending() {
-  static auto* actions = new Actions;
+  static auto* actions = kx2::KeepUntilPlatformUnload(new Actions);
   return *actions;
 }
 

@@ -8,6 +8,7 @@
 // that loaded the library at run time they run afterwards. A platform the program was
 // linked with (or that shares the program's global scope) is never unloaded before the
 // process ends: it keeps its tables, since other threads may still be running at exit.
+#include <cairo.h>
 #include <dlfcn.h>
 
 #include <fontconfig/fontconfig.h>
@@ -84,12 +85,15 @@ void KeepLibraryOf(const void* symbol) {
 // Libraries that keep state of their own for the life of the process and never free it:
 // loaded and unloaded with the platform again and again they would leave it behind each time.
 // Once loaded they stay, as the system's own libraries do. Pixel arithmetic under Cairo
-// chooses its implementations when it is loaded; fontconfig keeps its configuration and font
-// list; ICU keeps its caches (the default locale,
+// chooses its implementations when it is loaded; Cairo keeps the contexts, patterns and
+// paths it freed in pools for reuse, and its font maps, until cairo_debug_reset_static_data,
+// a debugging call no library may make while other code of the process may draw; fontconfig
+// keeps its configuration and font list; ICU keeps its caches (the default locale,
 // resource bundles, data) until u_cleanup, which the platform may not call while another
 // library of the process (libxml2 among them) may use ICU too.
 void KeepSystemLibraries() {
   if (void* pixman = dlopen("libpixman-1.so.0", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(pixman);
+  KeepLibraryOf(reinterpret_cast<const void*>(&cairo_create));
   KeepLibraryOf(reinterpret_cast<const void*>(&FcInit));
   KeepLibraryOf(reinterpret_cast<const void*>(&u_errorName));
   KeepLibraryOf(reinterpret_cast<const void*>(&ucol_open));

@@ -1,6 +1,7 @@
 // Module records over dlopen and dladdr (see win/module.h).
 #include "kx2/ErrorBoundary.h"
 #include "module/ModuleTable.h"
+#include "module/SystemExport.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -59,7 +60,11 @@ constexpr const char16_t* kSystemLibraries[] = {
 };
 
 // System libraries that are libraries of their own beside the platform library, so that
-// an address can be told to lie inside them. They are loaded on first use and stay.
+// an address can be told to lie inside them. They are counted as every other module: a
+// LoadLibrary takes a reference its FreeLibrary gives back, and asking for a handle takes
+// none while something else keeps the library loaded (a module that links it). Asked for
+// by handle while nothing has them, they are loaded for good, as a process's windowing
+// libraries stay (see OwnSystemLibraryHandle).
 struct OwnSystemLibrary {
   const char16_t* name;
   const char* file;
@@ -229,26 +234,13 @@ Kx2Module* RecordForMap(Table& t, const link_map* lm) {
   return rec;
 }
 
-// How many objects the loader has unmapped so far.
-unsigned long long LoaderUnloads() {
-  unsigned long long subs = 0;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t size, void* out) {
-        if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs)
-          *static_cast<unsigned long long*>(out) = info->dlpi_subs;
-        return 1;  // the counters are the same on every entry
-      },
-      &subs);
-  return subs;
-}
-
 // Drops the records of modules the loader has unmapped since the last sweep (a dlclose
 // elsewhere, or a library that went with the last module needing it), so that a library
 // mapped later at the same link map is never taken for the old one and a handle to a module
 // that is gone reads as invalid. Records holding a reference of ours cannot be among them.
 // Caller holds the table's lock.
 void SweepUnloaded(Table& t) {
-  unsigned long long subs = LoaderUnloads();
+  unsigned long long subs = kx2::module::LoaderUnloads();
   if (subs == t.seenUnloads) return;
   t.seenUnloads = subs;
   std::vector<std::pair<std::string, ElfW(Addr)>> live;
@@ -408,19 +400,45 @@ HMODULE LoadCode(const std::string& target, bool searched) {
   return rec;
 }
 
-// Loads a system library of its own from the platform library's folder, pinned.
-HMODULE LoadOwnSystemLibrary(const char* file) {
+// Where a system library of its own lies: beside the platform library.
+std::string OwnSystemLibraryPath(const char* file) {
   Table& t = TheTable();
-  std::string path;
-  {
-    std::lock_guard lock(t.mutex);
-    path = Folder(PlatformModule(t)->path) + "/" + file;
-  }
-  HMODULE h = LoadCode(path, true);
+  std::lock_guard lock(t.mutex);
+  return Folder(PlatformModule(t)->path) + "/" + file;
+}
+
+// Loads a system library of its own with a reference of the caller's, as LoadLibrary does.
+HMODULE LoadOwnSystemLibrary(const char* file) {
+  HMODULE h = LoadCode(OwnSystemLibraryPath(file), true);
   if (!h) return nullptr;
+  Table& t = TheTable();
+  std::lock_guard lock(t.mutex);
+  h->systemLibrary = true;
+  return h;
+}
+
+// The handle of a system library of its own, as GetModuleHandle gives it: no reference
+// while the library is loaded (by a module that links it, or a LoadLibrary), so that it and
+// the platform it needs go with the last module needing them. Asked for while not loaded,
+// it is loaded and stays for the life of the process, as the system's windowing library
+// does in a process that has used windows.
+HMODULE OwnSystemLibraryHandle(const char* file) {
+  const std::string path = OwnSystemLibraryPath(file);
+  if (void* dl = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+    Table& t = TheTable();
+    std::unique_lock lock(t.mutex);
+    SweepUnloaded(t);
+    Kx2Module* rec = RecordForMap(t, MapOf(dl));
+    rec->systemLibrary = true;
+    lock.unlock();
+    dlclose(dl);  // the reference of this lookup alone: whoever loaded it still holds it
+    return rec;
+  }
+  HMODULE h = LoadOwnSystemLibrary(file);
+  if (!h) return nullptr;
+  Table& t = TheTable();
   std::lock_guard lock(t.mutex);
   h->pinned = true;
-  h->systemLibrary = true;
   return h;
 }
 
@@ -467,7 +485,7 @@ bool SwitchedSystemLibrary(std::u16string_view name, HMODULE* out) {
 HMODULE FindLoaded(std::u16string_view name) {
   Table& t = TheTable();
   if (HMODULE h = nullptr; SwitchedSystemLibrary(name, &h)) return h;
-  if (const char* file = OwnSystemLibraryFile(name)) return LoadOwnSystemLibrary(file);
+  if (const char* file = OwnSystemLibraryFile(name)) return OwnSystemLibraryHandle(file);
   if (IsSystemLibrary(name)) {
     std::lock_guard lock(t.mutex);
     return PlatformModule(t);
@@ -834,13 +852,12 @@ KX2_EXPORT HMODULE Kx2ModuleLoadSecondCopy(LPCWSTR library) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
-    if (!LoadOwnSystemLibrary(file)) return nullptr;  // the first copy stays loaded
+    if (!OwnSystemLibraryHandle(file)) return nullptr;  // the first copy stays loaded
     Table& t = TheTable();
-    std::string source;
+    const std::string source = OwnSystemLibraryPath(file);
     size_t serial = 0;
     {
       std::lock_guard lock(t.mutex);
-      source = Folder(PlatformModule(t)->path) + "/" + file;
       serial = t.all.size();
     }
     // The dynamic linker loads a file once; a copy under another name is a second object.

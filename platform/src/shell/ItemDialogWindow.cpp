@@ -5,6 +5,8 @@
 
 #include "ItemDialog.h"
 #include "ItemDialogWindow.h"
+#include "module/SystemExport.h"
+#include "user/Core.h"
 #include "win/dialog.h"
 #include "win/module.h"
 #include "win/user.h"
@@ -45,9 +47,7 @@ INT_PTR ItemDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
 // An entry of the system's window procedures library, as the given function type.
 template <class Function>
 Function User32Entry(const char* name) {
-  HMODULE user32 = LoadLibraryW(u"user32.dll");
-  FARPROC entry = user32 ? GetProcAddress(user32, name) : nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(entry));
+  return reinterpret_cast<Function>(kx2::module::SystemExport(u"user32.dll", name));
 }
 
 LRESULT FallbackProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -55,8 +55,7 @@ LRESULT FallbackProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CancelDialogOf(hwnd);
     return 0;
   }
-  static const WNDPROC systemDefault = User32Entry<WNDPROC>("DefWindowProcW");
-  return systemDefault ? systemDefault(hwnd, message, wParam, lParam) : 0;
+  return kx2::user::SystemDefWindowProc()(hwnd, message, wParam, lParam);
 }
 
 void PutText(std::vector<WORD>& words, const std::u16string& text) {

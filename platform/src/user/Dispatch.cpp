@@ -4,7 +4,9 @@
 #include <chrono>
 
 #include "kx2/ErrorBoundary.h"
+#include "kx2/PlatformState.h"
 #include "kx2/PointerArgs.h"
+#include "module/SystemExport.h"
 #include "user/Core.h"
 #include "win/module.h"
 
@@ -219,15 +221,9 @@ bool ServeSentMessages(ThreadQueue& queue) {
 }
 
 WNDPROC SystemDefWindowProc() {
-  static std::atomic<WNDPROC> cached{nullptr};
-  WNDPROC proc = cached.load(std::memory_order_acquire);
-  if (proc) return proc;
-  HMODULE user32 = LoadLibraryW(u"user32.dll");
-  proc =
-      user32 ? reinterpret_cast<WNDPROC>(reinterpret_cast<void*>(GetProcAddress(user32, "DefWindowProcW"))) : nullptr;
-  if (!proc) proc = &NoDefault;
-  cached.store(proc, std::memory_order_release);
-  return proc;
+  static auto* entry = kx2::KeepUntilPlatformUnload(new kx2::module::KeptSystemExport(u"user32.dll", "DefWindowProcW"));
+  void* proc = entry->Get();
+  return proc ? reinterpret_cast<WNDPROC>(proc) : &NoDefault;
 }
 
 }  // namespace kx2::user

@@ -43,11 +43,12 @@ HWND RootOf(HWND hwnd) {
   return w && w->parent ? TopLevelOf(w)->handle : nullptr;
 }
 
-// A window of this thread that may take focus: visible, and neither it nor an ancestor
-// disabled or minimised.
+// A window of this thread that may take focus: neither it nor an ancestor disabled. A
+// minimised window's child may take it (its window procedure may set it while activated),
+// though DefWindowProc leaves a minimised window without focus.
 bool CanFocus(Window* w) {
   for (Window* p = w; p && p->parent; p = p->parent)
-    if (p->style & (WS_DISABLED | WS_MINIMIZE)) return false;
+    if (p->style & WS_DISABLED) return false;
   return true;
 }
 

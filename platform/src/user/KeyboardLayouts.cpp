@@ -7,6 +7,7 @@
 #include "kx2/ImeScript.h"
 #include "user/Keyboard.h"
 #include "win/nls.h"
+#include "kx2/PlatformState.h"
 
 namespace kx2::user {
 namespace {
@@ -31,7 +32,7 @@ struct Layouts {
 };
 
 Layouts& LayoutState() {
-  static auto* state = new Layouts;
+  static auto* state = kx2::KeepUntilPlatformUnload(new Layouts);
   return *state;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "gdi/RegionOps.h"
 #include "gdi/ScreenDc.h"
 #include "gdi/SystemObjects.h"
 #include "kx2/ErrorBoundary.h"
@@ -43,52 +44,41 @@ HRGN RectRegion(RECT r) { return CreateRectRgn(r.left, r.top, r.right, r.bottom)
 
 void Combine(HRGN target, HRGN other, int mode) { CombineRgn(target, target, other, mode); }
 
-void CombineRect(HRGN target, RECT r, int mode) {
-  HRGN other = RectRegion(r);
-  Combine(target, other, mode);
-  DeleteObject(other);
-}
-
 // A window's own region (or rectangle) in screen coordinates.
-HRGN ShapeOnScreen(const Window* w) {
+gdi::Rects ShapeOnScreen(const Window* w) {
   const RECT r = ScreenRect(w);
-  if (!w->shape) return RectRegion(r);
-  HRGN copy = CreateRectRgn(0, 0, 0, 0);
-  CombineRgn(copy, w->shape, nullptr, RGN_COPY);
-  OffsetRgn(copy, r.left, r.top);
-  return copy;
+  if (!w->shape) return gdi::RectRegion(r);
+  gdi::Rects shape = gdi::RegionRects(w->shape);
+  gdi::OffsetRegion(shape, r.left, r.top);
+  return shape;
 }
 
 // What of the window (its client area, or all of it) can be drawn, in screen coordinates;
-// tree lock held.
-HRGN VisibleOnScreen(const Window* w, bool client) {
-  if (!Visible(w)) return CreateRectRgn(0, 0, 0, 0);
-  HRGN rgn = RectRegion(client ? ClientScreenRect(w) : ScreenRect(w));
+// tree lock held. Worked out on rectangle lists, with no region handle made: every window
+// DC asks for it.
+gdi::Rects VisibleOnScreen(const Window* w, bool client) {
+  if (!Visible(w)) return {};
+  gdi::Rects rgn = gdi::RectRegion(client ? ClientScreenRect(w) : ScreenRect(w));
+  gdi::Rects scratch;
+  auto combine = [&](const gdi::Rects& other, int mode) {
+    gdi::CombineRegionsInto(rgn, other, mode, scratch);
+    rgn.swap(scratch);
+  };
   for (const Window* c = w; c->parent; c = c->parent) {
-    HRGN shape = ShapeOnScreen(c);
-    Combine(rgn, shape, RGN_AND);
-    DeleteObject(shape);
+    combine(ShapeOnScreen(c), RGN_AND);
     const Window* p = c->parent;
     if (!p->parent) break;  // c is top-level: other top-level windows are the compositor's
-    CombineRect(rgn, ClientScreenRect(p), RGN_AND);
+    combine(gdi::RectRegion(ClientScreenRect(p)), RGN_AND);
     if (c->style & WS_CLIPSIBLINGS) {
       for (const Window* sibling : p->children) {
         if (sibling == c) break;
-        if (sibling->style & WS_VISIBLE) {
-          HRGN above = ShapeOnScreen(sibling);
-          Combine(rgn, above, RGN_DIFF);
-          DeleteObject(above);
-        }
+        if (sibling->style & WS_VISIBLE) combine(ShapeOnScreen(sibling), RGN_DIFF);
       }
     }
   }
   if (client && (w->style & WS_CLIPCHILDREN)) {
-    for (const Window* child : w->children) {
-      if (!(child->style & WS_VISIBLE)) continue;
-      HRGN shape = ShapeOnScreen(child);
-      Combine(rgn, shape, RGN_DIFF);
-      DeleteObject(shape);
-    }
+    for (const Window* child : w->children)
+      if (child->style & WS_VISIBLE) combine(ShapeOnScreen(child), RGN_DIFF);
   }
   return rgn;
 }
@@ -277,7 +267,7 @@ HDC MakeWindowDc(HWND hwnd, bool client, HRGN clip) {
   std::shared_ptr<cairo_surface_t> backing;
   POINT origin{};
   SIZE size{};
-  HRGN visible = nullptr;
+  gdi::Rects visible;
   bool rtl = false;
   {
     std::lock_guard<std::mutex> guard(TreeLock());
@@ -294,10 +284,10 @@ HDC MakeWindowDc(HWND hwnd, bool client, HRGN clip) {
     origin = POINT{area.left - topRect.left, area.top - topRect.top};
     size = SIZE{area.right - area.left, area.bottom - area.top};
     visible = VisibleOnScreen(w, client);
-    OffsetRgn(visible, -area.left, -area.top);
+    gdi::OffsetRegion(visible, -area.left, -area.top);
     rtl = (w->exStyle & WS_EX_LAYOUTRTL) != 0;
   }
-  if (clip) Combine(visible, clip, RGN_AND);
+  if (clip) visible = gdi::CombineRegions(visible, gdi::RegionRects(clip), RGN_AND);
   // The DC's surface covers the part of the window that lies on the backing; a window
   // reaching past the backing's top or left is shifted back by the viewport.
   cairo_surface_t* pixels = backing.get();
@@ -313,13 +303,9 @@ HDC MakeWindowDc(HWND hwnd, bool client, HRGN clip) {
   cairo_surface_set_user_data(view, &keepBacking, cairo_surface_reference(pixels), ReleaseSurface);
   HDC dc = Kx2GdiCreateDcForSurface(view);
   cairo_surface_destroy(view);
-  if (!dc) {
-    DeleteObject(visible);
-    return nullptr;
-  }
-  OffsetRgn(visible, origin.x - x0, origin.y - y0);
-  kx2::gdi::SetSystemClip(dc, visible);
-  DeleteObject(visible);
+  if (!dc) return nullptr;
+  gdi::OffsetRegion(visible, origin.x - x0, origin.y - y0);
+  kx2::gdi::SetSystemClip(dc, std::move(visible));
   if (origin.x != x0 || origin.y != y0) SetViewportOrgEx(dc, origin.x - x0, origin.y - y0, nullptr);
   if (rtl) SetLayout(dc, LAYOUT_RTL);
   std::lock_guard<std::mutex> guard(DcLock());

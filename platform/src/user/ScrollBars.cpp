@@ -157,7 +157,12 @@ KX2_EXPORT BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi) {
   });
 }
 
+// With SB_CTL the position and range functions send the control the message of their
+// own (SBM_SETPOS, SBM_GETPOS, SBM_SETRANGE, SBM_GETRANGE), so that a control of an
+// application's own that mimics a scroll bar answers them; the system's control answers
+// them as its scroll information says.
 KX2_EXPORT int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
+  if (nBar == SB_CTL) return static_cast<int>(SendMessageW(hWnd, SBM_SETPOS, static_cast<WPARAM>(nPos), bRedraw));
   SCROLLINFO old{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
   if (!GetScrollInfo(hWnd, nBar, &old)) old.nPos = 0;
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, nPos, 0};
@@ -166,6 +171,7 @@ KX2_EXPORT int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
 }
 
 KX2_EXPORT int GetScrollPos(HWND hWnd, int nBar) {
+  if (nBar == SB_CTL) return static_cast<int>(SendMessageW(hWnd, SBM_GETPOS, 0, 0));
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
   return GetScrollInfo(hWnd, nBar, &si) ? si.nPos : 0;
 }
@@ -175,6 +181,11 @@ KX2_EXPORT BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BO
     SetLastError(ERROR_INVALID_SCROLLBAR_RANGE);
     return FALSE;
   }
+  if (nBar == SB_CTL) {
+    if (!IsWindow(hWnd)) return FALSE;
+    SendMessageW(hWnd, bRedraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(nMinPos), nMaxPos);
+    return TRUE;
+  }
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, nMinPos, nMaxPos, 0, 0, 0};
   SetScrollInfo(hWnd, nBar, &si, bRedraw);
   return IsWindow(hWnd);
@@ -182,6 +193,12 @@ KX2_EXPORT BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BO
 
 KX2_EXPORT BOOL GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT lpMaxPos) {
   if (kx2::RejectNotAPointer(lpMinPos) || kx2::RejectNotAPointer(lpMaxPos)) return FALSE;
+  if (nBar == SB_CTL && lpMinPos && lpMaxPos) {
+    if (!IsWindow(hWnd)) return FALSE;
+    *lpMinPos = *lpMaxPos = 0;
+    SendMessageW(hWnd, SBM_GETRANGE, reinterpret_cast<WPARAM>(lpMinPos), reinterpret_cast<LPARAM>(lpMaxPos));
+    return TRUE;
+  }
   SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
   const BOOL ok = GetScrollInfo(hWnd, nBar, &si);
   if (lpMinPos) *lpMinPos = ok ? si.nMin : 0;

@@ -104,6 +104,9 @@ int ScreenMetric(int nIndex, int frame, int captionHeight) {
   }
   const RECT primary = Kx2ScreenPrimaryRect();
   const int screenX = primary.right - primary.left, screenY = primary.bottom - primary.top;
+  // The largest a frame can be dragged to refers to the whole desktop, every monitor.
+  const RECT desktop = Kx2ScreenVirtualRect();
+  const int desktopX = desktop.right - desktop.left, desktopY = desktop.bottom - desktop.top;
   switch (nIndex) {
     case SM_CXSCREEN:
     case SM_CXFULLSCREEN:
@@ -113,9 +116,9 @@ int ScreenMetric(int nIndex, int frame, int captionHeight) {
     case SM_CYFULLSCREEN:
       return screenY - (captionHeight + 1);
     case SM_CXMAXTRACK:
-      return screenX + 2 * frame + 12;
+      return desktopX + 2 * frame + 12;
     case SM_CYMAXTRACK:
-      return screenY + 2 * frame + 12;
+      return desktopY + 2 * frame + 12;
     case SM_CXMAXIMIZED:
       return screenX + 2 * frame;
     default:  // SM_CYMAXIMIZED
@@ -167,10 +170,6 @@ KX2_EXPORT int GetSystemMetrics(int nIndex) {
       return 1;
     case SM_CMOUSEBUTTONS:
       return 3;
-    case SM_CXMIN:
-      return 112;
-    case SM_CYMIN:
-      return m.iCaptionHeight + 1 + 2 * frame;
     case SM_CXSIZE:
       return m.iCaptionWidth;
     case SM_CYSIZE:

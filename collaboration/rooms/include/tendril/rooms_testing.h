@@ -35,7 +35,9 @@ TENDRIL_API bool TDRL_SendThroughRoomForTest(IMeetingRoom* room, TDRL::Packet& p
 // The epoch of the room's way to the others: it changes whenever the server link opens or
 // closes, or a packet finds no way at all.
 TENDRIL_API uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room);
-// Tells the room whether its members are on different ways, as its chat transport does.
+// Tells the room whether its members are on different ways, as its chat transport does; from
+// then on the test alone says it (the transport's own attempts to reach a server it was never
+// given would otherwise change it at moments of their own).
 TENDRIL_API void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed);
 // Whether the room's members are on different ways, as its transport last told it.
 TENDRIL_API bool TDRL_RoomWaysMixedForTest(IMeetingRoom* room);

@@ -27,6 +27,8 @@ class BASALT_API XMLDocument : public XMLNode {
   // Parses a root element, with the processing instructions and comments around it, and
   // appends it (a document loaded twice holds two roots). A null pi means parseInfo.
   const char16_t* Load(const char16_t* text, ParseInfo* pi);
+  // The same from zero-terminated UTF-8 text (see XMLNode::LoadUtf8).
+  const char* LoadUtf8(const char* text, ParseInfo* pi);
 
   ParseInfo parseInfo;
 

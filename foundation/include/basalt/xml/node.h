@@ -166,6 +166,11 @@ class BASALT_API XMLNode {
   const char16_t* LoadProcessingInstrunction(const char16_t* text, ParseInfo* pi);
   const char16_t* LoadComment(const char16_t* text, ParseInfo* pi);
   const char16_t* LoadCDATA(const char16_t* text, ParseInfo* pi);
+  // Load of zero-terminated UTF-8 text: the same tree and error report as Load of the
+  // text converted to UTF-16 (a malformed byte reads as U+FFFD; the error offset counts
+  // units of the converted text), without the converted copy. Returns where parsing
+  // stopped in text, or null.
+  const char* LoadUtf8(const char* text, ParseInfo* pi);
 
   // --- Writing --------------------------------------------------------------------------
   std::u16string GetXML(DispOption* opt) const;

@@ -179,9 +179,38 @@ std::vector<std::u16string> WrapLine(const std::u16string& line, const std::vect
 // characters dropped.
 std::vector<std::u16string> SplitLines(const std::u16string& text);
 
-// Places every visible topic and the boundaries; the scene's bounds enclose everything drawn.
+// Measures and places every visible topic (hidden ones are neither) and the boundaries; the
+// scene's bounds enclose everything drawn.
 void LayOutScene(MapScene* scene, const MeasureTextFn& measure, const ShapeAroundTextFn& shapeAround = nullptr,
                  const MeasureCaptionFn& measureCaption = nullptr);
+
+// A size in hundredths of a point, wide enough for any map.
+struct MapExtent {
+  int64_t width = 0, height = 0;
+};
+
+// A map's tree as its branches stack it: each topic's parent, whether it is folded and
+// whether it hangs on a branch (floating topics, callouts and summary topics do not). The
+// root first, every topic after its parent.
+struct TreeShape {
+  struct Node {
+    int parent = -1;
+    bool folded = false;
+    bool onBranch = true;
+  };
+  std::vector<Node> nodes;
+};
+
+// The tree of the document description SceneFromDescription reads, read the way it reads it;
+// false when the document has no topic.
+bool TreeShapeFromDescription(const Value& document, TreeShape* tree);
+
+// The least width and height a scene of the tree can take once laid out, whatever its texts
+// measure: every topic shown on a branch is at least its padding large, siblings a sibling
+// gap apart and each level a level gap further out. Texts, floating topics, summaries and
+// boundaries only add to it. The root's children go to two sides, so the taller side holds
+// at least half of their stack.
+MapExtent LeastExtent(const TreeShape& tree);
 
 // The engine's topic kind for a host topic shape value; the rounded rectangle for values
 // the host does not know.
@@ -200,6 +229,9 @@ inline constexpr int32_t kSiblingGap = 900;         // between stacked subtrees
 inline constexpr int32_t kBoundaryMargin = 600;     // boundary around its subtree
 inline constexpr int32_t kWrapEms = 30;        // titles wrap at 30 em of their font without a width of the map's own
 inline constexpr int32_t kSceneMargin = 1500;  // around the whole picture
+// The least box of a topic: its padding around a text of at least one unit, less a unit the
+// shape's sizing may round away (a shape's text rectangle lies inside the shape).
+inline constexpr int32_t kLeastTopicWidth = 2 * kPadX, kLeastTopicHeight = 2 * kPadY;
 // A folded topic's mark sits just outside its outer edge, where the hidden branches would
 // leave: its centre this far out, this radius.
 inline constexpr int32_t kFoldMarkOffset = 600;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,29 @@ struct Painted {
   double paintSeconds = 0;  // the PaintView call alone
 };
 
+// At most this many pixels a picture: 1 GiB of them at four bytes each (a picture 32,767
+// pixels a side would take 4.3 GB).
+inline constexpr double kMaxPicturePixels = double(1 << 28);
+
+// Why a picture of the map's `extent` (hundredths of a point) is refused at the request's
+// resolution, larger than it allows on a side or in area, with what to do instead; empty when
+// it fits. `least`: the extent is the least the map can take, so a resolution that fits it
+// may still be too high.
+std::string PictureSizeRefusal(const MapExtent& extent, const PaintRequest& request, bool least = false);
+
 // Measures every topic's text in its style and lays the scene out.
 void MeasureAndLayOut(MapScene* scene);
+
+// What came of making a described map's scene for a picture.
+enum class SceneOutcome { kLaidOut, kNoTopic, kTooLarge };
+
+// The scene of a described map (DescribeDocuments's answer, described with `indexPaths`: its
+// first document) laid out with `layOut` for a picture at the request's resolution. A picture
+// too large is refused, `refusal` saying why, as soon as that is known: from the described
+// tree alone when it shows it, before the scene is made or a text measured; else once laid
+// out. The description is let go before the layout.
+SceneOutcome SceneForPicture(Value described, BranchOwner owner, const PaintRequest& request, MapScene* scene,
+                             std::string* refusal, const std::function<void(MapScene*)>& layOut = MeasureAndLayOut);
 // 0 painted (and written); 1 the engine failed or the picture is too large; 2 the PNG or the
 // SVG cannot be written. `error` says why (or names what leaked, with `leaks` set).
 int PaintScene(const MapScene& scene, const PaintRequest& request, Painted* out, std::string* error);
