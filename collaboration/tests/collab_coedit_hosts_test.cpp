@@ -712,6 +712,55 @@ TEST_F(CoEditHostsTest, AMemberWrittenFromTheProtocolGetsNoSecondCopiesAndEndsOn
   }
 }
 
+// A host and a member on the chat room alone, written from the protocol, edit one topic at
+// once, and two hosts' edits of another cross in the chat room: whichever edit the room brings
+// last stands on every member, the member on it alone included.
+TEST_F(CoEditHostsTest, EditsCrossingInTheChatRoomEndAlikeOnAMemberWrittenFromTheProtocol) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  auto dan = PeerProcess::StartPythonPeer("chat_peer.py", {std::to_string(xmppPort_), "collab.test", "trip", "dan"});
+  ASSERT_TRUE(dan);
+  ASSERT_TRUE(dan->WaitForLine([](const std::string& l) { return Contains(l, "\"joined\""); }));
+  std::string selector[3];
+  for (int i = 0; i < 3; ++i) {
+    selector[i] = SelectorOf(*ann, std::to_string(i));
+    ASSERT_FALSE(selector[i].empty());
+  }
+  // The member speaks first: the hosts learn that it is off the link.
+  dan->Send("edit " + selector[2] + " dan speaks");
+  std::vector<std::string> maps;
+  const auto spoken = std::chrono::steady_clock::now() + 20s;
+  while (TopicIn(maps.empty() ? "" : maps[0], "2") != "dan speaks" && std::chrono::steady_clock::now() < spoken) {
+    Converge({ann.get(), bob.get()}, 1s, maps);
+  }
+  ASSERT_EQ(TopicIn(maps[0], "2"), "dan speaks");
+  auto allShowTheSame = [&](int topic, std::string& shown) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      const bool hostsAgree = Converge({ann.get(), bob.get()}, 2s, maps);
+      shown = TopicIn(maps[0], std::to_string(topic));
+      if (hostsAgree && PeerTopic(*dan, selector[topic]) == shown) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    const std::string n = std::to_string(round);
+    std::thread annWrites([&] { ann->Ask("edit 0 ann " + n); });
+    dan->Send("edit " + selector[0] + " dan " + n);
+    annWrites.join();
+    std::thread bobWrites([&] { bob->Ask("edit 1 bob " + n); });
+    ASSERT_TRUE(Contains(ann->Ask("edit 1 ann " + n), "\"ok\":true"));
+    bobWrites.join();
+    std::string shown;
+    EXPECT_TRUE(allShowTheSame(0, shown)) << shown << " / " << LastPeerMap(*dan);
+    EXPECT_TRUE(shown == "ann " + n || shown == "dan " + n) << shown;
+    EXPECT_TRUE(allShowTheSame(1, shown)) << shown << " / " << LastPeerMap(*dan);
+    EXPECT_TRUE(shown == "ann " + n || shown == "bob " + n) << shown;
+  }
+}
+
 // A member that comes to the room late, and one that comes back after being killed, are
 // synchronised by the master: each then shows the master's map, edits made while it was away
 // included, and goes on co-editing.

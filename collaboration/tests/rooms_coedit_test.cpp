@@ -263,9 +263,11 @@ TEST_F(RoomsCoEditTest, ALaterEditOfAnotherMemberIsNeverUndoneByAResend) {
   EXPECT_TRUE(journal_.empty());
 }
 
-// Two members' edits of a property reach members on different ways in different orders: every
-// member ends with the one begun later, whichever came first and on which way.
-TEST_F(RoomsCoEditTest, TheEditBegunLaterStandsInEveryOrderOfArrival) {
+// Two members' edits of a property reach members on different ways in different orders. The
+// chat room brings its messages to every occupant in one order, a member on it alone applying
+// them so: an edit coming through it stands over what came before. Between edits on the link
+// alone, the one begun later stands, whichever came first.
+TEST_F(RoomsCoEditTest, TheChatRoomsOrderOrElseTheEditBegunLaterStands) {
   Member cid(5, u"cid");
   room_->GetInformationUnit()->AddConnectedUser(&cid);
   struct Arrival {
@@ -274,14 +276,22 @@ TEST_F(RoomsCoEditTest, TheEditBegunLaterStandsInEveryOrderOfArrival) {
     int32_t tick;
     bool onChat;
   };
-  const Arrival earlier{u"cid", "earlier", 5000, true};
-  const Arrival later{u"bob", "later", 5001, false};
+  struct Case {
+    const char* what;
+    Arrival first, second;
+    bool secondStands;
+  } cases[] = {
+      {"on the link, the earlier first", {u"cid", "earlier", 5000, false}, {u"bob", "later", 5001, false}, true},
+      {"on the link, the later first", {u"bob", "later", 5001, false}, {u"cid", "earlier", 5000, false}, false},
+      {"the earlier through the room after", {u"bob", "later", 5001, false}, {u"cid", "earlier", 5000, true}, true},
+      {"the later on the link after", {u"cid", "earlier", 5000, true}, {u"bob", "later", 5001, false}, true},
+      {"both through the room, the later first", {u"bob", "later", 5001, true}, {u"cid", "earlier", 5000, true}, true},
+  };
   int round = 0;
-  for (const auto& order : {std::vector<Arrival>{earlier, later}, std::vector<Arrival>{later, earlier}}) {
+  for (const Case& c : cases) {
     const ItemSelector item{{1, 2, 3, 20 + round}};
     const int32_t values[4] = {1, 2, 3, 20 + round++};
-    std::vector<std::string> applied;
-    for (const Arrival& a : order) {
+    for (const Arrival& a : {c.first, c.second}) {
       const std::vector<std::vector<unsigned char>> edit = {
           Bytes().Record("r", a.user, 0, 12, values).Int(1).Int(a.tick).Int(0).Packet(24, 0),
           Bytes()
@@ -291,12 +301,69 @@ TEST_F(RoomsCoEditTest, TheEditBegunLaterStandsInEveryOrderOfArrival) {
           Bytes().Record("r", a.user, 0, 0, values).Packet(24, 1)};
       for (const auto& bytes : edit) {
         TDRL::Packet packet = Incoming(bytes);
-        ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, item, packet, a.onChat));
+        ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, item, packet, a.onChat)) << c.what;
       }
     }
     // The book has the first item only: what stands is seen in what the receiver keeps.
-    EXPECT_EQ(TDRL_QueuedItemPacketsForTest(room_, item), order.front().tick == later.tick ? 3u : 6u);
+    EXPECT_EQ(TDRL_QueuedItemPacketsForTest(room_, item), c.secondStands ? 6u : 3u) << c.what;
   }
+}
+
+// A copy through the chat room of an edit taken on the link first: the room brings it after the
+// edit the item shows when that is another member's, so it stands again, as on a member on the
+// room alone; after its own sender's later edit it is that sender's older one and goes.
+TEST_F(RoomsCoEditTest, ACopyThroughTheChatRoomStandsAgainAfterAnotherMembersEdit) {
+  Member cid(5, u"cid");
+  room_->GetInformationUnit()->AddConnectedUser(&cid);
+  auto receive = [&](const std::vector<std::vector<unsigned char>>& edit, bool onChat) {
+    for (const auto& bytes : edit) {
+      TDRL::Packet packet = Incoming(bytes);
+      ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, kFirst, packet, onChat));
+    }
+  };
+  receive(EditOf("b", 7000), false);
+  receive(EditOf("c", 7001, u"cid"), false);
+  receive(EditOf("c", 7001, u"cid"), true);  // the room brings cid's first: it shows already
+  receive(EditOf("b", 7000), true);          // then bob's: it stands again
+  receive(EditOf("b2", 7002), false);
+  receive(EditOf("b", 7000), true);  // a second copy after bob's later edit: older, it goes
+  room_->ForwardToCoEdit(2);
+  std::vector<std::string> applied;
+  for (const std::string& line : journal_) {
+    if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
+  }
+  EXPECT_EQ(applied, (std::vector<std::string>{"b", "c", "b", "b2"}));
+}
+
+// An own edit the chat room reflects after another member's edit it brought first is the later
+// one on every occupant: this member shows its own value again. Reflected before it, the own
+// edit stays replaced.
+TEST_F(RoomsCoEditTest, AnOwnEditTheChatRoomReflectsAfterAnothersShowsAgain) {
+  Kx2ClockSetManual(TRUE, 200000);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  for (const bool reflectedFirst : {false, true}) {
+    SCOPED_TRACE(reflectedFirst ? "reflected before the other's" : "reflected after the other's");
+    sender_.sent.clear();
+    journal_.clear();
+    const std::string own = reflectedFirst ? "a2" : "a1";
+    ASSERT_NO_FATAL_FAILURE(EditFirstItem(own.c_str()));
+    const int32_t tick = BeginTick(sender_.sent[0]);
+    if (reflectedFirst) TDRL_ReflectOwnEditForTest(room_, kFirst, tick);
+    for (const auto& packet : EditOf("d" + own, tick + 5, u"cid")) {
+      TDRL::Packet incoming = Incoming(packet);
+      ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, kFirst, incoming, true));
+    }
+    if (!reflectedFirst) TDRL_ReflectOwnEditForTest(room_, kFirst, tick);
+    room_->ForwardToCoEdit(2);
+    std::vector<std::string> applied;
+    for (const std::string& line : journal_) {
+      if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
+    }
+    const std::vector<std::string> expected =
+        reflectedFirst ? std::vector<std::string>{"d" + own} : std::vector<std::string>{"d" + own, own};
+    EXPECT_EQ(applied, expected);
+  }
+  Kx2ClockSetManual(FALSE, 0);
 }
 
 // An own edit that stands over another member's dropped here goes again, as the edit it was:

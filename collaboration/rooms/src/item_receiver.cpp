@@ -98,6 +98,7 @@ void ItemReceiveManager::SetFlags(Edit& edit, int32_t flags) {
 
 std::vector<int32_t> ItemReceiveManager::Properties(const Edit& edit) {
   std::vector<int32_t> values;
+  for (const auto& [property, bytes] : edit.own) values.push_back(property);
   for (const Record& r : edit.records) {
     if (r.kind == kEditData) values.push_back(LoadInt32LE(r.packet.Data() + kPacketHeaderSize + kRecordValueOffset));
   }
@@ -190,6 +191,26 @@ bool ItemReceiveManager::StandsOver(const Edit& edit) const {
   return false;
 }
 
+bool ItemReceiveManager::Shows(const Edit& edit) const {
+  const std::vector<int32_t> properties = Properties(edit);
+  return std::all_of(properties.begin(), properties.end(), [&](int32_t property) {
+    auto shown = shown_.find(property);
+    return shown != shown_.end() && shown->second.tick == edit.tick && shown->second.user == edit.user;
+  });
+}
+
+bool ItemReceiveManager::Stands(const Edit& edit, bool copy) const {
+  if (edit.way != kWayChat) return !copy && StandsOver(edit);
+  if (!copy) return true;
+  // A copy of an edit taken on the link: the room places it after what the item shows when
+  // that is another member's edit. Its sender's own later edit shown is later in the room too.
+  for (int32_t property : Properties(edit)) {
+    auto shown = shown_.find(property);
+    if (shown != shown_.end() && shown->second.user != edit.user) return true;
+  }
+  return false;
+}
+
 void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& sent, int32_t tick) {
   std::lock_guard hold(lock_);
   const std::vector<int32_t> properties = SortedProperties(sent);
@@ -205,7 +226,10 @@ void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& sent, int32_t t
   }
   ledger_.Sent(properties, tick);
   const std::u16string own = OwnUser();
-  for (int32_t property : properties) shown_[property] = Stamp{tick, own};
+  for (int32_t property : properties) {
+    shown_[property] = Stamp{tick, own};
+    ownTicks_[property] = tick;
+  }
 }
 
 void ItemReceiveManager::OwnEditWithdrawn() {
@@ -221,6 +245,38 @@ void ItemReceiveManager::OwnBeginEchoed(int32_t tick, int way) {
 void ItemReceiveManager::OwnEditEchoed(uint32_t wayEpoch, int way) {
   std::lock_guard hold(lock_);
   ledger_.Echoed(wayEpoch, way);
+}
+
+void ItemReceiveManager::OwnBeginReflected(int32_t tick) {
+  std::lock_guard hold(lock_);
+  reflectedBegin_ = tick;
+}
+
+void ItemReceiveManager::OwnEndReflected() {
+  std::lock_guard hold(lock_);
+  if (!reflectedBegin_) return;  // a second copy of the end, or one whose begin never came back
+  const int32_t tick = *reflectedBegin_;
+  reflectedBegin_.reset();
+  ShowOwnAgain(tick);
+}
+
+void ItemReceiveManager::ShowOwnAgain(int32_t tick) {
+  // The properties this edit was the own last edit of, whose item shows another edit now: the
+  // room brought that one before this, so the own value stands again, as on every occupant.
+  const std::u16string user = OwnUser();
+  Edit again;
+  again.user = user;
+  again.tick = tick;
+  for (const auto& [property, ownTick] : ownTicks_) {
+    if (ownTick != tick) continue;
+    auto shown = shown_.find(property);
+    if (shown != shown_.end() && shown->second.tick == tick && shown->second.user == user) continue;
+    auto bytes = own_.find(property);
+    if (bytes == own_.end()) continue;
+    again.own.emplace_back(property, bytes->second);
+    shown_[property] = Stamp{tick, user};
+  }
+  if (!again.own.empty()) done_.push_back(std::move(again));
 }
 
 std::vector<ItemReceiveManager::Resend> ItemReceiveManager::TakeResend() {
@@ -381,7 +437,9 @@ void ItemReceiveManager::Continue(Edit& edit, Packet& packet, int32_t kind) {
   if (kind != kEditEnd) return;
   auto node = open_.extract(OpenKey(edit.user, edit.way));
   Edit& ended = node.mapped();
-  if (ended.dropped || TakenBefore(ended) || OlderThanTaken(ended)) {
+  const bool copy = !ended.dropped && TakenBefore(ended);
+  const bool older = !ended.dropped && !copy && OlderThanTaken(ended);
+  if (ended.dropped || older || (copy && !Stands(ended, true))) {
     Forget(ended);
     return;
   }
@@ -390,9 +448,9 @@ void ItemReceiveManager::Continue(Edit& edit, Packet& packet, int32_t kind) {
   NoteTickTaken(ended.tick);
   const std::vector<int32_t> properties = Properties(ended);
   ledger_.OthersTaken(properties, ended.way == kWayChat, ended.tick, ended.user > OwnUser());
-  // The later edit of a property stands, whatever way and order the edits came in: an earlier
-  // one that comes after it is dropped.
-  if (!StandsOver(ended)) {
+  // The chat room's order, or on the link alone the edit begun later, decides what stands (see
+  // the class comment); an edit that does not stand is dropped.
+  if (!Stands(ended, copy)) {
     // Its sender shows it still when it never takes the edit that stands (one made before it
     // joined, or that its way lost): an own value that stands goes again to it.
     ledger_.StandsOverOthers(properties);
@@ -483,6 +541,10 @@ void ItemReceiveManager::ProcessPackets() {
   for (size_t i = 0; i < done_.size(); ++i) {
     if (!done_[i].fresh) continue;
     done_[i].fresh = false;
+    if (!done_[i].own.empty()) {
+      ApplyOwn(done_[i], holder, made);
+      continue;
+    }
     ApplyEdit(done_[i], holder, made);
   }
   made.clear();
@@ -511,6 +573,21 @@ bool ItemReceiveManager::ApplyEdit(Edit& edit, IVtlCollabEditHolder* holder, std
     MarkEdit(data, kEditStateApplied);
     holder->ApplyEdit(data);
   }
+  holder->EndBatch();
+  return true;
+}
+
+bool ItemReceiveManager::ApplyOwn(Edit& edit, IVtlCollabEditHolder* holder, std::vector<IVtlCollabItemData*>& made) {
+  // Shown as the own edit was when it was made; nothing is kept of it once applied.
+  SetFlags(edit, kEditStateFinished);
+  made.clear();
+  for (const auto& [property, bytes] : edit.own) {
+    IVtlCollabItemData* data = holder->MakeEdit(property, bytes.data(), static_cast<LONG>(bytes.size()));
+    if (data) made.push_back(data);
+  }
+  if (made.empty()) return false;
+  holder->BeginBatch();
+  for (IVtlCollabItemData* data : made) holder->ApplyEdit(data);
   holder->EndBatch();
   return true;
 }

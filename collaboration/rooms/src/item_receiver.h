@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,12 +35,20 @@ class ReceiveBudget;
 // Received edits are gathered per sender and way (server link or chat room): the records of one
 // member's edit (kind 0, its pieces of kind 3, kind 1) make that edit, whatever other members'
 // records, or copies of its own on the other way, arrive between them, so
-// that two members editing the item at once cannot break each other's edits. Of the edits of a
-// property the one begun later (tick count, then user name) stands: one that does not stand over
-// the edit the item shows, an own edit included, is dropped, so that members that took edits in
-// different orders (the server's, the chat room's) end alike. An edit is known by its sender, the tick count of its
-// begin and its pieces: a second copy of it (a relay that sent a packet twice, or the same edit on both ways) is
-// dropped.
+// that two members editing the item at once cannot break each other's edits. An edit is known by
+// its sender, the tick count of its begin and its pieces: a second copy of it (a relay that sent a
+// packet twice, or the same edit on both ways) is dropped.
+//
+// Which edit of a property stands:
+// - The chat room's order is the last word. Every occupant takes the room's messages in one
+//   order, and a member on the chat room alone applies edits in that order, so an edit whose end
+//   comes through the room stands over what the item shows (a copy of an edit taken on the link
+//   too, when the item shows another member's since), and an own edit stands again when the
+//   room reflects its end after another's. Only a member's own older edit, coming after its
+//   later one, never stands: the room carries that member's later one after it.
+// - Between edits that came on the link alone, the one begun later (tick count, then user name)
+//   stands: one that does not stand over the edit the item shows, an own edit included, is
+//   dropped, so that members that took them in different orders end alike.
 class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
  public:
   // An edit whose queued packets pass this many bytes is dropped whole.
@@ -81,6 +90,10 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // came on, read when it arrived. A second copy of an end, or one whose begin did not come
   // back, counts nothing.
   void OwnEditEchoed(uint32_t wayEpoch, int way = kWayLink);
+  // The chat room reflected the begin, then the end, of an own edit: the edit has its place in
+  // the room's order, after every edit the room brought before it.
+  void OwnBeginReflected(int32_t tick);
+  void OwnEndReflected();
   // The own last values of the properties that go again now (see OwnEditLedger), in ascending
   // order of property; each is given once.
   using Values = std::vector<std::pair<int32_t, std::vector<unsigned char>>>;
@@ -115,6 +128,7 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
     size_t bytes = 0;
     bool fresh = true;     // not yet applied
     bool dropped = false;  // too big to keep: the rest of it is taken, not kept
+    Values own;            // an own edit shown again: its values (it has no records)
   };
   void SetFlags(Edit& edit, int32_t flags);
 
@@ -166,10 +180,20 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   };
   std::map<int32_t, Stamp> shown_;
   bool StandsOver(const Edit& edit) const;
+  // Whether the item shows the edit for every property it sets.
+  bool Shows(const Edit& edit) const;
+  // Whether a complete edit stands over what the item shows (see the class comment); `copy`: it
+  // is a second copy of an edit taken before.
+  bool Stands(const Edit& edit, bool copy) const;
+  void ShowOwnAgain(int32_t tick);
+  bool ApplyOwn(Edit& edit, IVtlCollabEditHolder* holder, std::vector<IVtlCollabItemData*>& made);
   // Per sender and property, the latest tick count of an edit taken.
   std::map<std::u16string, std::map<int32_t, int32_t>> newest_;
-  // Per property, the bytes of this member's own last edit.
+  // Per property, the bytes of this member's own last edit, and its begin's tick count.
   std::map<int32_t, std::vector<unsigned char>> own_;
+  std::map<int32_t, int32_t> ownTicks_;
+  // The tick count of the own begin the chat room reflected last, until its end comes back.
+  std::optional<int32_t> reflectedBegin_;
   uint64_t takenCount_ = 0;  // edits taken, of every sender
   std::deque<Edit> done_;    // complete edits, in the order their ends arrived
   IVtlCollabItem* item_ = nullptr;

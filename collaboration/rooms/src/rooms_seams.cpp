@@ -12,6 +12,15 @@ bool TDRL_ReceiveItemPacketForTest(IMeetingRoom* room, ItemSelector selector, TD
   return manager->Sender(selector)->Receiver().ReceiveOn(packet, onChat ? Receiver::kWayChat : Receiver::kWayLink);
 }
 
+void TDRL_ReflectOwnEditForTest(IMeetingRoom* room, ItemSelector selector, int32_t tick) {
+  auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room);
+  if (!meeting) return;
+  TDRL::ItemReceiveManager& receiver =
+      static_cast<TDRL::CoEditManager*>(meeting->GetCoEditManager())->Sender(selector)->Receiver();
+  receiver.OwnBeginReflected(tick);
+  receiver.OwnEndReflected();
+}
+
 size_t TDRL_ItemSenderCountForTest(IMeetingRoom* room) {
   auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room);
   return meeting ? static_cast<TDRL::CoEditManager*>(meeting->GetCoEditManager())->SenderCount() : 0;

@@ -182,6 +182,23 @@ void TendrilXmppChatroomHandler::OwnEcho(const Packet& packet) {
   if (!room_ || packet.Type() != kPacketEditMessage) return;
   const int32_t kind = packet.EditKind();
   if (kind != kEditBegin && kind != kEditEnd) return;
+  if (packet.DataSize() < kPacketHeaderSize + kMemberRecordSize) return;
+  const unsigned char* record = packet.Data() + kPacketHeaderSize + kRecordItemOffset;
+  ItemSelector selector;
+  for (int i = 0; i < 4; ++i) selector.values[i] = LoadInt32LE(record + 4 * i);
+  std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector);
+  if (!own) return;
+  // The begin's tick count: the end that follows it on this way is that edit's.
+  const bool hasTick = packet.DataSize() >= kPacketHeaderSize + kMemberRecordSize + 8;
+  const int32_t tick = hasTick ? LoadInt32LE(packet.Data() + kPacketHeaderSize + kMemberRecordSize + 4) : 0;
+  ItemReceiveManager& receiver = own->Receiver();
+  // Whatever way the own edit took first, its place in the room's order is where every
+  // occupant, a member on the room alone included, takes it.
+  if (kind == kEditEnd) {
+    receiver.OwnEndReflected();
+  } else if (hasTick) {
+    receiver.OwnBeginReflected(tick);
+  }
   uint32_t wayEpoch = 0;
   {
     // While the link is open the room's own edits go on it, and the chat room's echoes are of
@@ -190,18 +207,10 @@ void TendrilXmppChatroomHandler::OwnEcho(const Packet& packet) {
     if (linkOpen_ && linkOpen_()) return;
     wayEpoch = room_->Ways().EchoEpoch();
   }
-  if (packet.DataSize() < kPacketHeaderSize + kMemberRecordSize) return;
-  const unsigned char* record = packet.Data() + kPacketHeaderSize + kRecordItemOffset;
-  ItemSelector selector;
-  for (int i = 0; i < 4; ++i) selector.values[i] = LoadInt32LE(record + 4 * i);
-  std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector);
-  if (!own) return;
   if (kind == kEditEnd) {
-    own->Receiver().OwnEditEchoed(wayEpoch, ItemReceiveManager::kWayChat);
-  } else if (packet.DataSize() >= kPacketHeaderSize + kMemberRecordSize + 8) {
-    // The begin's tick count: the end that follows it on this way is that edit's.
-    const int32_t tick = LoadInt32LE(packet.Data() + kPacketHeaderSize + kMemberRecordSize + 4);
-    own->Receiver().OwnBeginEchoed(tick, ItemReceiveManager::kWayChat);
+    receiver.OwnEditEchoed(wayEpoch, ItemReceiveManager::kWayChat);
+  } else if (hasTick) {
+    receiver.OwnBeginEchoed(tick, ItemReceiveManager::kWayChat);
   }
 }
 

@@ -39,5 +39,8 @@ TENDRIL_API uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room);
 // then on the test alone says it (the transport's own attempts to reach a server it was never
 // given would otherwise change it at moments of their own).
 TENDRIL_API void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed);
+// The chat room reflects the begin and the end of the own edit begun at `tick` of the item, as
+// its transport tells the item's receiver.
+TENDRIL_API void TDRL_ReflectOwnEditForTest(IMeetingRoom* room, ItemSelector selector, int32_t tick);
 // Whether the room's members are on different ways, as its transport last told it.
 TENDRIL_API bool TDRL_RoomWaysMixedForTest(IMeetingRoom* room);
