@@ -309,6 +309,26 @@ TEST_F(RoomsCoEditTest, TheChatRoomsOrderOrElseTheEditBegunLaterStands) {
   }
 }
 
+// An own edit whose way closed before it came back goes again, unless the chat room reflected it:
+// then every occupant has taken it, and a second copy would reach a member that drops none.
+TEST_F(RoomsCoEditTest, AnOwnEditTheChatRoomReflectedIsNotSentAgainWhenItsWayCloses) {
+  Kx2ClockSetManual(TRUE, 300000);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  for (const bool reflected : {true, false}) {
+    SCOPED_TRACE(reflected ? "reflected" : "not reflected");
+    sender_.sent.clear();
+    const std::string own = reflected ? "r1" : "n1";
+    ASSERT_NO_FATAL_FAILURE(EditFirstItem(own.c_str()));
+    if (reflected) TDRL_ReflectOwnEditForTest(room_, kFirst, BeginTick(sender_.sent[0]));
+    sender_.sent.clear();
+    TDRL_RoomWayChangedForTest(room_, true, true);
+    room_->ForwardToCoEdit(2);
+    const auto again = Bytes().Record("r", u"ann", 0, 2, kFirstValues).Raw(own).Packet(24, 3);
+    EXPECT_EQ(std::count(sender_.sent.begin(), sender_.sent.end(), again), reflected ? 0 : 1);
+  }
+  Kx2ClockSetManual(FALSE, 0);
+}
+
 // A copy through the chat room of an edit taken on the link first: the room brings it after the
 // edit the item shows when that is another member's, so it stands again, as on a member on the
 // room alone; after its own sender's later edit it is that sender's older one and goes.

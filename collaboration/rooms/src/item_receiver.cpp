@@ -257,6 +257,7 @@ void ItemReceiveManager::OwnEndReflected() {
   if (!reflectedBegin_) return;  // a second copy of the end, or one whose begin never came back
   const int32_t tick = *reflectedBegin_;
   reflectedBegin_.reset();
+  ledger_.ReachedEveryone(tick);
   ShowOwnAgain(tick);
 }
 

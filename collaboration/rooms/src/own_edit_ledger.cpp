@@ -119,6 +119,11 @@ bool OwnEditLedger::Echoed(uint32_t wayEpoch, int way) {
   return true;
 }
 
+void OwnEditLedger::ReachedEveryone(int32_t tick) {
+  std::erase_if(pending_, [&](const OwnEdit& own) { return own.tick == tick; });
+  CheckInvariants();
+}
+
 void OwnEditLedger::OthersTaken(const std::vector<int32_t>& properties, bool onChat, int32_t tick, bool userAfterOwn) {
   if (!ways_) return;
   NoteWaysMixed();

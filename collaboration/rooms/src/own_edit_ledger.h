@@ -32,6 +32,7 @@
 //   Withdrawn                | the last pending goes (its packet never went)
 //   BeginEchoed(tick, way)   | the way's awaited begin is that tick
 //   Echoed(epoch, way)       | pending up to the awaited begin's edit go
+//   ReachedEveryone(tick)    | the pending edit of that tick goes
 //   OthersTaken(p, stamp)    | p whose own last edit the other's stamp passes leave resend,
 //                            | linkOnly and mixed; the rest, taken on the chat room or while
 //                            | the ways are mixed: mixed += them
@@ -70,6 +71,9 @@ class OwnEditLedger {
   void BeginEchoed(int32_t tick, int way);
   // True when an own edit was echoed (it and those before it reached the others).
   bool Echoed(uint32_t wayEpoch, int way);
+  // The chat room reflected the own edit begun at `tick`: every occupant has taken it, so the way
+  // it went on first going unechoed loses nothing of it.
+  void ReachedEveryone(int32_t tick);
   // Another member's edit of the properties was taken (on the chat room when `onChat`), begun
   // at `tick`; `userAfterOwn`: its user name orders after this member's, which decides between
   // equal tick counts.

@@ -21,6 +21,10 @@ void TDRL_ReflectOwnEditForTest(IMeetingRoom* room, ItemSelector selector, int32
   receiver.OwnEndReflected();
 }
 
+void TDRL_RoomWayChangedForTest(IMeetingRoom* room, bool echoes, bool lost) {
+  if (auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room)) meeting->Ways().WayChanged(echoes, lost);
+}
+
 size_t TDRL_ItemSenderCountForTest(IMeetingRoom* room) {
   auto* meeting = dynamic_cast<TDRL::MeetingRoom*>(room);
   return meeting ? static_cast<TDRL::CoEditManager*>(meeting->GetCoEditManager())->SenderCount() : 0;

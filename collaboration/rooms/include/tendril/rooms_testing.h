@@ -42,5 +42,8 @@ TENDRIL_API void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed);
 // The chat room reflects the begin and the end of the own edit begun at `tick` of the item, as
 // its transport tells the item's receiver.
 TENDRIL_API void TDRL_ReflectOwnEditForTest(IMeetingRoom* room, ItemSelector selector, int32_t tick);
+// The room's way to the others changes, as when its link opens or closes (`lost`: the old way
+// went with own edits on it not yet echoed).
+TENDRIL_API void TDRL_RoomWayChangedForTest(IMeetingRoom* room, bool echoes, bool lost);
 // Whether the room's members are on different ways, as its transport last told it.
 TENDRIL_API bool TDRL_RoomWaysMixedForTest(IMeetingRoom* room);
