@@ -392,26 +392,38 @@ void BM_SixteenHostsAndChatMembersWithKills(benchmark::State& state) {
                            std::ref(lastEdit));
     }
     // The killer: every 10 to 30 s a host, the server or prosody, each server back 1 to 8 s later.
+    // Each kill and return goes into the logs' kills.log on the members' clock (monotonic
+    // milliseconds), beside what the members took.
+    std::ofstream kills(logs / "kills.log");
+    auto note = [&](const std::string& what) {
+      kills << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count() << " "
+            << what << std::endl;
+    };
     std::mt19937 random(7);
     while (Clock::now() < killUntil) {
       std::this_thread::sleep_until(std::min(killUntil, Clock::now() + std::chrono::seconds(10 + random() % 20)));
       if (Clock::now() >= killUntil) break;
       const unsigned what = random() % 4;
       if (what < 2) {
-        hosts[random() % kHosts]->killNow = true;
+        const unsigned victim = random() % kHosts;
+        hosts[victim]->killNow = true;
+        note("host s" + std::to_string(victim) + " killed");
         ++hostKills;
         continue;
       }
       if (what == 2) {
         servers.KillCollab();
+        note("server killed");
         ++serverKills;
       } else {
         servers.KillXmpp();
+        note("prosody killed");
         ++xmppKills;
       }
       std::this_thread::sleep_for(std::chrono::seconds(1 + random() % 8));
       if (what == 2) servers.StartCollab();
       if (what == 3) servers.StartXmpp();
+      note(what == 2 ? "server back" : "prosody back");
     }
     for (auto& w : writers) w.join();
     for (auto& m : hosts) {
