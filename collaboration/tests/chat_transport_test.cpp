@@ -1,6 +1,7 @@
 // The chat transport apart from the XMPP library: the room address, packets going as chunks
 // when the TCP link does not take them, and the chat-room handler's members, events and
 // reassembled packets.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include <tendril/base64.h>
 #include <tendril/chat_transport.h>
+#include <tendril/link_readers.h>
 #include <tendril/link_testing.h>
 #include <tendril/packet.h>
 #include <tendril/rooms_testing.h>
@@ -130,6 +132,45 @@ TEST(ChatTransport, AWaitingCopyGivesWayToAnotherMembersLaterEdit) {
   // The first two edits: nine chunks each, counters 1 to 3 and 4 to 6.
   ASSERT_EQ(sent.size(), 2u * 9u);
   EXPECT_EQ(sent[9].rfind("{4}", 0), 0u);
+}
+
+// Where a member's packets arrive tells whether it reads the server link: one of its own on the
+// chat room says it does not, one on the link that it does. A chat packet of the same bytes as
+// one that came on the link says nothing: the chat copy of a packet sent both ways, or an edit
+// sent again as it was after its sender left the link (an edit's end is the same every time).
+TEST(ChatTransport, AMemberIsOffTheLinkFromAPacketOfItsOwnOnTheChatRoomUntilOneComesOnTheLink) {
+  // The digest of bob's edit packet of the kind, a begin carrying the tick count.
+  auto digest = [](int32_t tick, int32_t kind = 0) {
+    TDRL::MemberRecord record{};
+    std::copy_n(u"bob", 3, record.userName);
+    TDRL::Packet named;
+    TDRL::CreatePacket(24, 0, nullptr, 0, named);
+    named.AppendMemberRecord(record);
+    named.WriteLengthField();
+    if (kind == 0) named.AppendInt32Triple(1, tick, 0);
+    named.SetEditKind(kind);
+    return TDRL::PacketDigest(named);
+  };
+  TDRL::LinkReaders readers;
+  // Bob's edit comes on the link, and then its chat copy: bob reads the link.
+  EXPECT_FALSE(readers.LinkPacket(u"bob", digest(10)));
+  EXPECT_FALSE(readers.LinkPacket(u"bob", digest(0, 1)));
+  EXPECT_FALSE(readers.ChatPacket("b1", u"bob", digest(10)));
+  EXPECT_EQ(readers.OffLink(), 0u);
+  // His link closed: a new edit comes on the chat room alone, then the first edit again as it was.
+  EXPECT_TRUE(readers.ChatPacket("b1", u"bob", digest(20)));
+  EXPECT_FALSE(readers.ChatPacket("b1", u"bob", digest(10)));
+  EXPECT_FALSE(readers.ChatPacket("b1", u"bob", digest(0, 1)));
+  EXPECT_EQ(readers.OffLink(), 1u);
+  // Back on the link.
+  EXPECT_TRUE(readers.LinkPacket(u"bob", digest(30)));
+  EXPECT_EQ(readers.OffLink(), 0u);
+  // A chat copy that comes before its link copy counts until the link copy comes.
+  EXPECT_TRUE(readers.ChatPacket("b1", u"bob", digest(40)));
+  EXPECT_TRUE(readers.LinkPacket(u"bob", digest(40)));
+  EXPECT_TRUE(readers.ChatPacket("b1", u"bob", digest(50)));
+  EXPECT_TRUE(readers.Left("b1"));
+  EXPECT_EQ(readers.OffLink(), 0u);
 }
 
 TEST(ChatTransport, RoomAddressesAreLowerCaseAndRefuseWhatNoAddressHolds) {

@@ -812,6 +812,45 @@ TEST_F(CoEditHostsTest, ALateAndARestartedMemberShowTheMastersMapOnceSynchronise
   EXPECT_EQ(TopicIn(maps[2], "2"), "by bob once back");
 }
 
+// An edit the relay holds from the master for 14 s is not missing on a member that joins 7 s
+// after it: the book the master gives the newcomer lacks it, and its writer sends it again once
+// the newcomer's synchronisation has finished. The master has it once the relay lets it go.
+TEST_F(CoEditHostsTest, AnEditHeldFromTheMasterPastANewcomersSynchronisationReachesTheNewcomer) {
+  ASSERT_TRUE(StartCollab() && StartHttp());
+  auto ann = Join("ann");
+  ASSERT_TRUE(ann);
+  ASSERT_TRUE(Contains(ann->AskUntil("synced", [](const std::string& a) { return Contains(a, "\"synced\":true"); }),
+                       "\"synced\":true"));
+  auto bob = Join("bob");
+  ASSERT_TRUE(bob);
+  ASSERT_TRUE(Synchronise(*ann, *bob));
+  std::string annConnection;
+  for (const std::string& line : collab_->Lines()) {
+    if (Contains(line, "\"registered\"") && Field(line, "user") == "ann") annConnection = Field(line, "conn");
+  }
+  ASSERT_FALSE(annConnection.empty());
+  collab_->Send("hold " + annConnection + " 14000");
+  collab_->Send("ping held");
+  ASSERT_TRUE(collab_->WaitForLine([](const std::string& l) { return Contains(l, "\"pong\""); }, 10s));
+  ASSERT_TRUE(Contains(bob->Ask("edit 0 by bob while held"), "\"ok\":true"));
+  const auto edited = std::chrono::steady_clock::now();
+
+  // Carl joins 7 s after the edit (the hosts go on taking their messages meanwhile) and is
+  // given the master's book.
+  while (std::chrono::steady_clock::now() < edited + 7s) {
+    ann->Ask("process");
+    bob->Ask("process");
+  }
+  ASSERT_NE(TopicIn(ann->Ask("print"), "0"), "by bob while held") << "the relay let the edit through";
+  auto carl = Join("carl");
+  ASSERT_TRUE(carl);
+  ASSERT_TRUE(Synchronise(*ann, *carl));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), carl.get()}, 30s, maps)) << maps[0] << "\n" << maps[2];
+  EXPECT_EQ(TopicIn(maps[2], "0"), "by bob while held");
+  EXPECT_EQ(TopicIn(maps[0], "0"), "by bob while held");
+}
+
 std::vector<unsigned char> FromHex(const std::string& hex) {
   std::vector<unsigned char> bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2)

@@ -263,6 +263,54 @@ TEST_F(RoomsCoEditTest, ALaterEditOfAnotherMemberIsNeverUndoneByAResend) {
   EXPECT_TRUE(journal_.empty());
 }
 
+// A newcomer's synchronisation finished (another member's 34): the book it was given may lack
+// own edits made shortly before, which go again as the edits they were; an older one, and one
+// another member's later edit replaced, do not.
+TEST_F(RoomsCoEditTest, OwnEditsOfTheLastHalfMinuteGoAgainOnceANewcomerIsSynchronised) {
+  Kx2ClockSetManual(TRUE, Kx2ClockNow() + 86400000);
+  TDRL_SetRoomWaysMixedForTest(room_, false);
+  // The tick count of the local user's edit of the item's property.
+  auto edit = [&](ItemSelector item, LONG property, const std::string& text) {
+    sender_.sent.clear();
+    IItemSender* sender = coEdit_->GetItemSender(item);
+    FakeData piece(property, text.data(), static_cast<LONG>(text.size()));
+    EXPECT_TRUE(sender->BeginEdit() && sender->SendItemData(&piece) && sender->EndEdit());
+    return sender_.sent.empty() ? 0 : BeginTick(sender_.sent[0]);
+  };
+  edit(kSecond, 0, "older");
+  Kx2ClockAdvance(40000);
+  const int32_t recent = edit(kFirst, 0, "recent");
+  Kx2ClockAdvance(1000);
+  const int32_t replaced = edit(kFirst, 7, "replaced");
+  for (const auto& bytes :
+       {Bytes().Record("r", u"bob", 0, 12, kFirstValues).Int(1).Int(replaced + 10).Int(0).Packet(24, 0),
+        Bytes().Record("r", u"bob", 7, 3, kFirstValues).Raw("bob").Packet(24, 3),
+        Bytes().Record("r", u"bob", 0, 0, kFirstValues).Packet(24, 1)}) {
+    ASSERT_TRUE(Receive(bytes));
+  }
+  Kx2ClockAdvance(9000);
+  sender_.sent.clear();
+  room_->ForwardToCoEdit(2);
+  EXPECT_TRUE(sender_.sent.empty());
+  auto finished = [](const char16_t* user) {
+    TDRL::Packet packet = Incoming(Bytes().Narrow("r").Wide(user).Packet(34));
+    return packet;
+  };
+  TDRL::Packet own = finished(u"ann");
+  TDRL::TDRL_DispatchForTest(&sender_, own);
+  room_->ForwardToCoEdit(2);
+  EXPECT_TRUE(sender_.sent.empty());  // its own synchronisation: nothing
+  TDRL::Packet bobs = finished(u"bob");
+  TDRL::TDRL_DispatchForTest(&sender_, bobs);
+  room_->ForwardToCoEdit(2);
+  room_->ForwardToCoEdit(2);
+  Kx2ClockSetManual(FALSE, 0);
+  EXPECT_EQ(sender_.sent, (std::vector<std::vector<unsigned char>>{
+                              Bytes().Record("r", u"ann", 0, 12, kFirstValues).Int(1).Int(recent).Int(0).Packet(24, 0),
+                              Bytes().Record("r", u"ann", 0, 6, kFirstValues).Raw("recent").Packet(24, 3),
+                              Bytes().Record("r", u"ann", 0, 0, kFirstValues).Packet(24, 1)}));
+}
+
 // Two members' edits of a property reach members on different ways in different orders. The
 // chat room brings its messages to every occupant in one order, a member on it alone applying
 // them so: an edit coming through it stands over what came before. Between edits on the link

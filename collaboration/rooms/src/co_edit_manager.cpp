@@ -211,6 +211,15 @@ void CoEditManager::EndAwaitSync(int member) {
   if (awaiting_.erase(member) != 0) ChangeCounter(0);
 }
 
+void CoEditManager::NewcomerSynchronised() {
+  std::vector<std::shared_ptr<ItemSender>> senders;
+  {
+    std::lock_guard hold(lock_);
+    senders = senders_;
+  }
+  for (const auto& sender : senders) sender->Receiver().NewcomerSynchronised();
+}
+
 void CoEditManager::Forward(int value) {
   undoRedo_.ApplyNextRedoPos();
   std::vector<std::shared_ptr<ItemSender>> senders;

@@ -41,6 +41,7 @@ class CoEditManager : public ICoEditManager, public IAttachmentApplier {
   bool IsAttachmentDownloaded(ItemSelector attachment, ItemSelector selector) override;
   int ApplyAttachmentFile(ItemSelector attachment, const char16_t* fileName) override;
   IUndoRedoSyncManager* GetUndoRedoSyncManager() override { return &undoRedo_; }
+  UndoRedoSyncManager& UndoRedo() { return undoRedo_; }
   void SetItemValue(ItemSelector selector, int first, int second) override;
   void ChangeCounter(int flag) override;
   int IsCounterSet() override { return counter_.load() != 0 ? 1 : 0; }
@@ -68,6 +69,10 @@ class CoEditManager : public ICoEditManager, public IAttachmentApplier {
   // leaves: the counter counts each waiting member once, whatever the order of these.
   void AwaitSync(int member);
   void EndAwaitSync(int member);
+  // Another member's synchronisation finished: the book it was given may lack own edits made
+  // shortly before (one a relay has not brought to the member that saved the book yet), which
+  // go again at the next forwarding.
+  void NewcomerSynchronised();
 
  private:
   // Finished downloads reach the manager through this link (the transfers' room interface).

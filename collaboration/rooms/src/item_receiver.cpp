@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include <kx2/Clock.h>
 #include <tendril/packet_types.h>
 
 #include "edit_ticks.h"
@@ -224,12 +225,17 @@ void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& sent, int32_t t
       ++i;
     }
   }
-  ledger_.Sent(properties, tick);
+  ledger_.Sent(properties, tick, Kx2ClockNow());
   const std::u16string own = OwnUser();
   for (int32_t property : properties) {
     shown_[property] = Stamp{tick, own};
     ownTicks_[property] = tick;
   }
+}
+
+void ItemReceiveManager::NewcomerSynchronised() {
+  std::lock_guard hold(lock_);
+  ledger_.NewcomerSynchronised(Kx2ClockNow());
 }
 
 void ItemReceiveManager::OwnEditWithdrawn() {

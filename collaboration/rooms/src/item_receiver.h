@@ -84,6 +84,9 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // properties (the values of its pieces), and withdraws it when the channel refused it.
   void OwnEditSent(const std::vector<int32_t>& properties, int32_t tick);
   void OwnEditWithdrawn();
+  // A newcomer's synchronisation finished: own edits made shortly before go again to it (see
+  // OwnEditLedger::NewcomerSynchronised).
+  void NewcomerSynchronised();
   // The begin of an own edit came back on the way: its end, when it comes, is that edit's.
   void OwnBeginEchoed(int32_t tick, int way);
   // The end of an own edit came back on the way; `wayEpoch`: the epoch of the way the echo

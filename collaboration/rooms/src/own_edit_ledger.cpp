@@ -70,7 +70,7 @@ void OwnEditLedger::SettleMixed() {
   mixed_.clear();
 }
 
-void OwnEditLedger::Sent(const std::vector<int32_t>& properties, int32_t tick) {
+void OwnEditLedger::Sent(const std::vector<int32_t>& properties, int32_t tick, uint64_t nowMs) {
   if (!ways_) return;
   EnterCurrentEpoch();
   // Counted whether or not echoes are known to come yet: the first echo must find its own
@@ -79,7 +79,13 @@ void OwnEditLedger::Sent(const std::vector<int32_t>& properties, int32_t tick) {
   if (pending_.size() > kMaxPending) pending_.pop_front();
   // A change of the ways since the last edit is taken in before this one is noted.
   NoteWaysMixed();
-  for (int32_t property : properties) ownTicks_[property] = tick;
+  for (int32_t property : properties) {
+    // An edit that goes again keeps the time it was made.
+    auto own = ownTicks_.find(property);
+    if (own == ownTicks_.end() || own->second.tick != tick) {
+      ownTicks_[property] = OwnStamp{tick, nowMs};
+    }
+  }
   if (ways_->Current() == Ways::kMixed) {
     KeepMixed(properties);
   } else {
@@ -132,7 +138,7 @@ void OwnEditLedger::OthersTaken(const std::vector<int32_t>& properties, bool onC
   for (int32_t property : properties) {
     auto own = ownTicks_.find(property);
     if (own == ownTicks_.end()) continue;
-    const int32_t ahead = static_cast<int32_t>(static_cast<uint32_t>(tick) - static_cast<uint32_t>(own->second));
+    const int32_t ahead = static_cast<int32_t>(static_cast<uint32_t>(tick) - static_cast<uint32_t>(own->second.tick));
     (ahead > 0 || (ahead == 0 && userAfterOwn) ? passed : standing).push_back(property);
   }
   // A later edit of another member: the own value never goes again over it.
@@ -159,8 +165,15 @@ void OwnEditLedger::StandsOverOthers(const std::vector<int32_t>& properties) {
 bool OwnEditLedger::OwnTick(int32_t property, int32_t& tick) const {
   auto own = ownTicks_.find(property);
   if (own == ownTicks_.end()) return false;
-  tick = own->second;
+  tick = own->second.tick;
   return true;
+}
+
+void OwnEditLedger::NewcomerSynchronised(uint64_t nowMs) {
+  for (const auto& [property, own] : ownTicks_) {
+    if (nowMs - own.madeAt < kRecentMs) Keep({property}, resend_);
+  }
+  CheckInvariants();
 }
 
 std::vector<int32_t> OwnEditLedger::TakeResend() {

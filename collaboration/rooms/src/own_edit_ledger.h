@@ -39,6 +39,7 @@
 //   mixed of another settle  | mixed -> resend (when mixed is added to, or looked at while
 //   epoch, ways one          | the ways are one)
 //   StandsOverOthers(p)      | p with an own tick -> resend
+//   NewcomerSynchronised     | p whose own edit was made within kRecentMs -> resend
 //   TakeResend               | resend handed out and emptied
 //
 // Invariants, asserted after each: pending holds at most kMaxPending edits of the current or an
@@ -62,11 +63,15 @@ class OwnEditLedger {
   // The ways an echo comes back on.
   static constexpr int kWayChat = 0;
   static constexpr int kWayLink = 1;
+  // How long after an own edit a newcomer's synchronisation may lack it: the book it was given
+  // was saved by a member the edit may not have reached yet (a relay late to that member).
+  static constexpr uint64_t kRecentMs = 30000;
 
   void SetWays(RoomWays* ways) { ways_ = ways; }
 
   // `properties` in ascending order, each once.
-  void Sent(const std::vector<int32_t>& properties, int32_t tick);
+  // `nowMs`: the clock when the edit was made.
+  void Sent(const std::vector<int32_t>& properties, int32_t tick, uint64_t nowMs);
   void Withdrawn();
   void BeginEchoed(int32_t tick, int way);
   // True when an own edit was echoed (it and those before it reached the others).
@@ -81,6 +86,10 @@ class OwnEditLedger {
   // Another member's edit of the properties was dropped, the own last edit of those it names
   // standing over it: those go again.
   void StandsOverOthers(const std::vector<int32_t>& properties);
+  // A newcomer's synchronisation finished at `nowMs` (the clock): the properties whose own edit
+  // was made within kRecentMs before go again (to the newcomer; another member that has it
+  // takes it as the edit it was).
+  void NewcomerSynchronised(uint64_t nowMs);
   // The properties whose own last values go again now, each once.
   std::vector<int32_t> TakeResend();
   // The tick count of the own last edit of the property, while no later edit replaced it.
@@ -109,9 +118,13 @@ class OwnEditLedger {
   std::vector<int32_t> resend_;
   std::vector<int32_t> linkOnly_;
   std::vector<int32_t> mixed_;
-  std::map<int32_t, int32_t> ownTicks_;  // per property, the tick count of the own last edit
-  uint32_t mixedEpoch_ = 0;              // the settle epoch the mixed properties were noted in
-  uint32_t mixEpoch_ = 0;                // the room's mix epoch last taken in
+  struct OwnStamp {
+    int32_t tick;     // the own last edit's tick count
+    uint64_t madeAt;  // the clock when it was made (its tick count may be another member's clock)
+  };
+  std::map<int32_t, OwnStamp> ownTicks_;  // per property, the own last edit
+  uint32_t mixedEpoch_ = 0;               // the settle epoch the mixed properties were noted in
+  uint32_t mixEpoch_ = 0;                 // the room's mix epoch last taken in
 };
 
 }  // namespace TDRL

@@ -1,5 +1,5 @@
 // Occupants of the chat room off the server link, learnt from where their packets arrive.
-#include "link_readers.h"
+#include <tendril/link_readers.h>
 
 #include <algorithm>
 #include <cstring>
@@ -64,9 +64,13 @@ uint64_t PacketDigest(const Packet& packet) {
 
 bool LinkReaders::ChatPacket(const std::string& nick, const std::u16string& user, uint64_t digest) {
   std::lock_guard hold(lock_);
+  // The same bytes as a packet of the member's that came on the link say nothing of its link
+  // now: the chat copy of a packet sent both ways, or one sent again as it was (an edit a closed
+  // link may have lost goes again with the tick count it had; an edit's end carries no tick
+  // count at all) after its sender left the link. Only a packet of its own says where it went.
   const bool copy = std::any_of(link_.begin(), link_.end(),
                                 [&](const Seen& seen) { return seen.digest == digest && seen.user == user; });
-  if (copy) return off_.erase(nick) != 0;
+  if (copy) return false;
   return off_.insert_or_assign(nick, user).second;
 }
 

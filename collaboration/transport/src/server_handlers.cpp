@@ -257,6 +257,7 @@ int EnforceSyncBookFinished::Service() {
   if (!member) return 0;
   const int number = member->GetNumber();
   scope.room()->CoEdit().EndAwaitSync(number);
+  scope.room()->CoEdit().NewcomerSynchronised();
   scope.Post(kUIEventSyncBook, 0, 2 | static_cast<int32_t>(static_cast<uint32_t>(number & 0xFFFF) << 16));
   return 0;
 }

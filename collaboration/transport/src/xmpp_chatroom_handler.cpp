@@ -6,13 +6,13 @@
 #include <memory>
 
 #include <kx2/Clock.h>
+#include <tendril/link_readers.h>
 #include <tendril/packet.h>
 #include <tendril/packet_types.h>
 
 #include "callback_service.h"
 #include "debug_trace.h"
 #include "item_sender.h"
-#include "link_readers.h"
 #include "meeting_room.h"
 
 namespace TDRL {
@@ -84,6 +84,10 @@ void TendrilXmppChatroomHandler::NicknameChosen(const std::string& nick) {
 
 void TendrilXmppChatroomHandler::Opened() {
   if (room_) room_->MarkOpened();
+}
+
+void TendrilXmppChatroomHandler::MakeWayKnown() {
+  if (room_) room_->CoEdit().UndoRedo().SendNoSelection();
 }
 
 void TendrilXmppChatroomHandler::Renamed(const std::string& nick) {
@@ -233,6 +237,7 @@ bool ChatPacketSender::Send(Packet& packet) {
       return true;
     }
     text = EncodePacketText(packet);
+    wentChatAlone_ = true;
   }
   std::vector<std::string> chunks = MakeChunks(counter, text);
   if (paced_) {

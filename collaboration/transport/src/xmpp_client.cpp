@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gloox/client.h>
@@ -17,11 +18,11 @@
 #include <gloox/presence.h>
 
 #include <tendril/chat_transport.h>
+#include <tendril/link_readers.h>
 #include <tendril/server_link.h>
 
 #include "debug_trace.h"
 #include "link_opening.h"
-#include "link_readers.h"
 #include "ui_poster.h"
 #include "xmpp_io.h"
 #include "xmpp_transport.h"
@@ -126,7 +127,13 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   // Events from the session, on the runtime's thread.
   void OnConnected();
   void OnEntered(const std::vector<std::string>& occupants, const std::string& nick);
-  void OnMemberEntered(const std::string& nick) { handler_.MemberEntered(nick); }
+  void OnMemberEntered(const std::string& nick) {
+    handler_.MemberEntered(nick);
+    // A newcomer knows nothing of who is off the link yet.
+    runtime_->io.Run([this, alive = ioAlive_] {
+      if (*alive) MakeFallBackKnown();
+    });
+  }
   void OnMemberExited(const std::string& nick) {
     OccupantLeft(nick);
     handler_.MemberExited(nick);
@@ -144,6 +151,9 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   void OnLinkOpened();
   void OnLinkClosed();
   void ReconnectLink();
+  // On the I/O thread: while this member has fallen back from the link to the chat room, it
+  // makes that known there.
+  void MakeFallBackKnown();
 
   // Posts work for this client to the runtime's thread; dropped once the client is gone.
   template <class F>
@@ -170,6 +180,10 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   int reconnectMs_ = kFirstReconnectMs;
   int linkReconnectMs_ = kFirstReconnectMs;  // the I/O thread's
   bool linkReconnectDue_ = false;            // the I/O thread's: a reopening of the link waits
+  // The I/O thread's: the link is open as last told; it closed after being open (own packets go
+  // to the chat room alone until it opens again).
+  bool linkWasOpen_ = false;
+  bool fellBack_ = false;
   LinkReaders readers_;
   XmppSession* session_ = nullptr;  // the I/O thread's, once made
   bool pumpDue_ = false;            // the I/O thread's: a look at stalled echoes waits
@@ -402,11 +416,26 @@ void TendrilXmppClient::UpdateWays() {
 
 void TendrilXmppClient::OnLinkOpened() {
   linkReconnectMs_ = kFirstReconnectMs;
+  linkWasOpen_ = true;
   UpdateWays();
+  // The others took this member for one off the link (its packets came on the chat room
+  // alone) and send it everything on both ways: a packet on the link tells them it is back.
+  if (std::exchange(fellBack_, false) || sender_.TakeWentChatAlone()) handler_.MakeWayKnown();
+}
+
+void TendrilXmppClient::MakeFallBackKnown() {
+  if (fellBack_ && !link_.IsOpen() && inRoom_.load()) handler_.MakeWayKnown();
 }
 
 void TendrilXmppClient::OnLinkClosed() {
   UpdateWays();
+  // Fallen back to the chat room: the others, who send on the link alone while they take every
+  // member for one on it, learn it from a packet of this member's coming there. Edits they sent
+  // on the link alone since go again once they learn it.
+  if (std::exchange(linkWasOpen_, false)) {
+    fellBack_ = true;
+    MakeFallBackKnown();
+  }
   if (linkReconnectDue_) return;
   // Members that stayed in the chat room would otherwise keep to it, while one that joins
   // later links: the link is opened again after a wait, doubled while it fails. The client's
@@ -444,6 +473,10 @@ void TendrilXmppClient::OnEntered(const std::vector<std::string>& occupants, con
   // A new connection: nothing sent on the old one comes back through it.
   sender_.Outbox().ForgetInFlight();
   Wake();
+  // The occupants of a new connection's room know nothing of this member's link.
+  runtime_->io.Run([this, alive = ioAlive_] {
+    if (*alive) MakeFallBackKnown();
+  });
 }
 
 void TendrilXmppClient::OnClosed(int error) {

@@ -80,6 +80,11 @@ class TENDRIL_API TendrilXmppChatroomHandler {
   // user name from now on, so that the room's packets and its members agree.
   void Renamed(const std::string& nick);
 
+  // Sends the room's selection of no item (a packet of its own bytes that changes nothing) on
+  // the way own packets take now: a member that has left the link, or come back to it, makes
+  // its way known to the others, who learn it from where its packets arrive.
+  void MakeWayKnown();
+
   // Whether the room's server link is open: then own packets go that way, and an echo of one
   // that went through the chat room before says nothing about the link's order.
   void SetLinkOpen(std::function<bool()> linkOpen) { linkOpen_ = std::move(linkOpen); }
@@ -124,6 +129,9 @@ class TENDRIL_API ChatPacketSender {
   uint32_t Counter() const { return counter_.load(); }
   // Told when a packet goes nowhere (neither link nor chat room takes it).
   void OnDropped(std::function<void()> dropped) { dropped_ = std::move(dropped); }
+  // Whether a packet went to the chat room alone (the others then take this member for one off
+  // the link) since the last call.
+  bool TakeWentChatAlone() { return wentChatAlone_.exchange(false); }
 
  private:
   std::function<bool(Packet&)> link_;
@@ -132,6 +140,7 @@ class TENDRIL_API ChatPacketSender {
   ChatOutbox outbox_;
   bool paced_;
   std::atomic<uint32_t> counter_{0};  // two threads send
+  std::atomic<bool> wentChatAlone_{false};
 };
 
 }  // namespace TDRL

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include <tendril/export.h>
+
 namespace TDRL {
 
 class Packet;
@@ -18,19 +20,19 @@ class Packet;
 // The user a packet names as its sender: the member record's (types 24, 25, 39, 40) or the
 // user behind the room name (types 28, 29, 31, 32, 33, 34); false for a packet naming none or
 // one that does not read.
-bool PacketSenderUser(const Packet& packet, std::u16string& user);
+TENDRIL_API bool PacketSenderUser(const Packet& packet, std::u16string& user);
 // The packet's bytes, header and body, as a digest: the same packet on both ways is one.
-uint64_t PacketDigest(const Packet& packet);
+TENDRIL_API uint64_t PacketDigest(const Packet& packet);
 
-class LinkReaders {
+class TENDRIL_API LinkReaders {
  public:
   // Link packets remembered to know their copies on the chat room (which a paced chat way may
   // carry long after).
   static constexpr size_t kRememberedLinkPackets = 4096;
 
-  // A packet of the occupant `nick` (its records naming `user`) came on the chat room. The copy
-  // of a packet that came on the link too says its sender reads the link; any other says it
-  // does not. True when the count of occupants off the link changed.
+  // A packet of the occupant `nick` (its records naming `user`) came on the chat room: unless
+  // it is a copy of one that came on the link, its sender does not read the link (until a
+  // packet of its comes there). True when the count of occupants off the link changed.
   bool ChatPacket(const std::string& nick, const std::u16string& user, uint64_t digest);
   // A packet naming `user` came on the server link: that member reads it.
   bool LinkPacket(const std::u16string& user, uint64_t digest);
