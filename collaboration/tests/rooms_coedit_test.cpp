@@ -395,12 +395,16 @@ TEST_F(RoomsCoEditTest, ACopyThroughTheChatRoomStandsAgainAfterAnotherMembersEdi
   receive(EditOf("b", 7000), true);          // then bob's: it stands again
   receive(EditOf("b2", 7002), false);
   receive(EditOf("b", 7000), true);  // a second copy after bob's later edit: older, it goes
+  receive(EditOf("c2", 7003, u"cid"), false);
+  receive(EditOf("b3", 7004), false);
+  receive(EditOf("c2", 7003, u"cid"), true);  // the room brings cid's c2 after bob's b2 ...
+  receive(EditOf("b3", 7004), true);          // ... and bob's b3 after c2: it stands again
   room_->ForwardToCoEdit(2);
   std::vector<std::string> applied;
   for (const std::string& line : journal_) {
     if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
   }
-  EXPECT_EQ(applied, (std::vector<std::string>{"b", "c", "b", "b2"}));
+  EXPECT_EQ(applied, (std::vector<std::string>{"b", "c", "b", "b2", "c2", "b3", "c2", "b3"}));
 }
 
 // An own edit the chat room reflects after another member's edit it brought first is the later

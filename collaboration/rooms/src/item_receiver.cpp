@@ -203,11 +203,15 @@ bool ItemReceiveManager::Shows(const Edit& edit) const {
 bool ItemReceiveManager::Stands(const Edit& edit, bool copy) const {
   if (edit.way != kWayChat) return !copy && StandsOver(edit);
   if (!copy) return true;
-  // A copy of an edit taken on the link: the room places it after what the item shows when
-  // that is another member's edit. Its sender's own later edit shown is later in the room too.
+  // A copy of an edit taken on the link: the room places it after what the item shows, unless
+  // that is this edit or a later one of its own sender (the room carries a member's edits in
+  // the order they were made).
   for (int32_t property : Properties(edit)) {
     auto shown = shown_.find(property);
-    if (shown != shown_.end() && shown->second.user != edit.user) return true;
+    if (shown == shown_.end() || shown->second.user != edit.user) return true;
+    const auto ahead =
+        static_cast<int32_t>(static_cast<uint32_t>(edit.tick) - static_cast<uint32_t>(shown->second.tick));
+    if (ahead > 0) return true;
   }
   return false;
 }
