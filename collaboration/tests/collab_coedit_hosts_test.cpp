@@ -121,6 +121,28 @@ class CoEditHostsTest : public testing::Test {
     return false;
   }
 
+  // The server's number of the user's last registered link; empty when there is none.
+  std::string ConnectionOf(const std::string& user) {
+    std::string connection;
+    for (const std::string& line : collab_->Lines()) {
+      if (Contains(line, "\"registered\"") && Field(line, "user") == user) connection = Field(line, "conn");
+    }
+    return connection;
+  }
+  // The server drops the user's link and refuses links as `refusal` says ("refuse on": every
+  // new one; "refuse on ann": the user's) until told otherwise.
+  testing::AssertionResult CutOff(const std::string& user, const std::string& refusal) {
+    const std::string connection = ConnectionOf(user);
+    if (connection.empty()) return testing::AssertionFailure() << user << " has no link";
+    collab_->Send(refusal);
+    collab_->Send("drop " + connection);
+    if (!collab_->WaitForLine(
+            [&](const std::string& l) { return Contains(l, "\"closed\"") && Field(l, "conn") == connection; }, 10s)) {
+      return testing::AssertionFailure() << user << "'s link did not close";
+    }
+    return testing::AssertionSuccess();
+  }
+
   // Every host processes and prints until all show the same text for every topic (true), or
   // the deadline passes. The last maps are left in `maps`.
   static bool Converge(const std::vector<Host*>& hosts, std::chrono::seconds within, std::vector<std::string>& maps) {
@@ -333,15 +355,7 @@ TEST_F(CoEditHostsTest, MembersOnTheLinkAndOnTheChatRoomReachEachOther) {
 
   // Ann off the server: her link is dropped and refused.
   ASSERT_TRUE(Registered(*ann, "ann"));
-  std::string annConnection;
-  for (const std::string& line : collab_->Lines()) {
-    if (Contains(line, "\"registered\"") && Field(line, "user") == "ann") annConnection = Field(line, "conn");
-  }
-  ASSERT_FALSE(annConnection.empty());
-  collab_->Send("refuse on");
-  collab_->Send("drop " + annConnection);
-  ASSERT_TRUE(collab_->WaitForLine(
-      [&](const std::string& l) { return Contains(l, "\"closed\"") && Field(l, "conn") == annConnection; }, 10s));
+  ASSERT_TRUE(CutOff("ann", "refuse on"));
   for (int round = 0; round < 3; ++round) {
     const std::string n = std::to_string(round);
     ASSERT_TRUE(Contains(carl->Ask("edit 0/0 carl " + n), "\"ok\":true"));
@@ -360,6 +374,39 @@ TEST_F(CoEditHostsTest, MembersOnTheLinkAndOnTheChatRoomReachEachOther) {
   ASSERT_TRUE(Contains(ann->Ask("edit 2 ann linked again"), "\"ok\":true"));
   ASSERT_TRUE(Converge({ann.get(), bob.get(), carl.get()}, 20s, maps));
   EXPECT_EQ(TopicIn(maps[1], "2"), "ann linked again");
+}
+
+// A member cut off the server that says nothing still takes the others' edits: it makes its
+// fall back known in the chat room, to a member that joins meanwhile too, and the others send
+// it what they send on the link. Back on the server, it tells them so there.
+TEST_F(CoEditHostsTest, AMemberCutOffTheServerThatSaysNothingStillTakesTheOthersEdits) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  ASSERT_TRUE(CutOff("ann", "refuse on ann"));
+  ASSERT_TRUE(Contains(bob->Ask("edit 0 by bob while ann is off"), "\"ok\":true"));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  EXPECT_EQ(TopicIn(maps[0], "0"), "by bob while ann is off");
+  // A newcomer (not given the map: only its own edit counts here) hears of her fall back too.
+  auto carl = Join("carl");
+  ASSERT_TRUE(carl);
+  ASSERT_TRUE(Contains(carl->Ask("edit 1 by carl while ann is off"), "\"ok\":true"));
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  std::string annMap;
+  do {
+    for (Host* host : {bob.get(), carl.get(), ann.get()}) host->Ask("process");
+    annMap = ann->Ask("print");
+  } while (TopicIn(annMap, "1") != "by carl while ann is off" && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(TopicIn(annMap, "1"), "by carl while ann is off") << annMap;
+
+  collab_->Send("refuse off ann");
+  ASSERT_TRUE(collab_->WaitForLine(
+      [](const std::string& l) { return Contains(l, "\"registered\"") && Field(l, "user") == "ann"; }, 15s));
+  ASSERT_TRUE(Contains(bob->Ask("edit 2 by bob once ann is back"), "\"ok\":true"));
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  EXPECT_EQ(TopicIn(maps[0], "2"), "by bob once ann is back");
 }
 
 // A member writing 8 edits a second through a chat server that reads each client at 10 kB/s
@@ -671,6 +718,10 @@ TEST_F(CoEditHostsTest, AMemberWrittenFromTheProtocolGetsNoSecondCopiesAndEndsOn
   std::vector<std::string> maps;
   ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps));
   ASSERT_EQ(TopicIn(maps[0], "1"), "on the link too");
+  // Nothing went to the chat room meanwhile. (Once the member speaks, the hosts learn it is off
+  // the link and send it what went on the link alone: looked at later, its map would have it.)
+  EXPECT_EQ(PeerTopic(*dan, selector[0]), "?") << LastPeerMap(*dan);
+  EXPECT_EQ(PeerTopic(*dan, selector[1]), "?") << LastPeerMap(*dan);
   // The member speaks: its edit comes through the chat room, after anything the hosts sent there.
   dan->Send("edit " + selector[2] + " dan speaks");
   const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -678,8 +729,6 @@ TEST_F(CoEditHostsTest, AMemberWrittenFromTheProtocolGetsNoSecondCopiesAndEndsOn
     Converge({ann.get(), bob.get()}, 1s, maps);
   }
   ASSERT_EQ(TopicIn(maps[0], "2"), "dan speaks");
-  EXPECT_EQ(PeerTopic(*dan, selector[0]), "?") << LastPeerMap(*dan);
-  EXPECT_EQ(PeerTopic(*dan, selector[1]), "?") << LastPeerMap(*dan);
 
   // Now the hosts' edits reach it through the chat room, its user editing its own topic between
   // them, and a later edit of another host's topic too.
@@ -824,10 +873,7 @@ TEST_F(CoEditHostsTest, AnEditHeldFromTheMasterPastANewcomersSynchronisationReac
   auto bob = Join("bob");
   ASSERT_TRUE(bob);
   ASSERT_TRUE(Synchronise(*ann, *bob));
-  std::string annConnection;
-  for (const std::string& line : collab_->Lines()) {
-    if (Contains(line, "\"registered\"") && Field(line, "user") == "ann") annConnection = Field(line, "conn");
-  }
+  const std::string annConnection = ConnectionOf("ann");
   ASSERT_FALSE(annConnection.empty());
   collab_->Send("hold " + annConnection + " 14000");
   collab_->Send("ping held");
