@@ -449,14 +449,16 @@ void BM_SixteenHostsAndChatMembersWithKills(benchmark::State& state) {
       std::fprintf(stderr, "Members against the most common map:\n%s", last.memberDifferences.c_str());
     }
   }
-  int memberEdits = 0, memberRestarts = 0, dropped = 0, received = 0, repeated = 0, rejoins = 0;
+  int memberEdits = 0, memberRestarts = 0;
   for (auto& member : members) {
     memberEdits += member->Edits();
     memberRestarts += member->Restarts();
-    dropped += member->Stat("dropped");
-    received += member->Stat("received");
-    repeated += member->Stat("repeated");
-    rejoins += member->Stat("rejoins");
+  }
+  // What the members counted of themselves.
+  for (const char* name : {"dropped", "received", "repeated", "rejoins"}) {
+    int total = 0;
+    for (auto& member : members) total += member->Stat(name);
+    state.counters[std::string("member_") + name] = total;
   }
   state.counters["hosts"] = kHosts;
   state.counters["hosts_agreeing"] = last.largestGroup;
@@ -468,10 +470,6 @@ void BM_SixteenHostsAndChatMembersWithKills(benchmark::State& state) {
   state.counters["all_agree_s"] = allAgreeSeconds;
   state.counters["edits_hosts"] = sent;
   state.counters["edits_members"] = memberEdits;
-  state.counters["member_dropped"] = dropped;
-  state.counters["member_received"] = received;
-  state.counters["member_repeated"] = repeated;
-  state.counters["member_rejoins"] = rejoins;
   state.counters["member_restarts"] = memberRestarts;
   state.counters["host_kills"] = hostKills;
   state.counters["server_kills"] = serverKills;
