@@ -190,7 +190,6 @@ class ChatMember {
       : user_("m" + std::to_string(index)), xmppPort_(xmppPort), log_(logs / (user_ + ".log")) {
     Start();
   }
-  bool Up() const { return peer_ != nullptr; }
   const std::string& User() const { return user_; }
   int Restarts() const { return restarts_; }
   int Edits() const { return edits_; }
@@ -225,7 +224,6 @@ class ChatMember {
       }
       topics[pairs.substr(quote[0] + 1, quote[1] - quote[0] - 1)] = pairs.substr(quote[2] + 1, quote[3] - quote[2] - 1);
     }
-    return topics;
   }
   // A count of its `stats` line ("sent", "dropped", "received", "repeated", "rejoins").
   int Stat(const std::string& name) {
@@ -255,7 +253,6 @@ class ChatMember {
 void WriteAsMember(ChatMember& member, int index, const std::map<std::string, std::string>& selectors,
                    Clock::time_point writeUntil, LastEdit& last) {
   std::mt19937 random(2000 + index);
-  const std::vector<std::string> topics = AllTopics();
   while (Clock::now() < writeUntil) {
     const std::string topic = random() % 2 ? kSharedTopics[random() % 2] : kHomeTopics[random() % 6];
     member.Edit(selectors.at(topic));
