@@ -671,6 +671,10 @@ TEST_F(CoEditHostsTest, AMemberWrittenFromTheProtocolGetsNoSecondCopiesAndEndsOn
   std::vector<std::string> maps;
   ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps));
   ASSERT_EQ(TopicIn(maps[0], "1"), "on the link too");
+  // Nothing went to the chat room meanwhile. (Once the member speaks, the hosts learn it is off
+  // the link and send it what went on the link alone: looked at later, its map would have it.)
+  EXPECT_EQ(PeerTopic(*dan, selector[0]), "?") << LastPeerMap(*dan);
+  EXPECT_EQ(PeerTopic(*dan, selector[1]), "?") << LastPeerMap(*dan);
   // The member speaks: its edit comes through the chat room, after anything the hosts sent there.
   dan->Send("edit " + selector[2] + " dan speaks");
   const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -678,8 +682,6 @@ TEST_F(CoEditHostsTest, AMemberWrittenFromTheProtocolGetsNoSecondCopiesAndEndsOn
     Converge({ann.get(), bob.get()}, 1s, maps);
   }
   ASSERT_EQ(TopicIn(maps[0], "2"), "dan speaks");
-  EXPECT_EQ(PeerTopic(*dan, selector[0]), "?") << LastPeerMap(*dan);
-  EXPECT_EQ(PeerTopic(*dan, selector[1]), "?") << LastPeerMap(*dan);
 
   // Now the hosts' edits reach it through the chat room, its user editing its own topic between
   // them, and a later edit of another host's topic too.
