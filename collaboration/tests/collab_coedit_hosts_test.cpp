@@ -362,6 +362,47 @@ TEST_F(CoEditHostsTest, MembersOnTheLinkAndOnTheChatRoomReachEachOther) {
   EXPECT_EQ(TopicIn(maps[1], "2"), "ann linked again");
 }
 
+// A member cut off the server that says nothing still takes the others' edits: it makes its
+// fall back known in the chat room, to a member that joins meanwhile too, and the others send
+// it what they send on the link. Back on the server, it tells them so there.
+TEST_F(CoEditHostsTest, AMemberCutOffTheServerThatSaysNothingStillTakesTheOthersEdits) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  std::string annConnection;
+  for (const std::string& line : collab_->Lines()) {
+    if (Contains(line, "\"registered\"") && Field(line, "user") == "ann") annConnection = Field(line, "conn");
+  }
+  ASSERT_FALSE(annConnection.empty());
+  collab_->Send("refuse on ann");
+  collab_->Send("drop " + annConnection);
+  ASSERT_TRUE(collab_->WaitForLine(
+      [&](const std::string& l) { return Contains(l, "\"closed\"") && Field(l, "conn") == annConnection; }, 10s));
+  ASSERT_TRUE(Contains(bob->Ask("edit 0 by bob while ann is off"), "\"ok\":true"));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  EXPECT_EQ(TopicIn(maps[0], "0"), "by bob while ann is off");
+  // A newcomer (not given the map: only its own edit counts here) hears of her fall back too.
+  auto carl = Join("carl");
+  ASSERT_TRUE(carl);
+  ASSERT_TRUE(Contains(carl->Ask("edit 1 by carl while ann is off"), "\"ok\":true"));
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  std::string annMap;
+  do {
+    for (Host* host : {bob.get(), carl.get(), ann.get()}) host->Ask("process");
+    annMap = ann->Ask("print");
+  } while (TopicIn(annMap, "1") != "by carl while ann is off" && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(TopicIn(annMap, "1"), "by carl while ann is off") << annMap;
+
+  collab_->Send("refuse off ann");
+  ASSERT_TRUE(collab_->WaitForLine(
+      [](const std::string& l) { return Contains(l, "\"registered\"") && Field(l, "user") == "ann"; }, 15s));
+  ASSERT_TRUE(Contains(bob->Ask("edit 2 by bob once ann is back"), "\"ok\":true"));
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  EXPECT_EQ(TopicIn(maps[0], "2"), "by bob once ann is back");
+}
+
 // A member writing 8 edits a second through a chat server that reads each client at 10 kB/s
 // (about two edits a second): what waits gives way to later values, so the others have its
 // last edit within seconds of its stopping.

@@ -208,6 +208,18 @@ TEST_F(CollabServerTest, RefusesConnectionsOnCommand) {
   int conn = 0;
   auto ann = Join("review", u"ann", conn);
   EXPECT_GT(conn, 0);
+  // Refused by user: a connection goes as its opening names the user, while others register.
+  server_->Send("refuse on carl");
+  server_->Send("ping u");
+  ASSERT_TRUE(server_->WaitForLine([](const std::string& l) { return l.find("\"pong\"") != l.npos; }));
+  PlainSocket carl(server_->Port());
+  ASSERT_TRUE(carl.Send(Frame(2, 0, Opening("review", u"carl"))));
+  EXPECT_TRUE(carl.ClosedByPeer());
+  auto bob = Join("review", u"bob", conn);
+  EXPECT_GT(conn, 0);
+  server_->Send("refuse off carl");
+  auto carlAgain = Join("review", u"carl", conn);
+  EXPECT_GT(conn, 0);
 }
 
 TEST_F(CollabServerTest, StopsWhenItsInputCloses) {

@@ -31,6 +31,7 @@ Commands, one a line on standard input (conn is the number the events give):
   hold CONN MS               hold what is written to the connection for MS milliseconds (a relay
                              that is late to one member), then write it in order
   refuse on|off              close new connections as soon as they are accepted
+  refuse on|off USER         close the connections that register the user, as its opening comes
   drop CONN / drop all       close a connection / every connection
   echo CONN on|off           relay the connection's frames back to it too
   duplicate KINDS|off        as --duplicate, from now on (off: every frame once)
@@ -152,6 +153,7 @@ class Server:
         self.connections = {}
         self.next_conn = 1
         self.refusing = False
+        self.refused_users = set()
         self.kept = []
 
     async def accept(self, reader, writer):
@@ -177,7 +179,10 @@ class Server:
             report("frame", conn=connection.conn, type=type_, arg=arg, length=len(body), body=body.hex())
         if type_ == 2:
             opening = parse_opening(body)
-            if opening is not None:
+            if opening is not None and opening[1] in self.refused_users:
+                report("refused", conn=connection.conn)
+                connection.writer.close()
+            elif opening is not None:
                 connection.room, connection.user = opening
                 report("registered", conn=connection.conn, room=connection.room, user=connection.user)
         elif type_ in KEPT:
@@ -218,6 +223,8 @@ class Server:
                 self.connection(args[0]).running.set()
             elif name == "hold":
                 self.connection(args[0]).hold(int(args[1]) / 1000.0)
+            elif name == "refuse" and len(args) > 1:
+                (self.refused_users.add if args[0] == "on" else self.refused_users.discard)(args[1])
             elif name == "refuse":
                 self.refusing = args[0] == "on"
             elif name == "drop":
