@@ -121,6 +121,28 @@ class CoEditHostsTest : public testing::Test {
     return false;
   }
 
+  // The server's number of the user's last registered link; empty when there is none.
+  std::string ConnectionOf(const std::string& user) {
+    std::string connection;
+    for (const std::string& line : collab_->Lines()) {
+      if (Contains(line, "\"registered\"") && Field(line, "user") == user) connection = Field(line, "conn");
+    }
+    return connection;
+  }
+  // The server drops the user's link and refuses links as `refusal` says ("refuse on": every
+  // new one; "refuse on ann": the user's) until told otherwise.
+  testing::AssertionResult CutOff(const std::string& user, const std::string& refusal) {
+    const std::string connection = ConnectionOf(user);
+    if (connection.empty()) return testing::AssertionFailure() << user << " has no link";
+    collab_->Send(refusal);
+    collab_->Send("drop " + connection);
+    if (!collab_->WaitForLine(
+            [&](const std::string& l) { return Contains(l, "\"closed\"") && Field(l, "conn") == connection; }, 10s)) {
+      return testing::AssertionFailure() << user << "'s link did not close";
+    }
+    return testing::AssertionSuccess();
+  }
+
   // Every host processes and prints until all show the same text for every topic (true), or
   // the deadline passes. The last maps are left in `maps`.
   static bool Converge(const std::vector<Host*>& hosts, std::chrono::seconds within, std::vector<std::string>& maps) {
@@ -333,15 +355,7 @@ TEST_F(CoEditHostsTest, MembersOnTheLinkAndOnTheChatRoomReachEachOther) {
 
   // Ann off the server: her link is dropped and refused.
   ASSERT_TRUE(Registered(*ann, "ann"));
-  std::string annConnection;
-  for (const std::string& line : collab_->Lines()) {
-    if (Contains(line, "\"registered\"") && Field(line, "user") == "ann") annConnection = Field(line, "conn");
-  }
-  ASSERT_FALSE(annConnection.empty());
-  collab_->Send("refuse on");
-  collab_->Send("drop " + annConnection);
-  ASSERT_TRUE(collab_->WaitForLine(
-      [&](const std::string& l) { return Contains(l, "\"closed\"") && Field(l, "conn") == annConnection; }, 10s));
+  ASSERT_TRUE(CutOff("ann", "refuse on"));
   for (int round = 0; round < 3; ++round) {
     const std::string n = std::to_string(round);
     ASSERT_TRUE(Contains(carl->Ask("edit 0/0 carl " + n), "\"ok\":true"));
@@ -370,15 +384,7 @@ TEST_F(CoEditHostsTest, AMemberCutOffTheServerThatSaysNothingStillTakesTheOthers
   auto ann = Join("ann");
   auto bob = Join("bob");
   ASSERT_TRUE(ann && bob);
-  std::string annConnection;
-  for (const std::string& line : collab_->Lines()) {
-    if (Contains(line, "\"registered\"") && Field(line, "user") == "ann") annConnection = Field(line, "conn");
-  }
-  ASSERT_FALSE(annConnection.empty());
-  collab_->Send("refuse on ann");
-  collab_->Send("drop " + annConnection);
-  ASSERT_TRUE(collab_->WaitForLine(
-      [&](const std::string& l) { return Contains(l, "\"closed\"") && Field(l, "conn") == annConnection; }, 10s));
+  ASSERT_TRUE(CutOff("ann", "refuse on ann"));
   ASSERT_TRUE(Contains(bob->Ask("edit 0 by bob while ann is off"), "\"ok\":true"));
   std::vector<std::string> maps;
   ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
@@ -818,10 +824,7 @@ TEST_F(CoEditHostsTest, AnEditHeldFromTheMasterPastANewcomersSynchronisationReac
   auto bob = Join("bob");
   ASSERT_TRUE(bob);
   ASSERT_TRUE(Synchronise(*ann, *bob));
-  std::string annConnection;
-  for (const std::string& line : collab_->Lines()) {
-    if (Contains(line, "\"registered\"") && Field(line, "user") == "ann") annConnection = Field(line, "conn");
-  }
+  const std::string annConnection = ConnectionOf("ann");
   ASSERT_FALSE(annConnection.empty());
   collab_->Send("hold " + annConnection + " 14000");
   collab_->Send("ping held");
