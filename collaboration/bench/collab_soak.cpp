@@ -190,7 +190,6 @@ class ChatMember {
       : user_("m" + std::to_string(index)), xmppPort_(xmppPort), log_(logs / (user_ + ".log")) {
     Start();
   }
-  bool Up() const { return peer_ != nullptr; }
   const std::string& User() const { return user_; }
   int Restarts() const { return restarts_; }
   int Edits() const { return edits_; }
@@ -225,7 +224,6 @@ class ChatMember {
       }
       topics[pairs.substr(quote[0] + 1, quote[1] - quote[0] - 1)] = pairs.substr(quote[2] + 1, quote[3] - quote[2] - 1);
     }
-    return topics;
   }
   // A count of its `stats` line ("sent", "dropped", "received", "repeated", "rejoins").
   int Stat(const std::string& name) {
@@ -255,7 +253,6 @@ class ChatMember {
 void WriteAsMember(ChatMember& member, int index, const std::map<std::string, std::string>& selectors,
                    Clock::time_point writeUntil, LastEdit& last) {
   std::mt19937 random(2000 + index);
-  const std::vector<std::string> topics = AllTopics();
   while (Clock::now() < writeUntil) {
     const std::string topic = random() % 2 ? kSharedTopics[random() % 2] : kHomeTopics[random() % 6];
     member.Edit(selectors.at(topic));
@@ -449,14 +446,16 @@ void BM_SixteenHostsAndChatMembersWithKills(benchmark::State& state) {
       std::fprintf(stderr, "Members against the most common map:\n%s", last.memberDifferences.c_str());
     }
   }
-  int memberEdits = 0, memberRestarts = 0, dropped = 0, received = 0, repeated = 0, rejoins = 0;
+  int memberEdits = 0, memberRestarts = 0;
   for (auto& member : members) {
     memberEdits += member->Edits();
     memberRestarts += member->Restarts();
-    dropped += member->Stat("dropped");
-    received += member->Stat("received");
-    repeated += member->Stat("repeated");
-    rejoins += member->Stat("rejoins");
+  }
+  // What the members counted of themselves.
+  for (const char* name : {"dropped", "received", "repeated", "rejoins"}) {
+    int total = 0;
+    for (auto& member : members) total += member->Stat(name);
+    state.counters[std::string("member_") + name] = total;
   }
   state.counters["hosts"] = kHosts;
   state.counters["hosts_agreeing"] = last.largestGroup;
@@ -468,10 +467,6 @@ void BM_SixteenHostsAndChatMembersWithKills(benchmark::State& state) {
   state.counters["all_agree_s"] = allAgreeSeconds;
   state.counters["edits_hosts"] = sent;
   state.counters["edits_members"] = memberEdits;
-  state.counters["member_dropped"] = dropped;
-  state.counters["member_received"] = received;
-  state.counters["member_repeated"] = repeated;
-  state.counters["member_rejoins"] = rejoins;
   state.counters["member_restarts"] = memberRestarts;
   state.counters["host_kills"] = hostKills;
   state.counters["server_kills"] = serverKills;
