@@ -1,6 +1,7 @@
 // The chat transport apart from the XMPP library: the room address, packets going as chunks
 // when the TCP link does not take them, and the chat-room handler's members, events and
 // reassembled packets.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 
 #include <tendril/base64.h>
 #include <tendril/chat_transport.h>
+#include <tendril/link_readers.h>
+#include <tendril/link_testing.h>
 #include <tendril/packet.h>
 #include <tendril/rooms_testing.h>
 #include <tendril/tendril_interfaces.h>
@@ -29,7 +32,9 @@ class RecordingChat : public TDRL::IChatRoomLink {
  public:
   bool InRoom() override { return inRoom; }
   void SendGroupChat(const std::string& body) override { sent.push_back(body); }
+  bool OthersOffLink() override { return othersOffLink; }
   bool inRoom = true;
+  bool othersOffLink = false;
   std::vector<std::string> sent;
 };
 
@@ -53,6 +58,14 @@ TDRL::Packet EditPacket(int32_t item, int32_t kind, int32_t property = 0) {
   return packet;
 }
 
+// A whole edit of the item's property (begin, one piece, end) through the sender.
+void SendEdit(TDRL::ChatPacketSender& sender, int32_t item, int32_t property) {
+  for (auto [kind, value] : {std::pair{0, 0}, std::pair{3, property}, std::pair{1, 0}}) {
+    TDRL::Packet packet = EditPacket(item, kind, value);
+    ASSERT_TRUE(sender.Send(packet));
+  }
+}
+
 // Through a chat room that reflects each message later: the messages in flight stay within the
 // window; an edit that waits whole gives way to a later edit of the same item and property
 // (one of another item, or of another property, or one that started to go, does not).
@@ -60,12 +73,7 @@ TEST(ChatTransport, AWaitingEditGivesWayToALaterOneOfTheSameItemAndProperty) {
   RecordingChat chat;
   // One chunk of a packet of 816 bytes is 1,088 characters: 3 chunks; window of 2 chunks.
   TDRL::ChatPacketSender sender([](TDRL::Packet&) { return false; }, &chat, 1000);
-  auto edit = [&](int32_t item, int32_t property) {
-    for (auto [kind, value] : {std::pair{0, 0}, std::pair{3, property}, std::pair{1, 0}}) {
-      TDRL::Packet packet = EditPacket(item, kind, value);
-      ASSERT_TRUE(sender.Send(packet));
-    }
-  };
+  auto edit = [&](int32_t item, int32_t property) { SendEdit(sender, item, property); };
   edit(1, 7);
   uint64_t now = 0;
   // The first edit starts to go: two chunks fill the window.
@@ -97,6 +105,72 @@ TEST(ChatTransport, AWaitingEditGivesWayToALaterOneOfTheSameItemAndProperty) {
   EXPECT_FALSE(sender.TakeReady(now).empty());
   EXPECT_TRUE(sender.TakeReady(now + 10).empty());
   EXPECT_FALSE(sender.TakeReady(now + TDRL::ChatOutbox::kEchoWaitMs).empty());
+}
+
+// Another member's later edit of an item and properties already ordered on the server link: the
+// waiting chat copy of an own edit of them never goes after it. An edit that went to the chat
+// room alone is ordered there and goes, as does one that started to go.
+TEST(ChatTransport, AWaitingCopyGivesWayToAnotherMembersLaterEdit) {
+  RecordingChat chat;
+  chat.othersOffLink = true;  // what the link takes goes to the chat room too
+  bool linkOpen = false;
+  TDRL::ChatPacketSender sender([&](TDRL::Packet&) { return linkOpen; }, &chat, 1000);
+  auto edit = [&](int32_t item, int32_t property) { SendEdit(sender, item, property); };
+  edit(1, 7);  // starts to go
+  ASSERT_EQ(sender.TakeReady(0).size(), 2u);
+  edit(1, 8);  // the chat room alone: ordered there, it stays
+  linkOpen = true;
+  edit(2, 7);  // the copy of what the link took: waits whole, and gives way
+  sender.Outbox().DropEdits({1, 0, 0, 0}, {8});
+  sender.Outbox().DropEdits({2, 0, 0, 0}, {7});
+  std::vector<std::string> sent = {"", ""};
+  for (int round = 0; round < 100; ++round) {
+    for (int i = 0; i < 4; ++i) sender.Echoed(0);
+    std::vector<std::string> ready = sender.TakeReady(0);
+    sent.insert(sent.end(), ready.begin(), ready.end());
+  }
+  // The first two edits: nine chunks each, counters 1 to 3 and 4 to 6.
+  ASSERT_EQ(sent.size(), 2u * 9u);
+  EXPECT_EQ(sent[9].rfind("{4}", 0), 0u);
+}
+
+// Where a member's packets arrive tells whether it reads the server link: one of its own on the
+// chat room says it does not, one on the link that it does. A chat packet of the same bytes as
+// one that came on the link says nothing: the chat copy of a packet sent both ways, or an edit
+// sent again as it was after its sender left the link (an edit's end is the same every time).
+TEST(ChatTransport, AMemberIsOffTheLinkFromAPacketOfItsOwnOnTheChatRoomUntilOneComesOnTheLink) {
+  // The digest of bob's edit packet of the kind, a begin carrying the tick count.
+  auto digest = [](int32_t tick, int32_t kind = 0) {
+    TDRL::MemberRecord record{};
+    std::copy_n(u"bob", 3, record.userName);
+    TDRL::Packet named;
+    TDRL::CreatePacket(24, 0, nullptr, 0, named);
+    named.AppendMemberRecord(record);
+    named.WriteLengthField();
+    if (kind == 0) named.AppendInt32Triple(1, tick, 0);
+    named.SetEditKind(kind);
+    return TDRL::PacketDigest(named);
+  };
+  TDRL::LinkReaders readers;
+  // Bob's edit comes on the link, and then its chat copy: bob reads the link.
+  EXPECT_FALSE(readers.LinkPacket(u"bob", digest(10)));
+  EXPECT_FALSE(readers.LinkPacket(u"bob", digest(0, 1)));
+  EXPECT_FALSE(readers.ChatPacket("b1", u"bob", digest(10)));
+  EXPECT_EQ(readers.OffLink(), 0u);
+  // His link closed: a new edit comes on the chat room alone, then the first edit again as it was.
+  EXPECT_TRUE(readers.ChatPacket("b1", u"bob", digest(20)));
+  EXPECT_FALSE(readers.ChatPacket("b1", u"bob", digest(10)));
+  EXPECT_FALSE(readers.ChatPacket("b1", u"bob", digest(0, 1)));
+  EXPECT_EQ(readers.OffLink(), 1u);
+  // Back on the link.
+  EXPECT_TRUE(readers.LinkPacket(u"bob", digest(30)));
+  EXPECT_EQ(readers.OffLink(), 0u);
+  // A chat copy that comes before its link copy counts until the link copy comes.
+  EXPECT_TRUE(readers.ChatPacket("b1", u"bob", digest(40)));
+  EXPECT_TRUE(readers.LinkPacket(u"bob", digest(40)));
+  EXPECT_TRUE(readers.ChatPacket("b1", u"bob", digest(50)));
+  EXPECT_TRUE(readers.Left("b1"));
+  EXPECT_EQ(readers.OffLink(), 0u);
 }
 
 TEST(ChatTransport, RoomAddressesAreLowerCaseAndRefuseWhatNoAddressHolds) {
@@ -205,8 +279,8 @@ TEST_F(ChatRoomHandlerTest, MembersAreNumberedOnceAndTheirEventsPosted) {
   handler.MemberEntered("dave");
   EXPECT_EQ(info->GetMemberNumber(u"dave"), 3);
   EXPECT_EQ(Events(), (std::vector<TendrilUIEvent>{MakeUIEvent(20, id_, 2, 3), MakeUIEvent(1, id_)}));
-  handler.MemberEntered("erin");  // a synchronisation is pending: no 20
-  EXPECT_EQ(Events(), (std::vector<TendrilUIEvent>{MakeUIEvent(1, id_)}));
+  handler.MemberEntered("erin");  // announced too, while dave still waits for his book
+  EXPECT_EQ(Events(), (std::vector<TendrilUIEvent>{MakeUIEvent(20, id_, 2, 4), MakeUIEvent(1, id_)}));
   handler.MemberExited("bob");
   EXPECT_EQ(Events(), (std::vector<TendrilUIEvent>{MakeUIEvent(10, id_, 0)}));
   EXPECT_EQ(info->GetMemberNumber(u"bob"), -1);
@@ -215,6 +289,48 @@ TEST_F(ChatRoomHandlerTest, MembersAreNumberedOnceAndTheirEventsPosted) {
   EXPECT_EQ(info->GetMemberNumber(u"bob"), 5);
   EXPECT_EQ(info->GetMemberNumber(u"erin"), 4);
   EXPECT_TRUE(sent_.sent.empty());
+}
+
+// Every newcomer is announced to the master once, however close together members join and
+// whatever became of an earlier grant; the room counts a member as waiting for its book from its
+// join until its synchronisation finishes, is refused, or it leaves.
+TEST_F(ChatRoomHandlerTest, EveryNewcomerIsAnnouncedAndWaitsForItsBookUntilGrantedRefusedOrGone) {
+  GiveBook();
+  TDRL::TendrilXmppChatroomHandler handler(room_, &sent_);
+  handler.EnteredStatus(0, {}, "ann");
+  Events();
+  ICoEditManager* coEdit = room_->GetCoEditManager();
+  IWorkbookSyncManager* workbook = room_->GetWorkbookSyncManager();
+  auto joined = [&](const char* nick, const char16_t* user) {
+    handler.MemberEntered(nick);
+    const int number = room_->GetInformationUnit()->GetMemberNumber(user);
+    EXPECT_EQ(Events(), (std::vector<TendrilUIEvent>{MakeUIEvent(20, id_, 2, number), MakeUIEvent(1, id_)})) << nick;
+    return number;
+  };
+  const int bob = joined("bob", u"bob");
+  joined("dan", u"dan");  // while bob waits
+  EXPECT_EQ(coEdit->IsCounterSet(), 1);
+  // Bob's grant fails: he is refused, and the room waits for dan alone.
+  ASSERT_TRUE(workbook->SendBookSyncResult(0, bob));
+  EXPECT_EQ(sent_.sent.back(), Bytes().Narrow("r").Wide(u"bob").Packet(33));
+  joined("carl", u"carl");  // after a failed grant
+  // Carl leaves before his book came; dan finishes (34).
+  handler.MemberExited("carl");
+  Events();
+  EXPECT_EQ(coEdit->IsCounterSet(), 1);
+  auto dispatch = [&](const std::vector<unsigned char>& whole) {
+    TDRL::Packet packet;
+    TDRL::CreatePacket(34, 0, whole.data() + 12, static_cast<int32_t>(whole.size() - 12), packet);
+    return TDRL::TDRL_DispatchForTest(&sent_, packet);
+  };
+  EXPECT_EQ(dispatch(Bytes().Narrow("r").Wide(u"dan").Packet(34)), 0);
+  EXPECT_EQ(coEdit->IsCounterSet(), 0);
+  // A second 34 for dan changes nothing; the next newcomer waits again.
+  EXPECT_EQ(dispatch(Bytes().Narrow("r").Wide(u"dan").Packet(34)), 0);
+  EXPECT_EQ(coEdit->IsCounterSet(), 0);
+  Events();
+  joined("erin", u"erin");
+  EXPECT_EQ(coEdit->IsCounterSet(), 1);
 }
 
 TEST_F(ChatRoomHandlerTest, AMasterWithoutABookRefusesTheNewcomer) {

@@ -205,7 +205,10 @@ TEST_F(CoEditSoakTest, FourMembersWritingTwoTopicsConvergeThroughAServerDrop) {
     if (!same) std::this_thread::yield();
   }
   std::string all;
-  for (const Member& m : members) all += m.user + ": " + kx2::Utf16ToUtf8(texts(m)) + "\n";
+  for (const Member& m : members) {
+    all +=
+        m.user + ": " + kx2::Utf16ToUtf8(texts(m)) + (TDRL_RoomWaysMixedForTest(m.room) ? " (ways mixed)" : "") + "\n";
+  }
   ASSERT_TRUE(same) << all;
   // Each topic holds one of the members' last edits of it.
   const std::string first = kx2::Utf16ToUtf8(vantorel::TopicText(members[0].doc, {0}));

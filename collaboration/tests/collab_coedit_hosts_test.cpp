@@ -82,8 +82,9 @@ class CoEditHostsTest : public testing::Test {
   }
 
   // A host in room "trip" under the user; once the server has its link registered when a
-  // server runs.
-  std::unique_ptr<Host> Join(const std::string& user) {
+  // server runs. `dataHome`: the local application data (and "${Temp}") it shares with other
+  // hosts of the machine's user; its own when empty.
+  std::unique_ptr<Host> Join(const std::string& user, const fs::path& dataHome = {}) {
     std::vector<std::string> settings = {
         "KX2_TENDRIL_XMPP=127.0.0.1:" + std::to_string(xmppPort_),
         // No server: a closed port (the link never opens and the chat room carries everything).
@@ -92,6 +93,7 @@ class CoEditHostsTest : public testing::Test {
         // A book asked for before the master's upload has landed is asked for again soon.
         "KX2_TENDRIL_HTTP_RETRY_MS=50",
     };
+    if (!dataHome.empty()) settings.push_back("XDG_DATA_HOME=" + dataHome.string());
     auto host = std::make_unique<Host>(folder_ / user, user + "@example.org", settings);
     if (!host->Ready() || !Contains(host->Ask("join trip"), "\"ok\":true")) return nullptr;
     if (collab_ && !Registered(*host, user)) return nullptr;
@@ -117,6 +119,28 @@ class CoEditHostsTest : public testing::Test {
       std::this_thread::yield();
     }
     return false;
+  }
+
+  // The server's number of the user's last registered link; empty when there is none.
+  std::string ConnectionOf(const std::string& user) {
+    std::string connection;
+    for (const std::string& line : collab_->Lines()) {
+      if (Contains(line, "\"registered\"") && Field(line, "user") == user) connection = Field(line, "conn");
+    }
+    return connection;
+  }
+  // The server drops the user's link and refuses links as `refusal` says ("refuse on": every
+  // new one; "refuse on ann": the user's) until told otherwise.
+  testing::AssertionResult CutOff(const std::string& user, const std::string& refusal) {
+    const std::string connection = ConnectionOf(user);
+    if (connection.empty()) return testing::AssertionFailure() << user << " has no link";
+    collab_->Send(refusal);
+    collab_->Send("drop " + connection);
+    if (!collab_->WaitForLine(
+            [&](const std::string& l) { return Contains(l, "\"closed\"") && Field(l, "conn") == connection; }, 10s)) {
+      return testing::AssertionFailure() << user << "'s link did not close";
+    }
+    return testing::AssertionSuccess();
   }
 
   // Every host processes and prints until all show the same text for every topic (true), or
@@ -331,15 +355,7 @@ TEST_F(CoEditHostsTest, MembersOnTheLinkAndOnTheChatRoomReachEachOther) {
 
   // Ann off the server: her link is dropped and refused.
   ASSERT_TRUE(Registered(*ann, "ann"));
-  std::string annConnection;
-  for (const std::string& line : collab_->Lines()) {
-    if (Contains(line, "\"registered\"") && Field(line, "user") == "ann") annConnection = Field(line, "conn");
-  }
-  ASSERT_FALSE(annConnection.empty());
-  collab_->Send("refuse on");
-  collab_->Send("drop " + annConnection);
-  ASSERT_TRUE(collab_->WaitForLine(
-      [&](const std::string& l) { return Contains(l, "\"closed\"") && Field(l, "conn") == annConnection; }, 10s));
+  ASSERT_TRUE(CutOff("ann", "refuse on"));
   for (int round = 0; round < 3; ++round) {
     const std::string n = std::to_string(round);
     ASSERT_TRUE(Contains(carl->Ask("edit 0/0 carl " + n), "\"ok\":true"));
@@ -358,6 +374,39 @@ TEST_F(CoEditHostsTest, MembersOnTheLinkAndOnTheChatRoomReachEachOther) {
   ASSERT_TRUE(Contains(ann->Ask("edit 2 ann linked again"), "\"ok\":true"));
   ASSERT_TRUE(Converge({ann.get(), bob.get(), carl.get()}, 20s, maps));
   EXPECT_EQ(TopicIn(maps[1], "2"), "ann linked again");
+}
+
+// A member cut off the server that says nothing still takes the others' edits: it makes its
+// fall back known in the chat room, to a member that joins meanwhile too, and the others send
+// it what they send on the link. Back on the server, it tells them so there.
+TEST_F(CoEditHostsTest, AMemberCutOffTheServerThatSaysNothingStillTakesTheOthersEdits) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  ASSERT_TRUE(CutOff("ann", "refuse on ann"));
+  ASSERT_TRUE(Contains(bob->Ask("edit 0 by bob while ann is off"), "\"ok\":true"));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  EXPECT_EQ(TopicIn(maps[0], "0"), "by bob while ann is off");
+  // A newcomer (not given the map: only its own edit counts here) hears of her fall back too.
+  auto carl = Join("carl");
+  ASSERT_TRUE(carl);
+  ASSERT_TRUE(Contains(carl->Ask("edit 1 by carl while ann is off"), "\"ok\":true"));
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  std::string annMap;
+  do {
+    for (Host* host : {bob.get(), carl.get(), ann.get()}) host->Ask("process");
+    annMap = ann->Ask("print");
+  } while (TopicIn(annMap, "1") != "by carl while ann is off" && std::chrono::steady_clock::now() < deadline);
+  EXPECT_EQ(TopicIn(annMap, "1"), "by carl while ann is off") << annMap;
+
+  collab_->Send("refuse off ann");
+  ASSERT_TRUE(collab_->WaitForLine(
+      [](const std::string& l) { return Contains(l, "\"registered\"") && Field(l, "user") == "ann"; }, 15s));
+  ASSERT_TRUE(Contains(bob->Ask("edit 2 by bob once ann is back"), "\"ok\":true"));
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps)) << maps[0] << "\n" << maps[1];
+  EXPECT_EQ(TopicIn(maps[0], "2"), "by bob once ann is back");
 }
 
 // A member writing 8 edits a second through a chat server that reads each client at 10 kB/s
@@ -593,6 +642,172 @@ testing::AssertionResult Synchronise(Host& master, Host& member) {
   return testing::AssertionSuccess();
 }
 
+// The numbers of every member event 20 (2, number) announced, in order, from what `events` answered.
+std::vector<std::string> AnnouncedMembers(const std::string& events) {
+  std::vector<std::string> numbers;
+  for (size_t at = events.find("[20,2,"); at != std::string::npos; at = events.find("[20,2,", at + 1)) {
+    const size_t begin = at + 6;
+    numbers.push_back(events.substr(begin, events.find(',', begin) - begin));
+  }
+  return numbers;
+}
+
+// Members joining at once are each announced to the master, which gives each the map: both
+// end with the master's edits and go on co-editing. The three hosts are one user's on one
+// machine, sharing its "${Temp}": the master's check of the book and the members' downloads of
+// it run at once there.
+TEST_F(CoEditHostsTest, MembersJoiningAtOnceAreEachGivenTheMap) {
+  ASSERT_TRUE(StartCollab() && StartHttp());
+  const fs::path shared = folder_ / "one-user-data";
+  fs::create_directories(shared);
+  auto ann = Join("ann", shared);
+  ASSERT_TRUE(ann);
+  ASSERT_TRUE(Contains(ann->AskUntil("synced", [](const std::string& a) { return Contains(a, "\"synced\":true"); }),
+                       "\"synced\":true"));
+  ASSERT_TRUE(Contains(ann->Ask("edit 0 by ann before both"), "\"ok\":true"));
+  ann->Ask("events");
+  std::unique_ptr<Host> bob, dan;
+  std::thread bobJoins([&] { bob = Join("bob", shared); });
+  std::thread danJoins([&] { dan = Join("dan", shared); });
+  bobJoins.join();
+  danJoins.join();
+  ASSERT_TRUE(bob && dan);
+  const std::string events = ann->AskUntil("events", [&](const std::string& a) {
+    bob->Ask("print");
+    dan->Ask("print");
+    return AnnouncedMembers(a).size() >= 2;
+  });
+  const std::vector<std::string> numbers = AnnouncedMembers(events);
+  ASSERT_EQ(numbers.size(), 2u) << events;
+  for (const std::string& number : numbers) ASSERT_TRUE(Contains(ann->Ask("sync " + number), "\"ok\":true")) << number;
+  for (Host* member : {bob.get(), dan.get()}) {
+    EXPECT_TRUE(
+        Contains(member->AskUntil("synced", [](const std::string& a) { return Contains(a, "\"synced\":true"); }),
+                 "\"synced\":true"));
+  }
+  ASSERT_TRUE(Contains(dan->Ask("edit 1 by dan once synced"), "\"ok\":true"));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), dan.get()}, 20s, maps)) << maps[0] << "\n" << maps[1] << "\n" << maps[2];
+  EXPECT_EQ(TopicIn(maps[1], "0"), "by ann before both");
+  EXPECT_EQ(TopicIn(maps[2], "0"), "by ann before both");
+  EXPECT_EQ(TopicIn(maps[0], "1"), "by dan once synced");
+}
+
+// A member written from the protocol alone says nothing of its link, drops no second copies and
+// applies every edit it receives. While every member reads the link, none of the hosts' edits
+// goes to the chat room; once the member's own edits come through the chat room, the hosts send
+// theirs there too, and it ends with the hosts' values, its own user's edits among theirs.
+TEST_F(CoEditHostsTest, AMemberWrittenFromTheProtocolGetsNoSecondCopiesAndEndsOnTheHostsValues) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  auto dan = PeerProcess::StartPythonPeer("chat_peer.py", {std::to_string(xmppPort_), "collab.test", "trip", "dan"});
+  ASSERT_TRUE(dan);
+  ASSERT_TRUE(dan->WaitForLine([](const std::string& l) { return Contains(l, "\"joined\""); }));
+  std::string selector[3];
+  for (int i = 0; i < 3; ++i) {
+    selector[i] = SelectorOf(*ann, std::to_string(i));
+    ASSERT_FALSE(selector[i].empty());
+  }
+  // The hosts see the member in the room before they edit.
+  ann->AskUntil("events", [](const std::string& a) { return Contains(a, "[1,"); });
+  bob->AskUntil("events", [](const std::string& a) { return Contains(a, "[1,"); });
+  ASSERT_TRUE(Contains(ann->Ask("edit 0 on the link"), "\"ok\":true"));
+  ASSERT_TRUE(Contains(bob->Ask("edit 1 on the link too"), "\"ok\":true"));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get()}, 20s, maps));
+  ASSERT_EQ(TopicIn(maps[0], "1"), "on the link too");
+  // Nothing went to the chat room meanwhile. (Once the member speaks, the hosts learn it is off
+  // the link and send it what went on the link alone: looked at later, its map would have it.)
+  EXPECT_EQ(PeerTopic(*dan, selector[0]), "?") << LastPeerMap(*dan);
+  EXPECT_EQ(PeerTopic(*dan, selector[1]), "?") << LastPeerMap(*dan);
+  // The member speaks: its edit comes through the chat room, after anything the hosts sent there.
+  dan->Send("edit " + selector[2] + " dan speaks");
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (TopicIn(maps[0], "2") != "dan speaks" && std::chrono::steady_clock::now() < deadline) {
+    Converge({ann.get(), bob.get()}, 1s, maps);
+  }
+  ASSERT_EQ(TopicIn(maps[0], "2"), "dan speaks");
+
+  // Now the hosts' edits reach it through the chat room, its user editing its own topic between
+  // them, and a later edit of another host's topic too.
+  auto everyMemberShows = [&](const std::string& zero, const std::string& two) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      bool same = Converge({ann.get(), bob.get()}, 2s, maps);
+      same = same && TopicIn(maps[0], "0") == zero && TopicIn(maps[0], "2") == two &&
+             PeerTopic(*dan, selector[0]) == zero && PeerTopic(*dan, selector[2]) == two &&
+             PeerTopic(*dan, selector[1]) == TopicIn(maps[0], "1");
+      if (same || std::chrono::steady_clock::now() > until) return same;
+    }
+  };
+  std::thread annWrites([&] { ann->Ask("burst 0 a 40 10"); });
+  dan->Send("edit " + selector[2] + " dan between");
+  annWrites.join();
+  EXPECT_TRUE(everyMemberShows("a-39", "dan between")) << maps[0] << "\n"
+                                                       << LastPeerMap(*dan) << "\n"
+                                                       << PeerEditsSince(*dan, "\"joined\"");
+  ASSERT_TRUE(Contains(bob->Ask("edit 0 bob last"), "\"ok\":true"));
+  EXPECT_TRUE(everyMemberShows("bob last", "dan between")) << maps[0] << "\n"
+                                                           << LastPeerMap(*dan) << "\n"
+                                                           << PeerEditsSince(*dan, "\"joined\"");
+  // It took each edit once: no second copy of any.
+  std::set<std::string> seen;
+  for (const std::string& line : dan->Lines()) {
+    if (Contains(line, "\"edit\"") && Contains(line, "\"text\": \"bob last\"")) {
+      EXPECT_TRUE(seen.insert(line).second) << line;
+    }
+  }
+}
+
+// Two hosts' edits of one topic cross in the chat room while a member written from the protocol
+// is on it alone: whichever edit the room brings last stands on every member, the member
+// included. (The member's own edits are left out of the crossing: it shows its own edit at once,
+// so another's edit the room brought before it but delivered after it stands there alone,
+// whatever the hosts do.)
+TEST_F(CoEditHostsTest, HostsEditsCrossingInTheChatRoomEndAlikeOnAMemberWrittenFromTheProtocol) {
+  ASSERT_TRUE(StartCollab());
+  auto ann = Join("ann");
+  auto bob = Join("bob");
+  ASSERT_TRUE(ann && bob);
+  auto dan = PeerProcess::StartPythonPeer("chat_peer.py", {std::to_string(xmppPort_), "collab.test", "trip", "dan"});
+  ASSERT_TRUE(dan);
+  ASSERT_TRUE(dan->WaitForLine([](const std::string& l) { return Contains(l, "\"joined\""); }));
+  std::string selector[3];
+  for (int i = 0; i < 3; ++i) {
+    selector[i] = SelectorOf(*ann, std::to_string(i));
+    ASSERT_FALSE(selector[i].empty());
+  }
+  // The member speaks first: the hosts learn that it is off the link.
+  dan->Send("edit " + selector[2] + " dan speaks");
+  std::vector<std::string> maps;
+  const auto spoken = std::chrono::steady_clock::now() + 20s;
+  while (TopicIn(maps.empty() ? "" : maps[0], "2") != "dan speaks" && std::chrono::steady_clock::now() < spoken) {
+    Converge({ann.get(), bob.get()}, 1s, maps);
+  }
+  ASSERT_EQ(TopicIn(maps[0], "2"), "dan speaks");
+  auto allShowTheSame = [&](int topic, std::string& shown) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      const bool hostsAgree = Converge({ann.get(), bob.get()}, 2s, maps);
+      shown = TopicIn(maps[0], std::to_string(topic));
+      if (hostsAgree && PeerTopic(*dan, selector[topic]) == shown) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+    }
+  };
+  for (int round = 0; round < 4; ++round) {
+    const std::string n = std::to_string(round);
+    const std::string topic = std::to_string(round % 2);
+    std::thread bobWrites([&] { bob->Ask("edit " + topic + " bob " + n); });
+    ASSERT_TRUE(Contains(ann->Ask("edit " + topic + " ann " + n), "\"ok\":true"));
+    bobWrites.join();
+    std::string shown;
+    EXPECT_TRUE(allShowTheSame(round % 2, shown)) << shown << " / " << LastPeerMap(*dan);
+    EXPECT_TRUE(shown == "ann " + n || shown == "bob " + n) << shown;
+  }
+}
+
 // A member that comes to the room late, and one that comes back after being killed, are
 // synchronised by the master: each then shows the master's map, edits made while it was away
 // included, and goes on co-editing.
@@ -642,6 +857,42 @@ TEST_F(CoEditHostsTest, ALateAndARestartedMemberShowTheMastersMapOnceSynchronise
   ASSERT_TRUE(Contains(bob->Ask("edit 2 by bob once back"), "\"ok\":true"));
   ASSERT_TRUE(Converge({ann.get(), bob.get(), cid.get()}, 20s, maps)) << maps[0] << "\n" << maps[2];
   EXPECT_EQ(TopicIn(maps[2], "2"), "by bob once back");
+}
+
+// An edit the relay holds from the master for 14 s is not missing on a member that joins 7 s
+// after it: the book the master gives the newcomer lacks it, and its writer sends it again once
+// the newcomer's synchronisation has finished. The master has it once the relay lets it go.
+TEST_F(CoEditHostsTest, AnEditHeldFromTheMasterPastANewcomersSynchronisationReachesTheNewcomer) {
+  ASSERT_TRUE(StartCollab() && StartHttp());
+  auto ann = Join("ann");
+  ASSERT_TRUE(ann);
+  ASSERT_TRUE(Contains(ann->AskUntil("synced", [](const std::string& a) { return Contains(a, "\"synced\":true"); }),
+                       "\"synced\":true"));
+  auto bob = Join("bob");
+  ASSERT_TRUE(bob);
+  ASSERT_TRUE(Synchronise(*ann, *bob));
+  const std::string annConnection = ConnectionOf("ann");
+  ASSERT_FALSE(annConnection.empty());
+  collab_->Send("hold " + annConnection + " 14000");
+  collab_->Send("ping held");
+  ASSERT_TRUE(collab_->WaitForLine([](const std::string& l) { return Contains(l, "\"pong\""); }, 10s));
+  ASSERT_TRUE(Contains(bob->Ask("edit 0 by bob while held"), "\"ok\":true"));
+  const auto edited = std::chrono::steady_clock::now();
+
+  // Carl joins 7 s after the edit (the hosts go on taking their messages meanwhile) and is
+  // given the master's book.
+  while (std::chrono::steady_clock::now() < edited + 7s) {
+    ann->Ask("process");
+    bob->Ask("process");
+  }
+  ASSERT_NE(TopicIn(ann->Ask("print"), "0"), "by bob while held") << "the relay let the edit through";
+  auto carl = Join("carl");
+  ASSERT_TRUE(carl);
+  ASSERT_TRUE(Synchronise(*ann, *carl));
+  std::vector<std::string> maps;
+  ASSERT_TRUE(Converge({ann.get(), bob.get(), carl.get()}, 30s, maps)) << maps[0] << "\n" << maps[2];
+  EXPECT_EQ(TopicIn(maps[2], "0"), "by bob while held");
+  EXPECT_EQ(TopicIn(maps[0], "0"), "by bob while held");
 }
 
 std::vector<unsigned char> FromHex(const std::string& hex) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -32,18 +33,25 @@ class Host {
   Host(const fs::path& home, const std::string& user, const std::vector<std::string>& settings) {
     fs::create_directories(home / "tmp");
     fs::create_directories(home / "config");
+    fs::create_directories(home / "data");
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry(*e);
       const std::string name = entry.substr(0, entry.find('='));
-      if (name == "TMPDIR" || name == "TMP" || name == "TEMP" || name == "XDG_CONFIG_HOME" || name == "KX2_REGISTRY" ||
-          name.rfind("KX2_TENDRIL_", 0) == 0) {
+      if (name == "TMPDIR" || name == "TMP" || name == "TEMP" || name == "XDG_CONFIG_HOME" || name == "XDG_DATA_HOME" ||
+          name == "KX2_LOCAL_APPDATA" || name == "KX2_REGISTRY" || name.rfind("KX2_TENDRIL_", 0) == 0) {
         continue;
       }
       env.push_back(entry);
     }
     for (const char* name : {"TMPDIR=", "TMP=", "TEMP="}) env.push_back(name + (home / "tmp").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    // Each host a user of its own (its local application data, and with it its "${Temp}"),
+    // unless the settings name the data of a user it shares.
+    if (std::none_of(settings.begin(), settings.end(),
+                     [](const std::string& s) { return s.rfind("XDG_DATA_HOME=", 0) == 0; })) {
+      env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    }
     env.push_back("KX2_REGISTRY=" + (home / "config" / "registry").string());
     env.insert(env.end(), settings.begin(), settings.end());
     std::vector<char*> envp;

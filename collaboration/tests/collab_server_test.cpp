@@ -177,6 +177,27 @@ TEST_F(CollabServerTest, PausedConnectionIsReadAgainOnResume) {
   EXPECT_EQ(bob->Receive(frame.size()), frame);
 }
 
+TEST_F(CollabServerTest, HeldFramesReachTheConnectionInOrderOnceReleased) {
+  int annConn = 0, bobConn = 0;
+  auto ann = Join("review", u"ann", annConn);
+  auto bob = Join("review", u"bob", bobConn);
+  server_->Send("hold " + std::to_string(bobConn) + " 1000");
+  server_->Send("ping h");
+  ASSERT_TRUE(server_->WaitForLine([](const std::string& l) { return l.find("\"pong\"") != l.npos; }));
+  const auto first = Frame(24, 0, std::string(816, 'a'));
+  const auto second = Frame(24, 1, std::string(804, 'b'));
+  ASSERT_TRUE(ann->Send(first));
+  ASSERT_TRUE(ann->Send(second));
+  EXPECT_TRUE(bob->Receive(1, 300ms).empty());
+  std::vector<unsigned char> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  EXPECT_EQ(bob->Receive(both.size()), both);
+  EXPECT_TRUE(server_->WaitForLine([](const std::string& l) { return l.find("\"frames\": 2") != l.npos; }));
+  // Released, the connection is written at once again.
+  ASSERT_TRUE(ann->Send(first));
+  EXPECT_EQ(bob->Receive(first.size(), 1s), first);
+}
+
 TEST_F(CollabServerTest, RefusesConnectionsOnCommand) {
   server_->Send("refuse on");
   server_->Send("ping r");
@@ -186,6 +207,18 @@ TEST_F(CollabServerTest, RefusesConnectionsOnCommand) {
   server_->Send("refuse off");
   int conn = 0;
   auto ann = Join("review", u"ann", conn);
+  EXPECT_GT(conn, 0);
+  // Refused by user: a connection goes as its opening names the user, while others register.
+  server_->Send("refuse on carl");
+  server_->Send("ping u");
+  ASSERT_TRUE(server_->WaitForLine([](const std::string& l) { return l.find("\"pong\"") != l.npos; }));
+  PlainSocket carl(server_->Port());
+  ASSERT_TRUE(carl.Send(Frame(2, 0, Opening("review", u"carl"))));
+  EXPECT_TRUE(carl.ClosedByPeer());
+  auto bob = Join("review", u"bob", conn);
+  EXPECT_GT(conn, 0);
+  server_->Send("refuse off carl");
+  auto carlAgain = Join("review", u"carl", conn);
   EXPECT_GT(conn, 0);
 }
 

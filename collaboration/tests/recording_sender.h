@@ -16,7 +16,12 @@ class RecordingSender : public TDRL::ISender {
     sent.emplace_back(packet.Data(), packet.Data() + packet.TotalSize());
     return true;
   }
+  void OthersEditArrived(const int32_t (&item)[4], const std::vector<int32_t>& properties) override {
+    othersEdits.push_back({{item[0], item[1], item[2], item[3]}, properties});
+  }
   std::vector<std::vector<unsigned char>> sent;
+  // The item and properties of each later edit of another member the room told of.
+  std::vector<std::pair<std::vector<int32_t>, std::vector<int32_t>>> othersEdits;
 };
 
 struct Bytes {

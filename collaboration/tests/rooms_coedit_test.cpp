@@ -79,6 +79,11 @@ std::vector<unsigned char> Data(const std::string& text, int32_t value = 0, cons
 std::vector<unsigned char> End(const char16_t* user = u"bob") {
   return Bytes().Record("r", user, 0, 0, kFirstValues).Packet(24, 1);
 }
+// A whole edit of the first item's property 0, begun at the tick.
+std::vector<std::vector<unsigned char>> EditOf(const std::string& text, int32_t tick, const char16_t* user = u"bob") {
+  return {Bytes().Record("r", user, 0, 12, kFirstValues).Int(1).Int(tick).Int(0).Packet(24, 0), Data(text, 0, user),
+          End(user)};
+}
 
 class RoomsCoEditTest : public RoomOverFakeBookTest {
  protected:
@@ -98,11 +103,23 @@ class RoomsCoEditTest : public RoomOverFakeBookTest {
     return TDRL_ReceiveItemPacketForTest(room_, selector, packet);
   }
 
+  // The local user sets the first item's property 0 to the text.
+  void EditFirstItem(const char* text) {
+    IItemSender* first = coEdit_->GetItemSender(kFirst);
+    FakeData piece(0, text, static_cast<LONG>(std::char_traits<char>::length(text)));
+    ASSERT_EQ(first->BeginEdit(), 1);
+    ASSERT_EQ(first->SendItemData(&piece), 1);
+    ASSERT_EQ(first->EndEdit(), 1);
+  }
+
   ICoEditManager* coEdit_ = nullptr;
 };
 
 TEST_F(RoomsCoEditTest, SenderPacketsCarryTheRecordAndTheirFields) {
-  Kx2ClockSetManual(TRUE, 5000);
+  // An edit's begin carries the clock, and no tick twice in the process: the clock is set later
+  // than any tick an edit earlier in this process may have given or taken (a day on).
+  const auto tick = static_cast<int32_t>(Kx2ClockNow() + 86400000);
+  Kx2ClockSetManual(TRUE, static_cast<ULONGLONG>(tick));
   IItemSender* sender = coEdit_->GetItemSender(kFirst);
   EXPECT_EQ(sender->BeginEdit(), 1);
   FakeData piece(7, "abc", 3);
@@ -115,7 +132,7 @@ TEST_F(RoomsCoEditTest, SenderPacketsCarryTheRecordAndTheirFields) {
   Kx2ClockSetManual(FALSE, 0);
 
   ASSERT_EQ(sender_.sent.size(), 5u);
-  EXPECT_EQ(sender_.sent[0], Bytes().Record("r", u"ann", 0, 12, kFirstValues).Int(1).Int(5000).Int(0).Packet(24, 0));
+  EXPECT_EQ(sender_.sent[0], Bytes().Record("r", u"ann", 0, 12, kFirstValues).Int(1).Int(tick).Int(0).Packet(24, 0));
   EXPECT_EQ(sender_.sent[1], Bytes().Record("r", u"ann", 7, 3, kFirstValues).Raw("abc").Packet(24, 3));
   EXPECT_EQ(sender_.sent[2], Bytes().Record("r", u"ann", 0, 0, kFirstValues).Packet(24, 1));
   EXPECT_EQ(sender_.sent[3],
@@ -148,6 +165,352 @@ TEST_F(RoomsCoEditTest, OnlyOwnEditsSentBeforeTheWaysMixedGoAgain) {
   // The first item's last value again, as a new edit; nothing of the second.
   ASSERT_EQ(sender_.sent.size(), 3u);
   EXPECT_EQ(sender_.sent[1], Bytes().Record("r", u"ann", 0, 2, kFirstValues).Raw("a1").Packet(24, 3));
+}
+
+// Own edits sent while the members were on different ways go again, once, when the ways are
+// one again, and this member shows them too.
+TEST_F(RoomsCoEditTest, OwnEditsSentWhileTheWaysWereMixedGoAgainOnceTheyAreOne) {
+  Kx2ClockSetManual(TRUE, 100000);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  ASSERT_NO_FATAL_FAILURE(EditFirstItem("a1"));
+  sender_.sent.clear();
+  room_->ForwardToCoEdit(2);
+  EXPECT_TRUE(sender_.sent.empty());  // still mixed
+  TDRL_SetRoomWaysMixedForTest(room_, false);
+  room_->ForwardToCoEdit(2);
+  room_->ForwardToCoEdit(2);
+  Kx2ClockSetManual(FALSE, 0);
+  ASSERT_EQ(sender_.sent.size(), 3u);
+  EXPECT_EQ(sender_.sent[1], Bytes().Record("r", u"ann", 0, 2, kFirstValues).Raw("a1").Packet(24, 3));
+  // Shown as this member's own value: no member number is given to it.
+  EXPECT_EQ(journal_, (Journal{"begin", "apply 0 a1 by -2", "end"}));
+}
+
+// The tick count an own edit's begin carries.
+int32_t BeginTick(const std::vector<unsigned char>& begin) {
+  return TDRL::LoadInt32LE(begin.data() + 12 + TDRL::kMemberRecordSize + 4);
+}
+
+// The ways carried an own edit and another member's in different orders: each member may have
+// taken the other's after its own. Of the two, the one begun later (by tick count, then by user
+// name) stands everywhere: its writer sends it again once the ways are one, while the writer of
+// the other never sends its value over it.
+TEST_F(RoomsCoEditTest, OfTwoEditsTheWaysOrderedDifferentlyTheLaterGoesAgainAndNeverTheEarlier) {
+  struct Case {
+    const char* what;
+    int32_t otherAfterOwn;  // the other's tick count less the own edit's
+    const char16_t* other;
+    bool resent;
+  } cases[] = {
+      {"the other's begun later", 10, u"bob", false},
+      {"the other's begun earlier", -5, u"bob", true},
+      {"the same tick, the other's user after", 0, u"bob", false},
+      {"the same tick, the other's user before", 0, u"abe", true},
+  };
+  Member abe(4, u"abe");
+  room_->GetInformationUnit()->AddConnectedUser(&abe);
+  int round = 0;
+  for (const Case& c : cases) {
+    const ItemSelector item{{1, 2, 3, 10 + round}};
+    const int32_t values[4] = {1, 2, 3, 10 + round};
+    // Each case's own value is its own: an earlier case's item may go again meanwhile.
+    const std::string own = "a" + std::to_string(round++);
+    TDRL_SetRoomWaysMixedForTest(room_, true);
+    sender_.sent.clear();
+    IItemSender* sender = coEdit_->GetItemSender(item);
+    FakeData piece(0, own.c_str(), 2);
+    ASSERT_TRUE(sender->BeginEdit() && sender->SendItemData(&piece) && sender->EndEdit());
+    const int32_t tick = BeginTick(sender_.sent[0]);
+    const std::vector<std::vector<unsigned char>> other = {
+        Bytes().Record("r", c.other, 0, 12, values).Int(1).Int(tick + c.otherAfterOwn).Int(0).Packet(24, 0),
+        Bytes().Record("r", c.other, 0, 2, values).Raw("b2").Packet(24, 3),
+        Bytes().Record("r", c.other, 0, 0, values).Packet(24, 1)};
+    for (const auto& bytes : other) {
+      TDRL::Packet packet = Incoming(bytes);
+      ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, item, packet, true)) << c.what;
+    }
+    sender_.sent.clear();
+    TDRL_SetRoomWaysMixedForTest(room_, false);
+    room_->ForwardToCoEdit(2);
+    // The book has no such item: the sender's records name none.
+    const auto again = Bytes().Record("r", u"ann", 0, 2, kZeros).Raw(own).Packet(24, 3);
+    EXPECT_EQ(std::find(sender_.sent.begin(), sender_.sent.end(), again) != sender_.sent.end(), c.resent) << c.what;
+  }
+}
+
+// Another member's edit that comes after an own edit sent while the ways were mixed, begun after
+// it, is the later value: the own one never goes again over it, whatever the ways do afterwards.
+TEST_F(RoomsCoEditTest, ALaterEditOfAnotherMemberIsNeverUndoneByAResend) {
+  Kx2ClockSetManual(TRUE, 100000);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  ASSERT_NO_FATAL_FAILURE(EditFirstItem("a1"));
+  const int32_t tick = BeginTick(sender_.sent[0]);
+  Kx2ClockAdvance(10000);
+  for (const auto& packet : EditOf("b2", tick + 10)) ASSERT_TRUE(Receive(packet));
+  room_->ForwardToCoEdit(2);
+  // The room does not know yet whether its way echoes own edits: the edit waits at most 3 s.
+  Kx2ClockAdvance(3000);
+  room_->ForwardToCoEdit(2);
+  EXPECT_EQ(journal_, (Journal{"begin", "apply 0 b2 by 3", "end"}));
+  journal_.clear();
+  sender_.sent.clear();
+  TDRL_SetRoomWaysMixedForTest(room_, false);
+  room_->ForwardToCoEdit(2);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  room_->ForwardToCoEdit(2);
+  Kx2ClockSetManual(FALSE, 0);
+  EXPECT_TRUE(sender_.sent.empty());
+  EXPECT_TRUE(journal_.empty());
+}
+
+// A newcomer's synchronisation finished (another member's 34): the book it was given may lack
+// own edits made shortly before, which go again as the edits they were; an older one, and one
+// another member's later edit replaced, do not.
+TEST_F(RoomsCoEditTest, OwnEditsOfTheLastHalfMinuteGoAgainOnceANewcomerIsSynchronised) {
+  Kx2ClockSetManual(TRUE, Kx2ClockNow() + 86400000);
+  TDRL_SetRoomWaysMixedForTest(room_, false);
+  // The tick count of the local user's edit of the item's property.
+  auto edit = [&](ItemSelector item, LONG property, const std::string& text) {
+    sender_.sent.clear();
+    IItemSender* sender = coEdit_->GetItemSender(item);
+    FakeData piece(property, text.data(), static_cast<LONG>(text.size()));
+    EXPECT_TRUE(sender->BeginEdit() && sender->SendItemData(&piece) && sender->EndEdit());
+    return sender_.sent.empty() ? 0 : BeginTick(sender_.sent[0]);
+  };
+  edit(kSecond, 0, "older");
+  Kx2ClockAdvance(40000);
+  const int32_t recent = edit(kFirst, 0, "recent");
+  Kx2ClockAdvance(1000);
+  const int32_t replaced = edit(kFirst, 7, "replaced");
+  for (const auto& bytes :
+       {Bytes().Record("r", u"bob", 0, 12, kFirstValues).Int(1).Int(replaced + 10).Int(0).Packet(24, 0),
+        Bytes().Record("r", u"bob", 7, 3, kFirstValues).Raw("bob").Packet(24, 3),
+        Bytes().Record("r", u"bob", 0, 0, kFirstValues).Packet(24, 1)}) {
+    ASSERT_TRUE(Receive(bytes));
+  }
+  Kx2ClockAdvance(9000);
+  sender_.sent.clear();
+  room_->ForwardToCoEdit(2);
+  EXPECT_TRUE(sender_.sent.empty());
+  auto finished = [](const char16_t* user) {
+    TDRL::Packet packet = Incoming(Bytes().Narrow("r").Wide(user).Packet(34));
+    return packet;
+  };
+  TDRL::Packet own = finished(u"ann");
+  TDRL::TDRL_DispatchForTest(&sender_, own);
+  room_->ForwardToCoEdit(2);
+  EXPECT_TRUE(sender_.sent.empty());  // its own synchronisation: nothing
+  TDRL::Packet bobs = finished(u"bob");
+  TDRL::TDRL_DispatchForTest(&sender_, bobs);
+  room_->ForwardToCoEdit(2);
+  room_->ForwardToCoEdit(2);
+  Kx2ClockSetManual(FALSE, 0);
+  EXPECT_EQ(sender_.sent, (std::vector<std::vector<unsigned char>>{
+                              Bytes().Record("r", u"ann", 0, 12, kFirstValues).Int(1).Int(recent).Int(0).Packet(24, 0),
+                              Bytes().Record("r", u"ann", 0, 6, kFirstValues).Raw("recent").Packet(24, 3),
+                              Bytes().Record("r", u"ann", 0, 0, kFirstValues).Packet(24, 1)}));
+}
+
+// Two members' edits of a property reach members on different ways in different orders. The
+// chat room brings its messages to every occupant in one order, a member on it alone applying
+// them so: an edit coming through it stands over what came before. Between edits on the link
+// alone, the one begun later stands, whichever came first.
+TEST_F(RoomsCoEditTest, TheChatRoomsOrderOrElseTheEditBegunLaterStands) {
+  Member cid(5, u"cid");
+  room_->GetInformationUnit()->AddConnectedUser(&cid);
+  struct Arrival {
+    const char16_t* user;
+    const char* text;
+    int32_t tick;
+    bool onChat;
+  };
+  struct Case {
+    const char* what;
+    Arrival first, second;
+    bool secondStands;
+  } cases[] = {
+      {"on the link, the earlier first", {u"cid", "earlier", 5000, false}, {u"bob", "later", 5001, false}, true},
+      {"on the link, the later first", {u"bob", "later", 5001, false}, {u"cid", "earlier", 5000, false}, false},
+      {"the earlier through the room after", {u"bob", "later", 5001, false}, {u"cid", "earlier", 5000, true}, true},
+      {"the later on the link after", {u"cid", "earlier", 5000, true}, {u"bob", "later", 5001, false}, true},
+      {"both through the room, the later first", {u"bob", "later", 5001, true}, {u"cid", "earlier", 5000, true}, true},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    const ItemSelector item{{1, 2, 3, 20 + round}};
+    const int32_t values[4] = {1, 2, 3, 20 + round++};
+    for (const Arrival& a : {c.first, c.second}) {
+      const std::vector<std::vector<unsigned char>> edit = {
+          Bytes().Record("r", a.user, 0, 12, values).Int(1).Int(a.tick).Int(0).Packet(24, 0),
+          Bytes()
+              .Record("r", a.user, 0, static_cast<int32_t>(std::string(a.text).size()), values)
+              .Raw(a.text)
+              .Packet(24, 3),
+          Bytes().Record("r", a.user, 0, 0, values).Packet(24, 1)};
+      for (const auto& bytes : edit) {
+        TDRL::Packet packet = Incoming(bytes);
+        ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, item, packet, a.onChat)) << c.what;
+      }
+    }
+    // The book has the first item only: what stands is seen in what the receiver keeps.
+    EXPECT_EQ(TDRL_QueuedItemPacketsForTest(room_, item), c.secondStands ? 6u : 3u) << c.what;
+  }
+}
+
+// An own edit whose way closed before it came back goes again, unless the chat room reflected it:
+// then every occupant has taken it, and a second copy would reach a member that drops none.
+TEST_F(RoomsCoEditTest, AnOwnEditTheChatRoomReflectedIsNotSentAgainWhenItsWayCloses) {
+  Kx2ClockSetManual(TRUE, 300000);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  for (const bool reflected : {true, false}) {
+    SCOPED_TRACE(reflected ? "reflected" : "not reflected");
+    sender_.sent.clear();
+    const std::string own = reflected ? "r1" : "n1";
+    ASSERT_NO_FATAL_FAILURE(EditFirstItem(own.c_str()));
+    if (reflected) TDRL_ReflectOwnEditForTest(room_, kFirst, BeginTick(sender_.sent[0]));
+    sender_.sent.clear();
+    TDRL_RoomWayChangedForTest(room_, true, true);
+    room_->ForwardToCoEdit(2);
+    const auto again = Bytes().Record("r", u"ann", 0, 2, kFirstValues).Raw(own).Packet(24, 3);
+    EXPECT_EQ(std::count(sender_.sent.begin(), sender_.sent.end(), again), reflected ? 0 : 1);
+  }
+  Kx2ClockSetManual(FALSE, 0);
+}
+
+// A copy through the chat room of an edit taken on the link first: the room brings it after the
+// edit the item shows when that is another member's, so it stands again, as on a member on the
+// room alone; after its own sender's later edit it is that sender's older one and goes.
+TEST_F(RoomsCoEditTest, ACopyThroughTheChatRoomStandsAgainAfterAnotherMembersEdit) {
+  Member cid(5, u"cid");
+  room_->GetInformationUnit()->AddConnectedUser(&cid);
+  auto receive = [&](const std::vector<std::vector<unsigned char>>& edit, bool onChat) {
+    for (const auto& bytes : edit) {
+      TDRL::Packet packet = Incoming(bytes);
+      ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, kFirst, packet, onChat));
+    }
+  };
+  receive(EditOf("b", 7000), false);
+  receive(EditOf("c", 7001, u"cid"), false);
+  receive(EditOf("c", 7001, u"cid"), true);  // the room brings cid's first: it shows already
+  receive(EditOf("b", 7000), true);          // then bob's: it stands again
+  receive(EditOf("b2", 7002), false);
+  receive(EditOf("b", 7000), true);  // a second copy after bob's later edit: older, it goes
+  receive(EditOf("c2", 7003, u"cid"), false);
+  receive(EditOf("b3", 7004), false);
+  receive(EditOf("c2", 7003, u"cid"), true);  // the room brings cid's c2 after bob's b2 ...
+  receive(EditOf("b3", 7004), true);          // ... and bob's b3 after c2: it stands again
+  room_->ForwardToCoEdit(2);
+  std::vector<std::string> applied;
+  for (const std::string& line : journal_) {
+    if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
+  }
+  EXPECT_EQ(applied, (std::vector<std::string>{"b", "c", "b", "b2", "c2", "b3", "c2", "b3"}));
+}
+
+// An own edit the chat room reflects after another member's edit it brought first is the later
+// one on every occupant: this member shows its own value again. Reflected before it, the own
+// edit stays replaced.
+TEST_F(RoomsCoEditTest, AnOwnEditTheChatRoomReflectsAfterAnothersShowsAgain) {
+  Kx2ClockSetManual(TRUE, 200000);
+  TDRL_SetRoomWaysMixedForTest(room_, true);
+  for (const bool reflectedFirst : {false, true}) {
+    SCOPED_TRACE(reflectedFirst ? "reflected before the other's" : "reflected after the other's");
+    sender_.sent.clear();
+    journal_.clear();
+    const std::string own = reflectedFirst ? "a2" : "a1";
+    ASSERT_NO_FATAL_FAILURE(EditFirstItem(own.c_str()));
+    const int32_t tick = BeginTick(sender_.sent[0]);
+    if (reflectedFirst) TDRL_ReflectOwnEditForTest(room_, kFirst, tick);
+    for (const auto& packet : EditOf("d" + own, tick + 5, u"cid")) {
+      TDRL::Packet incoming = Incoming(packet);
+      ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, kFirst, incoming, true));
+    }
+    if (!reflectedFirst) TDRL_ReflectOwnEditForTest(room_, kFirst, tick);
+    room_->ForwardToCoEdit(2);
+    std::vector<std::string> applied;
+    for (const std::string& line : journal_) {
+      if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
+    }
+    const std::vector<std::string> expected =
+        reflectedFirst ? std::vector<std::string>{"d" + own} : std::vector<std::string>{"d" + own, own};
+    EXPECT_EQ(applied, expected);
+  }
+  Kx2ClockSetManual(FALSE, 0);
+}
+
+// An own edit that stands over another member's dropped here goes again, as the edit it was:
+// that member may never take it otherwise (it joined after it went) and would keep its own.
+TEST_F(RoomsCoEditTest, AnOwnEditStandingOverADroppedOneGoesAgainAsTheSameEdit) {
+  ASSERT_NO_FATAL_FAILURE(EditFirstItem("a1"));
+  const int32_t tick = BeginTick(sender_.sent[0]);
+  const std::vector<unsigned char> begin = sender_.sent[0];
+  sender_.sent.clear();
+  for (const auto& packet : EditOf("b2", tick - 100)) ASSERT_TRUE(Receive(packet));
+  room_->ForwardToCoEdit(2);
+  EXPECT_EQ(std::find(journal_.begin(), journal_.end(), "apply 0 b2 by 3"), journal_.end());
+  ASSERT_EQ(sender_.sent.size(), 3u);
+  EXPECT_EQ(sender_.sent[0], begin);
+  EXPECT_EQ(sender_.sent[1], Bytes().Record("r", u"ann", 0, 2, kFirstValues).Raw("a1").Packet(24, 3));
+}
+
+// A member's edit that comes on the slower way after a later edit of the same member came on the
+// faster one is a late delivery: applied, it would undo that member's later value here alone.
+TEST_F(RoomsCoEditTest, AnOlderEditOfAMemberArrivingAfterItsLaterOneIsDropped) {
+  for (const auto& bytes : EditOf("later", 2000)) {
+    TDRL::Packet packet = Incoming(bytes);
+    ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, kFirst, packet, false));
+  }
+  for (const auto& bytes : EditOf("earlier", 1999)) {
+    TDRL::Packet packet = Incoming(bytes);
+    ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, kFirst, packet, true));
+  }
+  room_->ForwardToCoEdit(2);
+  EXPECT_EQ(journal_, (Journal{"begin", "apply 0 later by 3", "end"}));
+}
+
+// An edit is known by its sender, its begin's tick count and its pieces, and by the way it came:
+// its copy on the other way and a relay's second copy go, but a member whose clock moves in
+// coarse steps may write A, B, A within one tick, and each of them applies.
+TEST_F(RoomsCoEditTest, CopiesOfAnEditGoButTheSameValueAgainWithinOneTickApplies) {
+  struct Step {
+    bool onChat;
+    const char* text;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> applied;
+  } cases[] = {
+      {"the copy on the other way", {{false, "A"}, {true, "A"}}, {"A"}},
+      {"a relay's second copy", {{false, "A"}, {false, "A"}}, {"A"}},
+      {"A, B, A within one tick", {{false, "A"}, {false, "B"}, {false, "A"}}, {"A", "B", "A"}},
+      {"A, B, A within one tick, each on both ways",
+       {{false, "A"}, {true, "A"}, {true, "B"}, {false, "B"}, {false, "A"}, {true, "A"}},
+       {"A", "B", "A"}},
+      {"the copies after the next edit", {{false, "A"}, {false, "B"}, {true, "A"}, {true, "B"}}, {"A", "B"}},
+  };
+  int32_t tick = 1000;
+  for (const Case& c : cases) {
+    ++tick;  // each case its own tick, within which all its edits are made
+    journal_.clear();
+    for (const Step& step : c.steps) {
+      for (const auto& bytes : EditOf(step.text, tick)) {
+        TDRL::Packet packet = Incoming(bytes);
+        ASSERT_TRUE(TDRL_ReceiveItemPacketForTest(room_, kFirst, packet, step.onChat)) << c.what;
+      }
+    }
+    room_->ForwardToCoEdit(2);
+    std::vector<std::string> applied;
+    for (const std::string& line : journal_) {
+      if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
+    }
+    EXPECT_EQ(applied, c.applied) << c.what;
+  }
+  // Each edit taken came after every own edit of its item (there is none): the room's sender
+  // hears of it, so that no own value older than it goes to the chat room after it.
+  ASSERT_FALSE(sender_.othersEdits.empty());
+  EXPECT_EQ(sender_.othersEdits.back().first, (std::vector<int32_t>{1, 2, 3, 0}));
+  EXPECT_EQ(sender_.othersEdits.back().second, (std::vector<int32_t>{0}));
 }
 
 TEST_F(RoomsCoEditTest, DataBeyondOnePacketIsNotSentNorMarkedSent) {

@@ -2,12 +2,22 @@
 """A member of a collaboration chat room, written from the chat-room protocol alone: the
 peer of a room's chat transport in tests, with nothing of the client's code.
 
-  python3 chat_peer.py PORT DOMAIN ROOM USER
+  python3 chat_peer.py PORT DOMAIN ROOM USER [--rejoin] [--quiet] [--log FILE]
 
 Connects to the XMPP server on 127.0.0.1:PORT, logs in to DOMAIN anonymously (SASL
 ANONYMOUS, no TLS), binds a resource and joins the chat room ROOM@conference.DOMAIN under
 the user part of the address the server bound (its nickname), asking for no history. USER is
 the peer's own user name: it goes into the member record of every packet it sends.
+
+  --rejoin  when the server closes the stream (or goes away), the peer logs in again, every
+            half second until the server answers, and joins the room again under its new
+            nickname, keeping its map: a member whose chat server was restarted. Meanwhile
+            its own edits are applied here and their packets dropped, as the room's chat
+            transport drops a packet while it is not in the room.
+  --quiet   no edit event per received edit (a long run's output stays small).
+  --log FILE  a line per edit applied, own or received, and per join and leave, appended to
+            FILE: "MS got|own USER TICK A,B,C,D TEXT", "MS joined NICK", "MS left REASON"
+            (MS: the peer's monotonic clock in milliseconds, as the ticks).
 
 Packets (12-byte little-endian header: type, argument, body length; then the body) travel
 as Base64 text in group-chat messages of at most 512 characters after the header
@@ -27,12 +37,16 @@ received edit is applied when its kind 1 arrives, in the order the room relays t
 The first line printed is the local port of the peer's XMPP connection, once it is in the
 room. Every further line is a JSON event:
   joined {nick, jid}        edit {user, selector, text}     map {topics: {"a,b,c,d": text}}
-  pong {token}              error {text}
+  pong {token}              error {text}                    left {reason} (--rejoin only)
+  stats {sent, dropped, received, repeated, rejoins}
 Commands, one a line on standard input:
   edit A B C D TEXT         one edit of the item (A, B, C, D: its selector) to TEXT (applied here at once)
   burst A B C D PREFIX N    N edits of the item, "PREFIX-0" to "PREFIX-(N-1)"
   record USER               the user name written into the following records
   print                     the map: the text of every item edited so far
+  stats                     its counts: own edits sent and dropped (not in the room), edits
+                            received and applied, of those the ones applied before (same
+                            user, begin tick, item and text: a second copy), and rejoins
   leave                     leaves the room (the connection stays)
   ping TOKEN                answers pong once every earlier command has been carried out
   quit                      ends the peer (so does the end of standard input)
@@ -154,16 +168,43 @@ def tag(ns, name):
 
 
 class Peer:
-    def __init__(self, port, domain, room, user):
+    def __init__(self, port, domain, room, user, rejoin=False, quiet=False, log=None):
+        self.port = port
+        self.domain = domain
         self.room = room
         self.user = user
+        self.rejoin = rejoin
+        self.quiet = quiet
+        self.log_file = open(log, "a", buffering=1) if log else None
         self.address = "%s@conference.%s" % (room.lower(), domain)
-        self.stream = Stream(port, domain)
+        self.stream = None
         self.counter = 0
         self.chunks = {}     # (sender, counter) -> {index: text}
-        self.open_edits = {}  # (user, selector) -> [data pieces]
+        self.open_edits = {}  # (user, selector) -> (begin tick, [data pieces])
         self.topics = {}     # selector -> text
-        self.login()
+        self.applied = set()  # (user, begin tick, selector, text) of every edit applied
+        self.counts = {"sent": 0, "dropped": 0, "received": 0, "repeated": 0, "rejoins": 0}
+        self.next_attempt = 0.0
+        self.connect()
+        sys.stdout.write("%d\n" % self.stream.sock.getsockname()[1])
+        sys.stdout.flush()
+        report("joined", nick=self.nick, jid=self.jid)
+        self.log("joined", self.nick)
+
+    def log(self, *words):
+        if self.log_file is not None:
+            self.log_file.write("%d %s\n" % (int(time.monotonic() * 1000), " ".join(str(w) for w in words)))
+
+    def connect(self):
+        self.stream = Stream(self.port, self.domain)
+        # What a closed stream left half gathered never completes.
+        self.chunks = {}
+        self.open_edits = {}
+        try:
+            self.login()
+        except BaseException:
+            self.drop_stream()
+            raise
 
     def login(self):
         s = self.stream
@@ -196,28 +237,64 @@ class Peer:
                 if presence.get("type") == "error":
                     raise ConnectionError("the room refused the nickname")
                 break
-        report_port = self.stream.sock.getsockname()[1]
-        sys.stdout.write("%d\n" % report_port)
-        sys.stdout.flush()
+
+    def drop_stream(self):
+        if self.stream is not None:
+            self.stream.sock.close()
+            self.stream = None
+
+    def lost(self, error):
+        """The stream broke: the end of the peer, or, with --rejoin, of this stay in the room."""
+        if not self.rejoin:
+            raise error
+        self.drop_stream()
+        reason = str(error) or type(error).__name__
+        report("left", reason=reason)
+        self.log("left", reason)
+        self.next_attempt = time.monotonic() + 0.5
+
+    def try_rejoin(self):
+        if self.stream is not None or not self.rejoin or time.monotonic() < self.next_attempt:
+            return
+        try:
+            self.connect()
+        except (OSError, ET.ParseError):
+            self.next_attempt = time.monotonic() + 0.5
+            return
+        self.counts["rejoins"] += 1
         report("joined", nick=self.nick, jid=self.jid)
+        self.log("joined", self.nick)
 
     # Sending.
     def send_packet(self, data):
+        """Whether the packet went; one that finds the peer out of the room is dropped (the
+        counter still counts it)."""
         self.counter += 1
+        if self.stream is None:
+            return False
         text = base64.b64encode(data).decode("ascii")
         count = (len(text) + CHUNK - 1) // CHUNK
-        for index in range(1, count + 1):
-            body = "{%d}[%d_%d]%s" % (self.counter, index, count, text[(index - 1) * CHUNK:index * CHUNK])
-            self.stream.send("<message to='%s' type='groupchat'><body>%s</body></message>" %
-                             (self.address, body))
+        try:
+            for index in range(1, count + 1):
+                body = "{%d}[%d_%d]%s" % (self.counter, index, count, text[(index - 1) * CHUNK:index * CHUNK])
+                self.stream.send("<message to='%s' type='groupchat'><body>%s</body></message>" %
+                                 (self.address, body))
+        except OSError as error:
+            self.lost(error)
+            return False
+        return True
 
     def edit(self, selector, text):
         data = struct.pack("<H", TEXT_TYPE) + text.encode("utf-16-le")
         tick = int(time.monotonic() * 1000) & 0x7FFFFFFF
-        self.send_packet(packet(0, member_record(self.room, self.user, 0, 12, selector) + struct.pack("<3i", 1, tick, 0)))
-        self.send_packet(packet(3, member_record(self.room, self.user, TEXT_PROPERTY, len(data), selector) + data))
-        self.send_packet(packet(1, member_record(self.room, self.user, 0, 0, selector)))
+        went = self.send_packet(packet(0, member_record(self.room, self.user, 0, 12, selector) +
+                                       struct.pack("<3i", 1, tick, 0)))
+        went = self.send_packet(packet(3, member_record(self.room, self.user, TEXT_PROPERTY, len(data), selector) +
+                                       data)) and went
+        went = self.send_packet(packet(1, member_record(self.room, self.user, 0, 0, selector))) and went
+        self.counts["sent" if went else "dropped"] += 1
         self.topics[selector] = text
+        self.log("own" if went else "own-dropped", self.user, tick, ",".join(str(v) for v in selector), text)
 
     # Receiving.
     def on_message(self, message):
@@ -259,18 +336,36 @@ class Peer:
             return
         key = (user, selector)
         if kind == 0:
-            self.open_edits[key] = []
+            tick = struct.unpack_from("<i", body, 808)[0] if len(body) >= 812 else None
+            self.open_edits[key] = (tick, [])
         elif kind == 3 and key in self.open_edits and value == TEXT_PROPERTY:
-            self.open_edits[key].append(body[804:804 + payload])
+            self.open_edits[key][1].append(body[804:804 + payload])
         elif kind == 1 and key in self.open_edits:
-            for piece in self.open_edits.pop(key):
+            tick, pieces = self.open_edits.pop(key)
+            for piece in pieces:
                 if len(piece) >= 2 and struct.unpack_from("<H", piece)[0] == TEXT_TYPE:
-                    self.topics[selector] = piece[2:].decode("utf-16-le", errors="replace")
-                    report("edit", user=user, selector=list(selector), text=self.topics[selector])
+                    self.apply(user, tick, selector, piece[2:].decode("utf-16-le", errors="replace"))
+
+    def apply(self, user, tick, selector, text):
+        self.topics[selector] = text
+        self.counts["received"] += 1
+        seen = (user, tick, selector, text)
+        if seen in self.applied:
+            self.counts["repeated"] += 1
+        self.applied.add(seen)
+        self.log("got", user, tick, ",".join(str(v) for v in selector), text)
+        if not self.quiet:
+            report("edit", user=user, selector=list(selector), text=text)
 
     def pump(self, timeout):
-        self.stream.pump(timeout)
-        while self.stream.ready:
+        if self.stream is None:
+            return
+        try:
+            self.stream.pump(timeout)
+        except (OSError, ET.ParseError) as error:
+            self.lost(error)
+            return
+        while self.stream is not None and self.stream.ready:
             element = self.stream.ready.pop(0)
             if element.tag == tag(CLIENT, "message"):
                 self.on_message(element)
@@ -292,8 +387,11 @@ class Peer:
             self.user = words[1]
         elif words[0] == "print":
             report("map", topics={",".join(str(v) for v in s): t for s, t in self.topics.items()})
+        elif words[0] == "stats":
+            report("stats", **self.counts)
         elif words[0] == "leave":
-            self.stream.send("<presence to='%s/%s' type='unavailable'/>" % (self.address, self.nick))
+            if self.stream is not None:
+                self.stream.send("<presence to='%s/%s' type='unavailable'/>" % (self.address, self.nick))
         elif words[0] == "ping":
             report("pong", token=words[1] if len(words) > 1 else "")
         else:
@@ -303,11 +401,15 @@ class Peer:
 
 def main():
     port, domain, room, user = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
-    peer = Peer(port, domain, room, user)
+    options = sys.argv[5:]
+    log = options[options.index("--log") + 1] if "--log" in options[:-1] else None
+    peer = Peer(port, domain, room, user, rejoin="--rejoin" in options, quiet="--quiet" in options, log=log)
     pending = b""
     while True:
-        readable, _, _ = select.select([sys.stdin.fileno(), peer.stream.sock], [], [], 1.0)
-        if peer.stream.sock in readable:
+        peer.try_rejoin()
+        sources = [sys.stdin.fileno()] + ([peer.stream.sock] if peer.stream is not None else [])
+        readable, _, _ = select.select(sources, [], [], 1.0 if peer.stream is not None else 0.5)
+        if peer.stream is not None and peer.stream.sock in readable:
             peer.pump(0)
         if sys.stdin.fileno() in readable:
             data = sys.stdin.buffer.raw.read(65536) if hasattr(sys.stdin.buffer, "raw") else b""

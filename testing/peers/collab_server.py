@@ -21,13 +21,17 @@ The first line printed is the port (free, on 127.0.0.1). Every further line is a
   frame {conn, type, arg, length, body (hex)}                  relayed {conn, type, to}
   kept {conn, type}           bad_frame {conn, type, arg, length}
   closed {conn, reason}       pong {token}                     error {command}
+  released {conn, frames}
 Commands, one a line on standard input (conn is the number the events give):
   inject CONN HEX            write the bytes (any frame, malformed ones too) to the connection
   repeat CONN COUNT HEX      write the bytes COUNT times (a member flooding the connection)
   slow CONN BYTES DELAY_MS   read at most BYTES at a time, waiting DELAY_MS after each read
                              (BYTES 0 reads normally again)
   pause CONN / resume CONN   stop reading from the connection / read again
+  hold CONN MS               hold what is written to the connection for MS milliseconds (a relay
+                             that is late to one member), then write it in order
   refuse on|off              close new connections as soon as they are accepted
+  refuse on|off USER         close the connections that register the user, as its opening comes
   drop CONN / drop all       close a connection / every connection
   echo CONN on|off           relay the connection's frames back to it too
   duplicate KINDS|off        as --duplicate, from now on (off: every frame once)
@@ -80,6 +84,7 @@ class Connection:
         self.slow_bytes = 0
         self.slow_delay = 0.0
         self.task = None
+        self.held = None  # while held: what waits to be written, in order
 
     async def read_exact(self, count):
         data = bytearray()
@@ -123,8 +128,21 @@ class Connection:
             report("closed", conn=self.conn, reason=reason)
 
     def send(self, data):
-        if not self.writer.is_closing():
+        if self.held is not None:
+            self.held.append(data)
+        elif not self.writer.is_closing():
             self.writer.write(data)
+
+    def hold(self, seconds):
+        if self.held is None:
+            self.held = []
+        asyncio.get_running_loop().call_later(seconds, self.release)
+
+    def release(self):
+        held, self.held = self.held or [], None
+        for data in held:
+            self.send(data)
+        report("released", conn=self.conn, frames=len(held))
 
 
 class Server:
@@ -135,6 +153,7 @@ class Server:
         self.connections = {}
         self.next_conn = 1
         self.refusing = False
+        self.refused_users = set()
         self.kept = []
 
     async def accept(self, reader, writer):
@@ -160,7 +179,10 @@ class Server:
             report("frame", conn=connection.conn, type=type_, arg=arg, length=len(body), body=body.hex())
         if type_ == 2:
             opening = parse_opening(body)
-            if opening is not None:
+            if opening is not None and opening[1] in self.refused_users:
+                report("refused", conn=connection.conn)
+                connection.writer.close()
+            elif opening is not None:
                 connection.room, connection.user = opening
                 report("registered", conn=connection.conn, room=connection.room, user=connection.user)
         elif type_ in KEPT:
@@ -199,6 +221,10 @@ class Server:
                 self.connection(args[0]).running.clear()
             elif name == "resume":
                 self.connection(args[0]).running.set()
+            elif name == "hold":
+                self.connection(args[0]).hold(int(args[1]) / 1000.0)
+            elif name == "refuse" and len(args) > 1:
+                (self.refused_users.add if args[0] == "on" else self.refused_users.discard)(args[1])
             elif name == "refuse":
                 self.refusing = args[0] == "on"
             elif name == "drop":

@@ -201,6 +201,25 @@ void CoEditManager::ChangeCounter(int flag) {
   while (now > 0 && !counter_.compare_exchange_weak(now, now - 1)) {}
 }
 
+void CoEditManager::AwaitSync(int member) {
+  std::lock_guard hold(awaitingLock_);
+  if (awaiting_.insert(member).second) ChangeCounter(1);
+}
+
+void CoEditManager::EndAwaitSync(int member) {
+  std::lock_guard hold(awaitingLock_);
+  if (awaiting_.erase(member) != 0) ChangeCounter(0);
+}
+
+void CoEditManager::NewcomerSynchronised() {
+  std::vector<std::shared_ptr<ItemSender>> senders;
+  {
+    std::lock_guard hold(lock_);
+    senders = senders_;
+  }
+  for (const auto& sender : senders) sender->Receiver().NewcomerSynchronised();
+}
+
 void CoEditManager::Forward(int value) {
   undoRedo_.ApplyNextRedoPos();
   std::vector<std::shared_ptr<ItemSender>> senders;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@ class CoEditManager : public ICoEditManager, public IAttachmentApplier {
   bool IsAttachmentDownloaded(ItemSelector attachment, ItemSelector selector) override;
   int ApplyAttachmentFile(ItemSelector attachment, const char16_t* fileName) override;
   IUndoRedoSyncManager* GetUndoRedoSyncManager() override { return &undoRedo_; }
+  UndoRedoSyncManager& UndoRedo() { return undoRedo_; }
   void SetItemValue(ItemSelector selector, int first, int second) override;
   void ChangeCounter(int flag) override;
   int IsCounterSet() override { return counter_.load() != 0 ? 1 : 0; }
@@ -63,6 +65,14 @@ class CoEditManager : public ICoEditManager, public IAttachmentApplier {
   void Forward(int value);
   // Deletes every sender (the room's teardown).
   void DropSenders();
+  // A member that joined waits for its book until its synchronisation finishes or fails, or it
+  // leaves: the counter counts each waiting member once, whatever the order of these.
+  void AwaitSync(int member);
+  void EndAwaitSync(int member);
+  // Another member's synchronisation finished: the book it was given may lack own edits made
+  // shortly before (one a relay has not brought to the member that saved the book yet), which
+  // go again at the next forwarding.
+  void NewcomerSynchronised();
 
  private:
   // Finished downloads reach the manager through this link (the transfers' room interface).
@@ -87,6 +97,8 @@ class CoEditManager : public ICoEditManager, public IAttachmentApplier {
   UndoRedoSyncManager undoRedo_;
   MeetingRoom* room_;
   std::atomic<int> counter_{0};
+  std::mutex awaitingLock_;
+  std::set<int> awaiting_;  // members waiting for their book, each counted once
   AttachmentLink link_;
   std::mutex lock_;  // guards the list and its index, which the reactor thread grows too
   std::vector<std::shared_ptr<ItemSender>> senders_;  // in the order they were made

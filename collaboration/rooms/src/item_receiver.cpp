@@ -8,6 +8,7 @@
 #include <kx2/Clock.h>
 #include <tendril/packet_types.h>
 
+#include "edit_ticks.h"
 #include "meeting_room.h"
 #include "receive_budget.h"
 
@@ -35,15 +36,19 @@ void SetStateFlags(Packet& packet, int32_t flags) { StoreInt32LE(packet.MutableD
 
 // The bytes of a kind-3 packet behind its record (checked when the packet was queued).
 const unsigned char* EditData(Packet& packet) { return packet.MutableData() + kPacketHeaderSize + kMemberRecordSize; }
-int32_t EditValue(Packet& packet) { return LoadInt32LE(packet.MutableData() + kPacketHeaderSize + 780); }
-int32_t EditLength(Packet& packet) { return LoadInt32LE(packet.MutableData() + kPacketHeaderSize + 784); }
+int32_t EditValue(Packet& packet) { return LoadInt32LE(packet.MutableData() + kPacketHeaderSize + kRecordValueOffset); }
+int32_t EditLength(Packet& packet) {
+  return LoadInt32LE(packet.MutableData() + kPacketHeaderSize + kRecordPayloadLengthOffset);
+}
 
 const LONG* SelectorValues(const Int32Quad& quad) { return reinterpret_cast<const LONG*>(quad.values); }
 static_assert(sizeof(LONG) == sizeof(int32_t));
 
 }  // namespace
 
-ItemReceiveManager::ItemReceiveManager(MeetingRoom* room) : room_(room), budget_(room ? &room->Budget() : nullptr) {}
+ItemReceiveManager::ItemReceiveManager(MeetingRoom* room) : room_(room), budget_(room ? &room->Budget() : nullptr) {
+  ledger_.SetWays(room ? &room->Ways() : nullptr);
+}
 
 ItemReceiveManager::~ItemReceiveManager() {
   std::lock_guard hold(lock_);
@@ -59,6 +64,7 @@ void ItemReceiveManager::SetHostItem(IVtlCollabItem* item) {
 void ItemReceiveManager::SetRoom(IMeetingRoom* room) {
   std::lock_guard hold(lock_);
   room_ = dynamic_cast<MeetingRoom*>(room);
+  ledger_.SetWays(room_ ? &room_->Ways() : nullptr);
 }
 
 int ItemReceiveManager::IsEmpty() {
@@ -78,6 +84,10 @@ size_t ItemReceiveManager::QueuedPackets() {
   return count;
 }
 
+std::u16string ItemReceiveManager::OwnUser() {
+  return room_ ? Utf8ToWide(room_->Information().OwnUserName()) : std::u16string();
+}
+
 int ItemReceiveManager::MemberNumber(const char16_t* user) {
   return room_ ? room_->Information().GetMemberNumber(user) : -1;
 }
@@ -89,19 +99,20 @@ void ItemReceiveManager::SetFlags(Edit& edit, int32_t flags) {
 
 std::vector<int32_t> ItemReceiveManager::Properties(const Edit& edit) {
   std::vector<int32_t> values;
+  for (const auto& [property, bytes] : edit.own) values.push_back(property);
   for (const Record& r : edit.records) {
-    if (r.kind == kEditData) values.push_back(LoadInt32LE(r.packet.Data() + kPacketHeaderSize + 780));
+    if (r.kind == kEditData) values.push_back(LoadInt32LE(r.packet.Data() + kPacketHeaderSize + kRecordValueOffset));
   }
   return SortedProperties(std::move(values));
 }
 
 bool ItemReceiveManager::HasPiece(const Edit& edit, const Packet& packet) {
   // The record's value and everything behind the record.
-  const size_t size = packet.TotalSize() - kPacketHeaderSize - 780;
-  const unsigned char* bytes = packet.Data() + kPacketHeaderSize + 780;
+  const size_t size = packet.TotalSize() - kPacketHeaderSize - kRecordValueOffset;
+  const unsigned char* bytes = packet.Data() + kPacketHeaderSize + kRecordValueOffset;
   for (const Record& r : edit.records) {
     if (r.kind != kEditData || r.packet.TotalSize() != packet.TotalSize()) continue;
-    const unsigned char* kept = r.packet.Data() + kPacketHeaderSize + 780;
+    const unsigned char* kept = r.packet.Data() + kPacketHeaderSize + kRecordValueOffset;
     if (std::memcmp(kept, bytes, 4) == 0 && std::memcmp(kept + 8, bytes + 8, size - 8) == 0) return true;
   }
   return false;
@@ -116,7 +127,7 @@ uint64_t ItemReceiveManager::Digest(const Edit& edit) {
   for (const Record& r : edit.records) {
     if (r.kind != kEditData) continue;
     const unsigned char* record = r.packet.Data() + kPacketHeaderSize;
-    mix(record + 780, 4);
+    mix(record + kRecordValueOffset, 4);
     mix(record + kMemberRecordSize, r.packet.TotalSize() - kPacketHeaderSize - kMemberRecordSize);
   }
   return hash;
@@ -125,14 +136,83 @@ uint64_t ItemReceiveManager::Digest(const Edit& edit) {
 bool ItemReceiveManager::TakenBefore(const Edit& edit) {
   const uint64_t digest = Digest(edit);
   std::deque<Taken>& taken = taken_[edit.user];
-  // The same edit again: one sent twice, or the copy that came the other way. (An edit its
-  // sender sent on one way only, overtaken by a later one on the other, is mended by the
-  // sender: once its ways are one again, it sends its last values again.)
-  for (const Taken& t : taken) {
-    if (t.tick == edit.tick && t.digest == digest) return true;
+  auto same = [&](const Taken& t) { return t.tick == edit.tick && t.digest == digest; };
+  // The copy that came the other way: each edit taken on one way pairs with one copy on the
+  // other. A sender whose clock moves in coarse steps writes A, B, A within one tick count, and
+  // the second A is no copy of the first. (An edit its sender sent on one way only, overtaken
+  // by a later one on the other, is mended by the sender: once its ways are one again, it
+  // sends its last values again.)
+  for (Taken& t : taken) {
+    if (t.way != edit.way && !t.paired && same(t)) {
+      t.paired = true;
+      return true;
+    }
   }
-  taken.push_back(Taken{edit.tick, digest});
+  // A relay that sent the edit twice on one way: the same edit again, nothing taken between.
+  for (auto t = taken.rbegin(); t != taken.rend(); ++t) {
+    if (t->way != edit.way) continue;
+    if (t->order == takenCount_ && same(*t)) return true;
+    break;
+  }
+  taken.push_back(Taken{edit.tick, digest, edit.way, ++takenCount_});
   if (taken.size() > kMaxTaken) taken.pop_front();
+  return false;
+}
+
+bool ItemReceiveManager::OlderThanTaken(const Edit& edit) {
+  const std::vector<int32_t> properties = Properties(edit);
+  if (properties.empty()) return false;
+  std::map<int32_t, int32_t>& newest = newest_[edit.user];
+  // Tick counts wrap: one is later than another when the difference is positive.
+  auto later = [](int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) > 0;
+  };
+  const bool older = std::all_of(properties.begin(), properties.end(), [&](int32_t p) {
+    auto seen = newest.find(p);
+    return seen != newest.end() && later(seen->second, edit.tick);
+  });
+  if (older) return true;
+  for (int32_t p : properties) {
+    auto seen = newest.find(p);
+    if (seen == newest.end() || later(edit.tick, seen->second)) newest[p] = edit.tick;
+  }
+  return false;
+}
+
+bool ItemReceiveManager::StandsOver(const Edit& edit) const {
+  for (int32_t property : Properties(edit)) {
+    auto shown = shown_.find(property);
+    if (shown == shown_.end()) return true;
+    const Stamp& last = shown->second;
+    const auto ahead = static_cast<int32_t>(static_cast<uint32_t>(edit.tick) - static_cast<uint32_t>(last.tick));
+    // Within one tick a member's later edit is the one that came later (A, B, A); between
+    // members the user name decides.
+    if (ahead > 0 || (ahead == 0 && edit.user >= last.user)) return true;
+  }
+  return false;
+}
+
+bool ItemReceiveManager::Shows(const Edit& edit) const {
+  const std::vector<int32_t> properties = Properties(edit);
+  return std::all_of(properties.begin(), properties.end(), [&](int32_t property) {
+    auto shown = shown_.find(property);
+    return shown != shown_.end() && shown->second.tick == edit.tick && shown->second.user == edit.user;
+  });
+}
+
+bool ItemReceiveManager::Stands(const Edit& edit, bool copy) const {
+  if (edit.way != kWayChat) return !copy && StandsOver(edit);
+  if (!copy) return true;
+  // A copy of an edit taken on the link: the room places it after what the item shows, unless
+  // that is this edit or a later one of its own sender (the room carries a member's edits in
+  // the order they were made).
+  for (int32_t property : Properties(edit)) {
+    auto shown = shown_.find(property);
+    if (shown == shown_.end() || shown->second.user != edit.user) return true;
+    const auto ahead =
+        static_cast<int32_t>(static_cast<uint32_t>(edit.tick) - static_cast<uint32_t>(shown->second.tick));
+    if (ahead > 0) return true;
+  }
   return false;
 }
 
@@ -149,117 +229,95 @@ void ItemReceiveManager::OwnEditSent(const std::vector<int32_t>& sent, int32_t t
       ++i;
     }
   }
-  if (!room_) return;
-  EnterCurrentEpoch();
-  // Counted whether or not echoes are known to come yet: the first echo must find its own
-  // edit at the front. A way that never echoes keeps only the latest.
-  ownPending_.push_back(OwnEdit{tick, properties});
-  // A change of the ways since the last edit is taken in before that edit is noted as recent.
-  NoteWaysMixed();
-  const uint64_t now = Kx2ClockNow();
-  while (!recent_.empty() && (now - recent_.front().sentMs > kRecentMs || recent_.size() >= kMaxTaken)) {
-    recent_.pop_front();
+  ledger_.Sent(properties, tick, Kx2ClockNow());
+  const std::u16string own = OwnUser();
+  for (int32_t property : properties) {
+    shown_[property] = Stamp{tick, own};
+    ownTicks_[property] = tick;
   }
-  recent_.push_back(RecentEdit{now, properties});
-  if (ownPending_.size() > kMaxOwnPending) ownPending_.pop_front();
+}
+
+void ItemReceiveManager::NewcomerSynchronised() {
+  std::lock_guard hold(lock_);
+  ledger_.NewcomerSynchronised(Kx2ClockNow());
 }
 
 void ItemReceiveManager::OwnEditWithdrawn() {
   std::lock_guard hold(lock_);
-  if (room_ && ownEpoch_ == room_->EchoEpoch() && !ownPending_.empty()) ownPending_.pop_back();
+  ledger_.Withdrawn();
 }
 
 void ItemReceiveManager::OwnBeginEchoed(int32_t tick, int way) {
   std::lock_guard hold(lock_);
-  const int w = way == kWayChat ? kWayChat : kWayLink;
-  echoedBegin_[w] = tick;
-  beginEchoed_[w] = true;
+  ledger_.BeginEchoed(tick, way);
 }
 
 void ItemReceiveManager::OwnEditEchoed(uint32_t wayEpoch, int way) {
   std::lock_guard hold(lock_);
-  if (!room_) return;
-  if (wayEpoch == room_->EchoEpoch()) room_->NoteOwnEcho();
-  // The end belongs to the begin that came back before it on its way; a second copy of the
-  // end finds that begin already counted.
-  const int w = way == kWayChat ? kWayChat : kWayLink;
-  if (!beginEchoed_[w]) return;
-  beginEchoed_[w] = false;
-  const int32_t tick = echoedBegin_[w];
-  // An echo of a way other than the one whose edits are counted is of none of them.
-  if (ownEpoch_ != wayEpoch) return;
-  // Echoes come back in the order the edits went; an edit a later one replaced before it went
-  // never comes back: everything up to the echoed edit is through.
-  auto echoed =
-      std::find_if(ownPending_.begin(), ownPending_.end(), [&](const OwnEdit& own) { return own.tick == tick; });
-  if (echoed == ownPending_.end()) return;
-  ownPending_.erase(ownPending_.begin(), echoed + 1);
-  // Held edits completed while an own edit of theirs was on its way, which comes back only
-  // now: they were relayed before it.
-  for (size_t i = 0; i < done_.size();) {
-    if (done_[i].held) {
-      Forget(done_[i]);
-      done_.erase(done_.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
+  ledger_.Echoed(wayEpoch, way);
 }
 
-void ItemReceiveManager::EnterCurrentEpoch() {
-  if (!room_ || ownEpoch_ == room_->EchoEpoch()) return;
-  if (ownEpoch_ < room_->LostEpoch()) KeepLostProperties();
-  ownEpoch_ = room_->EchoEpoch();
-  ownPending_.clear();
-}
-
-void ItemReceiveManager::KeepLostProperties() {
-  for (const OwnEdit& edit : ownPending_) KeepProperties(edit.properties, lost_);
-}
-
-void ItemReceiveManager::OwnEditSentMixed(const std::vector<int32_t>& properties, uint32_t epoch) {
+void ItemReceiveManager::OwnBeginReflected(int32_t tick) {
   std::lock_guard hold(lock_);
-  if (!mixed_.empty() && mixedEpoch_ != epoch) KeepProperties(std::exchange(mixed_, {}), lost_);
-  mixedEpoch_ = epoch;
-  KeepProperties(properties, mixed_);
+  reflectedBegin_ = tick;
 }
 
-void ItemReceiveManager::KeepProperties(const std::vector<int32_t>& properties, std::vector<int32_t>& into) {
-  for (int32_t property : properties) {
-    if (std::find(into.begin(), into.end(), property) == into.end()) into.push_back(property);
-  }
-}
-
-void ItemReceiveManager::NoteWaysMixed() {
-  if (!room_ || room_->MixEpoch() == mixEpoch_) return;
-  // The ways have become mixed: a member may have left the link while the last edits before
-  // that moment went on it alone. Those sent since went every way and need not go again (sent
-  // again later, they would come after, and undo, what others wrote meanwhile).
-  mixEpoch_ = room_->MixEpoch();
-  const uint64_t mixedAt = room_->MixedAtMs();
-  for (const RecentEdit& edit : recent_) {
-    if (edit.sentMs <= mixedAt && mixedAt - edit.sentMs <= kRecentMs) KeepProperties(edit.properties, lost_);
-  }
-  recent_.clear();
-}
-
-std::vector<int32_t> ItemReceiveManager::TakeLostOwnEdits() {
+void ItemReceiveManager::OwnEndReflected() {
   std::lock_guard hold(lock_);
-  EnterCurrentEpoch();
-  NoteWaysMixed();
-  // The ways are one again since those edits went: their last values go through it.
-  if (!mixed_.empty() && room_ && !room_->WaysMixed() && room_->SettleEpoch() != mixedEpoch_) {
-    KeepProperties(std::exchange(mixed_, {}), lost_);
-  }
-  return std::exchange(lost_, {});
+  if (!reflectedBegin_) return;  // a second copy of the end, or one whose begin never came back
+  const int32_t tick = *reflectedBegin_;
+  reflectedBegin_.reset();
+  ledger_.ReachedEveryone(tick);
+  ShowOwnAgain(tick);
 }
 
-ItemReceiveManager::OwnPending ItemReceiveManager::OwnEditPending(const std::vector<int32_t>& properties) const {
-  if (!room_ || ownEpoch_ != room_->EchoEpoch()) return OwnPending::kNone;
-  for (const auto& own : ownPending_) {
-    if (own.properties == properties) return room_->EchoesOwnEdits() ? OwnPending::kEchoed : OwnPending::kUnknown;
+void ItemReceiveManager::ShowOwnAgain(int32_t tick) {
+  // The properties this edit was the own last edit of, whose item shows another edit now: the
+  // room brought that one before this, so the own value stands again, as on every occupant.
+  const std::u16string user = OwnUser();
+  Edit again;
+  again.user = user;
+  again.tick = tick;
+  for (const auto& [property, ownTick] : ownTicks_) {
+    if (ownTick != tick) continue;
+    auto shown = shown_.find(property);
+    if (shown != shown_.end() && shown->second.tick == tick && shown->second.user == user) continue;
+    auto bytes = own_.find(property);
+    if (bytes == own_.end()) continue;
+    again.own.emplace_back(property, bytes->second);
+    shown_[property] = Stamp{tick, user};
   }
-  return OwnPending::kNone;
+  if (!again.own.empty()) done_.push_back(std::move(again));
+}
+
+std::vector<ItemReceiveManager::Resend> ItemReceiveManager::TakeResend() {
+  std::lock_guard hold(lock_);
+  std::map<int32_t, std::vector<int32_t>> byTick;
+  for (int32_t property : ledger_.TakeResend()) {
+    int32_t tick = 0;
+    if (ledger_.OwnTick(property, tick)) byTick[tick].push_back(property);
+  }
+  std::vector<Resend> resends;
+  for (auto& [tick, properties] : byTick) {
+    Values values = OwnValues(properties);
+    if (!values.empty()) resends.push_back(Resend{tick, std::move(values)});
+  }
+  return resends;
+}
+
+void ItemReceiveManager::NoteOwnValue(int32_t property, std::vector<unsigned char> bytes) {
+  std::lock_guard hold(lock_);
+  own_[property] = std::move(bytes);
+}
+
+ItemReceiveManager::Values ItemReceiveManager::OwnValues(const std::vector<int32_t>& properties) {
+  std::lock_guard hold(lock_);
+  Values values;
+  for (int32_t property : SortedProperties(properties)) {
+    auto own = own_.find(property);
+    if (own != own_.end()) values.emplace_back(property, own->second);
+  }
+  return values;
 }
 
 bool ItemReceiveManager::ReceiveOn(Packet& packet, int way) {
@@ -390,23 +448,33 @@ void ItemReceiveManager::Continue(Edit& edit, Packet& packet, int32_t kind) {
   if (kind != kEditEnd) return;
   auto node = open_.extract(OpenKey(edit.user, edit.way));
   Edit& ended = node.mapped();
-  if (ended.dropped || TakenBefore(ended)) {
+  const bool copy = !ended.dropped && TakenBefore(ended);
+  const bool older = !ended.dropped && !copy && OlderThanTaken(ended);
+  if (ended.dropped || older || (copy && !Stands(ended, true))) {
     Forget(ended);
     return;
   }
-  switch (OwnEditPending(Properties(ended))) {
-    case OwnPending::kEchoed:
-      // Relayed before an own edit still on its way: the own edit is the later value.
-      Forget(ended);
-      return;
-    case OwnPending::kUnknown:
-      // Whether the way echoes own edits is not known yet: the edit waits for the first echo
-      // (which drops it) or, when none comes, is applied after all.
-      ended.held = true;
-      ended.heldTick = static_cast<uint32_t>(Kx2ClockNow());
-      break;
-    case OwnPending::kNone:
-      break;
+  // An own edit it passes is replaced for good; one it does not pass, taken before it
+  // elsewhere, goes again (see OwnEditLedger).
+  NoteTickTaken(ended.tick);
+  const std::vector<int32_t> properties = Properties(ended);
+  ledger_.OthersTaken(properties, ended.way == kWayChat, ended.tick, ended.user > OwnUser());
+  // The chat room's order, or on the link alone the edit begun later, decides what stands (see
+  // the class comment); an edit that does not stand is dropped.
+  if (!Stands(ended, copy)) {
+    // Its sender shows it still when it never takes the edit that stands (one made before it
+    // joined, or that its way lost): an own value that stands goes again to it.
+    ledger_.StandsOverOthers(properties);
+    Forget(ended);
+    return;
+  }
+  for (int32_t property : properties) shown_[property] = Stamp{ended.tick, ended.user};
+  // An own copy still waiting for the chat room is older and stays out of it.
+  if (room_) {
+    int32_t item[4];
+    const unsigned char* record = ended.records.front().packet.Data() + kPacketHeaderSize;
+    for (int i = 0; i < 4; ++i) item[i] = LoadInt32LE(record + kRecordItemOffset + 4 * i);
+    room_->Collaboration().OthersEditArrived(item, properties);
   }
   done_.push_back(std::move(ended));
 }
@@ -480,16 +548,14 @@ void ItemReceiveManager::ProcessPackets() {
   // in while a batch applies finds none and makes its own.
   std::vector<IVtlCollabItemData*> made;
   made.swap(batch_);
-  // Every complete edit, in the order the server relayed it: each one batch. A held edit
-  // stops the walk (what follows it comes after it) until its wait is over.
-  const auto now = static_cast<uint32_t>(Kx2ClockNow());
+  // Every complete edit, in the order it was taken: each one batch.
   for (size_t i = 0; i < done_.size(); ++i) {
-    if (done_[i].held) {
-      if (now - done_[i].heldTick < kHoldMs) break;
-      done_[i].held = false;
-    }
     if (!done_[i].fresh) continue;
     done_[i].fresh = false;
+    if (!done_[i].own.empty()) {
+      ApplyOwn(done_[i], holder, made);
+      continue;
+    }
     ApplyEdit(done_[i], holder, made);
   }
   made.clear();
@@ -518,6 +584,21 @@ bool ItemReceiveManager::ApplyEdit(Edit& edit, IVtlCollabEditHolder* holder, std
     MarkEdit(data, kEditStateApplied);
     holder->ApplyEdit(data);
   }
+  holder->EndBatch();
+  return true;
+}
+
+bool ItemReceiveManager::ApplyOwn(Edit& edit, IVtlCollabEditHolder* holder, std::vector<IVtlCollabItemData*>& made) {
+  // Shown as the own edit was when it was made; nothing is kept of it once applied.
+  SetFlags(edit, kEditStateFinished);
+  made.clear();
+  for (const auto& [property, bytes] : edit.own) {
+    IVtlCollabItemData* data = holder->MakeEdit(property, bytes.data(), static_cast<LONG>(bytes.size()));
+    if (data) made.push_back(data);
+  }
+  if (made.empty()) return false;
+  holder->BeginBatch();
+  for (IVtlCollabItemData* data : made) holder->ApplyEdit(data);
   holder->EndBatch();
   return true;
 }

@@ -8,24 +8,20 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tendril/packet.h>
 #include <tendril/tendril_interfaces.h>
 
+#include "own_edit_ledger.h"
 #include "shared_unknown.h"
 
 namespace TDRL {
 
 class MeetingRoom;
-
-// The edit kinds of packet 24 a receiver tells apart.
-enum EditKind : int32_t {
-  kEditBegin = 0,
-  kEditEnd = 1,
-  kEditData = 3,
-};
 
 // State flags of an edit (the first value behind a kind-0 packet's member record).
 enum EditState : int32_t {
@@ -39,29 +35,29 @@ class ReceiveBudget;
 // Received edits are gathered per sender and way (server link or chat room): the records of one
 // member's edit (kind 0, its pieces of kind 3, kind 1) make that edit, whatever other members'
 // records, or copies of its own on the other way, arrive between them, so
-// that two members editing the item at once cannot break each other's edits. Complete edits
-// are applied in the order their closing records arrived, which is the order the server (or
-// the chat room) relayed them, the same on every host. A member's own edits are waited for
-// where the way to the others echoes them: an edit that completes before the own edit's echo
-// was relayed before it, so the own (later) value stands and the edit is dropped.
-// An edit is known by its sender, the tick count of its begin and its pieces: a second copy of
-// it (a relay that sent a packet twice, or the same edit on both ways) is dropped.
+// that two members editing the item at once cannot break each other's edits. An edit is known by
+// its sender, the tick count of its begin and its pieces: a second copy of it (a relay that sent a
+// packet twice, or the same edit on both ways) is dropped.
+//
+// Which edit of a property stands:
+// - The chat room's order is the last word. Every occupant takes the room's messages in one
+//   order, and a member on the chat room alone applies edits in that order, so an edit whose end
+//   comes through the room stands over what the item shows (a copy of an edit taken on the link
+//   too, when the item shows another member's since), and an own edit stands again when the
+//   room reflects its end after another's. Only a member's own older edit, coming after its
+//   later one, never stands: the room carries that member's later one after it.
+// - Between edits that came on the link alone, the one begun later (tick count, then user name)
+//   stands: one that does not stand over the edit the item shows, an own edit included, is
+//   dropped, so that members that took them in different orders end alike.
 class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
  public:
   // An edit whose queued packets pass this many bytes is dropped whole.
   static constexpr size_t kMaxEditBytes = 16u << 20;
-  // Own edits waited for at most (a way that does not echo never lets them go).
-  static constexpr size_t kMaxOwnPending = 4096;
-  // How long an edit waits for the first echo of an own edit before it is applied all the same
-  // (the way to the others does not echo).
-  static constexpr uint32_t kHoldMs = 3000;
   // The ways a packet comes on: each way's records make their own edits.
-  static constexpr int kWayChat = 0;
-  static constexpr int kWayLink = 1;
+  static constexpr int kWayChat = OwnEditLedger::kWayChat;
+  static constexpr int kWayLink = OwnEditLedger::kWayLink;
   // Edits remembered per sender to know a second copy or an older one.
   static constexpr size_t kMaxTaken = 64;
-  // Own edits this recent go again when the room's ways become mixed.
-  static constexpr uint64_t kRecentMs = 5000;
 
   explicit ItemReceiveManager(MeetingRoom* room);
   ~ItemReceiveManager();
@@ -88,19 +84,33 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // properties (the values of its pieces), and withdraws it when the channel refused it.
   void OwnEditSent(const std::vector<int32_t>& properties, int32_t tick);
   void OwnEditWithdrawn();
+  // A newcomer's synchronisation finished: own edits made shortly before go again to it (see
+  // OwnEditLedger::NewcomerSynchronised).
+  void NewcomerSynchronised();
   // The begin of an own edit came back on the way: its end, when it comes, is that edit's.
   void OwnBeginEchoed(int32_t tick, int way);
   // The end of an own edit came back on the way; `wayEpoch`: the epoch of the way the echo
   // came on, read when it arrived. A second copy of an end, or one whose begin did not come
   // back, counts nothing.
   void OwnEditEchoed(uint32_t wayEpoch, int way = kWayLink);
-  // The properties of own edits that went on a way to the others that has gone without
-  // echoing them, so that they may never have reached the others (the caller sends their last
-  // values again); each is given once.
-  std::vector<int32_t> TakeLostOwnEdits();
-  // An own edit of these properties went while the room's ways were mixed (settle epoch
-  // `epoch`): once they are one again, its last values go again (TakeLostOwnEdits).
-  void OwnEditSentMixed(const std::vector<int32_t>& properties, uint32_t epoch);
+  // The chat room reflected the begin, then the end, of an own edit: the edit has its place in
+  // the room's order, after every edit the room brought before it.
+  void OwnBeginReflected(int32_t tick);
+  void OwnEndReflected();
+  // The own last values of the properties that go again now (see OwnEditLedger), in ascending
+  // order of property; each is given once.
+  using Values = std::vector<std::pair<int32_t, std::vector<unsigned char>>>;
+  // Each goes as the edit it was: with the tick count of its own last edit, so that a member
+  // that has it takes it as that edit and one that missed it takes it in its place.
+  struct Resend {
+    int32_t tick;
+    Values values;
+  };
+  std::vector<Resend> TakeResend();
+  // This member's own edit set the property to the bytes.
+  void NoteOwnValue(int32_t property, std::vector<unsigned char> bytes);
+  // The own last values of the properties, of those it has.
+  Values OwnValues(const std::vector<int32_t>& properties);
 
   size_t QueuedPackets();
   // Held while the host's item applies edits: taken before the item's own lock.
@@ -119,10 +129,9 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
     std::vector<Record> records;  // kind 0, the pieces, kind 1 once complete
     int32_t flags = 0;            // state flags, as also written in the kind-0 packet
     size_t bytes = 0;
-    bool fresh = true;  // not yet applied
-    bool held = false;  // waiting for the first own echo of the way (below)
-    uint32_t heldTick = 0;
+    bool fresh = true;     // not yet applied
     bool dropped = false;  // too big to keep: the rest of it is taken, not kept
+    Values own;            // an own edit shown again: its values (it has no records)
   };
   void SetFlags(Edit& edit, int32_t flags);
 
@@ -139,6 +148,10 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   void DropOpen(const std::u16string& user, int way);
   // Whether a complete edit was taken before (a second copy); else it is remembered as taken.
   bool TakenBefore(const Edit& edit);
+  // Whether its sender's edits of every property it sets taken so far include one begun later
+  // (a tick count past its own): a late delivery on the slower way, which would undo that
+  // member's later value here alone. Else its tick is noted for each property.
+  bool OlderThanTaken(const Edit& edit);
   static uint64_t Digest(const Edit& edit);
   // Whether the edit holds a piece of the same value and bytes as the packet's.
   static bool HasPiece(const Edit& edit, const Packet& packet);
@@ -147,19 +160,9 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   // The edit holding the kind-3 record that carries the object's bytes; null when none.
   Edit* FindEdit(IVtlCollabItemData* data);
   int MemberNumber(const char16_t* user);
-  // Whether an own edit of the same properties is on its way (sent, not echoed yet), and
-  // whether the way is known to echo.
-  enum class OwnPending { kNone, kEchoed, kUnknown };
-  OwnPending OwnEditPending(const std::vector<int32_t>& properties) const;
+  std::u16string OwnUser();
   // The properties an edit sets, in ascending order and each once.
   static std::vector<int32_t> Properties(const Edit& edit);
-  // Forgets the own edits of a way that has gone, keeping their properties where that way
-  // lost them.
-  // Takes in a change of the room's ways to mixed: own edits of the seconds before it become lost.
-  void NoteWaysMixed();
-  void EnterCurrentEpoch();
-  void KeepLostProperties();
-  static void KeepProperties(const std::vector<int32_t>& properties, std::vector<int32_t>& into);
 
   std::recursive_mutex lock_;
   using OpenKey = std::pair<std::u16string, int>;  // sender and way
@@ -167,31 +170,39 @@ class ItemReceiveManager : public ItemReceiverBase, public IItemReceiver {
   struct Taken {
     int32_t tick;
     uint64_t digest;
+    int way;
+    uint64_t order;       // its place among the edits this receiver took
+    bool paired = false;  // its copy on the other way has come too
   };
   std::map<std::u16string, std::deque<Taken>> taken_;  // per sender, the last edits taken
-  std::deque<Edit> done_;                              // complete edits, in the order their ends arrived
+  // Per property, the edit whose value the item shows: its begin's tick count and its user (own
+  // edits too). An edit that does not stand over it is dropped.
+  struct Stamp {
+    int32_t tick;
+    std::u16string user;
+  };
+  std::map<int32_t, Stamp> shown_;
+  bool StandsOver(const Edit& edit) const;
+  // Whether the item shows the edit for every property it sets.
+  bool Shows(const Edit& edit) const;
+  // Whether a complete edit stands over what the item shows (see the class comment); `copy`: it
+  // is a second copy of an edit taken before.
+  bool Stands(const Edit& edit, bool copy) const;
+  void ShowOwnAgain(int32_t tick);
+  bool ApplyOwn(Edit& edit, IVtlCollabEditHolder* holder, std::vector<IVtlCollabItemData*>& made);
+  // Per sender and property, the latest tick count of an edit taken.
+  std::map<std::u16string, std::map<int32_t, int32_t>> newest_;
+  // Per property, the bytes of this member's own last edit, and its begin's tick count.
+  std::map<int32_t, std::vector<unsigned char>> own_;
+  std::map<int32_t, int32_t> ownTicks_;
+  // The tick count of the own begin the chat room reflected last, until its end comes back.
+  std::optional<int32_t> reflectedBegin_;
+  uint64_t takenCount_ = 0;  // edits taken, of every sender
+  std::deque<Edit> done_;    // complete edits, in the order their ends arrived
   IVtlCollabItem* item_ = nullptr;
   MeetingRoom* room_;
   ReceiveBudget* budget_;
-  // Own edits sent and not echoed yet, oldest first, in the room's echo epoch of `ownEpoch_`.
-  struct OwnEdit {
-    int32_t tick;
-    std::vector<int32_t> properties;
-  };
-  std::deque<OwnEdit> ownPending_;
-  // Per way, the tick of the own begin whose end is awaited back.
-  int32_t echoedBegin_[2] = {};
-  bool beginEchoed_[2] = {};
-  uint32_t ownEpoch_ = 0;
-  std::vector<int32_t> lost_;   // properties of own edits a gone way may have lost
-  std::vector<int32_t> mixed_;  // properties of own edits sent while the ways were mixed
-  uint32_t mixedEpoch_ = 0;     // the settle epoch they were sent in
-  struct RecentEdit {
-    uint64_t sentMs;
-    std::vector<int32_t> properties;
-  };
-  std::deque<RecentEdit> recent_;           // own edits of the last seconds, oldest first
-  uint32_t mixEpoch_ = 0;                   // the room's mix epoch last looked at
+  OwnEditLedger ledger_;                    // this item's own edits
   std::vector<IVtlCollabItemData*> batch_;  // room for a batch's edits, kept between calls
 };
 

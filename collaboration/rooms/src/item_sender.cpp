@@ -11,6 +11,7 @@
 #include <tendril/packet_types.h>
 #include <kx2/Clock.h>
 
+#include "edit_ticks.h"
 #include "meeting_room.h"
 
 namespace TDRL {
@@ -18,19 +19,6 @@ namespace {
 
 // A user name fills at most 259 units of the record and keeps its terminator.
 constexpr size_t kRecordUserUnits = 259;
-
-// The tick count an edit's begin carries: the clock's milliseconds, but never the same twice in
-// the process, since it names the edit to its receivers (a copy of it is known by it).
-int32_t NextEditTick() {
-  static std::atomic<uint32_t> last{0};
-  const auto now = static_cast<uint32_t>(Kx2ClockNow());
-  uint32_t previous = last.load();
-  uint32_t next = 0;
-  do {
-    next = static_cast<int32_t>(now - previous) > 0 ? now : previous + 1;
-  } while (!last.compare_exchange_weak(previous, next));
-  return static_cast<int32_t>(next);
-}
 
 }  // namespace
 
@@ -104,10 +92,10 @@ int ItemSender::BeginEdit() {
   return BeginEditLocked();
 }
 
-int ItemSender::BeginEditLocked() {
-  std::lock_guard way(room_->WayLock());
-  beginEpoch_ = room_->EchoEpoch();
-  const int32_t tick = NextEditTick();
+int ItemSender::BeginEditLocked(std::optional<int32_t> again) {
+  std::lock_guard way(room_->Ways().WayLock());
+  beginEpoch_ = room_->Ways().EchoEpoch();
+  const int32_t tick = again ? *again : NextEditTick();
   beginTick_ = tick;
   editProperties_.clear();
   return Queue(kPacketEditMessage, kEditBegin, 0, 12, 12,
@@ -136,33 +124,22 @@ bool ItemSender::SendPiece(int32_t value, std::vector<unsigned char> bytes) {
   });
   if (sent == 0) return false;
   editProperties_.push_back(value);
-  lastSent_[value] = std::move(bytes);
+  receiver_.NoteOwnValue(value, std::move(bytes));
   return true;
 }
 
 void ItemSender::ResendLostEdits() {
-  const std::vector<int32_t> lost = receiver_.TakeLostOwnEdits();
-  if (lost.empty()) return;
-  std::vector<std::pair<int32_t, std::vector<unsigned char>>> values;
-  {
-    std::lock_guard hold(lock_);
-    std::vector<int32_t> known;
-    for (int32_t property : lost) {
-      auto last = lastSent_.find(property);
-      if (last == lastSent_.end()) continue;
-      known.push_back(property);
-      values.emplace_back(property, last->second);
+  for (ItemReceiveManager::Resend& resend : receiver_.TakeResend()) {
+    {
+      std::lock_guard hold(lock_);
+      if (!SendValuesLocked(resend.values, resend.tick) || !EndEditLocked()) return;
     }
-    if (known.empty()) return;
-    // One edit of the lost properties' last values, relayed after whatever the others sent
-    // meanwhile: every member ends with it.
-    if (!SendLastValuesLocked(known) || !EndEditLocked()) return;
+    // This member shows them too.
+    ShowValues(resend.values);
   }
-  // This member shows them too: another member's edit may have come since it sent them.
-  ShowValues(values);
 }
 
-void ItemSender::ShowValues(const std::vector<std::pair<int32_t, std::vector<unsigned char>>>& values) {
+void ItemSender::ShowValues(const ItemReceiveManager::Values& values) {
   IVtlCollabEditHolder* holder = item_ ? item_->GetEditHolder() : nullptr;
   if (!holder) return;
   // The receiver's lock comes before the host item's, as when it applies the others' edits.
@@ -178,14 +155,9 @@ void ItemSender::ShowValues(const std::vector<std::pair<int32_t, std::vector<uns
   holder->EndBatch();
 }
 
-bool ItemSender::SendLastValuesLocked(const std::vector<int32_t>& properties) {
-  std::vector<std::pair<int32_t, std::vector<unsigned char>>> pieces;
-  for (int32_t property : properties) {
-    auto last = lastSent_.find(property);
-    if (last != lastSent_.end()) pieces.emplace_back(property, last->second);
-  }
-  if (!BeginEditLocked()) return false;
-  for (auto& [property, bytes] : pieces) {
+bool ItemSender::SendValuesLocked(ItemReceiveManager::Values values, int32_t tick) {
+  if (!BeginEditLocked(tick)) return false;
+  for (auto& [property, bytes] : values) {
     if (!SendPiece(property, std::move(bytes))) return false;
   }
   return true;
@@ -198,17 +170,15 @@ int ItemSender::EndEdit() {
 
 int ItemSender::EndEditLocked() {
   // The end is counted and queued on one way: no way opens or closes in between.
-  std::lock_guard way(room_->WayLock());
+  std::lock_guard way(room_->Ways().WayLock());
   // The way changed since the edit began: its begin and pieces may have gone with the old way
   // (a closed link drops what it had queued), so the whole edit goes again on this one.
-  if (room_->EchoEpoch() != beginEpoch_ && !SendLastValuesLocked(std::vector<int32_t>(editProperties_))) return 0;
+  if (room_->Ways().EchoEpoch() != beginEpoch_ && !SendValuesLocked(receiver_.OwnValues(editProperties_), beginTick_))
+    return 0;
   // Counted before it goes: its echo may come back before Queue returns.
   receiver_.OwnEditSent(editProperties_, beginTick_);
-  const uint32_t settleEpoch = room_->SettleEpoch();
-  const bool mixed = room_->WaysMixed();
   const int sent = Queue(kPacketEditMessage, kEditEnd, 0, 0, 0, [](Packet&) {});
   if (!sent) receiver_.OwnEditWithdrawn();
-  if (sent && mixed) receiver_.OwnEditSentMixed(editProperties_, settleEpoch);
   return sent;
 }
 

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <tendril/attachment_room.h>
@@ -38,8 +38,9 @@ class ItemSender final : public IItemSender {
   void Resolve(const ItemSelector& selector, IVtlCollabItem* item);
   // Looks a pending selector up again once the room's co-editing has started.
   void CompletePending();
-  // Sends again, as one edit, the last values of the properties whose own edits a gone way to
-  // the others may have lost (a closed link loses what it had not delivered).
+  // Sends again, as one edit, the own last values of the properties that may differ on another
+  // member (an own edit a gone way may have lost, edits the ways carried in different orders),
+  // and shows them.
   void ResendLostEdits();
 
   ItemReceiveManager& Receiver() { return receiver_; }
@@ -57,15 +58,16 @@ class ItemSender final : public IItemSender {
   template <class Build>
   int Queue(int32_t type, int32_t kind, int32_t value, int32_t payloadLength, int32_t behindRecord, Build build);
   void SetHostItem(IVtlCollabItem* item);
-  int BeginEditLocked();
+  // Begins an edit; `again`: the tick count of an own edit that goes again.
+  int BeginEditLocked(std::optional<int32_t> again = std::nullopt);
   int EndEditLocked();
-  // Begins an edit and queues the last sent values of the properties as its pieces; false
+  // Begins the own edit of the tick count again and queues the values as its pieces; false
   // when the channel refused a packet.
-  bool SendLastValuesLocked(const std::vector<int32_t>& properties);
-  // Queues a kind-3 packet of the property's value; it is kept as the property's last sent.
+  bool SendValuesLocked(ItemReceiveManager::Values values, int32_t tick);
+  // Queues a kind-3 packet of the property's value; it is noted as the own last value.
   bool SendPiece(int32_t value, std::vector<unsigned char> bytes);
   // Applies the values to the host's item as an edit of this member's.
-  void ShowValues(const std::vector<std::pair<int32_t, std::vector<unsigned char>>>& values);
+  void ShowValues(const ItemReceiveManager::Values& values);
 
   MeetingRoom* room_;
   IVtlCollabItem* item_ = nullptr;
@@ -76,10 +78,9 @@ class ItemSender final : public IItemSender {
   std::atomic<bool> hasItem_{false};  // resolved_ is set
   ItemSelector pending_;
   bool hasPending_ = false;
-  std::vector<int32_t> editProperties_;                     // the values of the pieces of the edit being sent
-  uint32_t beginEpoch_ = 0;                                 // the room's way when the edit began
-  int32_t beginTick_ = 0;                                   // the tick count the edit's begin carries
-  std::map<int32_t, std::vector<unsigned char>> lastSent_;  // each property's last sent bytes
+  std::vector<int32_t> editProperties_;  // the values of the pieces of the edit being sent
+  uint32_t beginEpoch_ = 0;              // the room's way when the edit began
+  int32_t beginTick_ = 0;                // the tick count the edit's begin carries
   std::mutex lock_;
 };
 

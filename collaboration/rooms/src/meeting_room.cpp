@@ -16,6 +16,10 @@ bool CollaborationUnit::Queue(Packet& packet) {
   return sender->Send(packet);
 }
 
+void CollaborationUnit::OthersEditArrived(const int32_t (&item)[4], const std::vector<int32_t>& properties) {
+  if (ISender* sender = channel_ ? channel_->Client() : nullptr) sender->OthersEditArrived(item, properties);
+}
+
 MeetingRoom::MeetingRoom(ITendril* tendril)
     : collaboration_(this), information_(this), workbook_(this), coEdit_(this), chat_(this), tendril_(tendril) {}
 

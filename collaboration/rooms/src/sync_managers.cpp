@@ -10,6 +10,7 @@
 #include <tendril/packet_types.h>
 #include <win/ole.h>
 
+#include "edit_ticks.h"
 #include "meeting_room.h"
 
 namespace TDRL {
@@ -101,19 +102,32 @@ int UndoRedoSyncManager::ApplyNextRedoPos() {
   return holder ? holder->ApplyQueuedPosition(front.values[0], front.values[1], front.values[2]) : 0;
 }
 
-int UndoRedoSyncManager::SendSelection(ItemSelector selector, int first, int second, IMeetingRoom* room) {
-  std::lock_guard hold(lock_);
-  PacketLockScope packetHold(PacketLock::Get());
-  Packet packet;
-  if (!CreatePacket(kPacketSyncSelectedId, 0, nullptr, 0, packet)) return 1;
+bool UndoRedoSyncManager::SelectionPacket(const ItemSelector& selector, int first, int second, Packet& packet) {
+  if (!CreatePacket(kPacketSyncSelectedId, 0, nullptr, 0, packet)) return false;
   room_->AppendRoomAndUser(packet);
   packet.AppendInt32Quad(ToQuad(selector));
   packet.WriteLengthField();
   packet.AppendInt32Pair(Int32Pair{first, second});
+  return packet.IsUsable();
+}
+
+int UndoRedoSyncManager::SendSelection(ItemSelector selector, int first, int second, IMeetingRoom* room) {
+  std::lock_guard hold(lock_);
+  PacketLockScope packetHold(PacketLock::Get());
+  Packet packet;
+  if (!SelectionPacket(selector, first, second, packet)) return 1;
   // While the room's first flag is set, a selection goes nowhere.
   IMeetingRoom* flagged = room ? room : room_;
   if (flagged->GetFirstFlag() == 0) room_->Collaboration().Queue(packet);
   return 1;
+}
+
+int UndoRedoSyncManager::SendNoSelection() {
+  std::lock_guard hold(lock_);
+  PacketLockScope packetHold(PacketLock::Get());
+  Packet packet;
+  if (!SelectionPacket(ItemSelector{}, NextEditTick(), 0, packet)) return 0;
+  return room_->Collaboration().Queue(packet) ? 1 : 0;
 }
 
 int UndoRedoSyncManager::QueryRedoPos(ItemSelector selector, int first, int second) {
@@ -195,6 +209,8 @@ bool WorkbookSyncManager::SendBookSyncResult(int success, int memberNumber) {
   std::lock_guard roomHold(room_->Lock());
   PacketLockScope packetHold(PacketLock::Get());
   Packet packet;
+  // A refused member waits for no book.
+  if (success == 0) room_->CoEdit().EndAwaitSync(memberNumber);
   if (!CreatePacket(success != 0 ? kPacketSyncBook : kPacketSyncBookFailed, 0, nullptr, 0, packet)) return false;
   const char* roomName = room_->Information().Working().GetRoomName();
   packet.AppendBytes(std::char_traits<char>::length(roomName) + 1, roomName);

@@ -14,6 +14,7 @@
 namespace TDRL {
 
 class MeetingRoom;
+class Packet;
 
 // The item of the room's book the selector names; null without a book or such an item.
 IVtlCollabItem* FindBookItem(MeetingRoom* room, const ItemSelector& selector);
@@ -38,6 +39,11 @@ class UndoRedoSyncManager : public IUndoRedoSyncManager {
   TDRL_SHARED_UNKNOWN
 
   size_t QueuedPositions();
+  // Sends a selection of no item (selector 0, 0, 0, 0) whose first value is a tick count of
+  // this member's never sent before, whatever the room's first flag: every member takes it and
+  // nothing changes, while the way it comes on tells the others whether this member reads the
+  // server link (a packet of the same bytes as an earlier one would tell them nothing).
+  int SendNoSelection();
 
  private:
   struct Position {
@@ -48,6 +54,8 @@ class UndoRedoSyncManager : public IUndoRedoSyncManager {
 
   // The item's edit holder, or null when the book, the item or the holder is missing.
   IVtlCollabEditHolder* EditHolder(const ItemSelector& selector);
+  // Builds the selection packet (31) of the selector and values; lock_ is held.
+  bool SelectionPacket(const ItemSelector& selector, int first, int second, Packet& packet);
 
   std::recursive_mutex lock_;
   int pending_ = 0;

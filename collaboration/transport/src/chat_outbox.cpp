@@ -10,9 +10,6 @@
 namespace TDRL {
 namespace {
 
-constexpr size_t kRecordValue = 780;
-constexpr size_t kRecordItem = 788;
-
 bool SameItem(const int32_t (&a)[4], const int32_t (&b)[4]) { return std::equal(a, a + 4, b); }
 
 }  // namespace
@@ -22,8 +19,8 @@ ChatOutbox::Shape ChatOutbox::Describe(const Packet& packet) {
   if (packet.Type() != kPacketEditMessage || !packet.Data()) return shape;
   if (packet.TotalSize() < kPacketHeaderSize + kMemberRecordSize) return shape;
   const unsigned char* record = packet.Data() + kPacketHeaderSize;
-  for (int i = 0; i < 4; ++i) shape.item[i] = LoadInt32LE(record + kRecordItem + 4 * i);
-  shape.value = LoadInt32LE(record + kRecordValue);
+  for (int i = 0; i < 4; ++i) shape.item[i] = LoadInt32LE(record + kRecordItemOffset + 4 * i);
+  shape.value = LoadInt32LE(record + kRecordValueOffset);
   shape.kind = packet.EditKind();
   shape.edit = true;
   return shape;
@@ -43,17 +40,18 @@ void ChatOutbox::Queue(const Shape& packet, std::vector<std::string> messages) {
   const int32_t value = packet.value;
   const int32_t(&item)[4] = packet.item;
   Unit* open = edit ? OpenEdit(item) : nullptr;
-  if (edit && kind == 0) {
+  if (edit && kind == kEditBegin) {
     // A new edit of the item: one still open never ends.
     if (open) open->closed = true;
     Unit unit;
     unit.edit = true;
     unit.closed = false;
+    unit.copy = packet.copy;
     std::copy_n(item, 4, unit.item);
     units_.push_back(std::move(unit));
     open = &units_.back();
   }
-  if (!open || (kind != 0 && kind != 1 && kind != 3)) {
+  if (!open || !IsItemEditKind(kind)) {
     Unit unit;
     unit.messages.assign(std::make_move_iterator(messages.begin()), std::make_move_iterator(messages.end()));
     units_.push_back(std::move(unit));
@@ -61,12 +59,20 @@ void ChatOutbox::Queue(const Shape& packet, std::vector<std::string> messages) {
   }
   open->messages.insert(open->messages.end(), std::make_move_iterator(messages.begin()),
                         std::make_move_iterator(messages.end()));
-  if (kind == 3) open->properties.push_back(value);
-  if (kind != 1) return;
+  if (kind == kEditData) open->properties.push_back(value);
+  if (kind != kEditEnd) return;
   open->closed = true;
   std::sort(open->properties.begin(), open->properties.end());
   open->properties.erase(std::unique(open->properties.begin(), open->properties.end()), open->properties.end());
   DropSuperseded(*open);
+}
+
+void ChatOutbox::DropEdits(const int32_t (&item)[4], const std::vector<int32_t>& properties) {
+  std::lock_guard hold(lock_);
+  std::erase_if(units_, [&](const Unit& unit) {
+    return unit.edit && unit.copy && unit.closed && !unit.started && SameItem(unit.item, item) &&
+           unit.properties == properties;
+  });
 }
 
 void ChatOutbox::DropSuperseded(const Unit& last) {

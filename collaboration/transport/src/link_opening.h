@@ -19,10 +19,10 @@ bool BuildOpeningPacket(IMeetingRoom* room, Packet& packet);
 // it had queued and what the server had not relayed yet), so each item's last edit goes again.
 void ForgetOwnEdits(IMeetingRoom* room, bool echoes = false, bool lost = false);
 
-// Whether the room's members may be on different ways (see MeetingRoom::SetWaysMixed).
+// Whether the room's members may be on different ways (IRoomWays::SetWays).
 void SetWaysMixed(IMeetingRoom* room, bool mixed);
 
-// The room's way lock (see MeetingRoom::WayLock), held for the caller's scope; nothing is held
+// The room's way lock (IRoomWays::WayLock), held for the caller's scope; nothing is held
 // for a room that is not a meeting room.
 std::unique_lock<std::recursive_mutex> LockWay(IMeetingRoom* room);
 

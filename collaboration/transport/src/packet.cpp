@@ -250,9 +250,9 @@ Packet& Packet::AppendMemberRecord(const MemberRecord& record) {
     unsigned char* user = at + kRoomNameBytes;
     StoreUnits(user, record.userName, kUserNameUnits - 1);
     user[2 * kUserNameUnits - 2] = user[2 * kUserNameUnits - 1] = 0;
-    StoreInt32LE(at + 780, record.value);
-    StoreInt32LE(at + 784, record.payloadLength);
-    for (int i = 0; i < 4; ++i) StoreInt32LE(at + 788 + 4 * i, record.itemSelector.values[i]);
+    StoreInt32LE(at + kRecordValueOffset, record.value);
+    StoreInt32LE(at + kRecordPayloadLengthOffset, record.payloadLength);
+    for (int i = 0; i < 4; ++i) StoreInt32LE(at + kRecordItemOffset + 4 * i, record.itemSelector.values[i]);
     Appended(kMemberRecordSize);
   }
   return *this;
@@ -347,9 +347,9 @@ bool Packet::ReadMemberRecord(MemberRecord& record) {
       record.userName[i] = static_cast<char16_t>(user[2 * i] | user[2 * i + 1] << 8);
     }
   }
-  record.value = LoadInt32LE(p + 780);
-  record.payloadLength = LoadInt32LE(p + 784);
-  for (int i = 0; i < 4; ++i) record.itemSelector.values[i] = LoadInt32LE(p + 788 + 4 * i);
+  record.value = LoadInt32LE(p + kRecordValueOffset);
+  record.payloadLength = LoadInt32LE(p + kRecordPayloadLengthOffset);
+  for (int i = 0; i < 4; ++i) record.itemSelector.values[i] = LoadInt32LE(p + kRecordItemOffset + 4 * i);
   read_ += kMemberRecordSize;
   return true;
 }

@@ -81,10 +81,10 @@ int EnforceSendingEditMessage::Service() {
     // The end of an own edit marks its place in the order the others receive edits.
     // It comes on the reactor's thread after the link opened, and the link closes on that
     // thread too: the room's epoch is the link's.
-    if (kind == 0 || kind == 1) {
+    if (kind == kEditBegin || kind == kEditEnd) {
       if (std::shared_ptr<ItemSender> own = scope.room()->CoEdit().FindSender(selector)) {
-        if (kind == 1) {
-          own->Receiver().OwnEditEchoed(scope.room()->EchoEpoch(), Way());
+        if (kind == kEditEnd) {
+          own->Receiver().OwnEditEchoed(scope.room()->Ways().EchoEpoch(), Way());
         } else if (int32_t state = 0, tick = 0; ReadBeginTick(*packet_, state, tick)) {
           own->Receiver().OwnBeginEchoed(tick, Way());
         }
@@ -95,16 +95,16 @@ int EnforceSendingEditMessage::Service() {
   ItemReceiverBase* receiver = nullptr;
   // The sender is held while its receiver works: a rebuild on another thread does not delete it.
   std::shared_ptr<ItemSender> sender;
-  const bool known = kind == 0 || kind == 1 || kind == 3 || kind == 4 || kind == 5;
+  const bool known = IsItemEditKind(kind) || IsAttachmentEditKind(kind);
   if (known) sender = scope.room()->CoEdit().PeerSender(selector);
   if (known && !sender) {
     // An item the book lacks while many such wait already: dropped, the link kept.
     Trace("edit of an unknown item dropped");
     return 0;
   }
-  if (kind == 0 || kind == 1 || kind == 3) {
+  if (IsItemEditKind(kind)) {
     return sender->Receiver().ReceiveOn(*packet_, Way()) ? 0 : -1;
-  } else if (kind == 4 || kind == 5) {
+  } else if (IsAttachmentEditKind(kind)) {
     receiver = &sender->Downloads();
   }
   if (!receiver) {
@@ -122,7 +122,7 @@ int EnforceEditInfoReceived::Service() {
     if (!packet_->ReadMemberRecord(record) || !packet_->ReadInt32(skipped) || !packet_->ReadInt32(value)) return 0;
   }
   const int32_t argument = packet_->Argument();
-  if (argument != 4 && argument != 5) return 0;
+  if (!IsAttachmentEditKind(argument)) return 0;
   RoomScope scope(RecordRoom(record), sender_);
   if (!scope) return 0;
   if (std::shared_ptr<ItemSender> sender = scope.room()->CoEdit().PeerSender(ToSelector(record.itemSelector)))
@@ -256,7 +256,8 @@ int EnforceSyncBookFinished::Service() {
   IMemberInfo* member = scope.room()->Information().FindConnectedUserByName(user.c_str());
   if (!member) return 0;
   const int number = member->GetNumber();
-  scope.room()->CoEdit().ChangeCounter(0);
+  scope.room()->CoEdit().EndAwaitSync(number);
+  scope.room()->CoEdit().NewcomerSynchronised();
   scope.Post(kUIEventSyncBook, 0, 2 | static_cast<int32_t>(static_cast<uint32_t>(number & 0xFFFF) << 16));
   return 0;
 }

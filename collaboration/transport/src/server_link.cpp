@@ -85,6 +85,8 @@ int ClientModuleHandler::open(void* p) {
     room = state_->owner ? state_->owner->LinkRoom() : nullptr;
   }
   if (!BuildOpeningPacket(room, opening)) return -1;
+  // The opening packet goes first: nothing else is queued until the link is marked open.
+  if (!QueueBlock(opening)) return -1;
   {
     // A new way to the others: whether it echoes own edits is learnt anew. Its epoch begins
     // as it opens, so an own edit counted before goes the old way and one after goes this one.
@@ -97,7 +99,7 @@ int ClientModuleHandler::open(void* p) {
     if (state_->owner) state_->owner->LinkOpened();
   }
   state_->changed.notify_all();
-  return QueueBlock(opening) ? 0 : -1;
+  return 0;
 }
 
 bool ClientModuleHandler::QueueBlock(Packet& packet) {
@@ -139,6 +141,10 @@ int ClientModuleHandler::handle_input(ACE_HANDLE) {
 int ClientModuleHandler::DoService(Packet& packet) {
   int answer = -1;
   if (packet.Type() != kPacketRejected) {
+    {
+      std::lock_guard hold(state_->lock);
+      if (state_->owner) state_->owner->LinkPacketArrived(packet);
+    }
     packet.RewindRead();
     answer = ClientCallbackServiceForIS::Instance().Dispatch(this, packet) == -1 ? -1 : 0;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <kx2/Clock.h>
+#include <tendril/link_readers.h>
 #include <tendril/packet.h>
 #include <tendril/packet_types.h>
 
@@ -26,18 +27,9 @@ uint32_t Now() { return static_cast<uint32_t>(Kx2ClockNow()); }
 // no such record or it does not read.
 bool RecordUser(const Packet& packet, std::u16string& user) {
   const int32_t type = packet.Type();
-  if (type != kPacketEditMessage && type != kPacketEditInfo && type != kPacketLockTopic &&
-      type != kPacketLockTopicRequest) {
-    return false;
-  }
-  if (packet.DataSize() < kPacketHeaderSize + kMemberRecordSize) return false;
-  const unsigned char* record = packet.Data() + kPacketHeaderSize;
-  size_t units = 0;
-  if (!MemberRecordNamesTerminated(record, units)) return false;
-  const unsigned char* name = record + offsetof(MemberRecord, userName);
-  user.clear();
-  for (size_t i = 0; i < units; ++i) user.push_back(static_cast<char16_t>(kx2::LoadLe16(name + 2 * i)));
-  return true;
+  const bool record = type == kPacketEditMessage || type == kPacketEditInfo || type == kPacketLockTopic ||
+                      type == kPacketLockTopicRequest;
+  return record && PacketSenderUser(packet, user);
 }
 
 void Post(MeetingRoom* room, int32_t type, int32_t first, int32_t secondAndThird = 0) {
@@ -94,6 +86,10 @@ void TendrilXmppChatroomHandler::Opened() {
   if (room_) room_->MarkOpened();
 }
 
+void TendrilXmppChatroomHandler::MakeWayKnown() {
+  if (room_) room_->CoEdit().UndoRedo().SendNoSelection();
+}
+
 void TendrilXmppChatroomHandler::Renamed(const std::string& nick) {
   ownNick_ = nick;
   if (!room_) return;
@@ -110,9 +106,8 @@ void TendrilXmppChatroomHandler::MemberEntered(const std::string& nick) {
   member.Settings().user = nick;
   info.AddConnectedUser(&member);
   info.Working().SetSecondNumber(number);
-  ICoEditManager* coEdit = room_->GetCoEditManager();
-  const bool wasPending = coEdit->IsCounterSet() != 0;
-  coEdit->ChangeCounter(1);
+  CoEditManager& coEdit = room_->CoEdit();
+  coEdit.AwaitSync(number);
   if (room_->GetFirstFlag()) {
     if (!room_->GetWorkbookSyncManager()->GetBook()) {
       // No book to give: the newcomer is refused its synchronisation.
@@ -129,10 +124,12 @@ void TendrilXmppChatroomHandler::MemberEntered(const std::string& nick) {
         }
       }
       info.RemoveConnectedUser(number);
-      coEdit->ChangeCounter(0);
+      coEdit.EndAwaitSync(number);
       return;
     }
-    if (!wasPending) Post(room_, kUIEventJoinedIdle, 2, number & 0xFFFF);
+    // Every newcomer is announced, also while another one waits for its book: members joining
+    // close together would otherwise never be given the map, nor anyone after them.
+    Post(room_, kUIEventJoinedIdle, 2, number & 0xFFFF);
   }
   Post(room_, kUIEventMemberJoined, 0);
 }
@@ -144,6 +141,8 @@ void TendrilXmppChatroomHandler::MemberExited(const std::string& nick) {
   InformationUnit& info = room_->Information();
   const int number = info.GetMemberNumber(Utf8ToWide(nick).c_str());
   info.RemoveConnectedUser(number);
+  // A member that leaves waits for no book.
+  room_->CoEdit().EndAwaitSync(number);
   Post(room_, kUIEventMemberLeft, number);
 }
 
@@ -177,6 +176,7 @@ void TendrilXmppChatroomHandler::MessageReceived(const ChatRoomMessage& message)
     }
     if (room_) room_->Information().SetRecordUser(message.sender, WideToUtf8(named.c_str()));
   }
+  if (othersPacket_) othersPacket_(message.sender, packet);
   // The handlers' answers have no link to close here; a receiver keeps the packet by taking
   // its block, and whatever is left goes with the packet.
   ClientModule::ClientCallbackServiceForIS::Instance().Dispatch(self_, packet);
@@ -185,27 +185,36 @@ void TendrilXmppChatroomHandler::MessageReceived(const ChatRoomMessage& message)
 void TendrilXmppChatroomHandler::OwnEcho(const Packet& packet) {
   if (!room_ || packet.Type() != kPacketEditMessage) return;
   const int32_t kind = packet.EditKind();
-  if (kind != 0 && kind != 1) return;
-  uint32_t wayEpoch = 0;
-  {
-    // While the link is open the room's own edits go on it, and the chat room's echoes are of
-    // edits sent before it opened; the link opens under the way lock.
-    std::lock_guard way(room_->WayLock());
-    if (linkOpen_ && linkOpen_()) return;
-    wayEpoch = room_->EchoEpoch();
-  }
+  if (kind != kEditBegin && kind != kEditEnd) return;
   if (packet.DataSize() < kPacketHeaderSize + kMemberRecordSize) return;
-  const unsigned char* record = packet.Data() + kPacketHeaderSize + offsetof(MemberRecord, itemSelector);
+  const unsigned char* record = packet.Data() + kPacketHeaderSize + kRecordItemOffset;
   ItemSelector selector;
   for (int i = 0; i < 4; ++i) selector.values[i] = LoadInt32LE(record + 4 * i);
   std::shared_ptr<ItemSender> own = room_->CoEdit().FindSender(selector);
   if (!own) return;
-  if (kind == 1) {
-    own->Receiver().OwnEditEchoed(wayEpoch, ItemReceiveManager::kWayChat);
-  } else if (packet.DataSize() >= kPacketHeaderSize + kMemberRecordSize + 8) {
-    // The begin's tick count: the end that follows it on this way is that edit's.
-    const int32_t tick = LoadInt32LE(packet.Data() + kPacketHeaderSize + kMemberRecordSize + 4);
-    own->Receiver().OwnBeginEchoed(tick, ItemReceiveManager::kWayChat);
+  // The begin's tick count: the end that follows it on this way is that edit's.
+  const bool hasTick = packet.DataSize() >= kPacketHeaderSize + kMemberRecordSize + 8;
+  const int32_t tick = hasTick ? LoadInt32LE(packet.Data() + kPacketHeaderSize + kMemberRecordSize + 4) : 0;
+  ItemReceiveManager& receiver = own->Receiver();
+  // Whatever way the own edit took first, its place in the room's order is where every
+  // occupant, a member on the room alone included, takes it.
+  if (kind == kEditEnd) {
+    receiver.OwnEndReflected();
+  } else if (hasTick) {
+    receiver.OwnBeginReflected(tick);
+  }
+  uint32_t wayEpoch = 0;
+  {
+    // While the link is open the room's own edits go on it, and the chat room's echoes are of
+    // edits sent before it opened; the link opens under the way lock.
+    std::lock_guard way(room_->Ways().WayLock());
+    if (linkOpen_ && linkOpen_()) return;
+    wayEpoch = room_->Ways().EchoEpoch();
+  }
+  if (kind == kEditEnd) {
+    receiver.OwnEditEchoed(wayEpoch, ItemReceiveManager::kWayChat);
+  } else if (hasTick) {
+    receiver.OwnBeginEchoed(tick, ItemReceiveManager::kWayChat);
   }
 }
 
@@ -215,10 +224,11 @@ bool ChatPacketSender::Send(Packet& packet) {
   // drops the second copy.
   const bool both = chat_ && chat_->InRoom() && chat_->OthersOffLink() && packet.IsUsable();
   std::string text;
-  const ChatOutbox::Shape shape = paced_ ? ChatOutbox::Describe(packet) : ChatOutbox::Shape();
+  ChatOutbox::Shape shape = paced_ ? ChatOutbox::Describe(packet) : ChatOutbox::Shape();
   if (both) text = EncodePacketText(packet);
   const bool linked = link_ && link_(packet);
   if (linked && !both) return true;
+  shape.copy = linked;
   const uint32_t counter = ++counter_;
   if (!linked) {
     // Not in the room: the packet is dropped, the counter still advances.
@@ -227,6 +237,7 @@ bool ChatPacketSender::Send(Packet& packet) {
       return true;
     }
     text = EncodePacketText(packet);
+    wentChatAlone_ = true;
   }
   std::vector<std::string> chunks = MakeChunks(counter, text);
   if (paced_) {

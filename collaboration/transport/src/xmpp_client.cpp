@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gloox/client.h>
@@ -17,6 +18,7 @@
 #include <gloox/presence.h>
 
 #include <tendril/chat_transport.h>
+#include <tendril/link_readers.h>
 #include <tendril/server_link.h>
 
 #include "debug_trace.h"
@@ -41,9 +43,6 @@ class XmppSession;
 // to the longest.
 constexpr int kFirstReconnectMs = 250;
 constexpr int kLongestReconnectMs = 4000;
-// The status an occupant's presence in the chat room carries while its server link is open:
-// the others then know it reads what goes on the link.
-const char kLinkedStatus[] = "tendril-linked";
 // Chunk bytes sent to the chat room and not reflected back yet, at most: about half a second of
 // what a default Debian prosody reads from a client (10 kB/s), so that what waits stays in the
 // outbox, where a later value replaces an earlier one, and not in the sockets' buffers.
@@ -64,7 +63,10 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   bool Send(Packet& packet) override { return sender_.Send(packet); }
   IMeetingRoom* SenderRoom() override { return room_; }
   bool InRoom() override { return inRoom_.load(); }
-  bool OthersOffLink() override { return offLink_.load() > 0; }
+  bool OthersOffLink() override { return readers_.OffLink() > 0; }
+  void OthersEditArrived(const int32_t (&item)[4], const std::vector<int32_t>& properties) override {
+    sender_.Outbox().DropEdits(item, properties);
+  }
   void SendGroupChat(const std::string& body) override;
   void Wake() override {
     runtime_->io.Run([this, alive = ioAlive_] {
@@ -95,10 +97,28 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
       if (*alive) OnLinkClosed();
     });
   }
-  // The chat room's occupants whose presence does not say their link is open (the I/O thread).
-  void SetOthersOffLink(int count) {
-    offLink_ = count;
+  // A packet of another member came on the link (the reactor thread), or on the chat room
+  // (this client's thread); an occupant left, or all did.
+  void LinkPacketArrived(const Packet& packet) override {
+    std::u16string user;
+    if (PacketSenderUser(packet, user) && readers_.LinkPacket(user, PacketDigest(packet))) WaysChanged();
+  }
+  void ChatPacketArrived(const std::string& nick, const Packet& packet) {
+    std::u16string user;
+    if (PacketSenderUser(packet, user) && readers_.ChatPacket(nick, user, PacketDigest(packet))) WaysChanged();
+  }
+  void OccupantLeft(const std::string& nick) {
+    if (readers_.Left(nick)) WaysChanged();
+  }
+  void OccupantsGone() {
+    readers_.Clear();
     UpdateWays();
+  }
+  // Whether every member reads the link is looked at again on the I/O thread.
+  void WaysChanged() {
+    runtime_->io.Run([this, alive = ioAlive_] {
+      if (*alive) UpdateWays();
+    });
   }
   bool LinkOpen() { return link_.IsOpen(); }
   // On the I/O thread: whether every member reads the link (this one on it and in the chat
@@ -107,8 +127,17 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   // Events from the session, on the runtime's thread.
   void OnConnected();
   void OnEntered(const std::vector<std::string>& occupants, const std::string& nick);
-  void OnMemberEntered(const std::string& nick) { handler_.MemberEntered(nick); }
-  void OnMemberExited(const std::string& nick) { handler_.MemberExited(nick); }
+  void OnMemberEntered(const std::string& nick) {
+    handler_.MemberEntered(nick);
+    // A newcomer knows nothing of who is off the link yet.
+    runtime_->io.Run([this, alive = ioAlive_] {
+      if (*alive) MakeFallBackKnown();
+    });
+  }
+  void OnMemberExited(const std::string& nick) {
+    OccupantLeft(nick);
+    handler_.MemberExited(nick);
+  }
   void OnMessage(const ChatRoomMessage& message) { handler_.MessageReceived(message); }
   void OnRenamed(const std::string& nick) { handler_.Renamed(nick); }
   // On the I/O thread, before the room hears the nickname: a packet naming it may come on the
@@ -122,6 +151,9 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   void OnLinkOpened();
   void OnLinkClosed();
   void ReconnectLink();
+  // On the I/O thread: while this member has fallen back from the link to the chat room, it
+  // makes that known there.
+  void MakeFallBackKnown();
 
   // Posts work for this client to the runtime's thread; dropped once the client is gone.
   template <class F>
@@ -148,7 +180,11 @@ class TendrilXmppClient final : public ISender, public IChatRoomLink, public Cli
   int reconnectMs_ = kFirstReconnectMs;
   int linkReconnectMs_ = kFirstReconnectMs;  // the I/O thread's
   bool linkReconnectDue_ = false;            // the I/O thread's: a reopening of the link waits
-  std::atomic<int> offLink_{0};
+  // The I/O thread's: the link is open as last told; it closed after being open (own packets go
+  // to the chat room alone until it opens again).
+  bool linkWasOpen_ = false;
+  bool fellBack_ = false;
+  LinkReaders readers_;
   XmppSession* session_ = nullptr;  // the I/O thread's, once made
   bool pumpDue_ = false;            // the I/O thread's: a look at stalled echoes waits
   ClientModule::ReactorClient link_;
@@ -199,11 +235,6 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
     if (room_ && entered_) room_->send(body);
   }
   bool Entered() const { return entered_; }
-  void SetLinked(bool linked) {
-    if (linked_ == linked) return;
-    linked_ = linked;
-    if (room_ && entered_) room_->setPresence(gloox::Presence::Available, linked ? kLinkedStatus : "");
-  }
 
   // gloox::ConnectionListener
   void onConnect() override {
@@ -227,9 +258,8 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
       for (const std::string& nick : present_) owner_->Post([nick](TendrilXmppClient* c) { c->OnMemberExited(nick); });
     }
     present_.clear();
-    offLink_.clear();
     entered_ = false;
-    owner_->SetOthersOffLink(0);
+    owner_->OccupantsGone();
     ReportClosed(error);
   }
   bool onTLSConnect(const gloox::CertInfo&) override { return false; }
@@ -243,16 +273,12 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
       if (available && !entered_) {
         entered_ = true;
         nick_ = nick;
-        // The presence the room was joined with says nothing of the link: it is told now.
-        linked_ = false;
-        SetLinked(owner_->LinkOpen());
         owner_->UpdateWays();
         auto occupants = std::vector<std::string>(present_.begin(), present_.end());
         owner_->Post([occupants, nick](TendrilXmppClient* c) { c->OnEntered(occupants, nick); });
       }
       return;
     }
-    NoteLink(nick, available && presence.status() == kLinkedStatus, available);
     if (available) {
       if (!present_.insert(nick).second || !entered_) return;
       owner_->Post([nick](TendrilXmppClient* c) { c->OnMemberEntered(nick); });
@@ -289,16 +315,6 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
   void handleMUCItems(gloox::MUCRoom*, const gloox::Disco::ItemList&) override {}
 
  private:
-  // Keeps the set of present occupants whose link is not known open, and its size for senders.
-  void NoteLink(const std::string& nick, bool linked, bool present) {
-    if (present && !linked) {
-      offLink_.insert(nick);
-    } else {
-      offLink_.erase(nick);
-    }
-    owner_->SetOthersOffLink(static_cast<int>(offLink_.size()));
-  }
-
   // A session ends once, whichever way the library tells it.
   void ReportClosed(int error) {
     if (closed_) return;
@@ -315,8 +331,6 @@ class XmppSession final : public gloox::ConnectionListener, public gloox::MUCRoo
   std::unique_ptr<gloox::MUCRoom> room_;
   std::string nick_;
   std::set<std::string> present_;
-  std::set<std::string> offLink_;  // present occupants not on the link
-  bool linked_ = false;            // the own link is open
   bool entered_ = false;
   bool assigned_ = false;  // the nickname is the server's part of the own address
   int attempt_ = 0;
@@ -333,6 +347,7 @@ TendrilXmppClient::TendrilXmppClient(XmppRuntime* runtime, IMeetingRoom* room, c
   // A packet that goes nowhere never comes back as an echo.
   sender_.OnDropped([room] { ForgetOwnEdits(room); });
   handler_.SetLinkOpen([this] { return link_.IsOpen(); });
+  handler_.OnOthersPacket([this](const std::string& nick, const Packet& packet) { ChatPacketArrived(nick, packet); });
   // A room whose name is no chat-room address exists but never joins.
   if (address_.empty()) return;
   runtime_->io.Run([this] {
@@ -396,18 +411,31 @@ void TendrilXmppClient::Reconnect() {
 }
 
 void TendrilXmppClient::UpdateWays() {
-  SetWaysMixed(room_, !(link_.IsOpen() && session_ && session_->Entered() && offLink_.load() == 0));
+  SetWaysMixed(room_, !(link_.IsOpen() && session_ && session_->Entered() && readers_.OffLink() == 0));
 }
 
 void TendrilXmppClient::OnLinkOpened() {
   linkReconnectMs_ = kFirstReconnectMs;
-  if (session_) session_->SetLinked(true);
+  linkWasOpen_ = true;
   UpdateWays();
+  // The others took this member for one off the link (its packets came on the chat room
+  // alone) and send it everything on both ways: a packet on the link tells them it is back.
+  if (std::exchange(fellBack_, false) || sender_.TakeWentChatAlone()) handler_.MakeWayKnown();
+}
+
+void TendrilXmppClient::MakeFallBackKnown() {
+  if (fellBack_ && !link_.IsOpen() && inRoom_.load()) handler_.MakeWayKnown();
 }
 
 void TendrilXmppClient::OnLinkClosed() {
-  if (session_) session_->SetLinked(false);
   UpdateWays();
+  // Fallen back to the chat room: the others, who send on the link alone while they take every
+  // member for one on it, learn it from a packet of this member's coming there. Edits they sent
+  // on the link alone since go again once they learn it.
+  if (std::exchange(linkWasOpen_, false)) {
+    fellBack_ = true;
+    MakeFallBackKnown();
+  }
   if (linkReconnectDue_) return;
   // Members that stayed in the chat room would otherwise keep to it, while one that joins
   // later links: the link is opened again after a wait, doubled while it fails. The client's
@@ -445,6 +473,10 @@ void TendrilXmppClient::OnEntered(const std::vector<std::string>& occupants, con
   // A new connection: nothing sent on the old one comes back through it.
   sender_.Outbox().ForgetInFlight();
   Wake();
+  // The occupants of a new connection's room know nothing of this member's link.
+  runtime_->io.Run([this, alive = ioAlive_] {
+    if (*alive) MakeFallBackKnown();
+  });
 }
 
 void TendrilXmppClient::OnClosed(int error) {

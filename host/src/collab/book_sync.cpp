@@ -108,7 +108,12 @@ bool BookSync::Grant(int memberNumber, const std::function<void()>& pump, int wa
   // What has arrived goes into the book first.
   room_->ForwardToCoEdit(2);
   IWorkbookSyncManager* workbook = room_->GetWorkbookSyncManager();
-  if (!workbook->SaveBook()) return false;
+  // A grant that cannot be made is refused: the member hears of it, and the room waits for it no
+  // more (a later newcomer is granted all the same).
+  if (!workbook->SaveBook()) {
+    workbook->SendBookSyncResult(0, memberNumber);
+    return false;
+  }
   const std::vector<unsigned char> saved = ReadFile(bookPath_);
   ICoEditManager* coEdit = room_->GetCoEditManager();
   coEdit->UploadAttachmentFile(bookPath_.c_str(), BookId(), CentralTopic());
@@ -128,7 +133,11 @@ bool BookSync::Grant(int memberNumber, const std::function<void()>& pump, int wa
     shared = bytes == saved;
   }
   ForgetAttachment(id_);
-  return shared && workbook->SendBookSyncResult(1, memberNumber);
+  if (!shared) {
+    workbook->SendBookSyncResult(0, memberNumber);
+    return false;
+  }
+  return workbook->SendBookSyncResult(1, memberNumber);
 }
 
 }  // namespace vantorel

@@ -18,9 +18,10 @@ class Packet;
 }
 
 // Hands a received packet to the item receiver of the room's sender for the selector (made
-// first when missing), as the server link's handlers do; the receiver's answer. The receiver
-// takes the packet's block when it keeps the packet.
-TENDRIL_API bool TDRL_ReceiveItemPacketForTest(IMeetingRoom* room, ItemSelector selector, TDRL::Packet& packet);
+// first when missing), as the server link's handlers do (or the chat room's, `onChat`); the
+// receiver's answer. The receiver takes the packet's block when it keeps the packet.
+TENDRIL_API bool TDRL_ReceiveItemPacketForTest(IMeetingRoom* room, ItemSelector selector, TDRL::Packet& packet,
+                                               bool onChat = false);
 // The room's item senders.
 TENDRIL_API size_t TDRL_ItemSenderCountForTest(IMeetingRoom* room);
 // How many item senders a room makes for items its book lacks when peers' packets name them.
@@ -38,3 +39,11 @@ TENDRIL_API uint32_t TDRL_RoomWayEpochForTest(IMeetingRoom* room);
 // then on the test alone says it (the transport's own attempts to reach a server it was never
 // given would otherwise change it at moments of their own).
 TENDRIL_API void TDRL_SetRoomWaysMixedForTest(IMeetingRoom* room, bool mixed);
+// The chat room reflects the begin and the end of the own edit begun at `tick` of the item, as
+// its transport tells the item's receiver.
+TENDRIL_API void TDRL_ReflectOwnEditForTest(IMeetingRoom* room, ItemSelector selector, int32_t tick);
+// The room's way to the others changes, as when its link opens or closes (`lost`: the old way
+// went with own edits on it not yet echoed).
+TENDRIL_API void TDRL_RoomWayChangedForTest(IMeetingRoom* room, bool echoes, bool lost);
+// Whether the room's members are on different ways, as its transport last told it.
+TENDRIL_API bool TDRL_RoomWaysMixedForTest(IMeetingRoom* room);

@@ -2,6 +2,9 @@
 // ACE headers do not mix with the platform's Windows headers, can implement it.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 class IMeetingRoom;
 
 namespace TDRL {
@@ -21,6 +24,13 @@ class ISender {
   // Whether this is a server link (else a chat room, or a test's): each way's packets make
   // their own edits at a receiver.
   virtual bool IsServerLink() { return false; }
+  // Another member's edit of the item and these properties (ascending) came after every own
+  // edit of them: an own one still waiting to go to the chat room is older, and sent after it
+  // there it would leave members on the chat room with the older value.
+  virtual void OthersEditArrived(const int32_t (&item)[4], const std::vector<int32_t>& properties) {
+    (void)item;
+    (void)properties;
+  }
 
  protected:
   ~ISender() = default;

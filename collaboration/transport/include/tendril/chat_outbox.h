@@ -29,6 +29,7 @@ class TENDRIL_API ChatOutbox {
     int32_t kind = 0;
     int32_t item[4] = {};
     int32_t value = 0;
+    bool copy = false;  // the copy of a packet the server link took
   };
   static Shape Describe(const Packet& packet);
 
@@ -36,6 +37,10 @@ class TENDRIL_API ChatOutbox {
   // begin on; once its end is queued, an earlier unit of the same item and properties of which
   // nothing went yet is taken out.
   void Queue(const Shape& packet, std::vector<std::string> messages);
+  // Takes out the whole edits of the item and properties (ascending) that are copies of edits
+  // the server link took and of which nothing went yet: a later value of them is already
+  // ordered there. (An edit that goes on the chat room alone is ordered there, and stays.)
+  void DropEdits(const int32_t (&item)[4], const std::vector<int32_t>& properties);
   // The messages that may go now, in order, counted in flight. `nowMs`: the clock, by which
   // messages in flight whose echo has not come for `kEchoWaitMs` are given up.
   std::vector<std::string> Take(uint64_t nowMs);
@@ -53,6 +58,7 @@ class TENDRIL_API ChatOutbox {
     bool edit = false;     // an edit's packets (else one other packet)
     bool closed = true;    // an edit's end is here
     bool started = false;  // a message of it went
+    bool copy = false;     // the copy of an edit the server link took
     int32_t item[4] = {};
     std::vector<int32_t> properties;
     std::deque<std::string> messages;

@@ -31,8 +31,8 @@ class IChatRoomLink {
   virtual bool InRoom() = 0;
   // One group-chat message to the room.
   virtual void SendGroupChat(const std::string& body) = 0;
-  // Whether some occupant of the room does not read the server link (its presence does not
-  // say its link is open): then what goes on the link goes to the room as well.
+  // Whether some occupant of the room does not read the server link (its packets come on the
+  // chat room): then what goes on the link goes to the room as well.
   virtual bool OthersOffLink() { return false; }
   // Messages wait in the sender's outbox: they are to be taken (`TakeReady`) and sent.
   virtual void Wake() {}
@@ -80,9 +80,17 @@ class TENDRIL_API TendrilXmppChatroomHandler {
   // user name from now on, so that the room's packets and its members agree.
   void Renamed(const std::string& nick);
 
+  // Sends the room's selection of no item (a packet of its own bytes that changes nothing) on
+  // the way own packets take now: a member that has left the link, or come back to it, makes
+  // its way known to the others, who learn it from where its packets arrive.
+  void MakeWayKnown();
+
   // Whether the room's server link is open: then own packets go that way, and an echo of one
   // that went through the chat room before says nothing about the link's order.
   void SetLinkOpen(std::function<bool()> linkOpen) { linkOpen_ = std::move(linkOpen); }
+  // Told of every packet another member sent that came through the chat room, before it is
+  // handled: where a member's packets arrive says whether it reads the link.
+  void OnOthersPacket(std::function<void(const std::string&, const Packet&)> seen) { othersPacket_ = std::move(seen); }
 
   const std::string& OwnNick() const { return ownNick_; }
   size_t PendingChunks() const { return reassembler_.PendingEntries(); }
@@ -94,6 +102,7 @@ class TENDRIL_API TendrilXmppChatroomHandler {
   ISender* self_;
   std::string ownNick_;
   std::function<bool()> linkOpen_;
+  std::function<void(const std::string&, const Packet&)> othersPacket_;
   ChunkReassembler reassembler_;
   NicknameBindings bindings_;
   // Member numbers come from a counter that never gives one twice, so that a number freed by
@@ -120,6 +129,9 @@ class TENDRIL_API ChatPacketSender {
   uint32_t Counter() const { return counter_.load(); }
   // Told when a packet goes nowhere (neither link nor chat room takes it).
   void OnDropped(std::function<void()> dropped) { dropped_ = std::move(dropped); }
+  // Whether a packet went to the chat room alone (the others then take this member for one off
+  // the link) since the last call.
+  bool TakeWentChatAlone() { return wentChatAlone_.exchange(false); }
 
  private:
   std::function<bool(Packet&)> link_;
@@ -128,6 +140,7 @@ class TENDRIL_API ChatPacketSender {
   ChatOutbox outbox_;
   bool paced_;
   std::atomic<uint32_t> counter_{0};  // two threads send
+  std::atomic<bool> wentChatAlone_{false};
 };
 
 }  // namespace TDRL

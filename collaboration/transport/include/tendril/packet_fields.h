@@ -41,6 +41,26 @@ static_assert(offsetof(MemberRecord, payloadLength) == 784);
 static_assert(offsetof(MemberRecord, itemSelector) == 788);
 static_assert(sizeof(MemberRecord) == 804);
 inline constexpr size_t kMemberRecordSize = 804;
+// Where the record's fields lie from its first byte (readers of packets in place use them).
+inline constexpr size_t kRecordUserOffset = offsetof(MemberRecord, userName);
+inline constexpr size_t kRecordValueOffset = offsetof(MemberRecord, value);
+inline constexpr size_t kRecordPayloadLengthOffset = offsetof(MemberRecord, payloadLength);
+inline constexpr size_t kRecordItemOffset = offsetof(MemberRecord, itemSelector);
+
+// The edit kinds of packet 24 (its header's argument).
+enum EditKind : int32_t {
+  kEditBegin = 0,       // the record, then state flags, the sender's tick count, 0
+  kEditEnd = 1,         // the record alone
+  kEditData = 3,        // the record, then a piece of the item's data
+  kEditAttachment = 4,  // attachment transfers (the item's attachment receiver)
+  kEditAttachmentDone = 5,
+};
+inline constexpr bool IsItemEditKind(int32_t kind) {
+  return kind == kEditBegin || kind == kEditEnd || kind == kEditData;
+}
+inline constexpr bool IsAttachmentEditKind(int32_t kind) {
+  return kind == kEditAttachment || kind == kEditAttachmentDone;
+}
 
 // Whether the kMemberRecordSize bytes at p hold a record whose room and user names are both
 // terminated, as a reader requires; `userUnits` then counts the user name's units.

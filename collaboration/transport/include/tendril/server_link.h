@@ -41,6 +41,9 @@ class ILinkOwner {
   // connect's, with the link's state held: the owner only takes note.
   virtual void LinkOpened() {}
   virtual void LinkClosed() {}
+  // A packet came on the link (the reactor thread, the link's state held): the owner only
+  // takes note.
+  virtual void LinkPacketArrived(const Packet&) {}
 
  protected:
   ~ILinkOwner() = default;
