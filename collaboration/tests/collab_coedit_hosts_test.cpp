@@ -511,6 +511,15 @@ std::string SelectorOf(Host& host, const std::string& path) {
   return values;
 }
 
+// The selectors of the map's topics "0", "1" and "2" as the host names them; false when one is missing.
+bool TopicSelectors(Host& host, std::string (&selector)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    selector[i] = SelectorOf(host, std::to_string(i));
+    if (selector[i].empty()) return false;
+  }
+  return true;
+}
+
 // The text a chat peer's map holds for the selector ("a b c d"); "?" when none.
 std::string PeerTopic(PeerProcess& peer, const std::string& selector) {
   peer.Send("print");
@@ -706,10 +715,7 @@ TEST_F(CoEditHostsTest, AMemberWrittenFromTheProtocolGetsNoSecondCopiesAndEndsOn
   ASSERT_TRUE(dan);
   ASSERT_TRUE(dan->WaitForLine([](const std::string& l) { return Contains(l, "\"joined\""); }));
   std::string selector[3];
-  for (int i = 0; i < 3; ++i) {
-    selector[i] = SelectorOf(*ann, std::to_string(i));
-    ASSERT_FALSE(selector[i].empty());
-  }
+  ASSERT_TRUE(TopicSelectors(*ann, selector));
   // The hosts see the member in the room before they edit.
   ann->AskUntil("events", [](const std::string& a) { return Contains(a, "[1,"); });
   bob->AskUntil("events", [](const std::string& a) { return Contains(a, "[1,"); });
@@ -775,10 +781,7 @@ TEST_F(CoEditHostsTest, HostsEditsCrossingInTheChatRoomEndAlikeOnAMemberWrittenF
   ASSERT_TRUE(dan);
   ASSERT_TRUE(dan->WaitForLine([](const std::string& l) { return Contains(l, "\"joined\""); }));
   std::string selector[3];
-  for (int i = 0; i < 3; ++i) {
-    selector[i] = SelectorOf(*ann, std::to_string(i));
-    ASSERT_FALSE(selector[i].empty());
-  }
+  ASSERT_TRUE(TopicSelectors(*ann, selector));
   // The member speaks first: the hosts learn that it is off the link.
   dan->Send("edit " + selector[2] + " dan speaks");
   std::vector<std::string> maps;

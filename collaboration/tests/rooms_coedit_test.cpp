@@ -85,6 +85,15 @@ std::vector<std::vector<unsigned char>> EditOf(const std::string& text, int32_t 
           End(user)};
 }
 
+// The texts the journal shows applied to property 0, in order.
+std::vector<std::string> TextsApplied(const Journal& journal) {
+  std::vector<std::string> applied;
+  for (const std::string& line : journal) {
+    if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
+  }
+  return applied;
+}
+
 class RoomsCoEditTest : public RoomOverFakeBookTest {
  protected:
   void SetUp() override {
@@ -400,10 +409,7 @@ TEST_F(RoomsCoEditTest, ACopyThroughTheChatRoomStandsAgainAfterAnotherMembersEdi
   receive(EditOf("c2", 7003, u"cid"), true);  // the room brings cid's c2 after bob's b2 ...
   receive(EditOf("b3", 7004), true);          // ... and bob's b3 after c2: it stands again
   room_->ForwardToCoEdit(2);
-  std::vector<std::string> applied;
-  for (const std::string& line : journal_) {
-    if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
-  }
+  const std::vector<std::string> applied = TextsApplied(journal_);
   EXPECT_EQ(applied, (std::vector<std::string>{"b", "c", "b", "b2", "c2", "b3", "c2", "b3"}));
 }
 
@@ -427,10 +433,7 @@ TEST_F(RoomsCoEditTest, AnOwnEditTheChatRoomReflectsAfterAnothersShowsAgain) {
     }
     if (!reflectedFirst) TDRL_ReflectOwnEditForTest(room_, kFirst, tick);
     room_->ForwardToCoEdit(2);
-    std::vector<std::string> applied;
-    for (const std::string& line : journal_) {
-      if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
-    }
+    const std::vector<std::string> applied = TextsApplied(journal_);
     const std::vector<std::string> expected =
         reflectedFirst ? std::vector<std::string>{"d" + own} : std::vector<std::string>{"d" + own, own};
     EXPECT_EQ(applied, expected);
@@ -500,10 +503,7 @@ TEST_F(RoomsCoEditTest, CopiesOfAnEditGoButTheSameValueAgainWithinOneTickApplies
       }
     }
     room_->ForwardToCoEdit(2);
-    std::vector<std::string> applied;
-    for (const std::string& line : journal_) {
-      if (line.rfind("apply 0 ", 0) == 0) applied.push_back(line.substr(8, line.find(" by") - 8));
-    }
+    const std::vector<std::string> applied = TextsApplied(journal_);
     EXPECT_EQ(applied, c.applied) << c.what;
   }
   // Each edit taken came after every own edit of its item (there is none): the room's sender

@@ -469,8 +469,10 @@ void ItemReceiveManager::Continue(Edit& edit, Packet& packet, int32_t kind) {
     return;
   }
   for (int32_t property : properties) shown_[property] = Stamp{ended.tick, ended.user};
-  // An own copy still waiting for the chat room is older and stays out of it.
-  if (room_) {
+  // An own copy still waiting for the chat room is older than an edit the link brought that
+  // stands over it, and stays out of the room. One the room brought is before it in the room's
+  // order: the own copy goes, and stands again when the room reflects it.
+  if (room_ && ended.way != kWayChat) {
     int32_t item[4];
     const unsigned char* record = ended.records.front().packet.Data() + kPacketHeaderSize;
     for (int i = 0; i < 4; ++i) item[i] = LoadInt32LE(record + kRecordItemOffset + 4 * i);
