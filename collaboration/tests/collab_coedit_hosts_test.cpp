@@ -66,6 +66,15 @@ class CoEditHostsTest : public testing::Test {
   }
   // The collaboration server, echoing every member's frames to all members (as the order of
   // the server's relays is known to a member only through its own frames coming back).
+  // A chat member written from the protocol alone (testing/peers/chat_peer.py), once it is in
+  // the room; null when it never got there.
+  std::unique_ptr<PeerProcess> StartChatMember(const std::string& user) {
+    auto member =
+        PeerProcess::StartPythonPeer("chat_peer.py", {std::to_string(xmppPort_), "collab.test", "trip", user});
+    if (!member || !member->WaitForLine([](const std::string& l) { return Contains(l, "\"joined\""); })) return nullptr;
+    return member;
+  }
+
   bool StartCollab(uint16_t port = 0) {
     std::vector<std::string> args = {"--echo"};
     if (port) args.insert(args.end(), {"--port", std::to_string(port)});
@@ -711,9 +720,8 @@ TEST_F(CoEditHostsTest, AMemberWrittenFromTheProtocolGetsNoSecondCopiesAndEndsOn
   auto ann = Join("ann");
   auto bob = Join("bob");
   ASSERT_TRUE(ann && bob);
-  auto dan = PeerProcess::StartPythonPeer("chat_peer.py", {std::to_string(xmppPort_), "collab.test", "trip", "dan"});
+  auto dan = StartChatMember("dan");
   ASSERT_TRUE(dan);
-  ASSERT_TRUE(dan->WaitForLine([](const std::string& l) { return Contains(l, "\"joined\""); }));
   std::string selector[3];
   ASSERT_TRUE(TopicSelectors(*ann, selector));
   // The hosts see the member in the room before they edit.
@@ -777,9 +785,8 @@ TEST_F(CoEditHostsTest, HostsEditsCrossingInTheChatRoomEndAlikeOnAMemberWrittenF
   auto ann = Join("ann");
   auto bob = Join("bob");
   ASSERT_TRUE(ann && bob);
-  auto dan = PeerProcess::StartPythonPeer("chat_peer.py", {std::to_string(xmppPort_), "collab.test", "trip", "dan"});
+  auto dan = StartChatMember("dan");
   ASSERT_TRUE(dan);
-  ASSERT_TRUE(dan->WaitForLine([](const std::string& l) { return Contains(l, "\"joined\""); }));
   std::string selector[3];
   ASSERT_TRUE(TopicSelectors(*ann, selector));
   // The member speaks first: the hosts learn that it is off the link.
